@@ -2,6 +2,8 @@
 
 namespace kordune {
 
+PDFObject::StreamBox::StreamBox(std::unique_ptr<PDFStream> s) : stream(std::move(s)) {}
+
 PDFObject::StreamBox::StreamBox(const StreamBox& other)
     : stream(other.stream ? std::make_unique<PDFStream>(*other.stream) : nullptr) {}
 

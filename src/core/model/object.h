@@ -107,7 +107,7 @@ class PDFObject {
   struct StreamBox {
     std::unique_ptr<PDFStream> stream;
     StreamBox() = default;
-    explicit StreamBox(std::unique_ptr<PDFStream> s) : stream(std::move(s)) {}
+    explicit StreamBox(std::unique_ptr<PDFStream> s);
     StreamBox(const StreamBox& other);
     StreamBox(StreamBox&&) noexcept = default;
     StreamBox& operator=(const StreamBox& other);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one of them.
+#   scripts/fuzz.sh --build-only
+#   scripts/fuzz.sh <target> [seconds]    e.g. scripts/fuzz.sh parser_object_fuzzer 600
+# The target first replays its seed corpus (fuzz/corpus/<target>) and saved regressions
+# (fuzz/regressions/<target>), then fuzzes for the given time. New inputs go to build/fuzz/corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+clang=""
+for v in 19 18 17 16; do
+  if command -v "clang++-$v" >/dev/null; then clang="clang++-$v"; break; fi
+done
+[ -n "$clang" ] || { echo "no clang++ 16 or later: run scripts/setup.sh" >&2; exit 1; }
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" \
+  -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+[ "${1:-}" = "--build-only" ] && exit 0
+
+target=${1:?target name}
+seconds=${2:-60}
+binary=build/fuzz/fuzz/$target
+[ -x "$binary" ] || { echo "no fuzz target $target" >&2; exit 1; }
+
+work=build/fuzz/corpus/$target
+mkdir -p "$work" "fuzz/corpus/$target"
+seeds=(fuzz/corpus/$target)
+[ -d "fuzz/regressions/$target" ] && seeds+=("fuzz/regressions/$target")
+dict=()
+[ -f fuzz/pdf.dict ] && dict=(-dict=fuzz/pdf.dict)
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$binary" "${dict[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix=build/fuzz/ "$work" "${seeds[@]}" 2>&1 | tail -n 12
