@@ -11,6 +11,9 @@ bash scripts/setup.sh
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
+section "Style checks"
+bash scripts/check_style.sh
+
 section "C++ tests (release)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
   -DKORDUNE_BENCH=ON >/dev/null
