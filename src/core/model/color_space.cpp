@@ -1,0 +1,29 @@
+#include "core/model/color_space.h"
+
+#include <utility>
+
+namespace kordune {
+
+const ColorSpaceTable& PREDEFINED_COLORSPACE() {
+  // A function-local static is initialised exactly once, even under concurrent first calls.
+  static const ColorSpaceTable table = [] {
+    static constexpr std::pair<std::string_view, std::size_t> kEntries[] = {
+        {"DeviceGray", 1}, {"CalRGB", 3},     {"CalGray", 1},
+        {"Lab", 3},        {"DeviceRGB", 3},  {"DeviceCMYK", 4},
+        {"Separation", 1}, {"Indexed", 1},    {"Pattern", 1},
+    };
+    ColorSpaceTable built;
+    built.reserve(std::size(kEntries));
+    for (const auto& [name, ncomponents] : kEntries) {
+      built.set(std::string(name), PDFColorSpace{std::string(name), ncomponents});
+    }
+    return built;
+  }();
+  return table;
+}
+
+const PDFColorSpace* lookup_predefined_colorspace(std::string_view name) {
+  return PREDEFINED_COLORSPACE().get(name);
+}
+
+}  // namespace kordune
