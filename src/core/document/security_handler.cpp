@@ -2,20 +2,30 @@
 
 #include <fmt/format.h>
 
+#include "core/document/standard_security_handler.h"
+#include "core/document/standard_security_handler_dict.h"
+
 namespace kordune {
 
 Result<std::unique_ptr<PDFSecurityHandler>> create_security_handler(
-    const Dict& encrypt, std::span<const std::string> /*document_id*/,
-    std::string_view /*password*/) {
+    const Dict& encrypt, std::span<const std::string> document_id, std::string_view password) {
   if (encrypt.empty()) return std::unique_ptr<PDFSecurityHandler>();
-  std::int64_t v = 0;
-  if (const PDFObject* o = encrypt.get("V"); o && o->int_if()) v = *o->int_if();
-  const PDFObject* r = encrypt.get("R");
-  if (!r) return fail(PdfError::encryption_error("Missing R in /Encrypt"));
-  if (!r->int_if()) return fail(PdfError::type_error("int", r->type_name()));
-  // The standard handlers are not wired in yet: every dictionary is refused.
-  return fail(PdfError::encryption_error(
-      fmt::format("Unsupported encryption: V={}, R={}", v, *r->int_if())));
+  // /Filter and /SubFilter are not examined: any dictionary is the standard handler's.
+  const std::int64_t v = encrypt_dict::get_int_default(encrypt, "V", 0);
+  const std::int64_t r = KD_TRY(encrypt_dict::get_int(encrypt, "R"));
+  if ((v == 1 && r == 2) || (v == 2 && r == 3)) {
+    return std::unique_ptr<PDFSecurityHandler>(
+        KD_TRY(PDFStandardSecurityHandlerV2::create(encrypt, document_id, password)));
+  }
+  if (v == 4 && r == 4) {
+    return std::unique_ptr<PDFSecurityHandler>(
+        KD_TRY(PDFStandardSecurityHandlerV4::create(encrypt, document_id, password)));
+  }
+  if (v == 5 && (r == 5 || r == 6)) {
+    return std::unique_ptr<PDFSecurityHandler>(
+        KD_TRY(PDFStandardSecurityHandlerV5::create(encrypt, document_id, password)));
+  }
+  return fail(PdfError::encryption_error(fmt::format("Unsupported encryption: V={}, R={}", v, r)));
 }
 
 }  // namespace kordune
