@@ -1,0 +1,61 @@
+#include "core/document/object_header_scan.h"
+
+#include <cstring>
+
+namespace kordune {
+namespace {
+
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_blank(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_word(std::uint8_t c) {
+  return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+// Works backwards from each "obj": matches cannot overlap (a match ends in "obj" and holds no
+// letters before it), so the header ending at an "obj" is the one a left-to-right scan finds.
+void scan_object_headers(std::span<const std::uint8_t> data,
+                         const std::function<void(const ObjectHeaderMatch&)>& visit) {
+  const std::uint8_t* base = data.data();
+  const std::size_t n = data.size();
+  std::size_t from = 0;
+  while (from + 3 <= n) {
+    const void* hit = memmem(base + from, n - from, "obj", 3);
+    if (hit == nullptr) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
+    from = at + 3;
+    if (at + 3 < n && is_word(base[at + 3])) continue;  // "obj" must end a word
+    // SAFETY: every step below checks its index against 0 before reading base[i - 1].
+    std::size_t i = at;
+    std::size_t blanks = i;
+    while (i > 0 && is_blank(base[i - 1])) --i;
+    if (i == blanks) continue;
+    std::size_t gen_end = i;
+    while (i > 0 && is_digit(base[i - 1])) --i;
+    if (i == gen_end) continue;
+    std::size_t gen_begin = i;
+    while (i > 0 && is_blank(base[i - 1])) --i;
+    if (i == gen_begin) continue;
+    std::size_t num_end = i;
+    while (i > 0 && is_digit(base[i - 1])) --i;
+    if (i == num_end) continue;
+    const char* text = reinterpret_cast<const char*>(base);
+    visit(ObjectHeaderMatch{std::string_view(text + i, num_end - i),
+                            std::string_view(text + gen_begin, gen_end - gen_begin), i});
+  }
+}
+
+std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_t max) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - d) / 10) return std::nullopt;
+    value = value * 10 + d;
+  }
+  return value;
+}
+
+}  // namespace kordune

@@ -1,0 +1,97 @@
+#include "core/document/pdf_document.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/document/mapped_file.h"
+#include "core/document/object_stream_cache.h"
+#include "core/document/xref_reader.h"
+
+namespace kordune {
+
+PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
+                         const DocumentLimits& limits)
+    : data_(std::move(data)),
+      limits_(limits),
+      cache_capacity_(capacity),
+      cache_(capacity),
+      objstm_cache_(std::make_unique<ObjectStreamCache>(
+          capacity == 0 ? 0 : limits.object_stream_cache_entries,
+          limits.object_stream_cache_bytes)) {}
+
+PDFDocument::~PDFDocument() = default;
+
+Result<PDFDocument::Ptr> PDFDocument::new_with_cache(std::span<const std::uint8_t> bytes,
+                                                     std::string_view password,
+                                                     std::size_t capacity,
+                                                     const DocumentLimits& limits) {
+  return open(SharedBytes::copy_of(bytes), password, capacity, limits);
+}
+
+Result<PDFDocument::Ptr> PDFDocument::new_from_bytes_with_cache(SharedBytes bytes,
+                                                                std::string_view password,
+                                                                std::size_t capacity,
+                                                                const DocumentLimits& limits) {
+  return open(std::move(bytes), password, capacity, limits);
+}
+
+Result<PDFDocument::Ptr> PDFDocument::new_from_mmap_with_cache(SharedBytes map,
+                                                               std::string_view password,
+                                                               std::size_t capacity,
+                                                               const DocumentLimits& limits) {
+  return open(std::move(map), password, capacity, limits);
+}
+
+Result<PDFDocument::Ptr> PDFDocument::open_path(const std::string& path,
+                                                std::string_view password, std::size_t capacity,
+                                                const DocumentLimits& limits) {
+  SharedBytes map = KD_TRY(map_file_readonly(path));
+  return open(std::move(map), password, capacity, limits);
+}
+
+Result<PDFDocument::Ptr> PDFDocument::open(SharedBytes data, std::string_view password,
+                                           std::size_t capacity, const DocumentLimits& limits) {
+  auto doc = std::make_shared<PDFDocument>(Passkey{}, std::move(data), capacity, limits);
+  KD_TRY_VOID(doc->parse(password));
+  return Ptr(std::move(doc));
+}
+
+std::vector<std::uint32_t> PDFDocument::get_objids() const {
+  std::vector<std::uint32_t> ids;
+  for (const XRef& xref : xrefs_) {
+    for (const auto& entry : xref.offsets) ids.push_back(entry.first);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::vector<std::vector<std::uint32_t>> PDFDocument::get_xref_objids() const {
+  std::vector<std::vector<std::uint32_t>> out;
+  out.reserve(xrefs_.size());
+  for (const XRef& xref : xrefs_) {
+    std::vector<std::uint32_t>& ids = out.emplace_back();
+    ids.reserve(xref.offsets.size());
+    for (const auto& entry : xref.offsets) ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+  }
+  return out;
+}
+
+std::vector<Dict> PDFDocument::get_trailers() const {
+  std::vector<Dict> out;
+  out.reserve(xrefs_.size());
+  for (const XRef& xref : xrefs_) out.push_back(xref.trailer);
+  return out;
+}
+
+bool PDFDocument::all_xrefs_are_fallback() const {
+  return std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
+}
+
+std::vector<std::uint32_t> PDFDocument::cached_objids() const {
+  std::lock_guard lock(cache_mutex_);
+  return cache_.keys();
+}
+
+}  // namespace kordune

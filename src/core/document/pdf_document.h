@@ -1,0 +1,218 @@
+// PDFDocument: an opened PDF. Opening reads only the chain of cross-reference sections (or, when
+// that chain cannot be read, rebuilds one section by scanning the file for object headers), sets
+// up decryption and reads the catalog and the info dictionaries. Objects are parsed when first
+// asked for and kept in a least-recently-used cache.
+//
+// Documents are shared as std::shared_ptr<const PDFDocument> between Python objects, worker
+// threads and streams. Everything read while opening is immutable afterwards; the caches are
+// guarded by mutexes that are never held while an object is parsed or a stream decoded, and a
+// per-thread set of objects being resolved stops reference cycles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/document/document_limits.h"
+#include "core/document/font_encoding_cache.h"
+#include "core/document/object_cache.h"
+#include "core/document/security_handler.h"
+#include "core/document/xref.h"
+#include "core/model/object.h"
+#include "core/model/shared_bytes.h"
+#include "core/result.h"
+
+namespace kordune {
+
+struct DecodedObjectStream;
+class ObjectStreamCache;
+
+class PDFDocument {
+ public:
+  using SharedObject = std::shared_ptr<const PDFObject>;
+  using Ptr = std::shared_ptr<const PDFDocument>;
+
+  // Object cache capacity for caching on; 0 turns the cache off.
+  static constexpr std::size_t kCachingOnCapacity = 1024;
+  static std::size_t cache_capacity_for(bool caching) { return caching ? kCachingOnCapacity : 0; }
+
+  // ---- Opening. Each fails only when no object header is found at all, or when decryption
+  // cannot be set up (a wrong password, unsupported encryption).
+
+  // Copies `bytes` once into a new shared buffer.
+  static Result<Ptr> new_with_cache(std::span<const std::uint8_t> bytes, std::string_view password,
+                                    std::size_t capacity, const DocumentLimits& limits = {});
+  // Shares `bytes` without copying; stream bodies become slices of it.
+  static Result<Ptr> new_from_bytes_with_cache(SharedBytes bytes, std::string_view password,
+                                               std::size_t capacity,
+                                               const DocumentLimits& limits = {});
+  // Over a memory map made by map_file_readonly (the map is the bytes' owner).
+  static Result<Ptr> new_from_mmap_with_cache(SharedBytes map, std::string_view password,
+                                              std::size_t capacity,
+                                              const DocumentLimits& limits = {});
+  // Maps the file at `path` read-only and opens it; Io errors for files that cannot be mapped.
+  static Result<Ptr> open_path(const std::string& path, std::string_view password,
+                               std::size_t capacity, const DocumentLimits& limits = {});
+
+  // ---- What opening found (immutable after opening).
+
+  const SharedBytes& data() const { return data_; }
+  // Sections in lookup order: the "startxref" section, its /XRefStm section, its /Prev section,
+  // ..., and the fallback section (when present) last.
+  const std::vector<XRef>& xrefs() const { return xrefs_; }
+  const Dict& catalog() const { return catalog_; }
+  const std::vector<Dict>& info() const { return info_; }
+  // Null for unencrypted documents. Borrowed: lives as long as the document.
+  const PDFSecurityHandler* security_handler() const { return security_handler_.get(); }
+  const DocumentLimits& limits() const { return limits_; }
+  std::size_t cache_capacity() const { return cache_capacity_; }
+
+  // Every object number of any section, ascending, each once.
+  std::vector<std::uint32_t> get_objids() const;
+  // Per section, its object numbers ascending.
+  std::vector<std::vector<std::uint32_t>> get_xref_objids() const;
+  // Per section, its trailer (references left unresolved).
+  std::vector<Dict> get_trailers() const;
+  // True when every section came from the fallback scan (also when there is none).
+  bool all_xrefs_are_fallback() const;
+
+  // ---- Objects. Lookups use object numbers only; generation numbers play no part.
+
+  // The object, shared and immutable. Fails only with ObjectNotFound, the cycle error "circular
+  // reference detected for obj N" and, for absurdly deep nesting, a SyntaxError.
+  Result<SharedObject> getobj_shared(std::uint32_t objid) const;
+  // An owned deep copy of getobj_shared.
+  Result<PDFObject> getobj(std::uint32_t objid) const;
+  // Follows a reference (and chains of them) to the first value that is not one; any other value
+  // comes back as a shared copy of itself.
+  Result<SharedObject> resolve_shared(const PDFObject& obj) const;
+  Result<SharedObject> resolve_internal_shared(const PDFObject& obj) const {
+    return resolve_shared(obj);
+  }
+  // An owned deep copy of resolve_shared.
+  Result<PDFObject> resolve(const PDFObject& obj) const;
+
+  // The indirect object whose header starts at `offset`. With `force_endstream_search`, a
+  // stream body ends before the first "endstream" whatever its /Length says.
+  Result<PDFObject> parse_object_at(std::size_t offset, bool force_endstream_search) const;
+  // Where stream data ends: before the first "endstream" and the one end-of-line marker
+  // (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
+  static std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
+  // The index-th member of object stream `stream_objid`.
+  Result<PDFObject> parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
+  // Looks the object up in an index of every object stream of the file (built on first use).
+  Result<std::optional<PDFObject>> find_obj_in_objstms(std::uint32_t objid) const;
+  // The decrypted form of a directly stored object; unchanged without a security handler.
+  PDFObject decrypt_object(PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
+
+  // ---- Streams. Never fail in practice: irregular data leaves the bytes as they stand.
+
+  // Decrypts (when needed) and undoes the stream's filters; the numbers are the stream's own.
+  Result<std::vector<std::uint8_t>> decode_stream(const PDFStream& stream) const;
+  // As decode_stream, with the numbers under which the stream is stored (they feed the key).
+  Result<std::vector<std::uint8_t>> decode_stream_with_objid(const PDFStream& stream,
+                                                             std::uint32_t objid,
+                                                             std::uint16_t genno) const;
+  // Undoes the filter chain and predictors of `stream`'s dictionary on `bytes`.
+  Result<std::vector<std::uint8_t>> apply_filters(std::vector<std::uint8_t> bytes,
+                                                  const PDFStream& stream) const;
+
+  // ---- Font encodings.
+
+  // The cached map of /Encoding object `objid`, or the map `builder` makes from `encoding` (a
+  // name or an encoding dictionary), which is then cached. Any other value gives nullptr.
+  std::shared_ptr<const FontEncodingMap> get_or_build_font_encoding(
+      std::uint32_t objid, const PDFObject& encoding, const FontEncodingBuilder& builder) const;
+
+  // Object numbers held by the object cache, least recently used first (for tests).
+  std::vector<std::uint32_t> cached_objids() const;
+
+  PDFDocument(const PDFDocument&) = delete;
+  PDFDocument& operator=(const PDFDocument&) = delete;
+  ~PDFDocument();
+
+ private:
+  struct Passkey {};
+
+ public:
+  // Use the new_* functions; public only for std::make_shared.
+  PDFDocument(Passkey, SharedBytes data, std::size_t capacity, const DocumentLimits& limits);
+
+ private:
+  struct ObjStmMember {
+    std::uint32_t stream_objid;
+    std::size_t index;
+  };
+  using ObjStmIndex = std::unordered_map<std::uint32_t, ObjStmMember>;
+  struct HeaderEntry {
+    std::size_t offset;
+    std::uint32_t genno;
+  };
+  using HeaderIndex = std::unordered_map<std::uint32_t, HeaderEntry>;
+  // An object read at an offset, with the numbers its header gives.
+  struct IndirectObject {
+    std::int64_t objid;
+    std::int64_t genno;
+    PDFObject object;
+  };
+
+  static Result<Ptr> open(SharedBytes data, std::string_view password, std::size_t capacity,
+                          const DocumentLimits& limits);
+
+  // Opening (pdf_document_open.cpp).
+  Result<void> parse(std::string_view password);
+  // False when a section of the chain could not be read.
+  bool load_xrefs(std::size_t offset);
+  Result<XRef> load_xref_at(std::size_t offset) const;
+  Result<XRef> load_xref_stream(std::size_t offset) const;
+  Result<void> setup_security(std::string_view password);
+  void read_catalog_and_info();
+
+  // Objects (pdf_document_objects.cpp).
+  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
+  Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
+  std::optional<PDFObject> lookup_by_header_scan(std::uint32_t objid) const;
+  std::shared_ptr<const HeaderIndex> header_index() const;
+  SharedObject cache_get(std::uint32_t objid) const;
+  void cache_insert(std::uint32_t objid, const SharedObject& object) const;
+
+  // Object streams (pdf_document_objstm.cpp).
+  Result<std::shared_ptr<const DecodedObjectStream>> load_object_stream(
+      std::uint32_t stream_objid) const;
+  std::shared_ptr<const ObjStmIndex> build_objstm_index() const;
+
+  SharedBytes data_;
+  std::vector<XRef> xrefs_;
+  Dict catalog_;
+  std::vector<Dict> info_;
+  std::unique_ptr<PDFSecurityHandler> security_handler_;
+  // The /Encrypt dictionary's object number: it is never decrypted, even when read again later.
+  std::optional<std::uint32_t> encrypt_objid_;
+  DocumentLimits limits_;
+  std::size_t cache_capacity_;
+
+  mutable std::mutex cache_mutex_;
+  mutable ObjectCache cache_;
+
+  mutable std::mutex font_encoding_mutex_;
+  mutable std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncodingMap>>
+      font_encoding_cache_;
+
+  mutable std::shared_mutex objstm_index_mutex_;
+  mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
+
+  mutable std::shared_mutex header_index_mutex_;
+  mutable std::shared_ptr<const HeaderIndex> header_index_;
+
+  std::unique_ptr<ObjectStreamCache> objstm_cache_;
+};
+
+}  // namespace kordune

@@ -1,0 +1,270 @@
+// Object resolution: the lookup through the sections, the object cache, reading an indirect
+// object at an offset, and decryption of directly stored objects.
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "core/document/object_header_scan.h"
+#include "core/document/pdf_document.h"
+#include "core/document/resolution_guard.h"
+#include "core/document/xref_reader.h"
+#include "core/parser/pdf_parser.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::size_t kPreviewBytes = 10;
+
+// The next bytes for an error message: UTF-8 with invalid sequences replaced, quoted, escaped.
+std::string preview(std::span<const std::uint8_t> bytes) {
+  bytes = bytes.first(std::min(bytes.size(), kPreviewBytes));
+  std::string out = "\"";
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::uint8_t c = bytes[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool valid = len > 0 && i + len <= bytes.size();
+    for (std::size_t k = 1; valid && k < len; ++k) valid = (bytes[i + k] & 0xC0) == 0x80;
+    if (!valid) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (len == 1) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            out += fmt::format("\\u{{{:x}}}", c);
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    } else {
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+bool is_type(const Dict& dict, std::string_view type) {
+  const PDFObject* value = dict.get("Type");
+  return value != nullptr && value->is_name(type);
+}
+
+}  // namespace
+
+Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid) const {
+  if (objid == 0) return fail(PdfError::object_not_found(0));
+  ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
+  if (SharedObject cached = cache_get(objid)) return cached;
+  SharedObject object = KD_TRY(lookup_uncached(objid));
+  cache_insert(objid, object);
+  return object;
+}
+
+Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
+  for (const XRef& xref : xrefs_) {
+    auto it = xref.offsets.find(objid);
+    if (it == xref.offsets.end()) continue;
+    const XRefEntry& entry = it->second;
+    if (entry.in_stream) {
+      // Members of object streams were decrypted with their stream as a whole.
+      if (auto object = parse_object_from_stream(entry.stream_objid.value_or(0), entry.offset)) {
+        return std::make_shared<const PDFObject>(std::move(*object));
+      }
+      continue;
+    }
+    auto found = parse_indirect_at(entry.offset, xref.is_fallback);
+    if (!found) continue;
+    if (found->objid != objid) {
+      // The offset is stale: it points at another object. Look the object up as the
+      // whole-file scan finds it instead of trusting this entry.
+      if (auto scanned = lookup_by_header_scan(objid)) {
+        return std::make_shared<const PDFObject>(std::move(*scanned));
+      }
+      continue;
+    }
+    return std::make_shared<const PDFObject>(
+        decrypt_object(std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
+  }
+  if (!all_xrefs_are_fallback()) {
+    if (auto object = find_obj_in_objstms(objid); object && *object) {
+      return std::make_shared<const PDFObject>(std::move(**object));
+    }
+  }
+  return fail(PdfError::object_not_found(objid));
+}
+
+Result<PDFObject> PDFDocument::getobj(std::uint32_t objid) const {
+  SharedObject object = KD_TRY(getobj_shared(objid));
+  return PDFObject(*object);
+}
+
+Result<PDFDocument::SharedObject> PDFDocument::resolve_shared(const PDFObject& obj) const {
+  const PDFObjRef* ref = obj.ref_if();
+  if (ref == nullptr) return std::make_shared<const PDFObject>(obj);
+  std::vector<std::uint32_t> visited = {ref->objid};
+  SharedObject current = KD_TRY(getobj_shared(ref->objid));
+  while (const PDFObjRef* next = current->ref_if()) {
+    if (std::find(visited.begin(), visited.end(), next->objid) != visited.end()) {
+      return fail(circular_reference_error(next->objid));
+    }
+    visited.push_back(next->objid);
+    current = KD_TRY(getobj_shared(next->objid));
+  }
+  return current;
+}
+
+Result<PDFObject> PDFDocument::resolve(const PDFObject& obj) const {
+  SharedObject object = KD_TRY(resolve_shared(obj));
+  return PDFObject(*object);
+}
+
+PDFDocument::SharedObject PDFDocument::cache_get(std::uint32_t objid) const {
+  if (cache_capacity_ == 0) return nullptr;
+  std::lock_guard lock(cache_mutex_);
+  return cache_.get(objid);
+}
+
+void PDFDocument::cache_insert(std::uint32_t objid, const SharedObject& object) const {
+  if (cache_capacity_ == 0) return;
+  std::lock_guard lock(cache_mutex_);
+  cache_.insert(objid, object);
+}
+
+Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
+                                               bool force_endstream_search) const {
+  IndirectObject found = KD_TRY(parse_indirect_at(offset, force_endstream_search));
+  return std::move(found.object);
+}
+
+Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
+    std::size_t offset, bool force_endstream_search) const {
+  std::span<const std::uint8_t> file = data_.span();
+  if (offset >= file.size()) {
+    return fail(PdfError::syntax_error(
+        fmt::format("object offset {} exceeds file size {}", offset, file.size())));
+  }
+  std::span<const std::uint8_t> data = file.subspan(offset);
+  auto [objid, used_id] = KD_TRY(read_number(data));
+  std::size_t pos = skip_blanks(data, used_id);
+  auto [genno, used_gen] = KD_TRY(read_number(data.subspan(pos)));
+  pos = skip_blanks(data, pos + used_gen);
+  if (!starts_with(data, pos, "obj")) {
+    return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
+                                                   preview(data.subspan(pos)))));
+  }
+  pos = skip_blanks(data, pos + 3);
+  PDFParser parser(data.subspan(pos));
+  PDFObject object = KD_TRY(parser.parse_object());
+  Dict* dict = object.dict_if();
+  if (dict == nullptr) return IndirectObject{objid, genno, std::move(object)};
+
+  std::span<const std::uint8_t> rest = parser.remaining();
+  std::size_t body = skip_blanks(rest, 0);
+  if (!starts_with(rest, body, "stream")) return IndirectObject{objid, genno, std::move(object)};
+  body += 6;
+  if (body < rest.size() && rest[body] == '\r') ++body;
+  if (body < rest.size() && rest[body] == '\n') ++body;
+  const std::size_t start = file.size() - rest.size() + body;  // absolute offset of the body
+
+  std::optional<std::size_t> length;
+  if (!force_endstream_search && !is_type(*dict, "ObjStm") && !is_type(*dict, "XRef")) {
+    if (const PDFObject* declared = dict->get("Length")) {
+      if (auto resolved = resolve(*declared)) {
+        if (const std::int64_t* n = resolved->int_if(); n != nullptr && *n > 0) {
+          length = static_cast<std::size_t>(*n);
+        }
+      }
+    }
+  }
+  std::size_t size;
+  if (length && *length <= file.size() - start) {
+    size = *length;
+  } else {
+    size = find_endstream(file.subspan(start)).value_or(file.size() - start);
+  }
+  PDFStream stream(std::move(*dict), data_.slice(start, size));
+  return IndirectObject{objid, genno, PDFObject(std::move(stream))};
+}
+
+std::optional<std::size_t> PDFDocument::find_endstream(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kEndstream = "endstream";
+  if (bytes.size() < kEndstream.size()) return std::nullopt;
+  const void* hit = memmem(bytes.data(), bytes.size(), kEndstream.data(), kEndstream.size());
+  if (hit == nullptr) return std::nullopt;
+  auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+  // Only the end-of-line marker that belongs to the keyword goes; binary data may end in blanks.
+  if (end >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') return end - 2;
+  if (end >= 1 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) return end - 1;
+  return end;
+}
+
+std::shared_ptr<const PDFDocument::HeaderIndex> PDFDocument::header_index() const {
+  {
+    std::shared_lock lock(header_index_mutex_);
+    if (header_index_) return header_index_;
+  }
+  auto index = std::make_shared<HeaderIndex>();
+  scan_object_headers(data_.span(), [&](const ObjectHeaderMatch& m) {
+    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
+    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
+    if (!objid || !genno) return;
+    (*index)[static_cast<std::uint32_t>(*objid)] =
+        HeaderEntry{m.start, static_cast<std::uint32_t>(*genno)};
+  });
+  std::unique_lock lock(header_index_mutex_);
+  header_index_ = std::move(index);
+  return header_index_;
+}
+
+std::optional<PDFObject> PDFDocument::lookup_by_header_scan(std::uint32_t objid) const {
+  std::shared_ptr<const HeaderIndex> index = header_index();
+  auto it = index->find(objid);
+  if (it == index->end()) return std::nullopt;
+  auto found = parse_indirect_at(it->second.offset, true);
+  if (!found || found->objid != objid) return std::nullopt;
+  return decrypt_object(std::move(found->object), objid,
+                        static_cast<std::uint16_t>(it->second.genno));
+}
+
+PDFObject PDFDocument::decrypt_object(PDFObject obj, std::uint32_t objid,
+                                      std::uint16_t genno) const {
+  if (security_handler_ == nullptr || encrypt_objid_ == objid) return obj;
+  // Containers nest at most as deep as the parser allows; each level recurses once.
+  switch (obj.kind()) {
+    case PDFObject::Kind::String: {
+      std::string_view bytes = *obj.as_string();
+      auto plain = security_handler_->decrypt_string(
+          objid, genno, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+      return PDFObject::string(std::string(plain.begin(), plain.end()));
+    }
+    case PDFObject::Kind::Array:
+      for (PDFObject& item : *obj.array_if()) item = decrypt_object(std::move(item), objid, genno);
+      return obj;
+    case PDFObject::Kind::Dict:
+      for (auto& entry : *obj.dict_if()) {
+        entry.second = decrypt_object(std::move(entry.second), objid, genno);
+      }
+      return obj;
+    case PDFObject::Kind::Stream: {
+      PDFStream* stream = obj.stream_if();
+      for (auto& entry : stream->attrs) {
+        entry.second = decrypt_object(std::move(entry.second), objid, genno);
+      }
+      stream->set_objid(objid, genno);
+      stream->set_rawdata_decrypted(
+          security_handler_->decrypt_stream(objid, genno, stream->get_rawdata(), stream->attrs));
+      return obj;
+    }
+    default:
+      return obj;
+  }
+}
+
+}  // namespace kordune

@@ -1,0 +1,109 @@
+// Opening a document: the cross-reference chain, the fallback scan, decryption set-up, the
+// catalog and the info dictionaries.
+#include <set>
+
+#include "core/document/pdf_document.h"
+#include "core/document/xref_reader.h"
+
+namespace kordune {
+namespace {
+
+std::optional<std::size_t> int_offset(const Dict& trailer, std::string_view key) {
+  const PDFObject* value = trailer.get(key);
+  const std::int64_t* number = value != nullptr ? value->int_if() : nullptr;
+  if (number == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(*number);
+}
+
+}  // namespace
+
+Result<void> PDFDocument::parse(std::string_view password) {
+  bool chain_ok = false;
+  if (auto offset = find_startxref(data_.span())) chain_ok = load_xrefs(*offset);
+  // An unreadable chain is answered by the whole-file scan; sections read before the failure
+  // stay in front of it.
+  if (!chain_ok || xrefs_.empty()) {
+    XRef fallback = KD_TRY(load_xref_fallback(data_.span()));
+    xrefs_.push_back(std::move(fallback));
+  }
+  KD_TRY_VOID(setup_security(password));
+  read_catalog_and_info();
+  return {};
+}
+
+bool PDFDocument::load_xrefs(std::size_t offset) {
+  std::set<std::size_t> visited;
+  for (;;) {
+    if (!visited.insert(offset).second) break;  // a /Prev loop ends quietly
+    auto section = load_xref_at(offset);
+    if (!section) return false;
+    std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
+    std::optional<std::size_t> prev = int_offset(section->trailer, "Prev");
+    xrefs_.push_back(std::move(*section));
+    // Hybrid files: the stream section after its table, before the older sections.
+    if (xref_stm && !visited.count(*xref_stm)) {
+      if (auto stream = load_xref_stream(*xref_stm)) {
+        xrefs_.push_back(std::move(*stream));
+        visited.insert(*xref_stm);
+      }
+    }
+    if (!prev) break;
+    offset = *prev;
+  }
+  return true;
+}
+
+Result<XRef> PDFDocument::load_xref_at(std::size_t offset) const {
+  if (offset >= data_.size()) {
+    return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
+  }
+  if (starts_with(data_.span(), offset, "xref")) return load_traditional_xref(data_.span(), offset);
+  return load_xref_stream(offset);
+}
+
+Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) const {
+  PDFObject object = KD_TRY(parse_object_at(offset, false));
+  const PDFStream* stream = KD_TRY(object.as_stream());
+  XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));
+  std::vector<std::uint8_t> decoded = KD_TRY(decode_stream(*stream));
+  return xref_from_stream(layout, decoded, stream->attrs);
+}
+
+Result<void> PDFDocument::setup_security(std::string_view password) {
+  for (const XRef& xref : xrefs_) {
+    const PDFObject* encrypt = xref.trailer.get("Encrypt");
+    if (encrypt == nullptr) continue;
+    SharedObject resolved = KD_TRY(resolve_shared(*encrypt));
+    const Dict* dict = KD_TRY(resolved->as_dict());
+    if (const PDFObjRef* ref = encrypt->ref_if()) encrypt_objid_ = ref->objid;
+    std::vector<std::string> document_id;
+    if (const PDFObject* id = xref.trailer.get("ID")) {
+      if (const PDFObject::Array* parts = id->array_if()) {
+        for (const PDFObject& part : *parts) {
+          if (const std::string* bytes = part.string_if()) document_id.push_back(*bytes);
+        }
+      }
+    }
+    security_handler_ = KD_TRY(create_security_handler(*dict, document_id, password));
+    return {};
+  }
+  return {};
+}
+
+void PDFDocument::read_catalog_and_info() {
+  for (const XRef& xref : xrefs_) {
+    if (xref.trailer.empty()) continue;
+    if (const PDFObject* root = xref.trailer.get("Root"); root != nullptr && catalog_.empty()) {
+      if (auto resolved = resolve_shared(*root)) {
+        if (const Dict* dict = (*resolved)->dict_if()) catalog_ = *dict;
+      }
+    }
+    if (const PDFObject* info = xref.trailer.get("Info")) {
+      if (auto resolved = resolve_shared(*info)) {
+        if (const Dict* dict = (*resolved)->dict_if()) info_.push_back(*dict);
+      }
+    }
+  }
+}
+
+}  // namespace kordune

@@ -1,0 +1,250 @@
+#include "core/document/xref_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "core/document/object_header_scan.h"
+#include "core/parser/pdf_parser.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::string_view kStartXref = "startxref";
+constexpr std::size_t kStartXrefWindow = 1024;
+constexpr std::uint32_t kFreeListHeadGeneration = 65535;
+
+bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_spaces(std::span<const std::uint8_t> data, std::size_t pos) {
+  while (pos < data.size() && data[pos] == ' ') ++pos;
+  return pos;
+}
+
+// Past the rest of the line and every CR and LF after it.
+std::size_t skip_line(std::span<const std::uint8_t> data, std::size_t pos) {
+  while (pos < data.size() && data[pos] != '\r' && data[pos] != '\n') ++pos;
+  while (pos < data.size() && (data[pos] == '\r' || data[pos] == '\n')) ++pos;
+  return pos;
+}
+
+Result<std::int64_t> number_at(std::span<const std::uint8_t> data, std::size_t& pos) {
+  auto [value, used] = KD_TRY(read_number(data.subspan(std::min(pos, data.size()))));
+  pos += used;
+  return value;
+}
+
+// One object parsed from `pos` when the bytes there begin with "<<"; an empty dictionary
+// otherwise or when it is not a dictionary.
+Dict dict_at(std::span<const std::uint8_t> data, std::size_t pos) {
+  pos = skip_blanks(data, pos);
+  if (!starts_with(data, pos, "<<")) return {};
+  PDFParser parser(data.subspan(pos));
+  auto object = parser.parse_object();
+  if (!object) return {};
+  if (Dict* dict = object->dict_if()) return std::move(*dict);
+  return {};
+}
+
+Result<std::int64_t> int_entry(const Dict& attrs, std::string_view key, const char* missing) {
+  const PDFObject* value = attrs.get(key);
+  if (value == nullptr) return fail(PdfError::syntax_error(missing));
+  return value->as_int();
+}
+
+}  // namespace
+
+std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos) {
+  while (pos < data.size() && (data[pos] == ' ' || data[pos] == '\n' || data[pos] == '\r')) ++pos;
+  return pos;
+}
+
+bool starts_with(std::span<const std::uint8_t> data, std::size_t pos, std::string_view text) {
+  return pos <= data.size() && data.size() - pos >= text.size() &&
+         std::memcmp(data.data() + pos, text.data(), text.size()) == 0;
+}
+
+Result<std::pair<std::int64_t, std::size_t>> read_number(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 0;
+  bool negative = !bytes.empty() && bytes[0] == '-';
+  if (negative) ++pos;
+  std::size_t digits = pos;
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+  while (pos < bytes.size() && is_digit(bytes[pos])) {
+    std::uint64_t d = bytes[pos] - '0';
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+    magnitude = magnitude * 10 + d;
+    ++pos;
+  }
+  if (pos == digits) return fail(PdfError::syntax_error("expected number"));
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (overflow || magnitude > kMax + (negative ? 1 : 0)) {
+    return fail(PdfError::syntax_error("invalid number"));
+  }
+  std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude)
+                                : static_cast<std::int64_t>(magnitude);
+  return std::pair{value, pos};
+}
+
+std::uint64_t read_bytes_as_int(std::span<const std::uint8_t> bytes) {
+  std::uint64_t value = 0;
+  for (std::uint8_t b : bytes) value = (value << 8) | b;
+  return value;
+}
+
+Result<std::size_t> find_startxref(std::span<const std::uint8_t> data) {
+  if (data.size() < kStartXref.size()) return fail(PdfError::syntax_error("PDF too small"));
+  std::size_t window = data.size() > kStartXrefWindow ? data.size() - kStartXrefWindow : 0;
+  std::optional<std::size_t> found;
+  for (std::size_t i = data.size() - kStartXref.size() + 1; i-- > window;) {
+    if (starts_with(data, i, kStartXref)) {
+      found = i;
+      break;
+    }
+  }
+  if (!found) return fail(PdfError::no_valid_xref());
+  std::size_t pos = skip_blanks(data, *found + kStartXref.size());
+  if (pos >= data.size()) return fail(PdfError::no_valid_xref());
+  std::uint64_t value = 0;
+  std::size_t digits = pos;
+  for (; pos < data.size() && is_digit(data[pos]); ++pos) {
+    std::uint64_t d = data[pos] - '0';
+    if (value > (std::numeric_limits<std::size_t>::max() - d) / 10) {
+      return fail(PdfError::no_valid_xref());
+    }
+    value = value * 10 + d;
+  }
+  if (pos == digits) return fail(PdfError::no_valid_xref());
+  return static_cast<std::size_t>(value);
+}
+
+Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size_t offset) {
+  std::span<const std::uint8_t> data = file.subspan(std::min(offset, file.size()));
+  XRef xref;
+  std::size_t pos = skip_blanks(data, 4);
+  for (;;) {
+    pos = skip_blanks(data, pos);
+    if (pos >= data.size()) break;
+    if (starts_with(data, pos, "trailer")) {
+      pos += 7;
+      break;
+    }
+    std::int64_t first = KD_TRY(number_at(data, pos));
+    pos = skip_blanks(data, pos);
+    std::int64_t count = KD_TRY(number_at(data, pos));
+    pos = skip_line(data, pos);
+    for (std::int64_t k = 0; k < count; ++k) {
+      std::int64_t entry_offset = KD_TRY(number_at(data, pos));
+      pos = skip_spaces(data, pos);
+      std::int64_t generation = KD_TRY(number_at(data, pos));
+      pos = skip_spaces(data, pos);
+      std::uint8_t type = 'f';
+      if (pos < data.size()) type = data[pos++];
+      // A subsection announced from 1 whose first entry is the head of the free list really
+      // starts at object 0.
+      if (k == 0 && first > 0 && type == 'f' && entry_offset == 0 &&
+          generation == kFreeListHeadGeneration) {
+        --first;
+      }
+      auto objid = static_cast<std::uint32_t>(static_cast<std::uint64_t>(first) +
+                                               static_cast<std::uint64_t>(k));
+      pos = skip_line(data, pos);
+      if (type == 'n') {
+        xref.offsets[objid] = XRefEntry{std::nullopt, static_cast<std::size_t>(entry_offset),
+                                        static_cast<std::uint32_t>(generation), false};
+      }
+    }
+  }
+  xref.trailer = dict_at(data, pos);
+  return xref;
+}
+
+Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs) {
+  XRefStreamLayout layout;
+  const PDFObject* w = attrs.get("W");
+  if (w == nullptr) return fail(PdfError::syntax_error("missing W in xref stream"));
+  const PDFObject::Array* widths = KD_TRY(w->as_array());
+  if (widths->size() != 3) return fail(PdfError::syntax_error("W must have 3 elements"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::int64_t width = KD_TRY((*widths)[i].as_int());
+    if (width < 0) return fail(PdfError::syntax_error("invalid W in xref stream"));
+    layout.widths[i] = static_cast<std::size_t>(width);
+  }
+  std::int64_t size = KD_TRY(int_entry(attrs, "Size", "missing Size in xref stream"));
+  const PDFObject* index = attrs.get("Index");
+  if (index == nullptr) {
+    layout.ranges.emplace_back(0, static_cast<std::uint64_t>(size));
+    return layout;
+  }
+  const PDFObject::Array* pairs = KD_TRY(index->as_array());
+  for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
+    std::int64_t first = KD_TRY((*pairs)[i].as_int());
+    std::int64_t count = KD_TRY((*pairs)[i + 1].as_int());
+    layout.ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint64_t>(count));
+  }
+  return layout;
+}
+
+XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
+                      const Dict& attrs) {
+  XRef xref;
+  const auto [w1, w2, w3] = layout.widths;
+  // Widths that cannot fit in the data (or that sum to nothing) describe no entry at all, so a
+  // huge /Size never drives the loop: the entry count is bounded by the data.
+  std::size_t entry_size = w1 + w2 + w3;
+  bool usable = w1 <= decoded.size() && w2 <= decoded.size() && w3 <= decoded.size() &&
+                entry_size > 0 && entry_size <= decoded.size();
+  std::size_t available = usable ? decoded.size() / entry_size : 0;
+  std::size_t pos = 0;
+  for (const auto& [first, count] : layout.ranges) {
+    for (std::uint64_t k = 0; k < count && available > 0; ++k, --available) {
+      const std::uint8_t* entry = decoded.data() + pos;
+      pos += entry_size;
+      std::uint64_t type = w1 == 0 ? 1 : read_bytes_as_int({entry, w1});
+      auto field2 = static_cast<std::uint32_t>(read_bytes_as_int({entry + w1, w2}));
+      auto field3 = static_cast<std::uint32_t>(read_bytes_as_int({entry + w1 + w2, w3}));
+      auto objid = static_cast<std::uint32_t>(first + k);
+      if (type == 1) {
+        xref.offsets[objid] = XRefEntry{std::nullopt, field2, field3, false};
+      } else if (type == 2) {
+        xref.offsets[objid] = XRefEntry{field2, field3, 0, true};
+      }
+    }
+  }
+  for (const auto& [key, value] : attrs) {
+    if (key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms") {
+      continue;
+    }
+    xref.trailer.set(key, value);
+  }
+  return xref;
+}
+
+Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
+  XRef xref;
+  xref.is_fallback = true;
+  scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
+    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
+    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
+    if (!objid || !genno) return;
+    xref.offsets[static_cast<std::uint32_t>(*objid)] =
+        XRefEntry{std::nullopt, m.start, static_cast<std::uint32_t>(*genno), false};
+  });
+  xref.trailer = find_trailer(data);
+  if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
+  return xref;
+}
+
+Dict find_trailer(std::span<const std::uint8_t> data) {
+  constexpr std::string_view kTrailer = "trailer";
+  if (data.size() < kTrailer.size() + 1) return {};
+  // The last "trailer" with at least one byte after it.
+  for (std::size_t i = data.size() - kTrailer.size(); i-- > 0;) {
+    if (starts_with(data, i, kTrailer)) return dict_at(data, i + kTrailer.size());
+  }
+  return {};
+}
+
+}  // namespace kordune

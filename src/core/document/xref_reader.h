@@ -1,0 +1,49 @@
+// Reading cross-reference data from a file's bytes: the "startxref" search, classic tables, the
+// entries of cross-reference streams and the whole-file fallback scan. Stream objects themselves
+// are read by the document (they need object resolution and decoding).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/document/xref.h"
+#include "core/model/dict.h"
+#include "core/result.h"
+
+namespace kordune {
+
+// The bytes skipped between tokens here: LF, CR and space only.
+std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos);
+bool starts_with(std::span<const std::uint8_t> data, std::size_t pos, std::string_view text);
+
+// An optionally negative decimal integer at the start of `bytes`: (value, bytes consumed).
+// No digit: SyntaxError "expected number"; overflow: SyntaxError "invalid number".
+Result<std::pair<std::int64_t, std::size_t>> read_number(std::span<const std::uint8_t> bytes);
+// Big-endian unsigned value of the bytes (0 for none; only the low 64 bits are kept).
+std::uint64_t read_bytes_as_int(std::span<const std::uint8_t> bytes);
+
+// The offset after the last "startxref" in the last 1024 bytes.
+Result<std::size_t> find_startxref(std::span<const std::uint8_t> data);
+
+// The classic table whose "xref" keyword starts at `offset`, with its trailer.
+Result<XRef> load_traditional_xref(std::span<const std::uint8_t> data, std::size_t offset);
+
+// The layout of a cross-reference stream, read from its dictionary before the body is decoded.
+struct XRefStreamLayout {
+  std::size_t widths[3] = {0, 0, 0};
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> ranges;  // (first object, count)
+};
+Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs);
+// The section described by the decoded body. Entries never extend past the decoded bytes.
+XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
+                      const Dict& attrs);
+
+// The section rebuilt from every object header in the file (the last header of a number wins),
+// with the dictionary after the last "trailer" as its trailer. NoValidXRef when none is found.
+Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data);
+Dict find_trailer(std::span<const std::uint8_t> data);
+
+}  // namespace kordune

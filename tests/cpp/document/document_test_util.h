@@ -1,0 +1,42 @@
+// Helpers shared by the document tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/document/pdf_document.h"
+#include "support/pdf_builder.h"
+
+namespace kordune::testing {
+
+// Opens a document over a shared copy of `pdf`; fails the test when opening fails.
+inline PDFDocument::Ptr open_doc(std::string_view pdf, std::size_t capacity = 1024) {
+  auto doc = PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(pdf), "", capacity);
+  EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().message());
+  return doc ? *doc : nullptr;
+}
+
+inline std::string text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The decoded body of stream object `objid`, or "<error: ...>".
+inline std::string stream_text(const PDFDocument& doc, std::uint32_t objid) {
+  auto object = doc.getobj_shared(objid);
+  if (!object) return "<error: " + object.error().message() + ">";
+  const PDFStream* stream = (*object)->stream_if();
+  if (stream == nullptr) return std::string("<not a stream: ") + (*object)->type_name() + ">";
+  auto bytes = doc.decode_stream(*stream);
+  return bytes ? text_of(*bytes) : "<error: " + bytes.error().message() + ">";
+}
+
+// The integer object `objid` or -1.
+inline std::int64_t int_obj(const PDFDocument& doc, std::uint32_t objid) {
+  auto object = doc.getobj_shared(objid);
+  if (!object || !(*object)->int_if()) return -1;
+  return *(*object)->int_if();
+}
+
+}  // namespace kordune::testing
