@@ -1,0 +1,19 @@
+// The lenient conversion of Python values into PDF objects used by the casting functions:
+// every value either becomes a PDF object or nothing, and no Python error escapes.
+#pragma once
+
+#include <Python.h>
+
+#include <optional>
+
+#include "core/model/object.h"
+
+namespace kordune::python {
+
+// None, bool, a 64-bit integer (int or __index__), a float (float, a larger int, __float__),
+// bytes, str (its UTF-8 bytes as a String), a dict with str keys, or a sequence (list, tuple,
+// collections.abc.Sequence) whose items all convert; anything else, or any error met on the
+// way, gives nothing.
+std::optional<PDFObject> obj_to_pdf(PyObject* value);
+
+}  // namespace kordune::python

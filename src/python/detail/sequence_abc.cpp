@@ -1,0 +1,18 @@
+#include "python/detail/sequence_abc.h"
+
+namespace kordune::python {
+
+int is_abc_sequence(PyObject* value) {
+  // Imported once and kept for the life of the process (the module supports one interpreter).
+  static PyObject* sequence_class = nullptr;
+  if (!sequence_class) {
+    PyObject* abc = PyImport_ImportModule("collections.abc");
+    if (!abc) return -1;
+    sequence_class = PyObject_GetAttrString(abc, "Sequence");
+    Py_DECREF(abc);
+    if (!sequence_class) return -1;
+  }
+  return PyObject_IsInstance(value, sequence_class);
+}
+
+}  // namespace kordune::python
