@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,24 @@ inline std::int64_t int_obj(const PDFDocument& doc, std::uint32_t objid) {
   auto object = doc.getobj_shared(objid);
   if (!object || !(*object)->int_if()) return -1;
   return *(*object)->int_if();
+}
+
+// Lower-case hex of the bytes.
+inline std::string hex_of(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The number after the last "startxref" (0 when absent).
+inline std::size_t find_startxref_offset(std::string_view pdf) {
+  std::size_t at = pdf.rfind("startxref");
+  if (at == std::string_view::npos) return 0;
+  return static_cast<std::size_t>(std::strtoull(std::string(pdf.substr(at + 9, 24)).c_str(), nullptr, 10));
 }
 
 }  // namespace kordune::testing
