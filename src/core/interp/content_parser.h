@@ -1,0 +1,69 @@
+// PDFContentParser: the content streams of a page or form as positioned content tokens:
+// operands, operator keywords and inline images.
+//
+// The streams are read as consecutive segments, never joined; every position is a global
+// offset, counted as if the streams were concatenated. Operands are held back until their
+// operator arrives, then handed out in order, followed by the operator. Arrays, dictionaries
+// and procedures arrive complete as single operands. Malformed input never fails: bad tokens
+// are skipped, unbalanced closers ignored, mismatched or unfinished containers dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/interp/content_lexer.h"
+#include "core/interp/content_token.h"
+
+namespace kordune {
+
+class PDFContentParser {
+ public:
+  // Takes the decoded streams; empty ones are dropped and none is copied.
+  explicit PDFContentParser(std::vector<std::vector<std::uint8_t>> streams);
+  explicit PDFContentParser(std::vector<SharedBytes> streams);
+
+  // The next token with its global offset, or nothing when the input is exhausted.
+  std::optional<std::pair<std::size_t, ContentToken>> next_with_pos();
+  std::optional<ContentToken> next();
+
+ private:
+  enum class ContextKind : std::uint8_t { Array, Dict, Proc };
+  struct Context {
+    ContextKind kind;
+    std::size_t start;
+    std::vector<PSToken> items;
+  };
+  struct Entry {
+    std::size_t pos;
+    ContentToken token;
+  };
+
+  // Returns true when `pending_` holds something to hand out.
+  bool handle_keyword(std::size_t start, PSToken& token);
+  void open_context(ContextKind kind, std::size_t start);
+  void close_context(ContextKind kind);
+  // A finished value: into the innermost open container, or onto the operand stack.
+  void push_value(std::size_t start, PSToken value);
+  bool in_container() const { return !contexts_.empty() || dropped_depth_ > 0; }
+  void flush_operands_to_pending();
+  std::optional<std::pair<std::size_t, ContentToken>> take_pending();
+  std::optional<std::pair<std::size_t, ContentToken>> read_inline_image(std::size_t start);
+
+  std::size_t pos_ = 0;
+  std::size_t total_len_ = 0;
+  // Tokens ready to hand out, read from pending_next_ on; reused between operators.
+  std::vector<Entry> pending_;
+  std::size_t pending_next_ = 0;
+  // Operands since the last operator (each an Operand, or a Keyword inside BI ... ID).
+  std::vector<Entry> operand_stack_;
+  std::vector<Context> contexts_;
+  // Containers opened beyond the nesting limit: dropped with everything inside them.
+  std::size_t dropped_depth_ = 0;
+  bool in_inline_dict_ = false;
+  SegmentedContentLexer lexer_;
+};
+
+}  // namespace kordune
