@@ -102,6 +102,9 @@ TEST(AesTest, UnpadRemovesOnlyValidPadding) {
     EXPECT_EQ(out.size(), kept) << input;
     EXPECT_EQ(out.data(), data.data());
   }
+  // Padding longer than the data is not padding, whatever lies before the data.
+  const std::vector<std::uint8_t> buffer = {0x02, 0x02};
+  EXPECT_EQ(unpad_aes(std::span(buffer).subspan(1)).size(), 1u);
 }
 
 }  // namespace

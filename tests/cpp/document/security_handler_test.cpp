@@ -168,6 +168,8 @@ Bytes decrypt_stream(const PDFSecurityHandler& handler, const EncryptedObject& o
   return handler.decrypt_stream(object.objid, object.genno, object.encrypted, attrs);
 }
 
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
 class QpdfFixtureTest : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(QpdfFixtureTest, BothPasswordsGiveQpdfKeyAndBytes) {

@@ -63,6 +63,10 @@ TEST(GlyphListTest, Name2UnicodeErrors) {
       {"uni0041DFFF", "unknown glyph name: uni0041DFFF"},
       {"uni0041X", "unknown glyph name: uni0041X"},  // not the uni form, not in the list
       {"uni", "unknown glyph name: uni"},
+      {"uni00411", "unknown glyph name: uni00411"},      // lengths other than 7, 11, 15, ...
+      {"uni004142", "unknown glyph name: uni004142"},
+      {"uni0041424", "unknown glyph name: uni0041424"},
+      {"u0041g", "unknown glyph name: u0041g"},
       {"uD800", "invalid unicode codepoint: 0xd800"},
       {"u110000", "invalid unicode codepoint: 0x110000"},
       {"A_uD800", "invalid unicode codepoint: 0xd800"},
