@@ -12,6 +12,7 @@
 #include "core/utils/geometry.h"
 #include "core/utils/text.h"
 #include "python/detail/args.h"
+#include "python/detail/gc_support.h"
 #include "python/detail/py_plane.h"
 #include "python/detail/registration.h"
 
@@ -137,13 +138,13 @@ void register_plane(ModuleBuilder& builder) {
   // Handed out by Plane.__iter__ only: registered for the conversion, then taken out of the
   // module's namespace. The extra reference keeps the type (and its registration) alive for
   // the process, as the module attribute would have.
-  py::class_<PyPlaneIter>(builder.module(), "PyPlaneIter", "")
+  py::class_<PyPlaneIter>(builder.module(), "PyPlaneIter", gc_support<PyPlaneIter>(), "")
       .def("__iter__", [](py::object self) { return self; }, "__iter__(self)\n--\n\n")
       .def("__next__", &PyPlaneIter::next, "__next__(self)\n--\n\n")
       .inc_ref();
   py::delattr(builder.module(), "PyPlaneIter");
 
-  py::class_<PyPlane> plane(builder.module(), "Plane", py::is_final(),
+  py::class_<PyPlane> plane(builder.module(), "Plane", py::is_final(), gc_support<PyPlane>(),
                             "Plane(bbox, gridsize=50)\n--\n\n");
   plane
       .def(py::init([](py::object bbox, py::object gridsize) {

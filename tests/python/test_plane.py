@@ -147,6 +147,19 @@ def test_removed_objects_stay_referenced_by_the_index():
     assert ref() is None
 
 
+def test_cycles_through_the_index_are_collected():
+    plane = Plane((0, 0, 10, 10))
+    obj = Box(1, 1, 2, 2)
+    obj.plane = plane  # the stored object refers back to its index
+    plane.add(obj)
+    it = iter(plane)
+    obj.iterator = it
+    ref = weakref.ref(obj)
+    del plane, obj, it
+    gc.collect()
+    assert ref() is None
+
+
 def test_extend_is_all_or_nothing():
     plane = Plane((0, 0, 10, 10))
     good = [Box(1, 1, 2, 2), Box(2, 2, 3, 3)]

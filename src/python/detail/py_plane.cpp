@@ -122,6 +122,11 @@ std::size_t PyPlane::overlapping_count() const {
   return inner_.find(bbox_).size();
 }
 
+int PyPlane::traverse(visitproc visit, void* arg) const {
+  for (std::size_t i = 0; i < inner_.size(); ++i) Py_VISIT(inner_.item(i).obj.ptr());
+  return 0;
+}
+
 py::object PyPlaneIter::next() {
   if (index_ >= items_.size()) throw py::stop_iteration();
   return items_[index_++];

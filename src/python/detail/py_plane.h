@@ -37,6 +37,10 @@ class PyPlane {
   py::list snapshot() const { return find(bbox_); }  // what iteration yields
   std::size_t overlapping_count() const;
 
+  // For the cycle collector: stored objects may refer back to the index.
+  int traverse(visitproc visit, void* arg) const;
+  void clear() { inner_ = Plane<PyPlaneItem>(); }
+
  private:
   // Reading a box may run Python code that calls back into this index; such a call is
   // refused instead of meeting the index half-changed. Writers are exclusive, readers shared.
@@ -63,6 +67,12 @@ class PyPlaneIter {
  public:
   explicit PyPlaneIter(py::list items) : items_(std::move(items)) {}
   py::object next();
+
+  int traverse(visitproc visit, void* arg) const {
+    Py_VISIT(items_.ptr());
+    return 0;
+  }
+  void clear() { items_ = py::list(); }
 
  private:
   py::list items_;
