@@ -1,7 +1,28 @@
+// The document step of the module builder: classes, then functions, then constants, each in
+// the module's fixed registration order.
 #include "python/detail/registration.h"
+#include "python/detail/testing_hooks.h"
+#include "python/literals.h"
+#include "python/module_constants.h"
+#include "python/number_tree.h"
+#include "python/text_helpers.h"
 
 namespace kordune::python {
 
-void register_document(ModuleBuilder& builder) { (void)builder; }
+void register_document(ModuleBuilder& builder) {
+  // Classes. PDFResourceManager comes first; PSBaseParser, PSStackParser, PDFParser,
+  // PDFDocument, PDFStream and PDFPage come between the keyword class and NumberTree.
+  add_literal_classes(builder);  // PSLiteral, PSKeyword
+  add_number_tree_class(builder);
+
+  // Functions.
+  add_literal_functions(builder);      // LIT, KWD
+  add_text_helper_functions(builder);  // decode_text, isnumber
+
+  // Constants; interning their keywords creates the keyword table.
+  add_document_constants(builder);
+
+  add_testing_hooks(builder);  // hidden, not in __all__
+}
 
 }  // namespace kordune::python

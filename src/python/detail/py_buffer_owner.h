@@ -1,0 +1,29 @@
+// PyBufferOwner: keeps an acquired Python buffer view alive as the owner of shared engine bytes,
+// so that the engine reads the Python object's memory in place.
+#pragma once
+
+#include <Python.h>
+
+#include "core/model/shared_bytes.h"
+
+namespace kordune::python {
+
+class PyBufferOwner {
+ public:
+  // Takes over `view`, which must be acquired, read-only and C-contiguous.
+  explicit PyBufferOwner(Py_buffer view) : view_(view) {}
+  PyBufferOwner(const PyBufferOwner&) = delete;
+  PyBufferOwner& operator=(const PyBufferOwner&) = delete;
+  // May run on any thread, with or without the interpreter lock: the view is released under
+  // the lock, which is taken for it when needed. Once the interpreter is finalizing the view is
+  // left as it is, since the lock can no longer be taken safely.
+  ~PyBufferOwner();
+
+  // Shared bytes over the view's memory whose owner is a new PyBufferOwner holding `view`.
+  static SharedBytes share(Py_buffer view);
+
+ private:
+  Py_buffer view_;
+};
+
+}  // namespace kordune::python

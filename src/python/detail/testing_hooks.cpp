@@ -1,0 +1,67 @@
+#include "python/detail/testing_hooks.h"
+
+#include <thread>
+
+#include "python/detail/pdf_input.h"
+
+namespace kordune::python {
+namespace {
+
+// Holds input bytes as an engine object would, and reports where they live.
+struct InputProbe {
+  SharedBytes bytes;
+  bool shared = false;
+};
+
+py::object read_bytes_and_path_probe(py::object fp) {
+  BytesAndPath result = read_bytes_and_path(fp);
+  py::object path = py::none();
+  if (result.path) {
+    path = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
+        result.path->data(), static_cast<Py_ssize_t>(result.path->size())));
+    if (!path) throw py::error_already_set();
+  }
+  py::bytes data(reinterpret_cast<const char*>(result.bytes.data()), result.bytes.size());
+  return py::make_tuple(data, path);
+}
+
+void add_input_hooks(py::module_& hooks) {
+  py::class_<InputProbe>(hooks, "InputProbe")
+      .def(py::init([](py::object data) {
+             PdfInput input = PdfInput::from_py(data);
+             bool shared = input.is_shared();
+             return InputProbe{std::move(input).take_bytes(), shared};
+           }),
+           py::arg("data"))
+      .def_property_readonly("address",
+                             [](const InputProbe& self) {
+                               return reinterpret_cast<std::uintptr_t>(self.bytes.data());
+                             })
+      .def_property_readonly("size", [](const InputProbe& self) { return self.bytes.size(); })
+      .def_property_readonly("shared", [](const InputProbe& self) { return self.shared; })
+      .def("tobytes",
+           [](const InputProbe& self) {
+             return py::bytes(std::string(self.bytes.view()));
+           })
+      // A second holder of the same bytes.
+      .def("share", [](const InputProbe& self) { return InputProbe{self.bytes, self.shared}; })
+      // Lets go of the bytes on a new native thread that does not hold the interpreter lock.
+      .def("release_on_thread", [](InputProbe& self) {
+        SharedBytes bytes = std::move(self.bytes);
+        self.bytes = SharedBytes();
+        py::gil_scoped_release unlocked;
+        std::thread worker([held = std::move(bytes)]() mutable { held = SharedBytes(); });
+        worker.join();
+      });
+  hooks.def("read_bytes_and_path", &read_bytes_and_path_probe, py::arg("fp"));
+}
+
+}  // namespace
+
+void add_testing_hooks(ModuleBuilder& builder) {
+  py::module_ hooks = builder.module().def_submodule("_testing", "Probes for the test suite.");
+  add_input_hooks(hooks);
+  testing::add_object_hooks(hooks);
+}
+
+}  // namespace kordune::python

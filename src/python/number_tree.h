@@ -1,0 +1,17 @@
+// The class NumberTree: reads a PDF number tree given as Python objects (dicts with "Nums"
+// and "Kids", possibly behind reference objects that have `objid` and `resolve`).
+#pragma once
+
+#include "python/detail/module_builder.h"
+
+namespace kordune::python {
+
+// The tree's root object; every read walks it again, so nothing is cached.
+struct PyNumberTree {
+  py::object obj;
+};
+
+// Registers the class NumberTree.
+void add_number_tree_class(ModuleBuilder& builder);
+
+}  // namespace kordune::python
