@@ -24,16 +24,21 @@
 #include "core/document/document_limits.h"
 #include "core/document/font_encoding_cache.h"
 #include "core/document/object_cache.h"
+#include "core/document/page_store.h"
 #include "core/document/security_handler.h"
 #include "core/document/xref.h"
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
 #include "core/result.h"
+#include "core/utils/geometry.h"
 
 namespace kordune {
 
 struct DecodedObjectStream;
 class ObjectStreamCache;
+class PageIndex;
+class PageLabels;
+struct PDFPage;
 
 class PDFDocument {
  public:
@@ -135,6 +140,21 @@ class PDFDocument {
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
 
+  // ---- Pages (page_tree.cpp, page_store.cpp).
+
+  // The declared page count: the root /Pages node's integer /Count (0 when unusable).
+  std::size_t get_page_count() const;
+  std::size_t page_count() const { return get_page_count(); }
+  // NoPageLabels when the catalog has no /PageLabels tree with at least one range.
+  Result<PageLabels> get_page_labels() const;
+  // Built on the first call; every caller sees the same index.
+  const PageIndex& page_index() const;
+  Result<std::vector<Rect>> page_mediaboxes() const;
+  // The page cache (64 pages, least recently used evicted first) and the cached page build.
+  std::shared_ptr<const PDFPage> get_cached_page(std::size_t position) const;
+  void cache_page(std::size_t position, std::shared_ptr<const PDFPage> page) const;
+  Result<std::shared_ptr<const PDFPage>> get_page_cached(std::size_t position) const;
+
   PDFDocument(const PDFDocument&) = delete;
   PDFDocument& operator=(const PDFDocument&) = delete;
   ~PDFDocument();
@@ -213,6 +233,8 @@ class PDFDocument {
   mutable std::shared_ptr<const HeaderIndex> header_index_;
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
+
+  mutable PageStore pages_;
 };
 
 }  // namespace kordune

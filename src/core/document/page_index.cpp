@@ -1,0 +1,56 @@
+#include "core/document/page_index.h"
+
+#include <fmt/format.h>
+
+#include "core/document/pdf_document.h"
+
+namespace kordune {
+namespace {
+
+template <class Walk>
+std::vector<PageRef> collect(Walk& walk, const PDFDocument& doc) {
+  std::vector<PageRef> pages;
+  std::optional<PageLabels> labels = PageIndex::labels_iter(doc);
+  while (std::optional<FoundPage> found = walk.next()) {
+    std::optional<std::string> label = labels ? labels->next() : std::nullopt;
+    pages.push_back(PageRef{found->objid, std::move(found->parent), std::move(label)});
+  }
+  return pages;
+}
+
+}  // namespace
+
+PageIndex::PageIndex(const PDFDocument& doc) {
+  PageTreeWalk tree(doc);
+  if (tree.has_root()) pages_ = collect(tree, doc);
+  if (pages_.empty()) {
+    PageObjectScan scan(doc);
+    pages_ = collect(scan, doc);
+  }
+}
+
+std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc) {
+  auto labels = doc.get_page_labels();
+  if (!labels) return std::nullopt;
+  return std::move(*labels);
+}
+
+Result<std::vector<Rect>> PageIndex::mediaboxes(const PDFDocument& doc) const {
+  std::vector<Rect> boxes;
+  boxes.reserve(pages_.size());
+  for (std::size_t n = 0; n < pages_.size(); ++n) {
+    const PageRef& ref = pages_[n];
+    auto object = KD_TRY(doc.getobj_shared(ref.objid));
+    const Dict* dict = object->dict_if();
+    if (dict == nullptr) return fail(PdfError::syntax_error("Page object missing dict"));
+    // The page's own key wins even when its value is unusable.
+    const PDFObject* value = dict->get("MediaBox");
+    if (value == nullptr && ref.inherited) value = ref.inherited->lookup("MediaBox");
+    std::optional<Rect> box = value ? PDFPage::parse_box_obj(*value, doc) : std::nullopt;
+    if (!box) return fail(PdfError::syntax_error(fmt::format("Page {} missing mediabox", n)));
+    boxes.push_back(*box);
+  }
+  return boxes;
+}
+
+}  // namespace kordune

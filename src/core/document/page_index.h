@@ -1,0 +1,47 @@
+// PageIndex: the flat list of a document's pages in page order (object number, inheritance
+// chain, label), found by the page-tree walk without building any page. The document builds it
+// once, on first use; random access by position, the media-box list and the page cache sit on
+// top of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/document/page_labels.h"
+#include "core/document/page_tree.h"
+#include "core/result.h"
+#include "core/utils/geometry.h"
+
+namespace kordune {
+
+struct PageRef {
+  std::uint32_t objid = 0;
+  // The node of the page's parent /Pages; null for pages found by scanning the whole document.
+  InheritedNode::Shared inherited;
+  std::optional<std::string> label;
+};
+
+class PageIndex {
+ public:
+  // Walks the page tree; when it gives no page, scans the document for /Type /Page objects.
+  explicit PageIndex(const PDFDocument& doc);
+
+  // The document's page labels, or nullopt when they cannot be read.
+  static std::optional<PageLabels> labels_iter(const PDFDocument& doc);
+
+  std::size_t len() const { return pages_.size(); }
+  const std::vector<PageRef>& pages() const { return pages_; }
+
+  // Every page's media box as written, in page order: the page's own /MediaBox when it has the
+  // key, else the nearest inherited one. SyntaxError "Page {n} missing mediabox" at the first
+  // page without a usable one.
+  Result<std::vector<Rect>> mediaboxes(const PDFDocument& doc) const;
+
+ private:
+  std::vector<PageRef> pages_;
+};
+
+}  // namespace kordune

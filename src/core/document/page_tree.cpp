@@ -1,0 +1,125 @@
+#include "core/document/page_tree.h"
+
+#include "core/document/pdf_document.h"
+
+namespace kordune {
+
+InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& node) {
+  auto made = std::make_shared<InheritedNode>();
+  for (std::size_t k = 0; k < kKeys.size(); ++k) {
+    if (const PDFObject* value = node.get(kKeys[k])) made->values_[k] = *value;
+  }
+  for (std::size_t k = 0; k < kKeys.size(); ++k) {
+    // Points into this node or into an ancestor, which the parent link keeps alive.
+    made->nearest_[k] = made->values_[k] ? &*made->values_[k] : parent ? parent->nearest_[k] : nullptr;
+  }
+  made->parent_ = std::move(parent);
+  return made;
+}
+
+InheritedNode::~InheritedNode() {
+  Shared next = std::move(parent_);
+  // Nodes are made non-const by from_dict, so releasing the link of a node owned only by us is
+  // sound; a shared ancestor stays for its other holders.
+  while (next && next.use_count() == 1) {
+    Shared after = std::move(const_cast<InheritedNode&>(*next).parent_);
+    next = std::move(after);
+  }
+}
+
+const PDFObject* InheritedNode::lookup(std::string_view key) const {
+  for (std::size_t k = 0; k < kKeys.size(); ++k) {
+    if (kKeys[k] == key) return nearest_[k];
+  }
+  return nullptr;
+}
+
+void InheritedNode::apply_to(Dict& page) const {
+  for (std::size_t k = 0; k < kKeys.size(); ++k) {
+    if (page.contains(kKeys[k]) || nearest_[k] == nullptr) continue;
+    page.set(std::string(kKeys[k]), *nearest_[k]);
+  }
+}
+
+PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(doc) {
+  const PDFObject* pages = doc.catalog().get("Pages");
+  if (pages == nullptr || pages->ref_if() == nullptr) return;
+  has_root_ = true;
+  stack_.emplace_back(pages->ref_if()->objid, InheritedNode::from_dict(nullptr, doc.catalog()));
+}
+
+std::optional<FoundPage> PageTreeWalk::next() {
+  while (!stack_.empty()) {
+    auto [objid, parent] = std::move(stack_.back());
+    stack_.pop_back();
+    if (!visited_.insert(objid).second) continue;
+    auto object = doc_.getobj_shared(objid);
+    if (!object || (*object)->dict_if() == nullptr) continue;
+    const Dict& dict = *(*object)->dict_if();
+    const PDFObject* type = dict.get_any({"Type", "type"});
+    if (type == nullptr || type->name_if() == nullptr) continue;
+    if (type->is_name("Page")) return FoundPage{objid, std::move(parent), std::move(*object)};
+    if (!type->is_name("Pages")) continue;
+
+    InheritedNode::Shared node = InheritedNode::from_dict(parent, dict);
+    const PDFObject* kids_value = dict.get("Kids");
+    if (kids_value == nullptr) continue;
+    auto kids = doc_.resolve_shared(*kids_value);
+    if (!kids || (*kids)->array_if() == nullptr) continue;
+    const PDFObject::Array& array = *(*kids)->array_if();
+    // Reverse order, so that the first kid is visited first.
+    for (auto it = array.rbegin(); it != array.rend(); ++it) {
+      if (const PDFObjRef* ref = it->ref_if()) {
+        stack_.emplace_back(ref->objid, node);
+      } else if (const std::int64_t* number = it->int_if()) {
+        stack_.emplace_back(static_cast<std::uint32_t>(*number), node);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundPage> PageObjectScan::next() {
+  if (!objids_) objids_ = doc_.get_objids();
+  while (next_index_ < objids_->size()) {
+    std::uint32_t objid = (*objids_)[next_index_++];
+    auto object = doc_.getobj_shared(objid);
+    if (!object || (*object)->dict_if() == nullptr) continue;
+    const PDFObject* type = (*object)->dict_if()->get("Type");
+    if (type != nullptr && type->is_name("Page")) return FoundPage{objid, nullptr, std::move(*object)};
+  }
+  return std::nullopt;
+}
+
+PageIterator::PageIterator(const PDFDocument& doc) : doc_(doc), tree_(doc), scan_(doc) {
+  if (auto labels = doc.get_page_labels()) labels_ = std::move(*labels);
+  fallback_mode_ = !tree_.has_root();
+}
+
+std::optional<Result<PDFPage>> PageIterator::next() {
+  std::optional<FoundPage> found;
+  if (!fallback_mode_) {
+    found = tree_.next();
+    if (!found && !pages_yielded_) fallback_mode_ = true;
+  }
+  if (!found && fallback_mode_) found = scan_.next();
+  if (!found) return std::nullopt;
+
+  pages_yielded_ = true;
+  Dict attrs = found->dict();
+  if (found->parent) found->parent->apply_to(attrs);
+  std::optional<std::string> label = labels_ ? labels_->next() : std::nullopt;
+  return PDFPage::from_attrs(found->objid, std::move(attrs), std::move(label), doc_);
+}
+
+std::size_t PDFDocument::get_page_count() const {
+  const PDFObject* pages = catalog().get("Pages");
+  if (pages == nullptr) return 0;
+  auto resolved = resolve_shared(*pages);
+  if (!resolved || (*resolved)->dict_if() == nullptr) return 0;
+  const PDFObject* count = (*resolved)->dict_if()->get("Count");
+  if (count == nullptr || count->int_if() == nullptr || *count->int_if() < 0) return 0;
+  return static_cast<std::size_t>(*count->int_if());
+}
+
+}  // namespace kordune

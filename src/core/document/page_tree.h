@@ -1,0 +1,117 @@
+// The page tree: walking /Pages nodes in document order with the inheritance of /Resources,
+// /MediaBox, /CropBox and /Rotate (InheritedNode), a whole-document scan for /Type /Page
+// objects when the tree yields nothing, and the lazy page iterator built on both.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/document/page_labels.h"
+#include "core/document/pdf_page.h"
+#include "core/model/object.h"
+#include "core/result.h"
+
+namespace kordune {
+
+// The inheritable entries of one /Pages node (or of the catalog, the root of every walk), as
+// stored: references are not followed. Nodes are shared by all their descendants.
+class InheritedNode {
+ public:
+  using Shared = std::shared_ptr<const InheritedNode>;
+
+  // The keys in the order they are applied.
+  static constexpr std::array<std::string_view, 4> kKeys = {"Resources", "MediaBox", "CropBox",
+                                                           "Rotate"};
+
+  static Shared from_dict(Shared parent, const Dict& node);
+
+  // Adds to `page` each inheritable key it lacks (a key present with a null value counts as
+  // present), taking the value of the nearest node that has it.
+  void apply_to(Dict& page) const;
+
+  // The value of `key` (one of kKeys) on this node or its nearest ancestor that has it.
+  const PDFObject* lookup(std::string_view key) const;
+
+  const Shared& parent() const { return parent_; }
+
+  InheritedNode() = default;
+  InheritedNode(const InheritedNode&) = delete;
+  InheritedNode& operator=(const InheritedNode&) = delete;
+  // Unlinks long parent chains one node at a time instead of recursively.
+  ~InheritedNode();
+
+ private:
+  Shared parent_;
+  std::array<std::optional<PDFObject>, kKeys.size()> values_;
+  // Per key: this node's value or the nearest ancestor's, so lookups never walk the chain.
+  std::array<const PDFObject*, kKeys.size()> nearest_{};
+};
+
+// A page object found by a walk: its number, the node of its parent /Pages (null for pages
+// found by scanning) and its dictionary.
+struct FoundPage {
+  std::uint32_t objid = 0;
+  InheritedNode::Shared parent;
+  std::shared_ptr<const PDFObject> object;
+
+  const Dict& dict() const { return *object->dict_if(); }
+};
+
+// Depth-first walk of the tree under the catalog's /Pages reference, kids in order. Every
+// object number is visited at most once, which cuts cycles and duplicated kids.
+class PageTreeWalk {
+ public:
+  explicit PageTreeWalk(const PDFDocument& doc);
+
+  // False when the catalog's /Pages is absent or not an indirect reference.
+  bool has_root() const { return has_root_; }
+  // The next object typed /Page (in "Type", or "type" when "Type" is absent).
+  std::optional<FoundPage> next();
+
+ private:
+  const PDFDocument& doc_;
+  bool has_root_ = false;
+  // (object number, node of its parent); the last pair is visited next.
+  std::vector<std::pair<std::uint32_t, InheritedNode::Shared>> stack_;
+  std::unordered_set<std::uint32_t> visited_;
+};
+
+// Every object of the document whose "Type" is the name Page, in ascending object number.
+class PageObjectScan {
+ public:
+  explicit PageObjectScan(const PDFDocument& doc) : doc_(doc) {}
+  std::optional<FoundPage> next();
+
+ private:
+  const PDFDocument& doc_;
+  std::optional<std::vector<std::uint32_t>> objids_;  // read on first use
+  std::size_t next_index_ = 0;
+};
+
+// The pages of a document in order, built lazily: the tree walk, or the scan when the tree
+// gives no page at all. Each step gives a page or the error of a page that could not be built
+// (iteration may go on after it); labels are taken one per step.
+class PageIterator {
+ public:
+  explicit PageIterator(const PDFDocument& doc);
+
+  // nullopt once there are no more pages.
+  std::optional<Result<PDFPage>> next();
+
+ private:
+  const PDFDocument& doc_;
+  PageTreeWalk tree_;
+  PageObjectScan scan_;
+  std::optional<PageLabels> labels_;
+  bool fallback_mode_;
+  bool pages_yielded_ = false;
+};
+
+}  // namespace kordune
