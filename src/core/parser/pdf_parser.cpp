@@ -6,51 +6,67 @@
 
 namespace kordune {
 
-Result<PSToken> PDFParser::take_token() {
-  if (!lookahead_.empty()) {
-    PSToken token = std::move(lookahead_.back());
-    lookahead_.pop_back();
-    return token;
+void PDFParser::view_held(TokenView& out) const {
+  out.kind = held_.kind();
+  switch (out.kind) {
+    case PSToken::Kind::Int: out.int_value = *held_.int_if(); break;
+    case PSToken::Kind::Real: out.real_value = *held_.real_if(); break;
+    case PSToken::Kind::Bool: out.bool_value = *held_.bool_if(); break;
+    case PSToken::Kind::Literal: out.text = *held_.literal_if(); break;
+    case PSToken::Kind::String: out.text = *held_.string_if(); break;
+    case PSToken::Kind::Keyword:
+      out.keyword = held_.keyword_if()->id();
+      out.text = held_.keyword_if()->as_bytes();
+      break;
+    case PSToken::Kind::Array:
+    case PSToken::Kind::Dict: break;
   }
-  auto next = base_.next_token();
-  if (!next) return fail(std::move(next).error());
-  if (!*next) return fail(PdfError::unexpected_eof());
-  return std::move((*next)->token);
 }
 
-bool PDFParser::read_ahead(PSToken& out) {
-  if (!lookahead_.empty()) {
-    out = std::move(lookahead_.back());
-    lookahead_.pop_back();
-    return true;
-  }
-  const std::size_t saved = base_.tell();
-  auto next = base_.next_token();
-  if (!next) {
-    base_.set_pos(saved);
-    return false;
-  }
-  if (!*next) return false;
-  out = std::move((*next)->token);
+Result<bool> PDFParser::next_view(TokenView& out) {
+  if (lookahead_.empty()) return base_.scan(out);
+  held_ = std::move(lookahead_.back());
+  lookahead_.pop_back();
+  view_held(out);
   return true;
 }
 
+Result<void> PDFParser::take_view(TokenView& out) {
+  auto found = next_view(out);
+  if (!found) return fail(std::move(found).error());
+  if (!*found) return fail(PdfError::unexpected_eof());
+  return {};
+}
+
+bool PDFParser::read_ahead(TokenView& out) {
+  const std::size_t saved = base_.tell();
+  auto found = next_view(out);
+  if (!found) {
+    base_.set_pos(saved);
+    return false;
+  }
+  return *found;
+}
+
 Result<PDFObject> PDFParser::parse_object() {
-  auto token = take_token();
-  if (!token) return fail(std::move(token).error());
+  TokenView token;
+  KD_TRY_VOID(take_view(token));
   frames_.clear();
-  return build(std::move(*token));
+  return build(&token);
 }
 
 Result<PDFObject> PDFParser::token_to_object(PSToken token) {
+  held_ = std::move(token);
+  TokenView view;
+  view_held(view);
   frames_.clear();
-  return build(std::move(token));
+  return build(&view);
 }
 
 Result<PDFObject::Array> PDFParser::parse_array() {
   frames_.clear();
   frames_.push_back(Frame{PDFObject(PDFObject::Array{}), {}, false});
-  auto result = build(std::nullopt);
+  auto result = build(nullptr);
   if (!result) return fail(std::move(result).error());
   return std::move(*result->array_if());
 }
@@ -58,7 +74,7 @@ Result<PDFObject::Array> PDFParser::parse_array() {
 Result<Dict> PDFParser::parse_dict() {
   frames_.clear();
   frames_.push_back(Frame{PDFObject(Dict{}), {}, false});
-  auto result = build(std::nullopt);
+  auto result = build(nullptr);
   if (!result) return fail(std::move(result).error());
   return std::move(*result->dict_if());
 }
@@ -68,17 +84,21 @@ Result<PDFObject> PDFParser::abandon(PdfError error) {
   return fail(std::move(error));
 }
 
-Result<PDFObject> PDFParser::build(std::optional<PSToken> first) {
-  std::optional<PSToken> pending = std::move(first);
+namespace {
+bool is_keyword(const TokenView& token, KeywordId id) {
+  return token.kind == PSToken::Kind::Keyword && token.keyword == id;
+}
+}  // namespace
+
+Result<PDFObject> PDFParser::build(const TokenView* first) {
+  TokenView scanned;
   for (;;) {
-    PSToken token;
-    if (pending) {
-      token = std::move(*pending);
-      pending.reset();
-    } else {
-      auto next = take_token();
-      if (!next) return abandon(std::move(next).error());
-      token = std::move(*next);
+    const TokenView* token = first;
+    first = nullptr;
+    if (!token) {
+      auto taken = take_view(scanned);
+      if (!taken) return abandon(std::move(taken).error());
+      token = &scanned;
     }
 
     PDFObject value;
@@ -86,12 +106,12 @@ Result<PDFObject> PDFParser::build(std::optional<PSToken> first) {
     if (!frames_.empty()) {
       Frame& top = frames_.back();
       if (top.container.is(PDFObject::Kind::Array)) {
-        closed = token.is_keyword(KeywordId::ArrayEnd);
+        closed = is_keyword(*token, KeywordId::ArrayEnd);
       } else if (!top.has_key) {
-        if (token.is_keyword(KeywordId::DictEnd)) {
+        if (is_keyword(*token, KeywordId::DictEnd)) {
           closed = true;
-        } else if (std::string* key = token.literal_if()) {
-          top.key = std::move(*key);
+        } else if (token->kind == PSToken::Kind::Literal) {
+          top.key.assign(token->text);
           top.has_key = true;
           continue;
         } else {
@@ -103,18 +123,19 @@ Result<PDFObject> PDFParser::build(std::optional<PSToken> first) {
     if (closed) {
       value = std::move(frames_.back().container);
       frames_.pop_back();
-    } else if (token.is_keyword(KeywordId::ArrayStart) || token.is_keyword(KeywordId::DictStart)) {
+    } else if (is_keyword(*token, KeywordId::ArrayStart) ||
+               is_keyword(*token, KeywordId::DictStart)) {
       if (frames_.size() >= kMaxNestingDepth) {
         return abandon(PdfError::token_error(base_.tell(), kNestingTooDeepMessage));
       }
-      if (token.is_keyword(KeywordId::ArrayStart)) {
+      if (token->keyword == KeywordId::ArrayStart) {
         frames_.push_back(Frame{PDFObject(PDFObject::Array{}), {}, false});
       } else {
         frames_.push_back(Frame{PDFObject(Dict{}), {}, false});
       }
       continue;
     } else {
-      auto scalar = scalar_to_object(std::move(token));
+      auto scalar = scalar_to_object(*token);
       if (!scalar) return abandon(std::move(scalar).error());
       value = std::move(*scalar);
     }
@@ -131,26 +152,25 @@ Result<PDFObject> PDFParser::build(std::optional<PSToken> first) {
   }
 }
 
-Result<PDFObject> PDFParser::scalar_to_object(PSToken token) {
-  switch (token.kind()) {
+Result<PDFObject> PDFParser::scalar_to_object(const TokenView& token) {
+  switch (token.kind) {
     case PSToken::Kind::Int:
-      return int_or_reference(*token.int_if());
+      return int_or_reference(token.int_value);
     case PSToken::Kind::Real:
-      return PDFObject(*token.real_if());
+      return PDFObject(token.real_value);
     case PSToken::Kind::Bool:
-      return PDFObject(*token.bool_if());
+      return PDFObject(token.bool_value);
     case PSToken::Kind::Literal:
-      return PDFObject::name(std::move(*token.literal_if()));
+      return PDFObject::name(std::string(token.text));
     case PSToken::Kind::String:
-      return PDFObject::string(std::move(*token.string_if()));
+      return PDFObject::string(std::string(token.text));
     case PSToken::Kind::Keyword:
       break;
     case PSToken::Kind::Array:
     case PSToken::Kind::Dict:
       return fail(PdfError::token_error(base_.tell(), "unexpected compound token"));
   }
-  const Keyword& keyword = *token.keyword_if();
-  switch (keyword.id()) {
+  switch (token.keyword) {
     case KeywordId::True:
       return PDFObject(true);
     case KeywordId::False:
@@ -159,29 +179,28 @@ Result<PDFObject> PDFParser::scalar_to_object(PSToken token) {
       return PDFObject();
     case KeywordId::Unknown:
       // Bare words outside the vocabulary become names, one character per byte.
-      return PDFObject::name(std::string(keyword.as_bytes()));
+      return PDFObject::name(std::string(token.text));
     default:
-      return fail(PdfError::token_error(base_.tell(),
-                                        fmt::format("unexpected keyword: {}", keyword.debug())));
+      return fail(PdfError::token_error(
+          base_.tell(), fmt::format("unexpected keyword: {}", Keyword::variant_name(token.keyword))));
   }
 }
 
 Result<PDFObject> PDFParser::int_or_reference(std::int64_t value) {
-  PSToken first;
+  TokenView first;
   if (!read_ahead(first)) return PDFObject(value);
-  const std::int64_t* generation = first.int_if();
-  if (!generation) {
-    push_back(std::move(first));
+  if (first.kind != PSToken::Kind::Int) {
+    push_back(first.to_token());
     return PDFObject(value);
   }
-  const std::int64_t genno = *generation;
-  PSToken second;
+  const std::int64_t genno = first.int_value;
+  TokenView second;
   const bool have_second = read_ahead(second);
-  if (have_second && second.is_keyword(KeywordId::R)) {
+  if (have_second && is_keyword(second, KeywordId::R)) {
     // Both numbers keep their low 32 bits, unchecked, as the file wrote them.
     return PDFObject(PDFObjRef{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(genno)});
   }
-  if (have_second) push_back(std::move(second));
+  if (have_second) push_back(second.to_token());
   lookahead_.emplace_back(genno);  // g is read next, t2 after it
   return PDFObject(value);
 }

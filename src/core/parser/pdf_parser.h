@@ -53,22 +53,27 @@ class PDFParser {
     bool has_key = false;
   };
 
-  // The next token, from the lookahead first; the end of the data is UnexpectedEof.
-  Result<PSToken> take_token();
-  // For the reference check: the next token into `out`; false at the end of the data or on a
-  // tokenizer error (which is dropped, the position put back so the next call meets it again).
-  bool read_ahead(PSToken& out);
-  // A token that neither opens nor closes a container.
-  Result<PDFObject> scalar_to_object(PSToken token);
-  Result<PDFObject> int_or_reference(std::int64_t value);
-  // Builds nested containers with an explicit stack (no recursion), starting from `token` when
+  // The next token, from the lookahead first (held in held_ while viewed); false at the end.
+  Result<bool> next_view(TokenView& out);
+  // As next_view, with the end of the data as UnexpectedEof.
+  Result<void> take_view(TokenView& out);
+  // For the reference check: the next token; false at the end of the data or on a tokenizer
+  // error (which is dropped, the position put back so that the next call meets it again).
+  bool read_ahead(TokenView& out);
+  // Makes `out` view a pushed-back token kept in held_.
+  void view_held(TokenView& out) const;
+  // Builds nested containers with an explicit stack (no recursion), starting from `first` when
   // given, inside the frames already opened; returns the outermost finished value.
-  Result<PDFObject> build(std::optional<PSToken> token);
+  Result<PDFObject> build(const TokenView* first);
+  // A token that neither opens nor closes a container.
+  Result<PDFObject> scalar_to_object(const TokenView& token);
+  Result<PDFObject> int_or_reference(std::int64_t value);
   // An error drops the whole object being built.
   Result<PDFObject> abandon(PdfError error);
 
   PSBaseParser base_;
   std::vector<PSToken> lookahead_;
+  PSToken held_;
   std::vector<Frame> frames_;
 };
 

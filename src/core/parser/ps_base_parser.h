@@ -22,6 +22,20 @@ struct PositionedToken {
   friend bool operator==(const PositionedToken&, const PositionedToken&) = default;
 };
 
+// A token as scanned, before it is turned into an owned PSToken. `text` views the data, or the
+// tokenizer's scratch buffer when escapes had to be decoded: valid until the next scan.
+struct TokenView {
+  PSToken::Kind kind = PSToken::Kind::Int;  // never Array or Dict
+  KeywordId keyword = KeywordId::Unknown;   // Keyword
+  bool bool_value = false;                  // Bool
+  std::int64_t int_value = 0;               // Int
+  double real_value = 0.0;                  // Real
+  std::string_view text;                    // Literal (the name), String, Unknown keyword
+  std::size_t pos = 0;
+
+  PSToken to_token() const;
+};
+
 class PSBaseParser {
  public:
   explicit PSBaseParser(PSData data) : data_(std::move(data)) {}
@@ -41,6 +55,8 @@ class PSBaseParser {
   // tokenizer stays usable; errors that leave the position at the token start repeat until the
   // caller moves the position.
   Result<std::optional<PositionedToken>> next_token();
+  // As next_token without building a PSToken: true with `out` filled, false at the end.
+  Result<bool> scan(TokenView& out);
 
   std::size_t tell() const { return pos_; }
   std::size_t token_pos() const { return token_pos_; }
@@ -55,15 +71,17 @@ class PSBaseParser {
   const PSData& data() const { return data_; }
 
  private:
-  // Each reader starts with pos_ at the token's first byte and leaves it after the token.
-  Result<PSToken> read_number();
-  Result<PSToken> read_int(std::size_t end, bool negative, std::size_t digits_begin);
-  Result<PSToken> read_real(std::size_t end, bool negative, std::size_t digits_begin,
-                            std::size_t point);
-  PSToken read_keyword();
-  PSToken read_name();
-  Result<PSToken> read_literal_string();
-  Result<PSToken> read_hex_string();
+  // Each reader starts at token_pos_ and leaves pos_ after the token.
+  // Numbers of up to 18 digits before and after the point; false (nothing read) otherwise.
+  bool read_short_number(TokenView& out);
+  Result<void> read_number(TokenView& out);
+  Result<void> read_int(TokenView& out, std::size_t end, bool negative, std::size_t digits_begin);
+  Result<void> read_real(TokenView& out, std::size_t end, bool negative, std::size_t digits_begin,
+                         std::size_t point);
+  void read_keyword(TokenView& out);
+  void read_name(TokenView& out);
+  Result<void> read_literal_string(TokenView& out);
+  Result<void> read_hex_string(TokenView& out);
   std::string_view text(std::size_t begin, std::size_t end) const {
     return {reinterpret_cast<const char*>(data_.data()) + begin, end - begin};
   }
@@ -71,6 +89,7 @@ class PSBaseParser {
   PSData data_;
   std::size_t pos_ = 0;
   std::size_t token_pos_ = 0;
+  std::string scratch_;  // decoded bytes of the last token that had escapes; reused
 };
 
 }  // namespace kordune

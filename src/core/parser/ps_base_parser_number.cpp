@@ -39,7 +39,7 @@ std::string_view without_plus(std::string_view text) {
 
 }  // namespace
 
-Result<PSToken> PSBaseParser::read_number() {
+Result<void> PSBaseParser::read_number(TokenView& out) {
   const std::uint8_t* data = data_.data();
   const std::size_t size = data_.size();
   std::size_t p = token_pos_;
@@ -57,28 +57,35 @@ Result<PSToken> PSBaseParser::read_number() {
       pos_ = token_pos_;
       return fail(PdfError::token_error(token_pos_, "invalid number"));
     }
-    return read_real(p, negative, digits_begin, point);
+    return read_real(out, p, negative, digits_begin, point);
   }
-  return read_int(p, negative, digits_begin);
+  return read_int(out, p, negative, digits_begin);
 }
 
-Result<PSToken> PSBaseParser::read_int(std::size_t end, bool negative, std::size_t digits_begin) {
+Result<void> PSBaseParser::read_int(TokenView& out, std::size_t end, bool negative,
+                                    std::size_t digits_begin) {
+  out.kind = PSToken::Kind::Int;
   pos_ = end;
   const std::uint8_t* data = data_.data();
   std::int64_t value = 0;
   if (accumulate_digits(data + digits_begin, data + end, value)) {
-    return PSToken(negative ? -value : value);
+    out.int_value = negative ? -value : value;
+    return {};
   }
   // Too large for the fast path: only the smallest integer, written with its minus, fits.
   const std::string_view token = text(token_pos_, end);
   const std::string_view digits = without_plus(token);
   auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec == std::errc() && ptr == digits.data() + digits.size()) return PSToken(value);
+  if (ec == std::errc() && ptr == digits.data() + digits.size()) {
+    out.int_value = value;
+    return {};
+  }
   return fail(PdfError::token_error(token_pos_, fmt::format("invalid int: {}", token)));
 }
 
-Result<PSToken> PSBaseParser::read_real(std::size_t end, bool negative, std::size_t digits_begin,
-                                        std::size_t point) {
+Result<void> PSBaseParser::read_real(TokenView& out, std::size_t end, bool negative,
+                                     std::size_t digits_begin, std::size_t point) {
+  out.kind = PSToken::Kind::Real;
   pos_ = end;
   const std::uint8_t* data = data_.data();
   std::int64_t integer = 0;
@@ -88,7 +95,8 @@ Result<PSToken> PSBaseParser::read_real(std::size_t end, bool negative, std::siz
     double scale = 1.0;
     for (std::size_t k = point + 1; k < end && !std::isinf(scale); ++k) scale *= 10.0;
     const double value = static_cast<double>(fraction) / scale + static_cast<double>(integer);
-    return PSToken(negative ? -value : value);
+    out.real_value = negative ? -value : value;
+    return {};
   }
   const std::string_view token = text(token_pos_, end);
   const std::string_view digits = without_plus(token);
@@ -99,9 +107,13 @@ Result<PSToken> PSBaseParser::read_real(std::size_t end, bool negative, std::siz
     bool big = false;
     for (std::size_t i = digits_begin; i < point; ++i) big |= data[i] != '0';
     value = big ? std::numeric_limits<double>::infinity() : 0.0;
-    return PSToken(negative ? -value : value);
+    out.real_value = negative ? -value : value;
+    return {};
   }
-  if (ec == std::errc() && ptr == digits.data() + digits.size()) return PSToken(value);
+  if (ec == std::errc() && ptr == digits.data() + digits.size()) {
+    out.real_value = value;
+    return {};
+  }
   return fail(PdfError::token_error(token_pos_, fmt::format("invalid real: {}", token)));
 }
 

@@ -12,41 +12,57 @@ namespace kordune {
 
 using namespace parser_detail;
 
-Result<PSToken> PSBaseParser::read_literal_string() {
+Result<void> PSBaseParser::read_literal_string(TokenView& out) {
   const std::uint8_t* data = data_.data();
   const std::size_t size = data_.size();
-  std::size_t p = token_pos_ + 1;
+  const std::size_t begin = token_pos_ + 1;
+  std::size_t p = begin;
   std::size_t depth = 1;
-  std::string out;
+  out.kind = PSToken::Kind::String;
+  // Without a backslash the string is the bytes between its parentheses, taken as they are.
+  while (p < size) {
+    while (p < size && !has_class(data[p], kStringSpecial)) ++p;
+    if (p >= size || data[p] == '\\') break;
+    if (data[p++] == '(') {
+      ++depth;
+    } else if (--depth == 0) {
+      pos_ = p;
+      out.text = text(begin, p - 1);
+      return {};
+    }
+  }
+  std::string& decoded = scratch_;
+  decoded.assign(text(begin, p));
   while (p < size) {
     // Copy the run of ordinary bytes in one go.
     const std::size_t run = p;
     while (p < size && !has_class(data[p], kStringSpecial)) ++p;
-    out.append(text(run, p));
+    decoded.append(text(run, p));
     if (p >= size) break;
     const std::uint8_t b = data[p++];
     if (b == '(') {
       ++depth;
-      out.push_back('(');
+      decoded.push_back('(');
       continue;
     }
     if (b == ')') {
       if (--depth == 0) {
         pos_ = p;
-        return PSToken::string(std::move(out));
+        out.text = decoded;
+        return {};
       }
-      out.push_back(')');
+      decoded.push_back(')');
       continue;
     }
     // A backslash escape.
     if (p >= size) break;
     const std::uint8_t e = data[p++];
     switch (e) {
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
+      case 'n': decoded.push_back('\n'); break;
+      case 'r': decoded.push_back('\r'); break;
+      case 't': decoded.push_back('\t'); break;
+      case 'b': decoded.push_back('\b'); break;
+      case 'f': decoded.push_back('\f'); break;
       case '\n': break;  // line continuation
       case '\r':
         if (p < size && data[p] == '\n') ++p;
@@ -57,9 +73,9 @@ Result<PSToken> PSBaseParser::read_literal_string() {
           for (int digits = 1; digits < 3 && p < size && data[p] >= '0' && data[p] <= '7'; ++digits) {
             value = value * 8 + (data[p++] - '0');
           }
-          out.push_back(static_cast<char>(value & 0xFF));
+          decoded.push_back(static_cast<char>(value & 0xFF));
         } else {
-          out.push_back(static_cast<char>(e));  // "(", ")", backslash and any other byte
+          decoded.push_back(static_cast<char>(e));  // "(", ")", backslash and any other byte
         }
         break;
     }
@@ -96,25 +112,28 @@ inline unsigned plain_hex_prefix(const std::uint8_t* data) {
 
 }  // namespace
 
-Result<PSToken> PSBaseParser::read_hex_string() {
+Result<void> PSBaseParser::read_hex_string(TokenView& out) {
   const std::uint8_t* data = data_.data();
   const std::size_t size = data_.size();
   std::size_t p = token_pos_ + 1;
-  std::string out;
+  std::string& decoded = scratch_;
+  decoded.clear();
   unsigned high = 0;
   bool have_high = false;
   auto take_digit = [&](std::uint8_t nibble) {
     if (have_high) {
-      out.push_back(static_cast<char>(high << 4 | nibble));
+      decoded.push_back(static_cast<char>(high << 4 | nibble));
     } else {
       high = nibble;
     }
     have_high = !have_high;
   };
-  auto finish = [&](std::size_t end) {
-    if (have_high) out.push_back(static_cast<char>(high << 4));
+  auto finish = [&](std::size_t end) -> Result<void> {
+    if (have_high) decoded.push_back(static_cast<char>(high << 4));
     pos_ = end;
-    return PSToken::string(std::move(out));
+    out.kind = PSToken::Kind::String;
+    out.text = decoded;
+    return {};
   };
   while (p < size) {
     // Blocks of digits and whitespace need no terminator test per byte.

@@ -57,6 +57,10 @@ TEST(PDFParserTest, References) {
        "invalid token at position 7: unexpected keyword: R"},
       {"[1 0 R 2 5 0 R]", {PDFObject(Array{Ref(1, 0), PDFObject(2), Ref(5, 0)})}, kEof},
       {"[1 2 3]", {PDFObject(Array{PDFObject(1), PDFObject(2), PDFObject(3)})}, kEof},
+      {"1 (a\\)b) 2 /N#41 3 4 (x\\ny)",
+       {PDFObject(1), String("a)b"), PDFObject(2), Name("NA"), PDFObject(3), PDFObject(4),
+        String("x\ny")},
+       kEof},
   });
 }
 
@@ -82,6 +86,11 @@ TEST(PDFParserTest, Dictionaries) {
        {DictOf({{"A", Ref(1, 0)},
                 {"B", PDFObject(Array{PDFObject(1), PDFObject(2)})},
                 {"C", DictOf({{"D", PDFObject()}})}})},
+       kEof},
+      {"<</A#20B (x\\)) /C#44 <41> /E [(a\\n) <42> (b\\t)]>>",
+       {DictOf({{"A B", String("x)")},
+                {"CD", String("A")},
+                {"E", PDFObject(Array{String("a\n"), String("B"), String("b\t")})}})},
        kEof},
       {"<< 1 2 >>", {}, "invalid token at position 4: expected name as dict key"},
       {"<< /A >>", {}, "invalid token at position 8: unexpected keyword: DictEnd"},

@@ -182,6 +182,10 @@ TEST(PSBaseParserTest, Numbers) {
       {"-5-3", {{0, Int(-5)}, {2, Int(-3)}}},
       {"- -x +", {{0, Word("-")}, {2, Word("-x")}, {5, Word("+")}}},
       {". .x", {{0, Word(".")}, {2, Word(".x")}}},
+      {"123456789012345678 1234567890123456789",
+       {{0, Int(123456789012345678)}, {19, Int(1234567890123456789)}}},
+      {"0.123456789012345678 -0.1234567890123456789",
+       {{0, Real(123456789012345678.0 / 1e18)}, {21, Real(-(1234567890123456789.0 / 1e19))}}},
       {"9223372036854775807", {{0, Int(max)}}},
       {"-9223372036854775808", {{0, Int(min)}}},
       {"-0009223372036854775807", {{0, Int(-max)}}},
@@ -241,6 +245,26 @@ TEST(PSBaseParserTest, Keywords) {
       {"\x80q q", {{0, Word("\x80q")}, {3, Kw(KeywordId::Qq)}}},
       {"endobj%c\nstream", {{0, Kw(KeywordId::EndObj)}, {9, Kw(KeywordId::Stream)}}},
   });
+}
+
+// The views the scanner hands out turn into the same tokens as next_token builds, also when
+// decoded bytes share the scanner's scratch buffer from one token to the next.
+TEST(PSBaseParserTest, ScannedViewsMatchTokens) {
+  const std::string input =
+      "(a\\nb) /N#41 <4142> (plain) /M#42 <43> 12 -.5 true R foo ) > (x(y)z) [";
+  PSBaseParser tokens{std::string_view(input)};
+  PSBaseParser views{std::string_view(input)};
+  TokenView view;
+  for (;;) {
+    auto token = tokens.next_token();
+    auto found = views.scan(view);
+    ASSERT_TRUE(token.has_value() && found.has_value());
+    ASSERT_EQ(token->has_value(), *found);
+    if (!*found) break;
+    EXPECT_EQ((*token)->pos, view.pos);
+    EXPECT_EQ((*token)->token, view.to_token());
+    EXPECT_EQ(tokens.tell(), views.tell());
+  }
 }
 
 TEST(PSBaseParserTest, SetPosAndRemaining) {
