@@ -15,7 +15,8 @@ struct CipherCtxFree {
 
 Result<void> check_iv_and_data(std::span<const std::uint8_t> iv,
                                std::span<const std::uint8_t> data) {
-  if (iv.size() != kAesBlockSize) return fail(PdfError::encryption_error("AES IV must be 16 bytes"));
+  if (iv.size() != kAesBlockSize)
+    return fail(PdfError::encryption_error("AES IV must be 16 bytes"));
   if (data.size() % kAesBlockSize != 0) {
     return fail(PdfError::encryption_error("AES data must be a multiple of 16 bytes"));
   }
@@ -31,14 +32,14 @@ std::vector<std::uint8_t> run_cbc(const EVP_CIPHER* cipher, bool encrypt,
   if (out.empty()) return out;
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
   // With checked key, IV and block-aligned data, the calls below fail only without memory.
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(),
-                                encrypt ? 1 : 0) != 1) {
+  if (!ctx ||
+      EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
     throw std::bad_alloc();
   }
   EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
   int written = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, out.data(),
-                       static_cast<int>(out.size())) != 1) {
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, out.data(), static_cast<int>(out.size())) !=
+      1) {
     throw std::bad_alloc();
   }
   int tail = 0;

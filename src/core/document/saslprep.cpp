@@ -15,16 +15,23 @@ namespace {
 namespace tables = stringprep_tables;
 
 bool in_table(std::span<const tables::CodeRange> table, char32_t c) {
-  auto it = std::upper_bound(table.begin(), table.end(), c,
-                             [](char32_t value, const tables::CodeRange& r) { return value < r.first; });
+  auto it =
+      std::upper_bound(table.begin(), table.end(), c,
+                       [](char32_t value, const tables::CodeRange& r) { return value < r.first; });
   return it != table.begin() && c <= std::prev(it)->last;
 }
 
 bool is_prohibited(char32_t c, bool has_randal, bool prohibit_unassigned) {
-  for (std::span<const tables::CodeRange> table :
-       {std::span<const tables::CodeRange>(tables::kC12), {tables::kC21}, {tables::kC22},
-        {tables::kC3}, {tables::kC4}, {tables::kC5}, {tables::kC6}, {tables::kC7}, {tables::kC8},
-        {tables::kC9}}) {
+  for (std::span<const tables::CodeRange> table : {std::span<const tables::CodeRange>(tables::kC12),
+                                                   {tables::kC21},
+                                                   {tables::kC22},
+                                                   {tables::kC3},
+                                                   {tables::kC4},
+                                                   {tables::kC5},
+                                                   {tables::kC6},
+                                                   {tables::kC7},
+                                                   {tables::kC8},
+                                                   {tables::kC9}}) {
     if (in_table(table, c)) return true;
   }
   // Bidirectional text must keep to one direction: left-to-right characters in a right-to-left

@@ -41,8 +41,8 @@ std::vector<std::uint8_t> xor_key(std::span<const std::uint8_t> key, std::uint8_
   return out;
 }
 
-std::vector<std::uint8_t> object_key_digest(std::span<const std::uint8_t> key,
-                                            std::uint32_t objid, std::uint16_t genno,
+std::vector<std::uint8_t> object_key_digest(std::span<const std::uint8_t> key, std::uint32_t objid,
+                                            std::uint16_t genno,
                                             std::span<const std::uint8_t> suffix) {
   const std::array<std::uint8_t, 5> numbers = {
       static_cast<std::uint8_t>(objid), static_cast<std::uint8_t>(objid >> 8),
@@ -61,7 +61,8 @@ std::vector<std::uint8_t> compute_encryption_key(const Rc4KeyParams& params,
       static_cast<std::uint8_t>(params.p >> 16), static_cast<std::uint8_t>(params.p >> 24)};
   std::span<const std::uint8_t> marker;
   if (params.metadata_in_clear) marker = kMetadataInClearMarker;
-  std::vector<std::uint8_t> hash = md5({padded, bytes_of(params.o), p, bytes_of(params.docid), marker});
+  std::vector<std::uint8_t> hash =
+      md5({padded, bytes_of(params.o), p, bytes_of(params.docid), marker});
   if (params.r == 2) {
     hash.resize(5);
     return hash;

@@ -20,8 +20,8 @@ Result<std::unique_ptr<PDFStandardSecurityHandlerV4>> PDFStandardSecurityHandler
   std::unique_ptr<PDFStandardSecurityHandlerV4> handler(new PDFStandardSecurityHandlerV4());
   handler->r_ = KD_TRY(get_int(encrypt, "R"));
   if (handler->r_ != 4) {
-    return fail(PdfError::encryption_error(
-        fmt::format("V4 handler requires R=4, got R={}", handler->r_)));
+    return fail(
+        PdfError::encryption_error(fmt::format("V4 handler requires R=4, got R={}", handler->r_)));
   }
   handler->o_ = KD_TRY(get_bytes(encrypt, "O"));
   handler->u_ = KD_TRY(get_bytes(encrypt, "U"));

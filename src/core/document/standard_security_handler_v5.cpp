@@ -27,8 +27,8 @@ constexpr int kHashRepeats = 64;
 
 Result<void> check_length(std::string_view key, const std::string& value, std::size_t minimum) {
   if (value.size() < minimum) {
-    return fail(PdfError::encryption_error(fmt::format("{} value too short: {} bytes, expected {}",
-                                                       key, value.size(), minimum)));
+    return fail(PdfError::encryption_error(
+        fmt::format("{} value too short: {} bytes, expected {}", key, value.size(), minimum)));
   }
   return {};
 }

@@ -1,8 +1,8 @@
 #include "core/font/glyph_list.h"
 
 #include <charconv>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "core/font/detail/unicode_text.h"
 #include "font_tables/glyph_list_text.h"

@@ -18,7 +18,8 @@ std::string hex(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> unhex(std::string_view text) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    out.push_back(
+        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
   }
   return out;
 }
@@ -76,7 +77,8 @@ TEST(AesTest, PreconditionsAreRefused) {
       {true, key16, iv, ragged, "AES data must be a multiple of 16 bytes"},
   };
   for (const auto& c : cases) {
-    auto r = c.encrypt ? aes_cbc_encrypt(c.key, c.iv, c.data) : aes_cbc_decrypt(c.key, c.iv, c.data);
+    auto r =
+        c.encrypt ? aes_cbc_encrypt(c.key, c.iv, c.data) : aes_cbc_decrypt(c.key, c.iv, c.data);
     ASSERT_FALSE(r.has_value()) << c.message;
     EXPECT_EQ(r.error().kind(), PdfError::Kind::EncryptionError);
     EXPECT_EQ(r.error().text(), c.message);

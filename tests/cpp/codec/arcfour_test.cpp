@@ -22,7 +22,8 @@ std::string hex(const std::vector<std::uint8_t>& data) {
 std::vector<std::uint8_t> unhex(std::string_view text) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    out.push_back(
+        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
   }
   return out;
 }
@@ -35,8 +36,8 @@ struct KnownAnswer {
 
 TEST(ArcfourTest, KnownAnswers) {
   const KnownAnswer cases[] = {
-      {unhex("4b6579"), "Plaintext", "bbf316e8d940af0ad3"},            // "Key"
-      {unhex("57696b69"), "pedia", "1021bf0420"},                       // "Wiki"
+      {unhex("4b6579"), "Plaintext", "bbf316e8d940af0ad3"},                       // "Key"
+      {unhex("57696b69"), "pedia", "1021bf0420"},                                 // "Wiki"
       {unhex("536563726574"), "Attack at dawn", "45a01f645fc35b383552544b9bf5"},  // "Secret"
       // RFC 6229, 40-bit key 0102030405: the first 16 key-stream bytes (plaintext of zeros).
       {unhex("0102030405"), std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16),
@@ -73,8 +74,8 @@ TEST(ArcfourTest, KeyLengthLimits) {
   const std::vector<std::uint8_t> too_long(257, 7);
   EXPECT_TRUE(Arcfour::create(longest).has_value());
   EXPECT_TRUE(Arcfour::create(bytes("k")).has_value());
-  for (std::span<const std::uint8_t> key : {std::span<const std::uint8_t>(), 
-                                             std::span<const std::uint8_t>(too_long)}) {
+  for (std::span<const std::uint8_t> key :
+       {std::span<const std::uint8_t>(), std::span<const std::uint8_t>(too_long)}) {
     auto cipher = Arcfour::create(key);
     ASSERT_FALSE(cipher.has_value());
     EXPECT_EQ(cipher.error().message(), "encryption error: RC4 key must be 1-256 bytes");

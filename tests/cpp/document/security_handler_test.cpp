@@ -26,7 +26,8 @@ Bytes unhex(std::string_view text) {
   Bytes out;
   if (text == "-") return out;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    out.push_back(
+        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
   }
   return out;
 }
@@ -200,15 +201,15 @@ std::string fixture_name(const ::testing::TestParamInfo<Fixture>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Encrypted, QpdfFixtureTest, ::testing::ValuesIn(fixtures()),
-                         fixture_name);
+INSTANTIATE_TEST_SUITE_P(Encrypted, QpdfFixtureTest, ::testing::ValuesIn(fixtures()), fixture_name);
 
 TEST(SecurityHandlerTest, FixturesCoverEveryVariant) {
   std::vector<std::pair<std::int64_t, std::int64_t>> seen;
   for (const Fixture& f : fixtures()) {
     seen.emplace_back(*f.encrypt.get("V")->int_if(), *f.encrypt.get("R")->int_if());
   }
-  for (auto variant : {std::pair<std::int64_t, std::int64_t>{1, 2}, {2, 3}, {4, 4}, {5, 5}, {5, 6}}) {
+  for (auto variant :
+       {std::pair<std::int64_t, std::int64_t>{1, 2}, {2, 3}, {4, 4}, {5, 5}, {5, 6}}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), variant), seen.end())
         << variant.first << "," << variant.second;
   }
@@ -310,14 +311,15 @@ TEST(SecurityHandlerTest, LenientEntries) {
 TEST(SecurityHandlerTest, PermissionsEnterTheKeyLowByteFirst) {
   const std::string o(32, 'o');
   const std::string docid = "document id";
-  standard_keys::Rc4KeyParams params{.r = 2, .key_length = 5, .o = o, .p = 0xFFFFF0C0u,
-                                     .docid = docid};  // P = -3904
-  const std::array<std::uint8_t, 32> padding = {
-      0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-      0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+  standard_keys::Rc4KeyParams params{
+      .r = 2, .key_length = 5, .o = o, .p = 0xFFFFF0C0u, .docid = docid};  // P = -3904
+  const std::array<std::uint8_t, 32> padding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
+                                                0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+                                                0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
+                                                0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
   const std::array<std::uint8_t, 4> p_bytes = {0xC0, 0xF0, 0xFF, 0xFF};
-  Bytes expected = md5({padding, standard_keys::bytes_of(o), p_bytes,
-                        standard_keys::bytes_of(docid)});
+  Bytes expected =
+      md5({padding, standard_keys::bytes_of(o), p_bytes, standard_keys::bytes_of(docid)});
   expected.resize(5);
   EXPECT_EQ(standard_keys::compute_encryption_key(params, {}), expected);
 }
@@ -357,8 +359,8 @@ TEST(SecurityHandlerTest, Revision6PasswordsGoThroughSaslPrep) {
 TEST(SecurityHandlerTest, PaddedUserEntryKeepsOwnerPassword) {
   // Some writers pad /U beyond its 48 bytes; the owner hash covers only those 48.
   const Fixture& f = fixture("aes-256-r6.pdf");
-  const Dict padded = with(f.encrypt, "U",
-                           PDFObject::string(*f.encrypt.get("U")->string_if() + std::string(79, '\0')));
+  const Dict padded = with(
+      f.encrypt, "U", PDFObject::string(*f.encrypt.get("U")->string_if() + std::string(79, '\0')));
   for (const std::string& password : {f.owner_password, f.user_password}) {
     auto handler = open(padded, f.id, password);
     ASSERT_NE(handler, nullptr) << password;
@@ -444,11 +446,9 @@ TEST(SecurityHandlerTest, AesPayloadEdges) {
   last11.back() = 0x11;
   std::fill(padded4.end() - 4, padded4.end(), 0x04);
   const Case cases[] = {
-      {Bytes(15, 1), Bytes(15, 1)},
-      {Bytes(16, 1), Bytes()},
+      {Bytes(15, 1), Bytes(15, 1)},      {Bytes(16, 1), Bytes()},
       {Bytes(40, 1), Bytes(40, 1)},  // not whole blocks after the IV
-      {sealed(last00), last00},
-      {sealed(last11), last11},
+      {sealed(last00), last00},          {sealed(last11), last11},
       {sealed(padded4), Bytes(12, 'a')},
   };
   for (const auto& c : cases) {

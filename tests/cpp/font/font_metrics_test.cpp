@@ -16,11 +16,16 @@ TEST(FontMetricsTest, TableHoldsStandardFontsAndAliases) {
     std::size_t characters;
   };
   const Case cases[] = {
-      {"Courier", 627, -194, 314},        {"Courier-BoldOblique", 627, -194, 314},
-      {"Helvetica", 718, -207, 314},      {"Helvetica-BoldOblique", 718, -207, 314},
-      {"Times-Roman", 683, -217, 314},    {"Times-BoldItalic", 683, -217, 314},
-      {"Symbol", 0, 0, 190},              {"ZapfDingbats", 0, 0, 201},
-      {"Arial,BoldItalic", 718, -207, 314}, {"CourierNew", 627, -194, 314},
+      {"Courier", 627, -194, 314},
+      {"Courier-BoldOblique", 627, -194, 314},
+      {"Helvetica", 718, -207, 314},
+      {"Helvetica-BoldOblique", 718, -207, 314},
+      {"Times-Roman", 683, -217, 314},
+      {"Times-BoldItalic", 683, -217, 314},
+      {"Symbol", 0, 0, 190},
+      {"ZapfDingbats", 0, 0, 201},
+      {"Arial,BoldItalic", 718, -207, 314},
+      {"CourierNew", 627, -194, 314},
       {"TimesNewRoman,Italic", 683, -217, 314},
   };
   for (const auto& c : cases) {
@@ -30,8 +35,8 @@ TEST(FontMetricsTest, TableHoldsStandardFontsAndAliases) {
     EXPECT_EQ(m->descent, c.descent) << c.name;
     EXPECT_EQ(m->widths.size(), c.characters) << c.name;
   }
-  for (std::string_view absent : {"helvetica", "Helvetica,Bold", "ABCDEF+Helvetica", "Arial-Bold",
-                                  "Courier New", ""}) {
+  for (std::string_view absent :
+       {"helvetica", "Helvetica,Bold", "ABCDEF+Helvetica", "Arial-Bold", "Courier New", ""}) {
     EXPECT_EQ(get_font_metrics(absent), nullptr) << absent;
   }
 }
@@ -43,19 +48,30 @@ TEST(FontMetricsTest, TellingWidths) {
     std::optional<std::uint32_t> width;
   };
   const Case cases[] = {
-      {"Helvetica", U' ', 278},          {"Helvetica", U'A', 667},
-      {"Helvetica", U'a', 556},          {"Helvetica", U'\u2022', 350},
-      {"Helvetica-Oblique", U'A', 667},  {"Helvetica-Bold", U'A', 722},
-      {"Helvetica-Bold", U'a', 556},     {"Times-Roman", U' ', 250},
-      {"Times-Roman", U'A', 722},        {"Times-Roman", U'a', 444},
-      {"Symbol", U' ', 250},             {"Symbol", U'\u03B1', 631},
-      {"Symbol", U'\u0391', 722},        {"Symbol", U'\u2200', 713},
-      {"Symbol", U'\uF8FF', 790},        {"Symbol", U'\u20AC', 750},
-      {"ZapfDingbats", U'\u0001', 974},  {"ZapfDingbats", U'\u0002', 961},
+      {"Helvetica", U' ', 278},
+      {"Helvetica", U'A', 667},
+      {"Helvetica", U'a', 556},
+      {"Helvetica", U'\u2022', 350},
+      {"Helvetica-Oblique", U'A', 667},
+      {"Helvetica-Bold", U'A', 722},
+      {"Helvetica-Bold", U'a', 556},
+      {"Times-Roman", U' ', 250},
+      {"Times-Roman", U'A', 722},
+      {"Times-Roman", U'a', 444},
+      {"Symbol", U' ', 250},
+      {"Symbol", U'\u03B1', 631},
+      {"Symbol", U'\u0391', 722},
+      {"Symbol", U'\u2200', 713},
+      {"Symbol", U'\uF8FF', 790},
+      {"Symbol", U'\u20AC', 750},
+      {"ZapfDingbats", U'\u0001', 974},
+      {"ZapfDingbats", U'\u0002', 961},
       {"ZapfDingbats", U'\u2701', std::nullopt},
       {"ZapfDingbats", U' ', 790},  // glyph a32, not the space glyph
-      {"Arial,Bold", U'A', 722},         {"Arial,Italic", U'A', 667},
-      {"CourierNew,Italic", U'A', 600},  {"CourierNew,Italic", U'\u0100', 600},
+      {"Arial,Bold", U'A', 722},
+      {"Arial,Italic", U'A', 667},
+      {"CourierNew,Italic", U'A', 600},
+      {"CourierNew,Italic", U'\u0100', 600},
       {"CourierNew,Italic", U'\u20AC', std::nullopt},
       {"CourierNew,Italic", U'\u00A0', std::nullopt},
       {"Helvetica", U'\u20AC', std::nullopt},

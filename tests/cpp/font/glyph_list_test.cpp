@@ -13,8 +13,12 @@ TEST(GlyphListTest, TableHoldsTheSingleCodeEntries) {
   EXPECT_EQ(&table, &*GLYPH_TO_CHAR);
   EXPECT_EQ(table.size(), 4200u);
   const std::pair<std::string_view, char32_t> entries[] = {
-      {"A", U'A'},           {"a", U'a'},           {"u", U'u'},
-      {"union", U'\u222A'},  {"Euro", U'\u20AC'},   {"commaaccent", U'\uF6C3'},
+      {"A", U'A'},
+      {"a", U'a'},
+      {"u", U'u'},
+      {"union", U'\u222A'},
+      {"Euro", U'\u20AC'},
+      {"commaaccent", U'\uF6C3'},
       {"zukatakana", U'\u30BA'},  // the last entry
       {"AEacute", U'\u01FC'},
   };
@@ -63,7 +67,7 @@ TEST(GlyphListTest, Name2UnicodeErrors) {
       {"uni0041DFFF", "unknown glyph name: uni0041DFFF"},
       {"uni0041X", "unknown glyph name: uni0041X"},  // not the uni form, not in the list
       {"uni", "unknown glyph name: uni"},
-      {"uni00411", "unknown glyph name: uni00411"},      // lengths other than 7, 11, 15, ...
+      {"uni00411", "unknown glyph name: uni00411"},  // lengths other than 7, 11, 15, ...
       {"uni004142", "unknown glyph name: uni004142"},
       {"uni0041424", "unknown glyph name: uni0041424"},
       {"u0041g", "unknown glyph name: u0041g"},
