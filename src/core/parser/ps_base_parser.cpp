@@ -67,8 +67,10 @@ bool PSBaseParser::read_short_number(TokenView& out) {
   if (negative || data[p] == '+') ++p;
   const std::size_t digits_begin = p;
   std::int64_t integer = 0;
-  while (p < size && is_digit(data[p])) integer = integer * 10 + (data[p++] - '0');
-  if (p - digits_begin > kShortDigits) return false;
+  while (p < size && is_digit(data[p])) {
+    if (p - digits_begin == kShortDigits) return false;  // might overflow: the general path
+    integer = integer * 10 + (data[p++] - '0');
+  }
   if (p >= size || data[p] != '.') {
     out.kind = PSToken::Kind::Int;
     out.int_value = negative ? -integer : integer;
