@@ -110,7 +110,7 @@ TEST(ContentParserTest, InlineImages) {
       {{"1 ID 2 EI 3 Tj"}, {"1", "op:ID", "2", "3", "op:Tj"}},
   };
   for (const auto& [parts, expected] : cases) {
-    EXPECT_EQ(parse(parts), expected) << content_test::escape_bytes(parts[0]);
+    EXPECT_EQ(content_test::parse_streams(parts), expected) << content_test::escape_bytes(parts[0]);
   }
   EXPECT_EQ(parse_positioned({"q BI /W 1 ID x EI Q"}),
             (std::vector<Positioned>{{0, "op:q"}, {10, "BI<</W 1>>{x}"}, {18, "op:Q"}}));

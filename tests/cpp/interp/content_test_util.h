@@ -95,14 +95,14 @@ inline std::vector<Positioned> parse_positioned(std::vector<std::string_view> pa
   return out;
 }
 
-inline std::vector<std::string> parse(std::vector<std::string_view> parts) {
+inline std::vector<std::string> parse_streams(std::vector<std::string_view> parts) {
   std::vector<std::string> out;
   for (auto& item : parse_positioned(std::move(parts))) out.push_back(item.text);
   return out;
 }
 
 inline std::vector<std::string> parse(std::string_view content) {
-  return parse(std::vector<std::string_view>{content});
+  return parse_streams({content});
 }
 
 }  // namespace kordune::content_test
