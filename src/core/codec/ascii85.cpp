@@ -15,6 +15,7 @@ bool is_base85_char(std::uint8_t c) { return c >= kFirst85 && c <= kLast85; }
 // The data between an optional leading "<~" and the first "~".
 std::span<const std::uint8_t> ascii85_body(std::span<const std::uint8_t> data) {
   if (data.size() >= 2 && data[0] == '<' && data[1] == '~') data = data.subspan(2);
+  if (data.empty()) return data;
   const void* tilde = std::memchr(data.data(), '~', data.size());
   if (tilde != nullptr) {
     data = data.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(tilde) - data.data()));
@@ -108,6 +109,7 @@ Result<std::vector<std::uint8_t>> ascii85decode(std::span<const std::uint8_t> da
 }
 
 Result<std::vector<std::uint8_t>> asciihexdecode(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::vector<std::uint8_t>{};
   const void* end_marker = std::memchr(data.data(), '>', data.size());
   if (end_marker != nullptr) {
     data = data.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(end_marker) - data.data()));
