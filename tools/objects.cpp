@@ -1,0 +1,148 @@
+// kordune_objects file.pdf: lists the indirect objects of a PDF by scanning the whole file for
+// "N G obj" headers and parsing each object, then counts them by kind. It reads any bytes: a
+// damaged object is listed as an error and the scan goes on.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/parser/pdf_parser.h"
+
+namespace {
+
+using kordune::PDFObject;
+
+struct Header {
+  std::size_t start;  // first digit of the object number
+  std::size_t body;   // just after "obj"
+  std::uint32_t objid;
+  std::uint32_t genno;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool ends_word(char c) { return is_space(c) || std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+
+// Walks back over the digits ending just before `end`; false when there are none or they do not
+// fit 32 bits.
+bool number_before(std::string_view data, std::size_t& end, std::uint32_t& value) {
+  std::size_t begin = end;
+  while (begin > 0 && is_digit(data[begin - 1])) --begin;
+  if (begin == end || end - begin > 10) return false;
+  std::uint64_t n = 0;
+  std::from_chars(data.data() + begin, data.data() + end, n);
+  if (n > UINT32_MAX) return false;
+  value = static_cast<std::uint32_t>(n);
+  end = begin;
+  return true;
+}
+
+bool skip_spaces_back(std::string_view data, std::size_t& end) {
+  const std::size_t before = end;
+  while (end > 0 && is_space(data[end - 1])) --end;
+  return end < before;
+}
+
+std::vector<Header> find_headers(std::string_view data) {
+  std::vector<Header> headers;
+  for (std::size_t at = data.find("obj"); at != std::string_view::npos; at = data.find("obj", at + 1)) {
+    if (at + 3 < data.size() && !ends_word(data[at + 3])) continue;
+    Header h{0, at + 3, 0, 0};
+    std::size_t p = at;
+    if (!skip_spaces_back(data, p) || !number_before(data, p, h.genno) ||
+        !skip_spaces_back(data, p) || !number_before(data, p, h.objid)) {
+      continue;
+    }
+    if (p > 0 && !ends_word(data[p - 1])) continue;
+    h.start = p;
+    headers.push_back(h);
+  }
+  return headers;
+}
+
+std::string describe_length(const PDFObject* length) {
+  if (!length) return "Length ?";
+  if (const std::int64_t* n = length->int_if()) return fmt::format("Length {}", *n);
+  if (const kordune::PDFObjRef* ref = length->ref_if()) {
+    return fmt::format("Length {} {} R", ref->objid, ref->genno);
+  }
+  return fmt::format("Length ({})", length->type_name());
+}
+
+std::optional<std::string> read_file(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: kordune_objects file.pdf\n");
+    return 2;
+  }
+  const std::optional<std::string> bytes = read_file(argv[1]);
+  if (!bytes) {
+    fmt::print(stderr, "kordune_objects: cannot read {}\n", argv[1]);
+    return 1;
+  }
+  const std::string_view data = *bytes;
+  const std::vector<Header> headers = find_headers(data);
+  std::map<std::string, std::size_t> counts;
+  std::size_t skip_until = 0;  // the end of the last stream body: headers inside it are data
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const Header& h = headers[i];
+    if (h.start < skip_until) continue;
+    // An object ends where the next one starts, which keeps the whole scan linear.
+    const std::size_t end = i + 1 < headers.size() ? headers[i + 1].start : data.size();
+    kordune::PDFParser parser(data.substr(h.body, end - h.body));
+    auto object = parser.parse_object();
+    std::string kind, detail;
+    if (!object) {
+      kind = "error";
+      detail = object.error().message();
+    } else if (const kordune::Dict* dict = object->dict_if()) {
+      kind = "dict";
+      if (const PDFObject* type = dict->get("Type"); type && type->name_if()) detail = "/" + *type->name_if();
+      std::string_view rest(reinterpret_cast<const char*>(parser.remaining().data()), parser.remaining().size());
+      while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+      if (rest.starts_with("stream")) {
+        kind = "stream";
+        const PDFObject* length = dict->get("Length");
+        detail += (detail.empty() ? "" : " ") + describe_length(length);
+        const std::size_t body = static_cast<std::size_t>(rest.data() - data.data()) + 6;
+        if (const std::int64_t* n = length ? length->int_if() : nullptr; n && *n > 0) {
+          skip_until = static_cast<std::uint64_t>(*n) < data.size() - body ? body + static_cast<std::size_t>(*n) : data.size();
+        }
+      }
+    } else {
+      kind = object->type_name();
+    }
+    ++counts[kind];
+    std::string line = fmt::format("{:>7} {:<5} {:<7} {}", h.objid, h.genno, kind, detail);
+    line.erase(line.find_last_not_of(' ') + 1);
+    fmt::print("{}\n", line);
+  }
+  std::size_t total = 0;
+  std::string summary;
+  for (const auto& [kind, count] : counts) {
+    total += count;
+    summary += fmt::format("{}{} {}", summary.empty() ? "" : ", ", kind, count);
+  }
+  fmt::print("{} objects{}{}\n", total, total ? ": " : "", summary);
+  return 0;
+}
