@@ -145,10 +145,17 @@ TEST(PageLabelsTest, SkippingCallsNext) {
 
 
 // The labels of a document whose catalog holds `labels` (a /PageLabels value) and whose page
-// tree declares `count` pages; extra objects start at 4.
-Result<Labels> document_labels(std::string labels, std::string count,
+// tree has `pages` pages and declares `count` (no /Count when absent); extra objects start at 4.
+Result<Labels> document_labels(std::string labels, std::size_t pages,
+                               std::optional<std::uint64_t> count,
                                std::vector<std::pair<std::uint32_t, std::string>> objects = {}) {
-  objects.emplace_back(2, "<< /Type /Pages /Kids [] " + count + " >>");
+  std::string kids;
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    objects.emplace_back(100'000 + i, "<< /Type /Page /MediaBox [0 0 1 1] >>");
+    kids += fmt::format("{} 0 R ", 100'000 + i);
+  }
+  objects.emplace_back(2, fmt::format("<< /Type /Pages /Kids [{}] {} >>", kids,
+                                      count ? fmt::format("/Count {}", *count) : ""));
   auto doc = page_testing::open_pdf(page_testing::pdf_with("/Pages 2 0 R " + labels, objects));
   if (!doc) return fail(PdfError::not_initialized());
   return all_labels(KD_TRY(doc->get_page_labels()));
@@ -176,7 +183,7 @@ TEST(PageLabelsTest, NumberTreeKidsMergeSorted) {
       {"/PageLabels << /Nums [0 << /S /D >>] >>", {}, {"1", "2", "3", "4", "5"}},
   };
   for (const auto& c : cases) {
-    auto labels = document_labels(c.labels, "/Count 5", c.objects);
+    auto labels = document_labels(c.labels, 5, 5, c.objects);
     ASSERT_TRUE(labels.has_value()) << c.labels << ": " << labels.error().message();
     EXPECT_EQ(*labels, c.expected) << c.labels;
   }
@@ -201,16 +208,20 @@ TEST(PageLabelsTest, MalformedTreesFail) {
       {"/PageLabels << /Nums [0 << >>] /Kids [9 0 R] >>", PdfError::object_not_found(9)},
   };
   for (const auto& c : cases) {
-    auto labels = document_labels(c.labels, "/Count 2", {{4, "1"}});
+    auto labels = document_labels(c.labels, 2, 2, {{4, "1"}});
     ASSERT_FALSE(labels.has_value()) << c.labels;
     EXPECT_EQ(labels.error(), c.expected) << c.labels << ": " << labels.error().message();
   }
 }
 
 TEST(PageLabelsTest, DeclaredPageCountBoundsTheLabels) {
-  EXPECT_EQ(document_labels("/PageLabels << /Nums [0 << /S /D >>] >>", ""), Labels{});
-  EXPECT_EQ(document_labels("/PageLabels << /Nums [0 << /S /D >>] >>", "/Count 2"),
-            (Labels{"1", "2"}));
+  const std::string labels = "/PageLabels << /Nums [0 << /S /D >>] >>";
+  EXPECT_EQ(document_labels(labels, 2, std::nullopt), Labels{});
+  EXPECT_EQ(document_labels(labels, 3, 2), (Labels{"1", "2"}));
+  EXPECT_EQ(document_labels(labels, 2, 3), (Labels{"1", "2", "3"}));
+  // A count no file of this size can hold stops at one label per object: here the catalog, the
+  // page tree node and one page.
+  EXPECT_EQ(document_labels(labels, 1, 1'000'000'000'000), (Labels{"1", "2", "3"}));
 }
 
 TEST(PageLabelsTest, DeepKidChainsEndTheRead) {
@@ -222,7 +233,7 @@ TEST(PageLabelsTest, DeepKidChainsEndTheRead) {
     std::string nums = i == 0 ? "/Nums [0 << /P (top) >>]" : i + 1 == kChain ? "/Nums [1 << /P (deep) >>]" : "";
     objects.emplace_back(10 + i, fmt::format("<< {} /Kids [{} 0 R] >>", nums, 11 + i));
   }
-  auto labels = document_labels("/PageLabels 10 0 R", "/Count 2", objects);
+  auto labels = document_labels("/PageLabels 10 0 R", 2, 2, objects);
   ASSERT_TRUE(labels.has_value()) << labels.error().message();
   EXPECT_EQ(*labels, (Labels{"top", "top"}));
 }
