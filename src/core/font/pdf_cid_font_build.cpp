@@ -1,0 +1,203 @@
+// Construction of PDFCIDFont, step by step from the font dictionary.
+#include <cmath>
+
+#include "core/font/detail/font_spec.h"
+#include "core/font/detail/unicode_text.h"
+#include "core/font/font_encoding.h"
+#include "core/font/font_widths.h"
+#include "core/font/pdf_cid_font.h"
+#include "core/font/tounicode_cmap.h"
+#include "core/font/truetype_font.h"
+#include "font_tables/builtin_encodings.h"
+
+namespace kordune {
+
+class PDFCIDFontBuilder {
+ public:
+  PDFCIDFontBuilder(PDFCIDFont& font, const Dict& spec) : font_(font), spec_(spec) {}
+
+  void build(std::span<const std::uint8_t> tounicode_data, std::span<const std::uint8_t> ttf_data,
+             bool is_type0, std::optional<std::string> fallback_fontname,
+             PDFCIDFont::Cid2UnicodeHandle cid2unicode_override) {
+    font_.cmap_ = font_detail::get_cmap_from_spec(spec_);
+    font_.vertical_ = is_vertical(font_.cmap_);
+    const std::optional<std::string> cidcoding = font_detail::get_cidcoding(spec_);
+    set_unicode_map(tounicode_data, ttf_data, cidcoding);
+    if (!is_type0) {
+      if (cid2unicode_override) {
+        font_.cid2unicode_ = std::move(cid2unicode_override);
+      } else if (auto map = build_cid2unicode(spec_)) {
+        font_.cid2unicode_ = std::make_shared<const Cid2Unicode>(std::move(*map));
+      }
+    }
+    set_scale();
+    set_widths();
+    set_descent();
+    set_names(std::move(fallback_fontname));
+    set_metrics();
+  }
+
+ private:
+  const PDFObject::Array* array(std::string_view key) const {
+    const PDFObject* value = spec_.get(key);
+    return value ? value->array_if() : nullptr;
+  }
+  std::optional<double> number(std::string_view key) const {
+    const PDFObject* value = spec_.get(key);
+    return value ? value->number_if() : std::nullopt;
+  }
+  const Dict* descriptor() const {
+    const PDFObject* value = spec_.get("FontDescriptor");
+    return value ? value->dict_if() : nullptr;
+  }
+
+  // The first source that gives a map: ToUnicode data, an identity ToUnicode name, the
+  // embedded TrueType program of an Adobe-Identity or Adobe-UCS font, the JIS map.
+  void set_unicode_map(std::span<const std::uint8_t> tounicode_data,
+                       std::span<const std::uint8_t> ttf_data,
+                       const std::optional<std::string>& cidcoding) {
+    bool keyed_by_code = true;
+    if (!tounicode_data.empty()) {
+      UnicodeMap map = parse_tounicode_cmap(tounicode_data);
+      if (!map.is_empty()) font_.unicode_map_ = std::move(map);
+    }
+    if (!font_.unicode_map_) {
+      const PDFObject* tounicode = spec_.get("ToUnicode");
+      const std::string* name = tounicode ? tounicode->name_if() : nullptr;
+      if (name && name->find("Identity") != std::string::npos) {
+        font_.unicode_map_ = IdentityUnicodeMap();
+      }
+    }
+    if (!font_.unicode_map_ && (cidcoding == "Adobe-Identity" || cidcoding == "Adobe-UCS") &&
+        !ttf_data.empty()) {
+      if (auto map = create_unicode_map_from_ttf(ttf_data)) {
+        font_.unicode_map_ = std::move(*map);
+        keyed_by_code = false;  // glyph indices, which the CIDs are
+      }
+    }
+    if (!font_.unicode_map_ && cidcoding == "Adobe-Japan1") {
+      font_.unicode_map_ = create_jis_unicode_map();
+    }
+    const CMap* cmap = std::get_if<CMap>(&font_.cmap_);
+    if (font_.unicode_map_ && keyed_by_code && cmap && is_embedded(*cmap)) {
+      font_.unicode_by_code_ = true;
+      index_codes(*cmap);
+    }
+  }
+
+  // An embedded CMap may map codes to other CIDs; named CMaps here map each code to itself.
+  bool is_embedded(const CMap& cmap) const {
+    const PDFObject* encoding = spec_.get("Encoding");
+    return encoding && encoding->stream_if() && cmap.has_mappings();
+  }
+
+  void index_codes(const CMap& cmap) {
+    for (const auto& [code, cid] : cmap.explicit_mappings()) {
+      if (code.size() > 4) continue;
+      std::uint32_t value = 0;
+      for (char c : code) value = (value << 8) | static_cast<unsigned char>(c);
+      auto [it, inserted] = font_.code_of_cid_.try_emplace(cid, value);
+      if (!inserted && value < it->second) it->second = value;
+    }
+  }
+
+  // Type3 glyphs are measured in their own glyph space, which FontMatrix maps to text space.
+  void set_scale() {
+    const PDFObject* subtype = spec_.get("Subtype");
+    const PDFObject::Array* matrix = array("FontMatrix");
+    if (!subtype || !subtype->is_name("Type3") || !matrix || matrix->size() != 6) return;
+    auto a = (*matrix)[0].number_if();
+    auto d = (*matrix)[3].number_if();
+    if (a && d && std::isfinite(*a) && std::isfinite(*d) && *a != 0 && *d != 0) {
+      font_.scale_ = *a;
+      descent_scale_ = std::fabs(*d);
+    }
+  }
+
+  void set_widths() {
+    const PDFObject::Array* dw2 = array("DW2");
+    const bool dw2_usable = dw2 && dw2->size() >= 2;
+    if (font_.vertical_) {
+      // Vertical advances and origins come from W2 and DW2; W holds horizontal widths, which
+      // are no vertical advance.
+      auto w1y = dw2_usable ? (*dw2)[1].number_if() : std::nullopt;
+      auto vy = dw2_usable ? (*dw2)[0].number_if() : std::nullopt;
+      font_.default_width_ = w1y.value_or(-1000);
+      font_.default_disp_ = {std::nullopt, vy.value_or(880)};
+      if (const PDFObject::Array* w2 = array("W2")) {
+        for (const auto& [cid, m] : get_widths2(*w2)) {
+          font_.widths_[cid] = m.w1y;
+          font_.disps_[cid] = {m.vx, m.vy};
+        }
+      }
+      return;
+    }
+    font_.default_width_ = number("DW").value_or(1000);
+    font_.default_disp_ = {std::nullopt, 0};
+    if (const PDFObject::Array* w = array("W")) {
+      for (const auto& [cid, width] : get_widths(*w)) font_.widths_[cid] = width;
+    }
+    const PDFObject::Array* widths = array("Widths");
+    if (!font_.widths_.empty() || widths == nullptr) return;
+    std::uint32_t first = 0;
+    if (const PDFObject* value = spec_.get("FirstChar"); value && value->int_if()) {
+      first = static_cast<std::uint32_t>(*value->int_if());
+    }
+    for (std::size_t i = 0; i < widths->size(); ++i) {
+      if (auto width = (*widths)[i].number_if()) {
+        font_.widths_[first + static_cast<std::uint32_t>(i)] = *width;
+      }
+    }
+  }
+
+  void set_descent() {
+    const Dict* desc = descriptor();
+    const PDFObject* value = desc ? desc->get("Descent") : nullptr;
+    if (auto descent = value ? value->number_if() : std::nullopt) {
+      font_.descent_ = *descent * descent_scale_;
+    }
+  }
+
+  void set_names(std::optional<std::string> fallback) {
+    font_.basefont_ = font_detail::text_of(spec_.get("BaseFont"));
+    const Dict* desc = descriptor();
+    font_.fontname_ = desc ? font_detail::text_of(desc->get("FontName")) : std::nullopt;
+    if (!font_.fontname_) font_.fontname_ = font_.basefont_;
+    if (!font_.fontname_) font_.fontname_ = std::move(fallback);
+  }
+
+  // Symbol and ZapfDingbats without an Encoding entry show their own encoding's glyphs.
+  void set_metrics() {
+    if (!font_.basefont_) return;
+    font_.metrics_ = get_font_metrics(*font_.basefont_);
+    if (!font_.metrics_ || !font_.cid2unicode_ || spec_.contains("Encoding")) return;
+    if (*font_.basefont_ == "Symbol") {
+      font_.builtin_encoding_ = font_tables::kSymbolBuiltinEncoding;
+    } else if (*font_.basefont_ == "ZapfDingbats") {
+      font_.builtin_encoding_ = font_tables::kZapfDingbatsBuiltinEncoding;
+    }
+  }
+
+  PDFCIDFont& font_;
+  const Dict& spec_;
+  double descent_scale_ = 0.001;
+};
+
+PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
+                                                    std::span<const std::uint8_t> tounicode_data,
+                                                    std::span<const std::uint8_t> ttf_data,
+                                                    bool is_type0,
+                                                    std::optional<std::string> fallback_fontname,
+                                                    Cid2UnicodeHandle cid2unicode_override) {
+  PDFCIDFont font;
+  PDFCIDFontBuilder(font, spec)
+      .build(tounicode_data, ttf_data, is_type0, std::move(fallback_fontname),
+             std::move(cid2unicode_override));
+  return font;
+}
+
+PDFCIDFont PDFCIDFont::make(const Dict& spec, std::span<const std::uint8_t> tounicode_data) {
+  return new_with_ttf_and_cid2unicode(spec, tounicode_data, {}, false, std::nullopt, nullptr);
+}
+
+}  // namespace kordune
