@@ -52,6 +52,10 @@ TEST(KeywordTest, OtherBytesAreUnknown) {
       {"Bt", "Unknown([66, 116])"},
       {"endobj ", "Unknown([101, 110, 100, 111, 98, 106, 32])"},
       {"\xFF", "Unknown([255])"},
+      {std::string("q\0", 2), "Unknown([113, 0])"},
+      {"endstrea", "Unknown([101, 110, 100, 115, 116, 114, 101, 97])"},
+      {"startxrefs", "Unknown([115, 116, 97, 114, 116, 120, 114, 101, 102, 115])"},
+      {"beginnotdefrangeXYZW", "Unknown([98, 101, 103, 105, 110, 110, 111, 116, 100, 101, 102, 114, 97, 110, 103, 101, 88, 89, 90, 87])"},
   };
   for (const auto& c : cases) {
     const Keyword k = Keyword::from_bytes(c.bytes);
