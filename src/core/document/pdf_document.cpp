@@ -15,8 +15,11 @@ PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
       limits_(limits),
       cache_capacity_(capacity),
       cache_(capacity),
+      // With the object cache off, one decoded object stream is still kept, so that reading its
+      // members in order decodes it once instead of once per member.
       objstm_cache_(std::make_unique<ObjectStreamCache>(
-          capacity == 0 ? 0 : limits.object_stream_cache_entries,
+          capacity == 0 ? std::min<std::size_t>(1, limits.object_stream_cache_entries)
+                        : limits.object_stream_cache_entries,
           limits.object_stream_cache_bytes)) {}
 
 PDFDocument::~PDFDocument() = default;
