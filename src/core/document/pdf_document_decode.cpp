@@ -48,7 +48,10 @@ Result<std::vector<std::uint8_t>> PDFDocument::decode_stream(const PDFStream& st
 Result<std::vector<std::uint8_t>> PDFDocument::decode_stream_with_objid(
     const PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const {
   std::span<const std::uint8_t> raw = stream.get_rawdata();
-  if (!stream.rawdata_decrypted && security_handler_ != nullptr) {
+  // Cross-reference streams are never encrypted.
+  const PDFObject* type = stream.get("Type");
+  bool plain = type != nullptr && type->is_name("XRef");
+  if (!stream.rawdata_decrypted && security_handler_ != nullptr && !plain) {
     return apply_filters(security_handler_->decrypt_stream(objid, genno, raw, stream.attrs),
                          stream);
   }

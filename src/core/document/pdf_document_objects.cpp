@@ -254,6 +254,8 @@ PDFObject PDFDocument::decrypt_object(PDFObject obj, std::uint32_t objid,
       return obj;
     case PDFObject::Kind::Stream: {
       PDFStream* stream = obj.stream_if();
+      // Cross-reference streams are never encrypted (they are read before decryption exists).
+      if (is_type(stream->attrs, "XRef")) return obj;
       for (auto& entry : stream->attrs) {
         entry.second = decrypt_object(std::move(entry.second), objid, genno);
       }

@@ -102,6 +102,9 @@ TEST_F(QpdfVariantsTest, EveryVariantGivesTheSameContents) {
       {"qdf", "--qdf", "", false},
       {"aes256-objstm", "--object-streams=generate --encrypt user owner 256 --", "user", true},
       {"rc4-128", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", "owner", false},
+      {"rc4-objstm",
+       "--allow-weak-crypto --object-streams=generate --encrypt user owner 128 --use-aes=n --",
+       "user", true},
       {"aes128-objstm", "--object-streams=generate --encrypt user owner 128 --use-aes=y --", "",
        true},
   };
@@ -117,9 +120,24 @@ TEST_F(QpdfVariantsTest, EveryVariantGivesTheSameContents) {
       EXPECT_EQ(contents(**doc), expected);
       ASSERT_FALSE((*doc)->info().empty());
       EXPECT_EQ(*(*doc)->info()[0].get("Title")->string_if(), "Variants");
-      // Every listed object resolves.
+      // Every listed object resolves; cross-reference streams read as they are stored (they
+      // are not encrypted even in encrypted files), one entry per object.
       for (std::uint32_t objid : (*doc)->get_objids()) {
-        EXPECT_TRUE((*doc)->getobj_shared(objid).has_value()) << objid;
+        auto object = (*doc)->getobj_shared(objid);
+        ASSERT_TRUE(object.has_value()) << objid;
+        const PDFStream* stream = (*object)->stream_if();
+        const PDFObject* type = stream != nullptr ? stream->get("Type") : nullptr;
+        if (type == nullptr || !type->is_name("XRef")) continue;
+        std::int64_t entry = 0;
+        for (const PDFObject& w : *stream->get("W")->array_if()) entry += *w.int_if();
+        std::int64_t count = *stream->get("Size")->int_if();
+        if (const PDFObject* index = stream->get("Index")) {
+          count = 0;
+          for (std::size_t i = 1; i < index->array_if()->size(); i += 2) {
+            count += *(*index->array_if())[i].int_if();
+          }
+        }
+        EXPECT_EQ(static_cast<std::int64_t>((*doc)->decode_stream(*stream)->size()), entry * count);
       }
       bool any_in_stream = false;
       for (const auto& xref : (*doc)->xrefs()) {
