@@ -1,5 +1,6 @@
 // The document step of the module builder: classes, then functions, then constants, each in
 // the module's fixed registration order.
+#include "python/detail/document_classes.h"
 #include "python/detail/registration.h"
 #include "python/detail/testing_hooks.h"
 #include "python/literals.h"
@@ -10,9 +11,13 @@
 namespace kordune::python {
 
 void register_document(ModuleBuilder& builder) {
-  // Classes. PDFResourceManager comes first; PSBaseParser, PSStackParser, PDFParser,
-  // PDFDocument, PDFStream and PDFPage come between the keyword class and NumberTree.
-  add_literal_classes(builder);  // PSLiteral, PSKeyword
+  // Classes.
+  add_resource_manager_class(builder);  // PDFResourceManager
+  add_literal_classes(builder);         // PSLiteral, PSKeyword
+  add_parser_classes(builder);          // PSBaseParser, PSStackParser, PDFParser
+  add_document_class(builder);          // PDFDocument
+  add_stream_class(builder);            // PDFStream
+  add_page_class(builder);              // PDFPage
   add_number_tree_class(builder);
 
   // Functions.

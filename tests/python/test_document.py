@@ -1,0 +1,335 @@
+"""The PDFDocument class: opening, objects, cross-reference data, pages and labels."""
+import gc
+import inspect
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+import _kordune
+from _kordune import PDFDocument, PDFPage, PDFStream
+from pdf_fixtures import flate_stream, make_pdf, pages_pdf, stream
+
+ENCRYPTED = pathlib.Path(__file__).parent.parent / "data" / "encrypted"
+
+SIMPLE = pages_pdf(
+    [b"/Contents 5 0 R", b"/MediaBox [0 0 100 200]"],
+    extra={
+        5: flate_stream(b"BT ET"),
+        6: b"<< /Title 7 0 R /Producer (kordune) /Trapped /False >>",
+        7: b"(Referenced title)",
+        8: b"[1 2.5 (s) null true]",
+        9: b"<< /Type /Font /Self 9 0 R >>",
+    },
+)
+SIMPLE = SIMPLE.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 6 0 R")
+
+
+@pytest.fixture
+def doc():
+    return PDFDocument(SIMPLE)
+
+
+@pytest.fixture
+def simple_path(tmp_path):
+    path = tmp_path / "simple.pdf"
+    path.write_bytes(SIMPLE)
+    return path
+
+
+# Opening
+
+
+@pytest.mark.parametrize(
+    "make",
+    [bytes, bytearray, lambda b: memoryview(b), lambda b: memoryview(bytearray(b)).toreadonly()],
+    ids=["bytes", "bytearray", "memoryview", "readonly-view"],
+)
+def test_opens_any_bytes_like_input(make):
+    assert PDFDocument(make(SIMPLE)).page_count() == 2
+
+
+def test_opens_a_path_mapped_into_memory(simple_path):
+    doc = PDFDocument.from_path(str(simple_path), caching=False)
+    assert doc.page_count() == 2
+    assert doc.getobj(7) == b"Referenced title"
+
+
+@pytest.mark.parametrize(
+    "args, kwargs, error, message",
+    [
+        (("not bytes",), {}, TypeError, "^data must be a bytes-like object$"),
+        ((SIMPLE,), {"password": b"x"}, TypeError, "^argument 'password': "),
+        ((SIMPLE,), {"caching": 1}, TypeError, "^argument 'caching': "),
+        ((b"",), {}, ValueError, "^Failed to parse PDF: "),
+        ((b"%PDF-1.4\nno objects at all\n" * 4,), {}, ValueError,
+         "^Failed to parse PDF: no valid xref table found$"),
+    ],
+    ids=["data", "password", "caching", "empty", "no-objects"],
+)
+def test_bad_arguments_and_unreadable_data(args, kwargs, error, message):
+    with pytest.raises(error, match=message):
+        PDFDocument(*args, **kwargs)
+
+
+def test_from_path_errors(tmp_path):
+    with pytest.raises(TypeError, match="^argument 'path': "):
+        PDFDocument.from_path(tmp_path / "x.pdf")
+    with pytest.raises(ValueError, match=r"^Failed to open PDF: No such file or directory"):
+        PDFDocument.from_path(str(tmp_path / "missing.pdf"))
+    with pytest.raises(ValueError, match=r"^Failed to mmap PDF: Is a directory"):
+        PDFDocument.from_path(str(tmp_path))
+    (tmp_path / "empty.pdf").write_bytes(b"")
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        PDFDocument.from_path(str(tmp_path / "empty.pdf"))
+
+
+def test_from_path_takes_names_that_are_not_utf8(tmp_path):
+    name = os.fsdecode(b"caf\xe9.pdf")  # a surrogate-escaped str, as os.listdir gives it
+    path = os.path.join(os.fsdecode(bytes(tmp_path)), name)
+    with open(os.fsencode(path), "wb") as f:
+        f.write(SIMPLE)
+    assert PDFDocument.from_path(path).page_count() == 2
+
+
+def read_manifest():
+    fixtures, current = {}, None
+    for line in (ENCRYPTED / "manifest.txt").read_text().splitlines():
+        fields = line.split()
+        if fields[0] == "fixture":
+            current = fixtures.setdefault(fields[1], {})
+        elif fields[0] in ("user_password", "owner_password"):
+            current[fields[0]] = "" if fields[1] == "-" else bytes.fromhex(fields[1]).decode()
+        elif fields[:4] == ["stream", "6", "0", "-"]:
+            current["content"] = bytes.fromhex(fields[5])
+        elif fields[0] == "string":
+            current["title"] = bytes.fromhex(fields[4])
+    return fixtures
+
+
+MANIFEST = read_manifest()
+
+
+@pytest.mark.parametrize("name", sorted(MANIFEST))
+@pytest.mark.parametrize("who", ["user_password", "owner_password"])
+def test_encrypted_fixtures_open_with_either_password(name, who):
+    fixture = MANIFEST[name]
+    doc = PDFDocument.from_path(str(ENCRYPTED / name), fixture[who])
+    assert doc.info[0]["Title"] == fixture["title"]
+    content = doc.getobj(6)
+    assert isinstance(content, PDFStream)
+    assert content.get_data() == fixture["content"]
+    assert doc.get_page(0).attrs["Resources"]["Font"]["F1"]["BaseFont"] == "Helvetica"
+
+
+@pytest.mark.parametrize("name", sorted(n for n, f in MANIFEST.items() if f["user_password"]))
+@pytest.mark.parametrize("password", ["", "wrong"])
+def test_encrypted_fixtures_refuse_other_passwords(name, password):
+    data = (ENCRYPTED / name).read_bytes()
+    with pytest.raises(ValueError, match="^Failed to parse PDF: encryption error: "):
+        PDFDocument(data, password)
+
+
+# Objects
+
+
+def test_getobj_converts_with_pdfminer_names_and_unresolved_references(doc):
+    from pdfminer.pdftypes import PDFObjRef
+    from pdfminer.psparser import PSLiteral
+
+    font = doc.getobj(9)
+    assert font["Type"] == PSLiteral(b"Font")
+    assert isinstance(font["Self"], PDFObjRef)
+    assert font["Self"].doc is doc and font["Self"].objid == 9
+    assert doc.getobj(8) == [1, 2.5, b"s", None, True]
+    stream_obj = doc.getobj(5)
+    assert isinstance(stream_obj, PDFStream) and stream_obj.get_data() == b"BT ET"
+
+
+@pytest.mark.parametrize("caching", [True, False])
+def test_getobj_returns_the_same_object_again(caching):
+    doc = PDFDocument(SIMPLE, caching=caching)
+    assert doc.getobj(9) is doc.getobj(9)
+
+
+@pytest.mark.parametrize(
+    "objid, error, message",
+    [
+        (0, ValueError, "^Failed to resolve object: PDF object not found: 0$"),
+        (77, ValueError, "^Failed to resolve object: PDF object not found: 77$"),
+        (-1, OverflowError, None),
+        (2**32, OverflowError, None),
+        ("1", TypeError, "^argument 'objid': "),
+    ],
+)
+def test_getobj_errors(doc, objid, error, message):
+    with pytest.raises(error, match=message):
+        doc.getobj(objid)
+
+
+def test_without_pdfminer_names_fail_but_plain_values_convert(doc, without_pdfminer):
+    assert doc.getobj(8) == [1, 2.5, b"s", None, True]
+    with pytest.raises(ImportError):
+        doc.getobj(9)
+    with pytest.raises(ImportError):
+        doc.catalog
+
+
+def test_document_holding_its_own_references_is_collected():
+    data = bytearray(SIMPLE)
+    view = memoryview(data).toreadonly()  # shared in place: `data` stays exported while in use
+    doc = PDFDocument(view)
+    doc.getobj(9)  # caches a value whose reference points back at `doc`
+    del doc, view
+    gc.collect()
+    data.append(0)  # a BufferError here would mean the document was never freed
+
+
+# Document-level values
+
+
+def test_info_resolves_references_and_catalog_keeps_them(doc):
+    from pdfminer.pdftypes import PDFObjRef
+    from pdfminer.psparser import PSLiteral
+
+    assert doc.info == [
+        {"Title": b"Referenced title", "Producer": b"kordune", "Trapped": PSLiteral(b"False")}
+    ]
+    catalog = doc.catalog
+    assert catalog["Type"] == PSLiteral(b"Catalog")
+    assert isinstance(catalog["Pages"], PDFObjRef) and catalog["Pages"].doc is doc
+
+
+def test_cross_reference_data(doc):
+    (trailer,) = doc.xrefs
+    assert trailer["Size"] == 10 and trailer["Root"].objid == 1
+    assert doc.xref_objids == [list(range(1, 10))]
+    assert doc.xref_fallbacks == [False]
+
+
+def test_damaged_file_reports_its_scanned_section():
+    doc = PDFDocument(make_pdf({1: b"<< /Type /Catalog >>", 2: b"(x)"}, xref=False))
+    assert doc.xref_fallbacks == [True]
+    assert doc.xrefs[0]["Root"].objid == 1
+    assert doc.xref_objids == [[1, 2]]
+
+
+# Pages
+
+
+def test_pages_by_index_and_in_order(doc):
+    pages = doc.get_pages()
+    assert [p.pageid for p in pages] == [3, 4]
+    first = doc.get_page(0)
+    assert isinstance(first, PDFPage) and first.pageid == 3
+    assert first is not doc.get_page(0)
+    assert doc.get_page(1).mediabox == (0.0, 0.0, 100.0, 200.0)
+
+
+def test_page_index_past_the_end(doc):
+    with pytest.raises(ValueError, match="^Failed to get page 2: invalid argument: page index out of range$"):
+        doc.get_page(2)
+    with pytest.raises(OverflowError):
+        doc.get_page(-1)
+
+
+def test_get_pages_stops_at_the_first_broken_page():
+    data = pages_pdf([b"", b"/MediaBox 9 0 R"], pages_entries=b"")
+    with pytest.raises(ValueError, match="^Failed to get page 0: "):
+        PDFDocument(data).get_pages()
+
+
+def test_page_count_is_the_declared_count():
+    assert PDFDocument(pages_pdf([b""] * 3, count=False)).page_count() == 0
+    assert len(PDFDocument(pages_pdf([b""] * 3, count=False)).get_pages()) == 3
+    assert PDFDocument(pages_pdf([b""] * 3, count=5)).page_count() == 5
+
+
+def test_mediaboxes_apply_inheritance(doc):
+    assert doc.page_mediaboxes() == [(0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 100.0, 200.0)]
+    broken = PDFDocument(pages_pdf([b""], pages_entries=b""))
+    with pytest.raises(ValueError, match="^Failed to get mediaboxes: "):
+        broken.page_mediaboxes()
+
+
+LABELS = b"/PageLabels << /Nums [0 << /S /r >> 2 << /P (A-) /S /D /St 5 >>] >>"
+
+
+def test_page_labels():
+    doc = PDFDocument(pages_pdf([b""] * 4, catalog=LABELS))
+    assert doc.get_page_labels() == ["i", "ii", "A-5", "A-6"]
+    assert [p.label for p in doc.get_pages()] == ["i", "ii", "A-5", "A-6"]
+    with pytest.raises(ValueError, match="^Failed to get page labels: document has no page labels$"):
+        PDFDocument(SIMPLE).get_page_labels()
+
+
+def test_labels_stop_at_pages_that_cannot_exist():
+    # A two-page file that declares two billion pages: one label per declared page would take
+    # tens of gigabytes. No file has more pages than objects.
+    doc = PDFDocument(pages_pdf([b""] * 2, catalog=LABELS, count=2_000_000_000))
+    labels = doc.get_page_labels()
+    assert labels[:4] == ["i", "ii", "A-5", "A-6"]
+    assert len(labels) <= 4
+
+
+SHRINK_SCRIPT = """
+import os, sys, _kordune
+path = sys.argv[1]
+doc = _kordune.PDFDocument.from_path(path)
+with open(path, "r+b") as f:
+    f.truncate(0)
+try:
+    values = [doc.getobj(7), doc.get_pages(), doc.page_mediaboxes()]
+except ValueError as error:
+    values = error
+print("survived", type(values).__name__)
+"""
+
+
+def test_mapped_file_that_shrinks_does_not_kill_the_process(tmp_path):
+    # Large enough that the objects read after truncation lie on pages never touched before.
+    filler = {10 + i: b"(%s)" % (b"x" * 4000) for i in range(8)}
+    data = pages_pdf([b""], extra={7: b"(late)", **filler})
+    path = tmp_path / "shrinking.pdf"
+    path.write_bytes(data)
+    result = subprocess.run(
+        [sys.executable, "-c", SHRINK_SCRIPT, str(path)],
+        capture_output=True, text=True, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("survived")
+
+
+# Signatures and docstrings
+
+
+@pytest.mark.parametrize(
+    "member, signature",
+    [
+        (PDFDocument, "(data, password='', caching=True)"),
+        (PDFDocument.from_path, "(path, password='', caching=True)"),
+        (PDFDocument.getobj, "(self, objid)"),
+        (PDFDocument.get_page, "(self, index)"),
+        (PDFDocument.get_pages, "(self)"),
+        (PDFDocument.page_count, "(self)"),
+        (PDFDocument.get_page_labels, "(self)"),
+        (PDFDocument.page_mediaboxes, "(self)"),
+        (PDFDocument(SIMPLE).getobj, "(objid)"),
+    ],
+)
+def test_signatures(member, signature):
+    assert str(inspect.signature(member)) == signature
+
+
+def test_docstrings():
+    assert PDFDocument.__doc__ == (
+        "PDF Document - main entry point for PDF parsing.\n\n"
+        "Creates a document from PDF bytes and provides access to pages."
+    )
+    assert PDFDocument.from_path.__doc__.splitlines()[-2:] == [
+        "Raises:", "    ValueError: If the PDF cannot be parsed"]
+    assert PDFDocument.getobj.__doc__ == "Resolve an indirect object by ID."
+    assert PDFDocument.xref_fallbacks.__doc__ == "Get fallback flags for each xref table."
+    assert PDFDocument.info.__doc__.startswith("Get document info dictionaries.\n\nReturns:\n    ")

@@ -1,0 +1,153 @@
+"""The PDFPage class: boxes, rotation, label, and the attribute, annotation and resource values."""
+import sys
+
+import pytest
+
+from _kordune import PDFDocument, PDFPage, PDFStream
+from pdf_fixtures import flate_stream, pages_pdf
+
+
+def page_of(entries, **kwargs):
+    doc = PDFDocument(pages_pdf([entries], **kwargs))
+    return doc, doc.get_page(0)
+
+
+def test_boxes_rotation_and_label():
+    doc, page = page_of(
+        b"/CropBox [10 20 300 400] /BleedBox [1 2 3 4] /TrimBox [5 6 7 8] /ArtBox [0 0 9.5 9.5]"
+        b" /Rotate -90",
+        catalog=b"/PageLabels << /Nums [0 << /P (Cover) >>] >>",
+    )
+    assert page.pageid == 3
+    assert page.mediabox == (0.0, 0.0, 612.0, 792.0)  # inherited from the page tree
+    assert page.cropbox == (10.0, 20.0, 300.0, 400.0)
+    assert (page.bleedbox, page.trimbox, page.artbox) == (
+        (1.0, 2.0, 3.0, 4.0), (5.0, 6.0, 7.0, 8.0), (0.0, 0.0, 9.5, 9.5))
+    assert page.rotate == 270
+    assert page.label == "Cover"
+
+
+def test_optional_boxes_and_label_absent():
+    _, page = page_of(b"")
+    assert (page.bleedbox, page.trimbox, page.artbox, page.label) == (None, None, None, None)
+
+
+@pytest.mark.parametrize(
+    "box, shown",
+    [
+        (b"[0 0 612 792]", "Some((0.0, 0.0, 612.0, 792.0))"),
+        (b"[-0.5 0.00000015 612.25 10000000000000000]", "Some((-0.5, 1.5e-7, 612.25, 1e16))"),
+        (b"[0.0001 0.001 123456789012345 0.1]", "Some((0.0001, 0.001, 123456789012345.0, 0.1))"),
+    ],
+)
+def test_repr(box, shown):
+    _, page = page_of(b"/MediaBox " + box + b" /Rotate 90")
+    assert repr(page) == f"PDFPage(pageid=3, mediabox={shown}, rotate=90)"
+
+
+def test_pages_have_no_constructor():
+    with pytest.raises(TypeError):
+        PDFPage()
+
+
+def test_attrs_resolve_references_and_are_kept():
+    doc, page = page_of(
+        b"/Resources 10 0 R /Contents 11 0 R",
+        extra={10: b"<< /Font << /F1 12 0 R >> >>", 11: flate_stream(b"q Q"),
+               12: b"<< /Type /Font /BaseFont /Helvetica >>"},
+    )
+    attrs = page.attrs
+    assert attrs["Type"] == "Page"
+    assert attrs["Resources"] == {"Font": {"F1": {"Type": "Font", "BaseFont": "Helvetica"}}}
+    assert attrs["Parent"]["Type"] == "Pages"
+    contents = attrs["Contents"]
+    assert isinstance(contents, PDFStream) and contents.get_data() == b"q Q"
+    attrs["Extra"] = 1
+    assert page.attrs is attrs and page.attrs["Extra"] == 1
+    assert doc.get_page(0).attrs is not attrs  # each page object has its own cache
+
+
+def test_resources_keep_references_bound_to_the_document():
+    from pdfminer.pdftypes import PDFObjRef
+
+    doc, page = page_of(b"", pages_entries=b"/MediaBox [0 0 1 1] /Resources << /Font << /F1 9 0 R >>"
+                        b" /ProcSet [/PDF /Text] >>", extra={9: b"<< /Type /Font >>"})
+    resources = page.resources
+    assert resources["ProcSet"] == ["PDF", "Text"]
+    ref = resources["Font"]["F1"]
+    assert isinstance(ref, PDFObjRef) and ref.objid == 9 and ref.doc is doc
+    assert page.resources is resources
+
+
+def test_page_without_resources_has_an_empty_dict():
+    _, page = page_of(b"")
+    assert page.resources == {}
+
+
+def test_conversion_errors_propagate_and_leave_nothing_cached(monkeypatch):
+    # A missing pdfminer must not look like a page without resources.
+    _, page = page_of(b"/Resources << /Font << /F1 9 0 R >> >>", extra={9: b"<< >>"})
+    saved = sys.modules["pdfminer.pdftypes"]
+    monkeypatch.setitem(sys.modules, "pdfminer.pdftypes", None)
+    with pytest.raises(ImportError):
+        page.resources
+    monkeypatch.setitem(sys.modules, "pdfminer.pdftypes", saved)
+    assert page.resources["Font"]["F1"].objid == 9
+
+
+def test_attrs_need_no_pdfminer(without_pdfminer):
+    _, page = page_of(b"/Resources << /Font << /F1 9 0 R >> >>", extra={9: b"<< /Type /Font >>"})
+    assert page.attrs["Resources"] == {"Font": {"F1": {"Type": "Font"}}}
+
+
+ANNOTS = {
+    10: b"<< /Subtype /Link /Rect [0 0 1 1] >>",
+    11: b"<< /Subtype /Text /AP << /N 12 0 R >> >>",
+    12: flate_stream(b"appearance"),
+}
+
+
+@pytest.mark.parametrize(
+    "annots, subtypes",
+    [
+        (b"[10 0 R 99 0 R 11 0 R]", ["Link", "Text"]),  # the missing object is left out
+        (b"13 0 R", ["Link"]),  # an indirect array
+        (b"98 0 R", []),  # a reference to nothing
+        (b"(not an array)", []),
+        (b"", []),
+    ],
+    ids=["array", "indirect", "missing", "other", "absent"],
+)
+def test_annots(annots, subtypes):
+    entry = b"/Annots " + annots if annots else b""
+    _, page = page_of(entry, extra={**ANNOTS, 13: b"[10 0 R]"})
+    listed = page.annots
+    assert [a["Subtype"] for a in listed] == subtypes
+    assert page.annots is listed
+
+
+def test_streams_in_annots_have_no_document_to_decode_through():
+    _, page = page_of(b"/Annots [11 0 R]", extra=ANNOTS)
+    appearance = page.annots[0]["AP"]["N"]
+    assert isinstance(appearance, PDFStream)
+    assert appearance.get_data() == appearance.rawdata != b"appearance"
+    assert appearance.attrs["Filter"] == "FlateDecode"
+
+
+@pytest.mark.parametrize(
+    "name, doc",
+    [
+        ("pageid", "Page object ID"),
+        ("mediabox", "Media box (physical page size) as (x0, y0, x1, y1)"),
+        ("label", "Page label (logical page number)"),
+        ("attrs", "Get page attributes dict (resolved)"),
+        ("annots", "Get page annotations as list of dicts"),
+        ("resources", "Get page resources dict (resolved)"),
+    ],
+)
+def test_property_docstrings(name, doc):
+    assert getattr(PDFPage, name).__doc__ == doc
+
+
+def test_class_docstring():
+    assert PDFPage.__doc__ == "PDF Page - represents a single page in a PDF document."

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Page count, media boxes and page labels of every PDF in a folder, as _kordune reads them.
+
+For each file whose name ends in ".pdf" (any letter case), in name order, prints:
+
+    file PATH
+    pages N                 (the page count the document declares)
+    page I media X0 Y0 X1 Y1    (one line per page, 0-based, the media box as written)
+    label I "TEXT"          (one line per page, the label as a JSON string)
+    labels none             (instead of the label lines, when the document has no labels)
+    error MESSAGE           (when the file cannot be opened or read; nothing else follows)
+
+Usage: pdf_summary.py FOLDER [--password PASSWORD]   (needs _kordune on PYTHONPATH)
+"""
+
+import argparse
+import json
+import os
+import sys
+
+import _kordune
+
+
+def summarise(path, password):
+    lines = []
+    try:
+        doc = _kordune.PDFDocument.from_path(path, password)
+        lines.append(f"pages {doc.page_count()}")
+        for index, box in enumerate(doc.page_mediaboxes()):
+            lines.append(f"page {index} media " + " ".join(repr(v) for v in box))
+        try:
+            labels = doc.get_page_labels()
+        except ValueError as error:
+            if "document has no page labels" not in str(error):
+                raise
+            lines.append("labels none")
+        else:
+            for index, label in enumerate(labels):
+                lines.append(f"label {index} {json.dumps(label, ensure_ascii=False)}")
+    except ValueError as error:
+        lines.append(f"error {error}")
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("folder")
+    parser.add_argument("--password", default="")
+    options = parser.parse_args()
+    names = sorted(n for n in os.listdir(options.folder) if n.lower().endswith(".pdf"))
+    for name in names:
+        path = os.path.join(options.folder, name)
+        print(f"file {path}")
+        for line in summarise(path, options.password):
+            print(line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
