@@ -8,6 +8,9 @@ namespace kordune {
 
 using namespace parser_detail;
 
+// SAFETY: the readers index `data` directly in tight loops; every index is checked against
+// `size` first, and a reader starts only at a position below `size`.
+
 PSToken TokenView::to_token() const {
   switch (kind) {
     case PSToken::Kind::Int:

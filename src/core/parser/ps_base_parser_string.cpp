@@ -12,6 +12,9 @@ namespace kordune {
 
 using namespace parser_detail;
 
+// SAFETY: as in the scanner, every `data[p]` is preceded by a `p < size` check; the block reader
+// loads 16 bytes only while at least 16 remain.
+
 Result<void> PSBaseParser::read_literal_string(TokenView& out) {
   const std::uint8_t* data = data_.data();
   const std::size_t size = data_.size();
