@@ -1,0 +1,51 @@
+// GraphicsStateStack: the states saved by "q" and restored by "Q", bounded in depth and in the
+// heap bytes the saved states hold.
+//
+// A save beyond either bound is ignored and counted; while ignored saves are outstanding every
+// further save is ignored too, and each restore first matches an ignored save (doing nothing),
+// so "q" and "Q" stay paired exactly as written.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/interp/interp_limits.h"
+#include "core/model/graphic_state.h"
+#include "core/model/text_state.h"
+#include "core/utils/geometry.h"
+
+namespace kordune {
+
+// One saved state: the matrix, the text state (its font shared) and the graphic state.
+struct SavedGraphicsState {
+  Matrix ctm;
+  PDFTextState textstate;
+  PDFGraphicState graphicstate;
+};
+
+class GraphicsStateStack {
+ public:
+  // False when the save was ignored.
+  bool push(SavedGraphicsState state, const InterpreterLimits& limits);
+  // The state to restore, or none: on an empty stack, and for the restore that matches an
+  // ignored save.
+  std::optional<SavedGraphicsState> pop();
+  void clear();
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Saves ignored and not yet matched by a restore.
+  std::size_t ignored_saves() const { return ignored_; }
+  const std::vector<SavedGraphicsState>& entries() const { return entries_; }
+
+ private:
+  std::vector<SavedGraphicsState> entries_;
+  std::size_t ignored_ = 0;
+  std::size_t heap_bytes_ = 0;
+};
+
+// The heap bytes a saved state holds beyond its own size (dash array, names, pattern names).
+std::size_t saved_state_heap_bytes(const SavedGraphicsState& state);
+
+}  // namespace kordune

@@ -1,0 +1,74 @@
+// The device-independent part of the page interpreter: its drawing state, its resources and
+// its operand stack. Operator handlers that need no device work on an InterpreterContext alone
+// (ops/*.h); those that report to the device are members or templates over the interpreter.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/interp/graphics_state_stack.h"
+#include "core/interp/interp_limits.h"
+#include "core/interp/operand_stack.h"
+#include "core/interp/path_segment.h"
+#include "core/model/dict.h"
+#include "core/model/graphic_state.h"
+#include "core/model/object.h"
+#include "core/model/text_state.h"
+#include "core/utils/geometry.h"
+
+namespace kordune {
+
+class PDFCIDFont;
+class PDFDocument;
+class PDFResourceManager;
+
+// Font resource name to the font, shared with text states that select it.
+using FontMap = std::unordered_map<std::string, std::shared_ptr<PDFCIDFont>>;
+// XObject resource name to its stream.
+using XObjectMap = std::unordered_map<std::string, PDFStream>;
+
+// The state a form XObject saves before it runs and restores afterwards.
+struct InterpreterState {
+  GraphicsStateStack gstack;
+  Matrix ctm = Matrix::identity();
+  PDFTextState textstate;
+  PDFGraphicState graphicstate;
+  std::vector<PathSegment> curpath;
+  std::optional<Point> current_point;
+  FontMap fontmap;
+  Dict resources;
+  XObjectMap xobjmap;
+};
+
+struct InterpreterContext {
+  InterpreterContext(PDFResourceManager& manager, InterpreterLimits interp_limits)
+      : rsrcmgr(&manager), limits(interp_limits) {}
+  InterpreterContext(const InterpreterContext&) = delete;
+  InterpreterContext& operator=(const InterpreterContext&) = delete;
+
+  // Appends a segment to the current path, unless the path already holds
+  // limits.max_path_segments segments.
+  void append_segment(const PathSegment& segment) {
+    if (state.curpath.size() < limits.max_path_segments) state.curpath.push_back(segment);
+  }
+
+  // Borrowed from the caller of the interpreter, which keeps it alive; no operator uses it.
+  PDFResourceManager* rsrcmgr;
+  InterpreterLimits limits;
+  InterpreterState state;
+  // Operands since the last operator; empty at the start of every run of a content stream.
+  OperandStack operands;
+  // Numbers the inline images; never reset, so names run on across forms and pages.
+  std::size_t inline_image_id = 0;
+  // Names of the form XObjects being run, outermost first.
+  std::vector<std::string> xobj_stack;
+  // The document of the page being run, borrowed; references resolve and streams decode
+  // through it. Null when the page came without one.
+  const PDFDocument* doc = nullptr;
+};
+
+}  // namespace kordune
