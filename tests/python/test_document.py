@@ -5,6 +5,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -152,6 +153,31 @@ def test_getobj_converts_with_pdfminer_names_and_unresolved_references(doc):
 def test_getobj_returns_the_same_object_again(caching):
     doc = PDFDocument(SIMPLE, caching=caching)
     assert doc.getobj(9) is doc.getobj(9)
+
+
+def test_threads_asking_for_one_object_get_the_same_value():
+    refs = b" ".join(b"%d 0 R" % n for n in range(20, 420))
+    doc = PDFDocument(make_pdf({1: b"<< /Type /Catalog >>", 2: b"[%s]" % refs}))
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # switch threads in the middle of the conversion
+    try:
+        barrier = threading.Barrier(8)
+        results = []
+
+        def read():
+            barrier.wait()
+            results.append(doc.getobj(2))
+
+        threads = [threading.Thread(target=read) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert len(results) == 8 and all(r is results[0] for r in results)
+    assert [r.objid for r in results[0]] == list(range(20, 420))
+    assert doc.getobj(2) is results[0]
 
 
 @pytest.mark.parametrize(

@@ -1,5 +1,6 @@
 """The PDFPage class: boxes, rotation, label, and the attribute, annotation and resource values."""
 import sys
+import threading
 
 import pytest
 
@@ -151,3 +152,34 @@ def test_property_docstrings(name, doc):
 
 def test_class_docstring():
     assert PDFPage.__doc__ == "PDF Page - represents a single page in a PDF document."
+
+
+@pytest.mark.parametrize("member", ["attrs", "resources", "annots"])
+def test_threads_reading_one_page_get_one_stored_value(member):
+    fonts = b" ".join(b"/F%d %d 0 R" % (i, 20 + i) for i in range(200))
+    extra = {20 + i: b"<< /Type /Font /N %d >>" % i for i in range(200)}
+    extra[10] = b"<< /Subtype /Link >>"
+    doc = PDFDocument(pages_pdf([b"/Resources << /Font << %s >> >> /Annots [10 0 R 10 0 R]" % fonts],
+                                extra=extra))
+    expected = getattr(doc.get_page(0), member)  # one thread, a page object of its own
+    page = doc.get_page(0)
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # switch threads in the middle of conversions
+    try:
+        barrier = threading.Barrier(8)
+        results = []
+
+        def read():
+            barrier.wait()
+            results.append(getattr(page, member))
+
+        threads = [threading.Thread(target=read) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert len(results) == 8
+    assert all(r is results[0] for r in results)
+    assert results[0] == expected
