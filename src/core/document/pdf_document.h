@@ -201,6 +201,9 @@ class PDFDocument {
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   std::optional<PDFObject> lookup_by_header_scan(std::uint32_t objid) const;
   std::shared_ptr<const HeaderIndex> header_index() const;
+  // find_endstream over the bytes from `start` to the end of the file, answered from one list of
+  // every "endstream" in the file, so that many searches cost one pass over the file.
+  std::optional<std::size_t> endstream_after(std::size_t start) const;
   SharedObject cache_get(std::uint32_t objid) const;
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
 
@@ -231,6 +234,9 @@ class PDFDocument {
 
   mutable std::shared_mutex header_index_mutex_;
   mutable std::shared_ptr<const HeaderIndex> header_index_;
+
+  mutable std::shared_mutex endstream_mutex_;
+  mutable std::shared_ptr<const std::vector<std::size_t>> endstream_positions_;
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
 

@@ -2,6 +2,7 @@
 // object at an offset, and decryption of directly stored objects.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/document/object_header_scan.h"
@@ -187,7 +188,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   if (length && *length <= file.size() - start) {
     size = *length;
   } else {
-    size = find_endstream(file.subspan(start)).value_or(file.size() - start);
+    size = endstream_after(start).value_or(file.size() - start);
   }
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return IndirectObject{objid, genno, PDFObject(std::move(stream))};
@@ -202,6 +203,38 @@ std::optional<std::size_t> PDFDocument::find_endstream(std::span<const std::uint
   // Only the end-of-line marker that belongs to the keyword goes; binary data may end in blanks.
   if (end >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') return end - 2;
   if (end >= 1 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) return end - 1;
+  return end;
+}
+
+std::optional<std::size_t> PDFDocument::endstream_after(std::size_t start) const {
+  constexpr std::string_view kEndstream = "endstream";
+  std::span<const std::uint8_t> file = data_.span();
+  if (start > file.size() || file.size() - start < kEndstream.size()) return std::nullopt;
+  std::shared_ptr<const std::vector<std::size_t>> positions;
+  {
+    std::shared_lock lock(endstream_mutex_);
+    positions = endstream_positions_;
+  }
+  if (!positions) {
+    auto found = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t from = 0; file.size() - from >= kEndstream.size();) {
+      const void* hit = memmem(file.data() + from, file.size() - from, kEndstream.data(),
+                               kEndstream.size());
+      if (hit == nullptr) break;
+      found->push_back(static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data()));
+      from = found->back() + kEndstream.size();
+    }
+    std::unique_lock lock(endstream_mutex_);
+    endstream_positions_ = found;
+    positions = std::move(found);
+  }
+  auto it = std::lower_bound(positions->begin(), positions->end(), start);
+  if (it == positions->end()) return std::nullopt;
+  // The same end-of-line rule as find_endstream, never stepping back before `start`.
+  std::size_t end = *it - start;
+  const std::uint8_t* body = file.data() + start;
+  if (end >= 2 && body[end - 2] == '\r' && body[end - 1] == '\n') return end - 2;
+  if (end >= 1 && (body[end - 1] == '\n' || body[end - 1] == '\r')) return end - 1;
   return end;
 }
 

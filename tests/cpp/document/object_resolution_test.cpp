@@ -91,11 +91,16 @@ TEST(ObjectResolutionTest, EndstreamSearchRemovesOnlyTheLineEnd) {
   EXPECT_EQ(find("endstrea"), std::nullopt);
 
   // A fallback read (no table) of a body that ends in a space.
-  std::string pdf = PdfBuilder().object(1, "<< /Length 1 0 R >>\nstream\nab \r\nendstream")
+  std::string pdf = PdfBuilder()
+                        .object(1, "<< /Length 1 0 R >>\nstream\nab \r\nendstream")
+                        .object(2, "<< >>\nstream\nsecond\rendstream")
+                        .object(3, "<< >>\nstream\nno end")
                         .build_without_xref();
   auto doc = open_doc(pdf);
   ASSERT_TRUE(doc);
   EXPECT_EQ(stream_text(*doc, 1), "ab ");
+  EXPECT_EQ(stream_text(*doc, 2), "second");
+  EXPECT_EQ(stream_text(*doc, 3), "no end\nendobj\n%%EOF\n");  // runs to the end of the file
 }
 
 TEST(ObjectResolutionTest, ExactLengthKeepsTheBodyAsWritten) {
