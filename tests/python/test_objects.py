@@ -147,9 +147,11 @@ def test_reference_to_an_object_that_is_a_reference_is_followed():
     assert to_py(R(1), {1: R(2), 2: I(9)}) == 9
 
 
-def test_stream_without_registered_class_is_an_error():
-    with pytest.raises(RuntimeError):
-        to_py(("stream", {"Length": I(1)}, b"x"))
+def test_stream_becomes_pdfstream_with_converted_attributes():
+    value = to_py(("stream", {"Length": I(1), "Filter": N("FlateDecode")}, b"x"))
+    assert isinstance(value, _kordune.PDFStream)
+    assert value.attrs == {"Length": 1, "Filter": "FlateDecode"}
+    assert value.get_rawdata() == b"x"
 
 
 def test_without_pdfminer_names_and_unresolved_references_fail(without_pdfminer):
