@@ -9,7 +9,7 @@
 namespace kordune {
 
 inline constexpr std::uint32_t kMaxRangeEntries = 65536;
-inline constexpr std::size_t kMaxExpandedEntries = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxExpandedEntries = std::size_t{1} << 18;
 
 // The last value of the range [first, last] once clipped to kMaxRangeEntries entries.
 inline std::uint32_t clip_range_end(std::uint32_t first, std::uint32_t last) {

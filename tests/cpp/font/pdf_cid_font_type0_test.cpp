@@ -74,6 +74,13 @@ TEST(PDFCIDFontType0Test, HugeWidthRangesAreClipped) {
   EXPECT_DOUBLE_EQ(font.char_width(65535), 0.5);
   EXPECT_DOUBLE_EQ(font.char_width(65536), 1.0);
   EXPECT_DOUBLE_EQ(font.char_width(100000 + 65535), 0.007);
+  // However many ranges there are, one array expands to at most 4 full ranges' worth.
+  std::string w = "<< /Encoding /Identity-H /W [";
+  for (int i = 0; i < 10; ++i)
+    w += std::to_string(i * 65536) + " " + std::to_string(i * 65536 + 65535) + " 5 ";
+  PDFCIDFont many = type0(w + "] >>");
+  EXPECT_EQ(many.widths().size(), 4u * 65536u);
+  EXPECT_DOUBLE_EQ(many.char_width(4 * 65536), 1.0);
 }
 
 TEST(PDFCIDFontType0Test, IdentityVerticalMetrics) {
