@@ -108,6 +108,7 @@ bool fix_box(std::span<std::uint8_t> buffer, std::string_view key) {
     return std::string_view(reinterpret_cast<const char*>(buffer.data()) + from, count);
   };
   bool changed = false;
+  if (key.empty()) return changed;  // an empty key would match everywhere without advancing
   std::size_t i = 0;
   while (key.size() <= n && i <= n - key.size()) {
     if (text(i, key.size()) != key) {

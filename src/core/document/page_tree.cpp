@@ -5,7 +5,7 @@
 namespace kordune {
 
 InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& node) {
-  auto made = std::make_shared<InheritedNode>();
+  std::shared_ptr<InheritedNode> made(new InheritedNode());
   for (std::size_t k = 0; k < kKeys.size(); ++k) {
     if (const PDFObject* value = node.get(kKeys[k])) made->values_[k] = *value;
   }

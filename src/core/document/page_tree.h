@@ -41,13 +41,15 @@ class InheritedNode {
 
   const Shared& parent() const { return parent_; }
 
-  InheritedNode() = default;
   InheritedNode(const InheritedNode&) = delete;
   InheritedNode& operator=(const InheritedNode&) = delete;
   // Unlinks long parent chains one node at a time instead of recursively.
   ~InheritedNode();
 
  private:
+  // Only from_dict makes nodes, always non-const, which the destructor relies on.
+  InheritedNode() = default;
+
   Shared parent_;
   std::array<std::optional<PDFObject>, kKeys.size()> values_;
   // Per key: this node's value or the nearest ancestor's, so lookups never walk the chain.

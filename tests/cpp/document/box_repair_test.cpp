@@ -86,6 +86,7 @@ TEST(BoxRepairTest, FixBoxReportsWhetherItChangedAnything) {
   EXPECT_TRUE(fix_box(bytes, "/MediaBox"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "/CropBox [2 0 1 0] /MediaBox [1 0 2 0]");
   EXPECT_FALSE(fix_box(bytes, "/MediaBox"));
+  EXPECT_FALSE(fix_box(bytes, ""));
 }
 
 TEST(BoxRepairTest, ReorderBoxContentNeedsFourNumbers) {
