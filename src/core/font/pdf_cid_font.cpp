@@ -5,7 +5,7 @@
 namespace kordune {
 namespace {
 
-constexpr double kMetricsScale = 0.001;
+constexpr double kThousandth = 0.001;
 
 // The code point of a text of exactly one character.
 std::optional<char32_t> single_code_point(const std::string& text) {
@@ -79,11 +79,12 @@ double PDFCIDFont::char_width(std::uint32_t cid) const {
   if (metrics_) {
     if (auto key = metrics_key(cid)) {
       if (auto it = metrics_->widths.find(*key); it != metrics_->widths.end()) {
-        return it->second * kMetricsScale;
+        return it->second * kThousandth;
       }
     }
   }
-  return default_width_ * scale_;
+  // The default is a plain 1/1000 width: a Type3 font's glyph space does not apply to it.
+  return default_width_ * kThousandth;
 }
 
 std::optional<std::string> PDFCIDFont::fontname() const {

@@ -83,7 +83,7 @@ class PDFCIDFont final : public PDFFont {
   std::optional<std::string> basefont_;
   std::optional<std::string> fontname_;
 
-  // Glyph units to text space: 0.001, or a Type3 font's FontMatrix scale.
+  // Explicit widths to text space: 0.001, or a Type3 font's FontMatrix scale.
   double scale_ = 0.001;
   // The standard-14 metrics under the base font's name, and for Symbol and ZapfDingbats used
   // with their own encoding, that encoding (code to metrics key; 0 for none).

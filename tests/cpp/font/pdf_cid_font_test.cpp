@@ -153,7 +153,7 @@ TEST(PDFCIDFontTest, Type3Fonts) {
       "/Encoding << /Type /Encoding /Differences [1 /a /bullet] >> /CharProcs << >> >>");
   EXPECT_DOUBLE_EQ(font.char_width(1), 0.5);
   EXPECT_DOUBLE_EQ(font.char_width(2), 0.75);
-  EXPECT_DOUBLE_EQ(font.char_width(3), 10.0);  // default width 1000 in glyph space
+  EXPECT_DOUBLE_EQ(font.char_width(3), 1.0);  // the default stays 1000/1000
   EXPECT_DOUBLE_EQ(font.hscale(), 0.01);
   EXPECT_DOUBLE_EQ(font.get_descent(), -0.2);
   EXPECT_EQ(font.decode(as_bytes("\x01\x02")), (Cids{1, 2}));
