@@ -101,7 +101,6 @@ Result<PDFObject> PDFParser::build(const TokenView* first) {
       token = &scanned;
     }
 
-    PDFObject value;
     bool closed = false;
     if (!frames_.empty()) {
       Frame& top = frames_.back();
@@ -121,8 +120,10 @@ Result<PDFObject> PDFParser::build(const TokenView* first) {
     }
 
     if (closed) {
-      value = std::move(frames_.back().container);
+      PDFObject done = std::move(frames_.back().container);
       frames_.pop_back();
+      if (frames_.empty()) return done;
+      attach(std::move(done));
     } else if (is_keyword(*token, KeywordId::ArrayStart) ||
                is_keyword(*token, KeywordId::DictStart)) {
       if (frames_.size() >= kMaxNestingDepth) {
@@ -133,22 +134,23 @@ Result<PDFObject> PDFParser::build(const TokenView* first) {
       } else {
         frames_.push_back(Frame{PDFObject(Dict{}), {}, false});
       }
-      continue;
     } else {
       auto scalar = scalar_to_object(*token);
       if (!scalar) return abandon(std::move(scalar).error());
-      value = std::move(*scalar);
+      if (frames_.empty()) return scalar;
+      attach(std::move(*scalar));
     }
+  }
+}
 
-    if (frames_.empty()) return value;
-    Frame& parent = frames_.back();
-    if (PDFObject::Array* items = parent.container.array_if()) {
-      items->push_back(std::move(value));
-    } else {
-      parent.container.dict_if()->set(std::move(parent.key), std::move(value));
-      parent.key.clear();
-      parent.has_key = false;
-    }
+void PDFParser::attach(PDFObject&& value) {
+  Frame& parent = frames_.back();
+  if (PDFObject::Array* items = parent.container.array_if()) {
+    items->push_back(std::move(value));
+  } else {
+    parent.container.dict_if()->set(std::move(parent.key), std::move(value));
+    parent.key.clear();
+    parent.has_key = false;
   }
 }
 

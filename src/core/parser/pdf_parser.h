@@ -65,6 +65,8 @@ class PDFParser {
   // Builds nested containers with an explicit stack (no recursion), starting from `first` when
   // given, inside the frames already opened; returns the outermost finished value.
   Result<PDFObject> build(const TokenView* first);
+  // Adds a finished value to the innermost open container.
+  void attach(PDFObject&& value);
   // A token that neither opens nor closes a container.
   Result<PDFObject> scalar_to_object(const TokenView& token);
   Result<PDFObject> int_or_reference(std::int64_t value);
