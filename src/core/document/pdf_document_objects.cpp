@@ -69,6 +69,7 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
 }
 
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
+  bool unreadable_offset = false;
   for (const XRef& xref : xrefs_) {
     auto it = xref.offsets.find(objid);
     if (it == xref.offsets.end()) continue;
@@ -81,7 +82,10 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
       continue;
     }
     auto found = parse_indirect_at(entry.offset, xref.is_fallback);
-    if (!found) continue;
+    if (!found) {
+      unreadable_offset = true;  // an older section may still know the object
+      continue;
+    }
     if (found->objid != objid) {
       // The offset is stale: it points at another object. Look the object up as the
       // whole-file scan finds it instead of trusting this entry.
@@ -92,6 +96,12 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
     }
     return std::make_shared<const PDFObject>(
         decrypt_object(std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
+  }
+  // Offsets that lead to no object header at all: the object may still be in the file.
+  if (unreadable_offset) {
+    if (auto scanned = lookup_by_header_scan(objid)) {
+      return std::make_shared<const PDFObject>(std::move(*scanned));
+    }
   }
   if (!all_xrefs_are_fallback()) {
     if (auto object = find_obj_in_objstms(objid); object && *object) {

@@ -151,6 +151,23 @@ TEST(ObjectResolutionTest, StaleOffsetIsNotTrusted) {
   EXPECT_EQ(error_of(*doc2, 3), "PDF object not found: 3");
 }
 
+TEST(ObjectResolutionTest, ShiftedOffsetsAreFoundByTheirHeaders) {
+  // Bytes inserted after the header move every object away from where the table says it is.
+  std::string pdf = PdfBuilder().object(1, "<< /Type /Catalog >>").object(2, "(two)")
+                        .stream(3, "", "data").build("/Root 1 0 R");
+  pdf.insert(pdf.find("1 0 obj"), "% inserted comment line\n");
+  std::size_t startxref = pdf.rfind("startxref\n") + 10;
+  pdf.replace(startxref, pdf.find('\n', startxref) - startxref,
+              std::to_string(pdf.rfind("\nxref\n") + 1));  // the table itself is still found
+  auto doc = open_doc(pdf);
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->xrefs()[0].is_fallback);
+  EXPECT_TRUE(doc->catalog().contains("Type"));
+  EXPECT_EQ(*(*doc->getobj_shared(2))->string_if(), "two");
+  EXPECT_EQ(stream_text(*doc, 3), "data");
+  EXPECT_FALSE(doc->getobj_shared(4).has_value());
+}
+
 TEST(ObjectResolutionTest, CacheCapacityDecidesSharing) {
   std::string pdf = PdfBuilder().object(1, "<< >>").object(2, "[1 2 3]").build("/Root 1 0 R");
   auto cached = open_doc(pdf, 1024);
