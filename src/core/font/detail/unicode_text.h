@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/utils/text.h"
+
 namespace kordune::font_detail {
 
 // At most U+10FFFF and outside the surrogates U+D800..U+DFFF.
@@ -14,7 +16,9 @@ inline bool is_scalar_value(std::uint32_t cp) {
 }
 
 // Appends the UTF-8 form of a scalar value (the caller checks is_scalar_value).
-void append_utf8(std::string& out, std::uint32_t cp);
+inline void append_utf8(std::string& out, std::uint32_t cp) {
+  kordune::append_utf8(out, static_cast<char32_t>(cp));
+}
 
 // The one-character text of a scalar value.
 inline std::string utf8_of(std::uint32_t cp) {
