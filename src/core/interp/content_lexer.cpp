@@ -10,12 +10,12 @@ using namespace content_bytes;
 
 namespace {
 
-PSToken token_from_bytes(std::string_view bytes) {
+void token_from_bytes(std::string_view bytes, Lexeme& lexeme) {
   switch (KeywordId id = Keyword::lookup(bytes)) {
-    case KeywordId::True: return PSToken(true);
-    case KeywordId::False: return PSToken(false);
-    case KeywordId::Unknown: return PSToken(Keyword::unknown(bytes));
-    default: return PSToken(id);
+    case KeywordId::True: lexeme.set_bool(true); break;
+    case KeywordId::False: lexeme.set_bool(false); break;
+    case KeywordId::Unknown: lexeme.set_other(PSToken(Keyword::unknown(bytes))); break;
+    default: lexeme.set_keyword(id);
   }
 }
 
@@ -67,6 +67,14 @@ void SegmentedContentLexer::skip_whitespace_and_comments() {
 
 SegmentedContentLexer::Status SegmentedContentLexer::next_token(std::size_t& start,
                                                                 PSToken& token) {
+  Lexeme lexeme;
+  const Status status = next_lexeme(start, lexeme);
+  if (status == Status::Token) token = lexeme.take_token();
+  return status;
+}
+
+SegmentedContentLexer::Status SegmentedContentLexer::next_lexeme(std::size_t& start,
+                                                                 Lexeme& lexeme) {
   skip_whitespace_and_comments();
   const std::uint8_t* p = cursor_.cur();
   if (!p) return Status::End;
@@ -74,24 +82,24 @@ SegmentedContentLexer::Status SegmentedContentLexer::next_token(std::size_t& sta
   const std::uint8_t c = *p;
   switch (c) {
     case '(':
-      return parse_literal_string(start, token);
+      return parse_literal_string(start, lexeme);
     case '/':
-      token = parse_name();
+      parse_name(lexeme);
       return Status::Token;
     case '<':
       if (cursor_.peek_at(1) == std::uint8_t{'<'}) {
         cursor_.advance(2);
-        token = PSToken(KeywordId::DictStart);
+        lexeme.set_keyword(KeywordId::DictStart);
         return Status::Token;
       }
-      return parse_hex_string(start, token);
+      return parse_hex_string(start, lexeme);
     case '>':
       if (cursor_.peek_at(1) == std::uint8_t{'>'}) {
         cursor_.advance(2);
-        token = PSToken(KeywordId::DictEnd);
+        lexeme.set_keyword(KeywordId::DictEnd);
       } else {
         cursor_.advance_one();
-        token = PSToken(Keyword::unknown(">"));
+        lexeme.set_other(PSToken(Keyword::unknown(">")));
       }
       return Status::Token;
     case '[':
@@ -99,47 +107,53 @@ SegmentedContentLexer::Status SegmentedContentLexer::next_token(std::size_t& sta
     case '{':
     case '}':
       cursor_.advance_one();
-      token = PSToken(c == '[' ? KeywordId::ArrayStart
-                      : c == ']' ? KeywordId::ArrayEnd
-                      : c == '{' ? KeywordId::BraceOpen
-                                 : KeywordId::BraceClose);
+      lexeme.set_keyword(c == '[' ? KeywordId::ArrayStart
+                         : c == ']' ? KeywordId::ArrayEnd
+                         : c == '{' ? KeywordId::BraceOpen
+                                    : KeywordId::BraceClose);
       return Status::Token;
     case '+':
     case '-':
     case '.': {
       const auto next = cursor_.peek_at(1);
-      if (next && (is_digit(*next) || (c != '.' && *next == '.'))) return parse_number(start, token);
-      token = parse_keyword();
+      if (next && (is_digit(*next) || (c != '.' && *next == '.'))) return parse_number(start, lexeme);
+      parse_keyword(lexeme);
       return Status::Token;
     }
     default:
-      if (is_digit(c)) return parse_number(start, token);
-      token = parse_keyword();
+      if (is_digit(c)) return parse_number(start, lexeme);
+      parse_keyword(lexeme);
       return Status::Token;
   }
 }
 
-PSToken SegmentedContentLexer::parse_keyword() {
+void SegmentedContentLexer::parse_keyword(Lexeme& lexeme) {
   const std::uint8_t* begin = cursor_.cur();
-  if (!begin) return PSToken(Keyword::unknown({}));
+  if (!begin) {
+    lexeme.set_other(PSToken(Keyword::unknown({})));
+    return;
+  }
   const std::uint8_t* e = cursor_.segment_end();
   const std::uint8_t* p = begin;
   // SAFETY: p and e bound the current segment's unread bytes.
   while (p != e && !is_keyword_end(*p)) ++p;
   if (p != e || cursor_.in_last_segment()) {
     cursor_.set_cur(p);
-    return token_from_bytes(
-        std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin)));
+    token_from_bytes(
+        std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin)),
+        lexeme);
+    return;
   }
   // The keyword reaches the end of its segment and another segment follows.
   std::string collected;
   collected.reserve(8);
   collected.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(e - begin));
   cursor_.set_cur(e);
-  return parse_keyword_across_segments(std::move(collected));
+  parse_keyword_across_segments(std::move(collected), lexeme);
 }
 
-PSToken SegmentedContentLexer::parse_keyword_across_segments(std::string collected) {
+void SegmentedContentLexer::parse_keyword_across_segments(std::string collected,
+                                                          Lexeme& lexeme) {
   // The cursor stands at the first byte of a segment; `collected` ended the previous one.
   for (;;) {
     const std::uint8_t* p = cursor_.cur();
@@ -151,10 +165,10 @@ PSToken SegmentedContentLexer::parse_keyword_across_segments(std::string collect
     cursor_.set_cur(p);
     if (p != e) break;
   }
-  return token_from_bytes(collected);
+  token_from_bytes(collected, lexeme);
 }
 
-PSToken SegmentedContentLexer::parse_name() {
+void SegmentedContentLexer::parse_name(Lexeme& lexeme) {
   cursor_.advance_one();  // the slash
   std::string name;
   for (;;) {
@@ -178,11 +192,11 @@ PSToken SegmentedContentLexer::parse_name() {
     }
   }
   // Names are text with one character per byte, as everywhere else.
-  return PSToken::literal(std::move(name));
+  lexeme.set_other(PSToken::literal(std::move(name)));
 }
 
 SegmentedContentLexer::Status SegmentedContentLexer::parse_hex_string(std::size_t start,
-                                                                      PSToken& token) {
+                                                                      Lexeme& lexeme) {
   cursor_.advance_one();  // "<"
   std::string out;
   int high = -1;
@@ -209,7 +223,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::parse_hex_string(std::size_
     break;
   }
   if (high >= 0) out.push_back(static_cast<char>(high << 4));
-  token = PSToken::string(std::move(out));
+  lexeme.set_other(PSToken::string(std::move(out)));
   return Status::Token;
 }
 

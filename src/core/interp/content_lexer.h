@@ -19,6 +19,55 @@
 
 namespace kordune {
 
+// One token as the lexer read it. Numbers, booleans and named keywords are held inline, so
+// reading them touches no heap and no variant; anything else is a PSToken in `other`.
+struct Lexeme {
+  enum class Kind : std::uint8_t { Int, Real, Bool, Keyword, Other };
+
+  Kind kind = Kind::Int;
+  std::int64_t int_value = 0;
+  double real_value = 0.0;
+  bool bool_value = false;
+  KeywordId keyword = KeywordId::Unknown;  // Kind::Keyword: a named keyword
+  PSToken other;  // Kind::Other: strings, names and keywords outside the vocabulary
+
+  void set_int(std::int64_t v) {
+    kind = Kind::Int;
+    int_value = v;
+  }
+  void set_real(double v) {
+    kind = Kind::Real;
+    real_value = v;
+  }
+  void set_bool(bool v) {
+    kind = Kind::Bool;
+    bool_value = v;
+  }
+  void set_keyword(KeywordId id) {
+    kind = Kind::Keyword;
+    keyword = id;
+  }
+  void set_other(PSToken token) {
+    kind = Kind::Other;
+    other = std::move(token);
+  }
+  bool is_keyword() const {
+    return kind == Kind::Keyword ||
+           (kind == Kind::Other && other.kind() == PSToken::Kind::Keyword);
+  }
+  // The token as a PSToken; `other` is moved out.
+  PSToken take_token() {
+    switch (kind) {
+      case Kind::Int: return PSToken(int_value);
+      case Kind::Real: return PSToken(real_value);
+      case Kind::Bool: return PSToken(bool_value);
+      case Kind::Keyword: return PSToken(keyword);
+      case Kind::Other: break;
+    }
+    return std::move(other);
+  }
+};
+
 class SegmentedContentLexer {
  public:
   enum class Status : std::uint8_t { Token, End, Error };
@@ -26,8 +75,10 @@ class SegmentedContentLexer {
   explicit SegmentedContentLexer(std::vector<SharedBytes> segments)
       : cursor_(std::move(segments)) {}
 
-  // The next token: Token fills `start` (its global offset) and `token`; End at the end of the
-  // input; Error when the token beginning at error_start() cannot be read.
+  // The next token: Token fills `start` (its global offset) and `lexeme`; End at the end of
+  // the input; Error when the token beginning at error_start() cannot be read.
+  Status next_lexeme(std::size_t& start, Lexeme& lexeme);
+  // As next_lexeme, giving the token as a PSToken.
   Status next_token(std::size_t& start, PSToken& token);
 
   // After Error: where the failed token began, and the error itself (built on request).
@@ -78,16 +129,16 @@ class SegmentedContentLexer {
   }
 
   void skip_whitespace_and_comments();
-  Status parse_number(std::size_t start, PSToken& token);
-  Status number_from_text(std::size_t start, bool negative, PSToken& token);
+  Status parse_number(std::size_t start, Lexeme& lexeme);
+  Status number_from_text(std::size_t start, bool negative, Lexeme& lexeme);
   Status integer_overflow(std::size_t start, std::size_t first_digit);
-  bool lookup_int_memo(std::size_t start, PSToken& token, Status& status);
-  PSToken parse_keyword();
-  PSToken parse_keyword_across_segments(std::string collected);
-  Status parse_literal_string(std::size_t start, PSToken& token);
+  bool lookup_int_memo(std::size_t start, Lexeme& lexeme, Status& status);
+  void parse_keyword(Lexeme& lexeme);
+  void parse_keyword_across_segments(std::string collected, Lexeme& lexeme);
+  Status parse_literal_string(std::size_t start, Lexeme& lexeme);
   void remember_unterminated_string(std::size_t start);
-  Status parse_hex_string(std::size_t start, PSToken& token);
-  PSToken parse_name();
+  Status parse_hex_string(std::size_t start, Lexeme& lexeme);
+  void parse_name(Lexeme& lexeme);
 
   SegmentedCursor cursor_;
   LexError error_;

@@ -57,14 +57,14 @@ static void scan_digits(SegmentedCursor& cursor, DigitRun& run) {
 }
 
 SegmentedContentLexer::Status SegmentedContentLexer::parse_number(std::size_t start,
-                                                                  PSToken& token) {
+                                                                  Lexeme& lexeme) {
   const std::uint8_t sign = *cursor_.cur();
   const bool negative = sign == '-';
   if (sign == '+' || sign == '-') {
     cursor_.advance_one();
   } else {
     Status status = Status::End;
-    if (lookup_int_memo(start, token, status)) return status;
+    if (lookup_int_memo(start, lexeme, status)) return status;
   }
   const std::size_t first_digit = cursor_.tell();
   DigitRun integer;
@@ -79,13 +79,13 @@ SegmentedContentLexer::Status SegmentedContentLexer::parse_number(std::size_t st
 
   if (!point) {
     if (!integer.over && integer.value <= (negative ? kInt64MinMagnitude : kInt64Max)) {
-      token = PSToken(static_cast<std::int64_t>(negative ? 0 - integer.value : integer.value));
+      lexeme.set_int(static_cast<std::int64_t>(negative ? 0 - integer.value : integer.value));
       return Status::Token;
     }
     return integer_overflow(start, first_digit);
   }
   if (integer.over || integer.value > kInt64Max || fraction.over || fraction.value > kInt64Max) {
-    return number_from_text(start, negative, token);
+    return number_from_text(start, negative, lexeme);
   }
   double value = static_cast<double>(static_cast<std::int64_t>(integer.value));
   if (fraction.count > 0) {
@@ -96,7 +96,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::parse_number(std::size_t st
     }
     value = static_cast<double>(static_cast<std::int64_t>(fraction.value)) / power + value;
   }
-  token = PSToken(negative ? -value : value);
+  lexeme.set_real(negative ? -value : value);
   return Status::Token;
 }
 
@@ -104,7 +104,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::parse_number(std::size_t st
 // object tokenizer does.
 SegmentedContentLexer::Status SegmentedContentLexer::number_from_text(std::size_t start,
                                                                       bool negative,
-                                                                      PSToken& token) {
+                                                                      Lexeme& lexeme) {
   const std::size_t end = cursor_.tell();
   std::string text;
   text.reserve(end - start);
@@ -124,7 +124,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::number_from_text(std::size_
   } else if (ec != std::errc() || ptr != text.data() + text.size()) {
     return fail(ErrorKind::InvalidNumber, start);
   }
-  token = PSToken(negative ? -value : value);
+  lexeme.set_real(negative ? -value : value);
   return Status::Token;
 }
 
@@ -156,7 +156,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::integer_overflow(std::size_
   return fail(ErrorKind::InvalidInt, start, end);
 }
 
-bool SegmentedContentLexer::lookup_int_memo(std::size_t start, PSToken& token, Status& status) {
+bool SegmentedContentLexer::lookup_int_memo(std::size_t start, Lexeme& lexeme, Status& status) {
   const IntOverflowMemo& memo = int_memo_;
   if (!memo.valid || start < memo.first || start >= memo.end) return false;
   // The digits [start, end) fit when every digit before the tail is zero and the tail fits.
@@ -177,7 +177,7 @@ bool SegmentedContentLexer::lookup_int_memo(std::size_t start, PSToken& token, S
     }
   }
   cursor_.set_pos(memo.end);
-  token = PSToken(static_cast<std::int64_t>(value));
+  lexeme.set_int(static_cast<std::int64_t>(value));
   status = Status::Token;
   return true;
 }

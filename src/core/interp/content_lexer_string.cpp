@@ -7,7 +7,7 @@
 namespace kordune {
 
 SegmentedContentLexer::Status SegmentedContentLexer::parse_literal_string(std::size_t start,
-                                                                          PSToken& token) {
+                                                                          Lexeme& lexeme) {
   if (string_memo_.valid && start > string_memo_.first &&
       std::binary_search(string_memo_.unterminated.begin(), string_memo_.unterminated.end(),
                          start)) {
@@ -83,7 +83,7 @@ SegmentedContentLexer::Status SegmentedContentLexer::parse_literal_string(std::s
     }
     cursor_.advance_one();
   }
-  token = PSToken::string(std::move(out));
+  lexeme.set_other(PSToken::string(std::move(out)));
   return Status::Token;
 }
 

@@ -1,11 +1,14 @@
 #include "core/interp/content_parser.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/parser/parser_limits.h"
 
 namespace kordune {
 namespace {
+
+using Positioned = std::optional<std::pair<std::size_t, ContentToken>>;
 
 std::vector<SharedBytes> share_all(std::vector<std::vector<std::uint8_t>> streams) {
   std::vector<SharedBytes> shared;
@@ -16,15 +19,14 @@ std::vector<SharedBytes> share_all(std::vector<std::vector<std::uint8_t>> stream
 
 // Pairs of a name and the token after it; a later duplicate replaces the earlier entry, and
 // anything else in key position, or a name with nothing after it, is dropped.
-template <class Range, class Project>
-PSToken::Dict build_dict(Range& tokens, Project token_of) {
+PSToken::Dict build_dict(std::vector<PSToken>& tokens) {
   PSToken::Dict dict;
   auto it = tokens.begin();
   while (it != tokens.end()) {
-    PSToken* key = token_of(*it);
+    std::string* key = it->literal_if();
     ++it;
-    if (!key || !key->literal_if() || it == tokens.end()) continue;
-    if (PSToken* value = token_of(*it)) dict.set(std::move(*key->literal_if()), std::move(*value));
+    if (!key || it == tokens.end()) continue;
+    dict.set(std::move(*key), std::move(*it));
     ++it;
   }
   return dict;
@@ -45,6 +47,12 @@ std::string_view inline_image_end_marker(const PSToken::Dict& dict) {
   return "EI";
 }
 
+template <std::size_t I, class... Args>
+void emplace_token(Positioned& out, std::size_t pos, Args&&... args) {
+  out.emplace(std::piecewise_construct, std::forward_as_tuple(pos),
+              std::forward_as_tuple(std::in_place_index<I>, std::forward<Args>(args)...));
+}
+
 }  // namespace
 
 PDFContentParser::PDFContentParser(std::vector<std::vector<std::uint8_t>> streams)
@@ -60,16 +68,74 @@ std::optional<ContentToken> PDFContentParser::next() {
   return std::move(item->second);
 }
 
+inline PDFContentParser::Entry PDFContentParser::entry_from_lexeme(std::size_t start,
+                                                                   bool is_operator) {
+  Entry entry;
+  entry.pos = start;
+  entry.kind = lexeme_.kind;
+  entry.is_operator = is_operator;
+  switch (lexeme_.kind) {
+    case Lexeme::Kind::Int: entry.int_value = lexeme_.int_value; break;
+    case Lexeme::Kind::Real: entry.real_value = lexeme_.real_value; break;
+    case Lexeme::Kind::Bool: entry.bool_value = lexeme_.bool_value; break;
+    case Lexeme::Kind::Keyword: entry.keyword = lexeme_.keyword; break;
+    case Lexeme::Kind::Other:
+      entry.heavy = heavy_.size();
+      heavy_.push_back(std::move(lexeme_.other));
+      break;
+  }
+  return entry;
+}
+
+PSToken PDFContentParser::token_of(Entry& entry) {
+  switch (entry.kind) {
+    case Lexeme::Kind::Int: return PSToken(entry.int_value);
+    case Lexeme::Kind::Real: return PSToken(entry.real_value);
+    case Lexeme::Kind::Bool: return PSToken(entry.bool_value);
+    case Lexeme::Kind::Keyword: return PSToken(entry.keyword);
+    case Lexeme::Kind::Other: break;
+  }
+  return std::move(heavy_[entry.heavy]);
+}
+
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::take_pending() {
-  if (pending_next_ >= pending_.size()) return std::nullopt;
+  Positioned out;
+  if (pending_next_ >= pending_.size()) return out;
   Entry& entry = pending_[pending_next_++];
-  std::optional<std::pair<std::size_t, ContentToken>> out(
-      std::in_place, entry.pos, std::move(entry.token));
+  switch (entry.kind) {
+    case Lexeme::Kind::Int: emplace_token<0>(out, entry.pos, entry.int_value); break;
+    case Lexeme::Kind::Real: emplace_token<0>(out, entry.pos, entry.real_value); break;
+    case Lexeme::Kind::Bool: emplace_token<0>(out, entry.pos, entry.bool_value); break;
+    case Lexeme::Kind::Keyword:
+      if (entry.is_operator) {
+        emplace_token<1>(out, entry.pos, entry.keyword);
+      } else {
+        emplace_token<0>(out, entry.pos, entry.keyword);
+      }
+      break;
+    case Lexeme::Kind::Other: {
+      PSToken& token = heavy_[entry.heavy];
+      if (entry.is_operator) {
+        emplace_token<1>(out, entry.pos, std::move(*token.keyword_if()));
+      } else {
+        emplace_token<0>(out, entry.pos, std::move(token));
+      }
+      break;
+    }
+  }
   if (pending_next_ == pending_.size()) {
+    // Nothing else refers to heavy_: operands are read only after pending_ is handed out.
     pending_.clear();
     pending_next_ = 0;
+    heavy_.clear();
   }
   return out;
+}
+
+void PDFContentParser::clear_operands() {
+  // pending_ is empty whenever tokens are read, so all of heavy_ belongs to the operands.
+  operand_stack_.clear();
+  heavy_.clear();
 }
 
 void PDFContentParser::flush_operands_to_pending() {
@@ -80,10 +146,9 @@ void PDFContentParser::flush_operands_to_pending() {
 
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_pos() {
   if (auto out = take_pending()) return out;
-  std::size_t start = 0;
-  PSToken token;
   for (;;) {
-    const auto status = lexer_.next_token(start, token);
+    std::size_t start = 0;
+    const auto status = lexer_.next_lexeme(start, lexeme_);
     if (status == SegmentedContentLexer::Status::Error) {
       // Resume one byte after the start of the token that failed.
       pos_ = std::max(pos_, lexer_.error_start() + 1);
@@ -102,21 +167,19 @@ std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_
       pos_ = old + 1;  // no progress: step over one byte
       lexer_.set_pos(pos_);
     }
-    if (token.kind() == PSToken::Kind::Keyword) {
-      if (const Keyword* kw = token.keyword_if();
-          kw->is(KeywordId::ID) && in_inline_dict_) {
-        return read_inline_image(start);
-      }
-      if (handle_keyword(start, token)) return take_pending();
-    } else {
-      push_value(start, std::move(token));
+    if (!lexeme_.is_keyword()) {
+      push_lexeme_value(start);
+      continue;
     }
+    const KeywordId id =
+        lexeme_.kind == Lexeme::Kind::Keyword ? lexeme_.keyword : KeywordId::Unknown;
+    if (id == KeywordId::ID && in_inline_dict_) return read_inline_image(start);
+    if (handle_keyword(start, id)) return take_pending();
   }
 }
 
-bool PDFContentParser::handle_keyword(std::size_t start, PSToken& token) {
-  const Keyword& keyword = *token.keyword_if();
-  switch (keyword.id()) {
+bool PDFContentParser::handle_keyword(std::size_t start, KeywordId id) {
+  switch (id) {
     case KeywordId::ArrayStart: open_context(ContextKind::Array, start); return false;
     case KeywordId::DictStart: open_context(ContextKind::Dict, start); return false;
     case KeywordId::BraceOpen: open_context(ContextKind::Proc, start); return false;
@@ -125,22 +188,19 @@ bool PDFContentParser::handle_keyword(std::size_t start, PSToken& token) {
     case KeywordId::BraceClose: close_context(ContextKind::Proc); return false;
     case KeywordId::BI:
       in_inline_dict_ = true;
-      operand_stack_.clear();
+      clear_operands();
       return false;
     case KeywordId::EI:
       return false;  // normally consumed as the end of the image data
     default: break;
   }
-  if (in_inline_dict_ && !in_container()) {
-    operand_stack_.push_back(Entry{start, ContentToken::operand(std::move(token))});
-    return false;
-  }
-  if (in_container()) {
-    push_value(start, std::move(token));
+  if (in_inline_dict_ || in_container()) {
+    // A value: inside BI ... ID, or nested in a container.
+    push_lexeme_value(start);
     return false;
   }
   flush_operands_to_pending();
-  pending_.push_back(Entry{start, ContentToken::keyword(std::move(*token.keyword_if()))});
+  pending_.push_back(entry_from_lexeme(start, true));
   return true;
 }
 
@@ -161,10 +221,25 @@ void PDFContentParser::close_context(ContextKind kind) {
   Context context = std::move(contexts_.back());
   contexts_.pop_back();
   if (context.kind != kind) return;  // mismatched: dropped with its contents
-  PSToken value = context.kind == ContextKind::Dict
-                      ? PSToken(build_dict(context.items, [](PSToken& t) { return &t; }))
-                      : PSToken(std::move(context.items));
+  PSToken value = context.kind == ContextKind::Dict ? PSToken(build_dict(context.items))
+                                                    : PSToken(std::move(context.items));
   push_value(context.start, std::move(value));
+}
+
+void PDFContentParser::push_lexeme_value(std::size_t start) {
+  if (dropped_depth_ > 0) return;
+  if (!contexts_.empty()) {
+    std::vector<PSToken>& items = contexts_.back().items;
+    switch (lexeme_.kind) {
+      case Lexeme::Kind::Int: items.emplace_back(lexeme_.int_value); break;
+      case Lexeme::Kind::Real: items.emplace_back(lexeme_.real_value); break;
+      case Lexeme::Kind::Bool: items.emplace_back(lexeme_.bool_value); break;
+      case Lexeme::Kind::Keyword: items.emplace_back(lexeme_.keyword); break;
+      case Lexeme::Kind::Other: items.push_back(std::move(lexeme_.other)); break;
+    }
+    return;
+  }
+  operand_stack_.push_back(entry_from_lexeme(start, false));
 }
 
 void PDFContentParser::push_value(std::size_t start, PSToken value) {
@@ -173,21 +248,28 @@ void PDFContentParser::push_value(std::size_t start, PSToken value) {
     contexts_.back().items.push_back(std::move(value));
     return;
   }
-  operand_stack_.push_back(Entry{start, ContentToken::operand(std::move(value))});
+  Entry entry;
+  entry.pos = start;
+  entry.kind = Lexeme::Kind::Other;
+  entry.heavy = heavy_.size();
+  heavy_.push_back(std::move(value));
+  operand_stack_.push_back(entry);
 }
 
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::read_inline_image(
     std::size_t start) {
   in_inline_dict_ = false;
+  std::vector<PSToken> tokens;
+  tokens.reserve(operand_stack_.size());
+  for (Entry& entry : operand_stack_) tokens.push_back(token_of(entry));
+  clear_operands();
   InlineImage image;
-  image.dict = build_dict(operand_stack_, [](Entry& e) -> PSToken* {
-    return e.token.operand_if();
-  });
-  operand_stack_.clear();
+  image.dict = build_dict(tokens);
   image.data = lexer_.read_inline_data(inline_image_end_marker(image.dict));
   pos_ = lexer_.tell();
-  return std::optional<std::pair<std::size_t, ContentToken>>(
-      std::in_place, start, ContentToken::inline_image(std::move(image)));
+  Positioned out;
+  emplace_token<2>(out, start, std::move(image));
+  return out;
 }
 
 }  // namespace kordune

@@ -36,18 +36,34 @@ class PDFContentParser {
     std::size_t start;
     std::vector<PSToken> items;
   };
+  // An operand, or the operator that ends a run of them. Numbers, booleans and named keywords
+  // are held inline; any other token lives in heavy_, so that entries stay plain values and
+  // the hot path moves no variant.
   struct Entry {
-    std::size_t pos;
-    ContentToken token;
+    std::size_t pos = 0;
+    Lexeme::Kind kind = Lexeme::Kind::Int;
+    bool is_operator = false;
+    union {
+      std::int64_t int_value = 0;
+      double real_value;
+      bool bool_value;
+      KeywordId keyword;
+      std::size_t heavy;  // index into heavy_
+    };
   };
 
-  // Returns true when `pending_` holds something to hand out.
-  bool handle_keyword(std::size_t start, PSToken& token);
+  Entry entry_from_lexeme(std::size_t start, bool is_operator);
+  PSToken token_of(Entry& entry);
+  // Returns true when pending_ holds something to hand out.
+  bool handle_keyword(std::size_t start, KeywordId id);
   void open_context(ContextKind kind, std::size_t start);
   void close_context(ContextKind kind);
-  // A finished value: into the innermost open container, or onto the operand stack.
+  // The lexeme just read, as a value: into the innermost open container or onto the operands.
+  void push_lexeme_value(std::size_t start);
+  // A finished container value, likewise.
   void push_value(std::size_t start, PSToken value);
   bool in_container() const { return !contexts_.empty() || dropped_depth_ > 0; }
+  void clear_operands();
   void flush_operands_to_pending();
   std::optional<std::pair<std::size_t, ContentToken>> take_pending();
   std::optional<std::pair<std::size_t, ContentToken>> read_inline_image(std::size_t start);
@@ -57,12 +73,15 @@ class PDFContentParser {
   // Tokens ready to hand out, read from pending_next_ on; reused between operators.
   std::vector<Entry> pending_;
   std::size_t pending_next_ = 0;
-  // Operands since the last operator (each an Operand, or a Keyword inside BI ... ID).
+  // Operands since the last operator (inside BI ... ID keywords too).
   std::vector<Entry> operand_stack_;
+  // The tokens of entries that are not held inline; emptied once pending_ is handed out.
+  std::vector<PSToken> heavy_;
   std::vector<Context> contexts_;
   // Containers opened beyond the nesting limit: dropped with everything inside them.
   std::size_t dropped_depth_ = 0;
   bool in_inline_dict_ = false;
+  Lexeme lexeme_;
   SegmentedContentLexer lexer_;
 };
 

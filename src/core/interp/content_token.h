@@ -1,7 +1,9 @@
 // ContentToken: one item of a content stream as the interpreter consumes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,10 @@ class ContentToken {
   enum class Kind : std::uint8_t { Operand, Keyword, InlineImage };
 
   ContentToken() = default;
+  // Builds the alternative I (0 operand, 1 keyword, 2 inline image) in place from `args`.
+  template <std::size_t I, class... Args>
+  explicit ContentToken(std::in_place_index_t<I> index, Args&&... args)
+      : value_(index, std::forward<Args>(args)...) {}
   // An operand: a number, Bool, name, string, array or dictionary (keywords only nested).
   static ContentToken operand(PSToken token) {
     ContentToken t;
