@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace kordune {
 
@@ -10,6 +13,8 @@ namespace kordune {
 inline constexpr std::size_t kMaxNestingDepth = 512;
 
 // The TokenError message for input nested deeper than kMaxNestingDepth.
-inline constexpr const char* kNestingTooDeepMessage = "nesting deeper than 512 levels";
+inline std::string nesting_too_deep_message() {
+  return fmt::format("nesting deeper than {} levels", kMaxNestingDepth);
+}
 
 }  // namespace kordune

@@ -127,7 +127,7 @@ Result<PDFObject> PDFParser::build(const TokenView* first) {
     } else if (is_keyword(*token, KeywordId::ArrayStart) ||
                is_keyword(*token, KeywordId::DictStart)) {
       if (frames_.size() >= kMaxNestingDepth) {
-        return abandon(PdfError::token_error(base_.tell(), kNestingTooDeepMessage));
+        return abandon(PdfError::token_error(base_.tell(), nesting_too_deep_message()));
       }
       if (token->keyword == KeywordId::ArrayStart) {
         frames_.push_back(Frame{PDFObject(PDFObject::Array{}), {}, false});

@@ -36,7 +36,7 @@ Result<void> PSStackParser::take(PositionedToken item) {
         // The value being built is given up; what follows is read as new input.
         context_.clear();
         stack_.clear();
-        return fail(PdfError::token_error(item.pos, kNestingTooDeepMessage));
+        return fail(PdfError::token_error(item.pos, nesting_too_deep_message()));
       }
       const ContextKind kind = keyword->id() == KeywordId::ArrayStart  ? ContextKind::Array
                                : keyword->id() == KeywordId::DictStart ? ContextKind::Dict
