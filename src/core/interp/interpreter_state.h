@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/interp/form_chain.h"
 #include "core/interp/graphics_state_stack.h"
 #include "core/interp/interp_limits.h"
 #include "core/interp/operand_stack.h"
@@ -64,8 +65,8 @@ struct InterpreterContext {
   OperandStack operands;
   // Numbers the inline images; never reset, so names run on across forms and pages.
   std::size_t inline_image_id = 0;
-  // Names of the form XObjects being run, outermost first.
-  std::vector<std::string> xobj_stack;
+  // The form XObjects being run, outermost first, and the budget of form runs (form_chain.h).
+  FormChain xobj_stack;
   // The document of the page being run, borrowed; references resolve and streams decode
   // through it. Null when the page came without one.
   const PDFDocument* doc = nullptr;

@@ -16,8 +16,13 @@
 #include "core/document/pdf_page.h"
 #include "core/interp/content_parser.h"
 #include "core/interp/interpreter_state.h"
+#include "core/interp/ops/color_ops.h"
 #include "core/interp/ops/graphics_state_ops.h"
+#include "core/interp/ops/inline_image.h"
+#include "core/interp/ops/marked_content.h"
 #include "core/interp/ops/path_ops.h"
+#include "core/interp/ops/text_ops.h"
+#include "core/interp/ops/xobject_ops.h"
 #include "core/interp/page_matrix.h"
 #include "core/interp/pdf_device.h"
 #include "core/interp/resource_loader.h"
@@ -110,9 +115,9 @@ void PDFPageInterpreter<Device>::execute(std::vector<std::vector<std::uint8_t>> 
     } else if (const Keyword* keyword = token->keyword_if()) {
       dispatch_operator(*keyword);
       operands.clear();
-    } else {
-      // Inline images reach the device through the image support; the operands before one
-      // are dropped as after an operator.
+    } else if (InlineImage* image = token->inline_image_if()) {
+      // The operands before an inline image are dropped as after an operator.
+      ops::do_inline_image(*this, device_, std::move(*image));
       operands.clear();
     }
   }

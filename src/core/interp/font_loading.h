@@ -1,0 +1,45 @@
+// Building the fonts of a resource dictionary: each entry of its "Font" dictionary becomes a
+// PDFCIDFont, with its references resolved, its ToUnicode and embedded TrueType streams decoded
+// and, for an encoding given by reference, the document's shared code-to-text map.
+//
+// Nothing fails: an entry that is not a font dictionary (or a reference that resolves to one) is
+// left out, a reference that does not resolve stays in the font dictionary, and a stream that
+// cannot be obtained counts as absent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/interp/interpreter_state.h"
+#include "core/model/dict.h"
+
+namespace kordune {
+
+class PDFCIDFont;
+class PDFDocument;
+
+// Adds a font to `fontmap` for every usable entry of `resources`' Font dictionary, under the
+// entry's name. Returns the bytes of the ToUnicode and TrueType streams decoded for them. `doc`
+// may be null: references then count as unusable and stream bytes are taken as stored.
+std::size_t load_fonts(FontMap& fontmap, const Dict& resources, const PDFDocument* doc);
+
+// The font made from one Font entry (`value`, a font dictionary or a reference to one) under
+// the resource name `name`, or null when the entry is unusable. Adds the stream bytes decoded
+// for it to `decoded_bytes`.
+std::shared_ptr<PDFCIDFont> load_font(const std::string& name, const PDFObject& value,
+                                      const PDFDocument* doc, std::size_t& decoded_bytes);
+
+// A copy of the first descendant font dictionary of a Type0 font, or none.
+std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument* doc);
+// The decoded bytes of the dictionary's ToUnicode stream, or none.
+std::optional<std::vector<std::uint8_t>> extract_tounicode(const Dict& spec,
+                                                           const PDFDocument* doc);
+// The decoded bytes of the FontFile2 stream of the dictionary's FontDescriptor, or none.
+std::optional<std::vector<std::uint8_t>> extract_fontfile2(const Dict& spec,
+                                                           const PDFDocument* doc);
+
+}  // namespace kordune

@@ -1,0 +1,107 @@
+#include "core/interp/xobject_loading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/document/pdf_document.h"
+#include "core/interp/detail/resolved_value.h"
+
+namespace kordune {
+namespace {
+
+using interp_detail::ResolvedValue;
+
+bool is_jbig2_name(const PDFObject& value) {
+  constexpr std::string_view kJbig2 = "JBIG2Decode";
+  const std::string* name = value.name_if();
+  if (name == nullptr || name->size() != kJbig2.size()) return false;
+  return std::equal(name->begin(), name->end(), kJbig2.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+// Resolves decode parameters depth-first, remembering the references on the current path so
+// that a value leading back to itself stops there, and counting values so that references
+// shared many times over cannot multiply the work.
+class DecodeParmsResolver {
+ public:
+  explicit DecodeParmsResolver(const PDFDocument& doc) : doc_(doc) {}
+
+  PDFObject resolve(PDFObject value, std::size_t depth) {
+    if (depth >= kMaxDecodeParmsDepth || visited_ >= kMaxDecodeParmsValues) return value;
+    ++visited_;
+    if (const PDFObjRef* ref = value.ref_if()) {
+      if (std::find(path_.begin(), path_.end(), ref->objid) != path_.end()) return value;
+      auto resolved = doc_.resolve_shared(value);
+      if (!resolved) return value;
+      path_.push_back(ref->objid);
+      PDFObject result = resolve(**resolved, depth + 1);
+      path_.pop_back();
+      return result;
+    }
+    if (Dict* dict = value.dict_if()) {
+      if (PDFObject* globals = dict->get("JBIG2Globals"); globals && globals->ref_if()) {
+        if (auto resolved = doc_.resolve_shared(*globals)) *globals = **resolved;
+      }
+    } else if (PDFObject::Array* items = value.array_if()) {
+      for (PDFObject& item : *items) item = resolve(std::move(item), depth + 1);
+    }
+    return value;
+  }
+
+ private:
+  const PDFDocument& doc_;
+  std::vector<std::uint32_t> path_;
+  std::size_t visited_ = 0;
+};
+
+}  // namespace
+
+bool stream_has_jbig2_filter(const PDFStream& stream) {
+  const PDFObject* filter = stream.get("Filter");
+  if (filter == nullptr) return false;
+  if (const PDFObject::Array* filters = filter->array_if()) {
+    return std::any_of(filters->begin(), filters->end(), is_jbig2_name);
+  }
+  return is_jbig2_name(*filter);
+}
+
+PDFObject resolve_decode_parms(PDFObject value, const PDFDocument& doc) {
+  return DecodeParmsResolver(doc).resolve(std::move(value), 0);
+}
+
+void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc) {
+  if (!stream_has_jbig2_filter(stream)) return;
+  PDFObject* parms = stream.attrs.get("DecodeParms");
+  if (parms == nullptr) return;
+  *parms = resolve_decode_parms(std::move(*parms), doc);
+}
+
+void load_xobjects(XObjectMap& xobjmap, const Dict& resources, const PDFDocument* doc) {
+  const PDFObject* xobjects = resources.get("XObject");
+  if (xobjects == nullptr) return;
+  const ResolvedValue table(*xobjects, doc);
+  const Dict* entries = table.dict();
+  if (entries == nullptr) return;
+  for (const auto& [name, value] : *entries) {
+    const ResolvedValue resolved(value, doc);
+    const PDFStream* stream = resolved.stream();
+    if (stream == nullptr) continue;
+    PDFStream copy = *stream;
+    if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
+    xobjmap.insert_or_assign(name, std::move(copy));
+  }
+}
+
+std::optional<Dict> resolve_resources(const PDFObject* value, const PDFDocument* doc) {
+  if (value == nullptr) return std::nullopt;
+  const ResolvedValue resolved(*value, doc);
+  if (const Dict* dict = resolved.dict()) return *dict;
+  return std::nullopt;
+}
+
+}  // namespace kordune

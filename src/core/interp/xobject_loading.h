@@ -1,0 +1,44 @@
+// Loading the XObjects of a resource dictionary, and the resources a form XObject runs with.
+//
+// XObject streams are copied into the interpreter's map undecoded (a form's content is decoded
+// when it is drawn). A JBIG2 image keeps its globals stream itself in its decode parameters,
+// where image export looks for it, instead of a reference to it.
+#pragma once
+
+#include <optional>
+
+#include "core/interp/interpreter_state.h"
+#include "core/model/dict.h"
+#include "core/model/object.h"
+
+namespace kordune {
+
+class PDFDocument;
+
+// Bounds on resolving decode parameters, whose references may lead back to themselves.
+inline constexpr std::size_t kMaxDecodeParmsDepth = 16;
+inline constexpr std::size_t kMaxDecodeParmsValues = 1024;
+
+// Adds a copy of every stream of `resources`' XObject dictionary (given directly or by a
+// reference that resolves) to `xobjmap`; other entries are left out. With a document, the
+// JBIG2 globals of the copies are resolved. `doc` may be null.
+void load_xobjects(XObjectMap& xobjmap, const Dict& resources, const PDFDocument* doc);
+
+// Whether the stream's Filter is JBIG2Decode (in any letter case), alone or in an array.
+bool stream_has_jbig2_filter(const PDFStream& stream);
+
+// For a JBIG2 image: its DecodeParms with references resolved (see resolve_decode_parms).
+void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc);
+
+// `value` with references resolved: a reference becomes its object, resolved in turn; in a
+// dictionary only a JBIG2Globals reference is replaced (by the globals stream, undecoded); an
+// array has each element resolved. A reference that does not resolve, or one met again inside
+// its own value, stays. Resolution stops kMaxDecodeParmsDepth levels down and after
+// kMaxDecodeParmsValues values, leaving the rest as it is.
+PDFObject resolve_decode_parms(PDFObject value, const PDFDocument& doc);
+
+// A form's Resources value as a dictionary: a copy of a dictionary, or of the dictionary a
+// reference resolves to through `doc`; none otherwise.
+std::optional<Dict> resolve_resources(const PDFObject* value, const PDFDocument* doc);
+
+}  // namespace kordune
