@@ -48,102 +48,42 @@ void PDFPageInterpreter<Device>::dispatch_operator(const Keyword& keyword) {
     case KeywordId::N: ops::do_n(*this); break;
 
     // Text.
-    case KeywordId::BT:
-      ops::do_BT(*this);
-      break;
-    case KeywordId::Tc:
-      ops::do_Tc(*this);
-      break;
-    case KeywordId::Tw:
-      ops::do_Tw(*this);
-      break;
-    case KeywordId::Tz:
-      ops::do_Tz(*this);
-      break;
-    case KeywordId::TL:
-      ops::do_TL(*this);
-      break;
-    case KeywordId::Tf:
-      ops::do_Tf(*this);
-      break;
-    case KeywordId::Tr:
-      ops::do_Tr(*this);
-      break;
-    case KeywordId::Ts:
-      ops::do_Ts(*this);
-      break;
-    case KeywordId::Td:
-      ops::do_Td(*this);
-      break;
-    case KeywordId::TD:
-      ops::do_TD(*this);
-      break;
-    case KeywordId::Tm:
-      ops::do_Tm(*this);
-      break;
-    case KeywordId::TStar:
-      ops::do_T_star(*this);
-      break;
-    case KeywordId::Tj:
-      ops::do_Tj(*this, device_);
-      break;
-    case KeywordId::TJ:
-      ops::do_TJ(*this, device_);
-      break;
-    case KeywordId::Quote:
-      ops::do_quote(*this, device_);
-      break;
-    case KeywordId::DoubleQuote:
-      ops::do_doublequote(*this, device_);
-      break;
+    case KeywordId::BT: ops::do_BT(*this); break;
+    case KeywordId::Tc: ops::do_Tc(*this); break;
+    case KeywordId::Tw: ops::do_Tw(*this); break;
+    case KeywordId::Tz: ops::do_Tz(*this); break;
+    case KeywordId::TL: ops::do_TL(*this); break;
+    case KeywordId::Tf: ops::do_Tf(*this); break;
+    case KeywordId::Tr: ops::do_Tr(*this); break;
+    case KeywordId::Ts: ops::do_Ts(*this); break;
+    case KeywordId::Td: ops::do_Td(*this); break;
+    case KeywordId::TD: ops::do_TD(*this); break;
+    case KeywordId::Tm: ops::do_Tm(*this); break;
+    case KeywordId::TStar: ops::do_T_star(*this); break;
+    case KeywordId::Tj: ops::do_Tj(*this, device_); break;
+    case KeywordId::TJ: ops::do_TJ(*this, device_); break;
+    case KeywordId::Quote: ops::do_quote(*this, device_); break;
+    case KeywordId::DoubleQuote: ops::do_doublequote(*this, device_); break;
 
     // Colour.
-    case KeywordId::CS:
-      ops::do_CS(*this);
-      break;
-    case KeywordId::Cs:
-      ops::do_cs(*this);
-      break;
+    case KeywordId::CS: ops::do_CS(*this); break;
+    case KeywordId::Cs: ops::do_cs(*this); break;
     case KeywordId::SC:
-    case KeywordId::SCN:
-      ops::do_SC(*this);
-      break;
+    case KeywordId::SCN: ops::do_SC(*this); break;
     case KeywordId::Sc:
-    case KeywordId::Scn:
-      ops::do_sc(*this);
-      break;
-    case KeywordId::G:
-      ops::do_G(*this);
-      break;
-    case KeywordId::Gg:
-      ops::do_g(*this);
-      break;
-    case KeywordId::RG:
-      ops::do_RG(*this);
-      break;
-    case KeywordId::Rg:
-      ops::do_rg(*this);
-      break;
-    case KeywordId::K:
-      ops::do_K(*this);
-      break;
-    case KeywordId::Kk:
-      ops::do_k(*this);
-      break;
+    case KeywordId::Scn: ops::do_sc(*this); break;
+    case KeywordId::G: ops::do_G(*this); break;
+    case KeywordId::Gg: ops::do_g(*this); break;
+    case KeywordId::RG: ops::do_RG(*this); break;
+    case KeywordId::Rg: ops::do_rg(*this); break;
+    case KeywordId::K: ops::do_K(*this); break;
+    case KeywordId::Kk: ops::do_k(*this); break;
 
     // XObjects and marked content.
-    case KeywordId::Do:
-      ops::do_Do(*this);
-      break;
-    case KeywordId::BMC:
-      ops::do_BMC(*this, device_);
-      break;
-    case KeywordId::BDC:
-      ops::do_BDC(*this, device_);
-      break;
-    case KeywordId::EMC:
-      ops::do_EMC(device_);
-      break;
+    case KeywordId::Do: ops::do_Do(*this); break;
+    case KeywordId::BMC: ops::do_BMC(*this, device_); break;
+    case KeywordId::BDC: ops::do_BDC(*this, device_); break;
+    case KeywordId::EMC: ops::do_EMC(device_); break;
 
     // "ET" leaves the text state as it is; "BI", "ID" and "EI" on their own are stray parts of
     // an inline image, which the parser delivers whole.
