@@ -13,9 +13,15 @@ for v in 19 18 17 16; do
 done
 [ -n "$clang" ] || { echo "no clang++ 16 or later: run scripts/setup.sh" >&2; exit 1; }
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" \
-  -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+mkdir -p build/fuzz
+log=build/fuzz/build.log
+if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=OFF &&
+       cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "fuzz build failed (full log: $log)" >&2
+  exit 1
+fi
 [ "${1:-}" = "--build-only" ] && exit 0
 
 target=${1:?target name}
