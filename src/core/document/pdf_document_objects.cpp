@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/document/object_header_scan.h"
@@ -185,13 +186,19 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   const std::size_t start = file.size() - rest.size() + body;  // absolute offset of the body
 
   std::optional<std::size_t> length;
-  if (!force_endstream_search && !is_type(*dict, "ObjStm") && !is_type(*dict, "XRef")) {
+  if (!force_endstream_search) {
     if (const PDFObject* declared = dict->get("Length")) {
       if (auto resolved = resolve(*declared)) {
         if (const std::int64_t* n = resolved->int_if(); n != nullptr && *n > 0) {
           length = static_cast<std::size_t>(*n);
         }
       }
+    }
+    // Object and cross-reference streams trust their /Length only when "endstream" follows
+    // it: searching instead would cut a body whose last byte is CR or LF.
+    if (length && (is_type(*dict, "ObjStm") || is_type(*dict, "XRef")) &&
+        !endstream_follows(file, start, *length)) {
+      length.reset();
     }
   }
   std::size_t size;
@@ -202,6 +209,16 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   }
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return IndirectObject{objid, genno, PDFObject(std::move(stream))};
+}
+
+bool PDFDocument::endstream_follows(std::span<const std::uint8_t> file, std::size_t start,
+                                    std::size_t length) {
+  constexpr std::string_view kEndstream = "endstream";
+  if (start > file.size() || length > file.size() - start) return false;
+  // The line end before the keyword, and blanks some writers add.
+  std::size_t pos = skip_blanks(file, start + length);
+  return file.size() - pos >= kEndstream.size() &&
+         std::memcmp(file.data() + pos, kEndstream.data(), kEndstream.size()) == 0;
 }
 
 std::optional<std::size_t> PDFDocument::find_endstream(std::span<const std::uint8_t> bytes) {

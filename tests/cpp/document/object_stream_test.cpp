@@ -122,3 +122,36 @@ TEST(ObjectStreamTest, MembersAreReadFromTheDecodedStreamOnceCached) {
 
 }  // namespace
 }  // namespace kordune
+
+namespace kordune {
+namespace {
+
+// Writers put "endstream" right after the line end that follows the data, so a body whose own
+// last byte is CR or LF must be taken by its /Length, not cut at the search's line end.
+TEST(ObjectStreamTest, BodyEndingInLineEndKeepsItWhenLengthIsConfirmed) {
+  const std::string body = "7 0 (a)\r";
+  struct Case {
+    std::string length;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {std::to_string(body.size()), body.size()},  // confirmed by "endstream": exact body
+      {"3", body.size() - 1},                       // not followed by it: search, line end cut
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog >>");
+    b.raw("5 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length " + c.length + " >>\nstream\n" +
+          body + "\nendstream\nendobj\n");
+    std::string pdf = b.build("/Root 1 0 R");
+    auto doc = open_doc(pdf);
+    ASSERT_TRUE(doc);
+    auto stream = doc->parse_object_at(pdf.find("5 0 obj"), false);
+    ASSERT_TRUE(stream) << stream.error().message();
+    ASSERT_NE(stream->stream_if(), nullptr);
+    EXPECT_EQ(stream->stream_if()->rawdata.size(), c.expected) << "Length " << c.length;
+  }
+}
+
+}  // namespace
+}  // namespace kordune
