@@ -1,6 +1,7 @@
 // Content-stream tokeniser over one to three streams. The first byte picks the stream count,
 // the next two bytes per extra stream pick where the rest of the input is cut.
-// Oracle: no crash or sanitizer report, positions never go backwards and stay inside the input.
+// Oracle: no crash or sanitizer report; positions stay inside the input, and operators and
+// inline images, handed out as they are read, never go backwards.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kordune::PDFContentParser parser(std::move(parts));
   std::size_t last = 0;
   while (auto item = parser.next_with_pos()) {
-    if (item->first < last || item->first >= body_size) std::abort();
-    last = item->first;
+    if (item->first >= body_size) std::abort();
+    if (!item->second.operand_if()) {
+      if (item->first < last) std::abort();
+      last = item->first;
+    }
     kordune::ContentToken copy = item->second;  // deep copies must hold up too
     if (!(copy == item->second)) std::abort();
   }

@@ -114,10 +114,13 @@ TEST(ContentParserTest, InlineImages) {
   }
   EXPECT_EQ(parse_positioned({"q BI /W 1 ID x EI Q"}),
             (std::vector<Positioned>{{0, "op:q"}, {10, "BI<</W 1>>{x}"}, {18, "op:Q"}}));
+  // An image inside an open array is handed out at once; the array follows when it closes.
+  EXPECT_EQ(parse_positioned({"[1 BI /W 1 ID x EI 2] Tz"}),
+            (std::vector<Positioned>{{11, "BI<<>>{x}"}, {0, "[1 /W 1 2]"}, {22, "op:Tz"}}));
 }
 
 // After a token fails, reading resumes one byte after where that token began.
-TEST(ContentParserTest, RecoveryAfterBadTokens) {
+TEST(ContentParserTest, Issue8RecoveryResumesAfterTheStartOfTheFailedToken) {
   const std::pair<const char*, Texts> cases[] = {
       // A failed string after a comment does not bring the commented-out operator back.
       {"1 % q\n(abc", {"1", "op:abc"}},
