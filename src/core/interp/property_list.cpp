@@ -131,7 +131,8 @@ std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& object,
 PDFStackValue::Dict props_from_token(const std::optional<PSToken>& operand, const Dict& resources,
                                      const PDFDocument* doc) {
   if (!operand) return {};
-  if (const PSToken::Dict* dict = operand->dict_if()) return Converter(nullptr).token_dict(*dict, 0);
+  if (const PSToken::Dict* dict = operand->dict_if())
+    return Converter(nullptr).token_dict(*dict, 0);
   const std::string* name = operand->literal_if();
   if (name == nullptr) return {};
   const PDFObject* properties = resources.get("Properties");

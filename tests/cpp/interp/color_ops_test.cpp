@@ -97,11 +97,12 @@ TEST(ColorOpsTest, ResourceColourSpacesGiveTheirFamily) {
     page.stream(5, "/N 3", "profile")
         .object(6, "<< /FunctionType 2 /Domain [0 1] /N 1 >>")
         .object(7, "[/CalRGB << /WhitePoint [1 1 1] >>]")
-        .object(8, "<< /CS0 [/ICCBased 5 0 R] /CS1 /DeviceCMYK "
-                   "/CS2 [/Separation /Spot /DeviceCMYK 6 0 R] /CS3 [/Pattern /DeviceRGB] "
-                   "/CS4 [/Indexed /DeviceRGB 1 <000000FFFFFF>] "
-                   "/CS5 [/DeviceN [/A /B /C] /DeviceCMYK 6 0 R] /CS6 7 0 R "
-                   "/CS7 [/ICCBased 6 0 R] /CS8 12 >>");
+        .object(8,
+                "<< /CS0 [/ICCBased 5 0 R] /CS1 /DeviceCMYK "
+                "/CS2 [/Separation /Spot /DeviceCMYK 6 0 R] /CS3 [/Pattern /DeviceRGB] "
+                "/CS4 [/Indexed /DeviceRGB 1 <000000FFFFFF>] "
+                "/CS5 [/DeviceN [/A /B /C] /DeviceCMYK 6 0 R] /CS6 7 0 R "
+                "/CS7 [/ICCBased 6 0 R] /CS8 12 >>");
     page.run("<< /ColorSpace 8 0 R >>", fmt::format("/{} cs {} sc", c.name, c.operands));
     const PDFGraphicState& gs = page.interp.state.graphicstate;
     EXPECT_EQ(side(gs.ncs, gs.ncolor), c.expected) << c.name;

@@ -57,8 +57,7 @@ TEST(MarkedContentTest, NamedPropertiesComeFromTheResourcesThroughTheDocument) {
 
 TEST(MarkedContentTest, ReferenceCyclesEndAndLeaveTheCyclingValueOut) {
   PageRun page;
-  page.object(5, "<< /MCID 1 /Self 5 0 R /Via 6 0 R >>")
-      .object(6, "[6 0 R 5 0 R /x]");
+  page.object(5, "<< /MCID 1 /Self 5 0 R /Via 6 0 R >>").object(6, "[6 0 R 5 0 R /x]");
   const Log log = page.run("<< /Properties << /MC0 5 0 R >> >>", "/P /MC0 BDC");
   EXPECT_EQ(log, (Log{"begin_tag P Dict({\"MCID\": Int(1), \"Via\": Array([Name(\"x\")])})"}));
 }
@@ -100,7 +99,8 @@ TEST(MarkedContentTest, DeeplyNestedInlinePropertiesAreCutAtTheDepthBound) {
   const std::string& line = in.device.log[0];
   // Dict, then 31 arrays; the innermost ones and the number are left out.
   std::size_t arrays = 0;
-  for (std::size_t at = line.find("Array("); at != std::string::npos; at = line.find("Array(", at + 1)) {
+  for (std::size_t at = line.find("Array("); at != std::string::npos;
+       at = line.find("Array(", at + 1)) {
     ++arrays;
   }
   EXPECT_EQ(arrays, kMaxPropertyDepth - 1);

@@ -82,7 +82,8 @@ inline std::string object_text(const PDFObject& o) {
     }
     case PDFObject::Kind::Dict: {
       std::vector<std::string> entries;
-      for (const auto& [key, value] : *o.dict_if()) entries.push_back(key + ": " + object_text(value));
+      for (const auto& [key, value] : *o.dict_if())
+        entries.push_back(key + ": " + object_text(value));
       std::sort(entries.begin(), entries.end());
       return "{" + fmt::format("{}", fmt::join(entries, ", ")) + "}";
     }
@@ -107,9 +108,9 @@ class OpsDevice : public RecordingDevice {
  public:
   void render_string(PDFTextState& ts, std::span<const PDFTextSeqItem> seq,
                      const PDFColorSpace& ncs, const PDFGraphicState& gs) {
-    const std::string font = fmt::format(
-        "{}={}", ts.fontname.value_or("-"),
-        ts.font ? ts.font->fontname().value_or("unnamed") : std::string("none"));
+    const std::string font =
+        fmt::format("{}={}", ts.fontname.value_or("-"),
+                    ts.font ? ts.font->fontname().value_or("unnamed") : std::string("none"));
     log.push_back(fmt::format(
         "render_string {} {} {} Tc {} Tw {} Tz {} TL {} Tr {} Ts {} Tm {} line ({} {}) ncs {} "
         "ncolor {}",

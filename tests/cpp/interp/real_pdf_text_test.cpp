@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document/pdf_document.h"
 #include "core/document/page_tree.h"
+#include "core/document/pdf_document.h"
 #include "core/document/pdf_page.h"
 #include "core/font/pdf_cid_font.h"
 #include "core/interp/page_interpreter.h"
@@ -96,8 +96,8 @@ bool have_tool(const char* name) {
 std::map<char32_t, int> char_counts(const std::string& text) {
   std::map<char32_t, int> counts;
   static const std::map<char32_t, std::u32string> kLigatures = {
-      {0xFB00, U"ff"}, {0xFB01, U"fi"}, {0xFB02, U"fl"}, {0xFB03, U"ffi"}, {0xFB04, U"ffl"},
-      {0xFB05, U"st"}, {0xFB06, U"st"}};
+      {0xFB00, U"ff"},  {0xFB01, U"fi"}, {0xFB02, U"fl"}, {0xFB03, U"ffi"},
+      {0xFB04, U"ffl"}, {0xFB05, U"st"}, {0xFB06, U"st"}};
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -222,9 +222,10 @@ void expect_within_tolerance(const fs::path& path) {
     chars += r.chars;
   }
   EXPECT_GT(compared, 0u);
-  std::printf("  %s: %zu pages compared (%zu characters), worst page differs by %.4f; %zu pages "
-              "with built-in encodings left out\n",
-              path.filename().c_str(), compared, chars, worst, skipped);
+  std::printf(
+      "  %s: %zu pages compared (%zu characters), worst page differs by %.4f; %zu pages "
+      "with built-in encodings left out\n",
+      path.filename().c_str(), compared, chars, worst, skipped);
 }
 
 std::vector<fs::path> pdftex_documents() {

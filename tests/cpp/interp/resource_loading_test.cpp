@@ -30,8 +30,8 @@ const FontMap& fonts_of(PageRun& page, std::string_view resources) {
 
 std::string text_of(const PDFCIDFont& font, std::string_view bytes) {
   std::string out;
-  for (std::uint32_t cid : font.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                        bytes.size()})) {
+  for (std::uint32_t cid :
+       font.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
     out += font.to_unichr(cid).value_or("?");
   }
   return out;
@@ -51,9 +51,10 @@ TEST(ResourceLoadingTest, Type0ToUnicodeOfTheParentWinsOverTheDescendants) {
     page.object(5, fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
                                "/DescendantFonts 6 0 R {} >>",
                                c.parent_entries))
-        .object(6, "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /ToUnicode 8 0 R "
-                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-                   "/W [1 [500]] >>]")
+        .object(6,
+                "[<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /ToUnicode 8 0 R "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                "/W [1 [500]] >>]")
         .stream(7, "", tounicode_for('P'))
         .stream(8, "", tounicode_for('D'));
     const FontMap& fonts = fonts_of(page, "<< /Font << /F0 5 0 R >> >>");
@@ -67,8 +68,8 @@ TEST(ResourceLoadingTest, Type0ToUnicodeOfTheParentWinsOverTheDescendants) {
 }
 
 TEST(ResourceLoadingTest, Type0WithoutUsableDescendantIsBuiltFromItself) {
-  for (const char* descendants : {"", "/DescendantFonts []", "/DescendantFonts [12]",
-                                  "/DescendantFonts 99 0 R"}) {
+  for (const char* descendants :
+       {"", "/DescendantFonts []", "/DescendantFonts [12]", "/DescendantFonts 99 0 R"}) {
     PageRun page;
     page.object(5, fmt::format("<< /Type /Font /Subtype /Type0 /BaseFont /Whole "
                                "/Encoding /Identity-H {} >>",
@@ -86,8 +87,8 @@ TEST(ResourceLoadingTest, Type0WithoutUsableDescendantIsBuiltFromItself) {
 TEST(ResourceLoadingTest, OnlyTheExactSubtypeType0MakesACompositeFont) {
   for (const char* subtype : {"/Subtype /type0", "/Subtype (Type0)", ""}) {
     PageRun page;
-    page.object(5, fmt::format("<< /Type /Font {} /BaseFont /Helvetica /Encoding /Identity-H >>",
-                               subtype));
+    page.object(
+        5, fmt::format("<< /Type /Font {} /BaseFont /Helvetica /Encoding /Identity-H >>", subtype));
     const FontMap& fonts = fonts_of(page, "<< /Font << /F0 5 0 R >> >>");
     ASSERT_EQ(fonts.count("F0"), 1u) << subtype;
     // A simple font gets a code-to-text map from its Encoding entry; a composite font has none.
@@ -99,11 +100,11 @@ TEST(ResourceLoadingTest, EncodingByReferenceIsSharedThroughTheDocument) {
   PageRun page;
   page.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 8 0 R >>")
       .object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding 8 0 R >>")
-      .object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
-                 "/Encoding << /Differences [65 /B] >> >>")
+      .object(7,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+              "/Encoding << /Differences [65 /B] >> >>")
       .object(8, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>");
-  const FontMap& fonts =
-      fonts_of(page, "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>");
+  const FontMap& fonts = fonts_of(page, "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>");
   ASSERT_EQ(fonts.size(), 3u);
   const PDFCIDFont& f1 = *fonts.at("F1");
   const PDFCIDFont& f2 = *fonts.at("F2");
@@ -117,8 +118,9 @@ TEST(ResourceLoadingTest, EncodingByReferenceIsSharedThroughTheDocument) {
 
 TEST(ResourceLoadingTest, WidthsAndDescriptorGivenByReferenceAreResolved) {
   PageRun page;
-  page.object(5, "<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FirstChar 65 "
-                 "/LastChar 66 /Widths 6 0 R /FontDescriptor 7 0 R >>")
+  page.object(5,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FirstChar 65 "
+              "/LastChar 66 /Widths 6 0 R /FontDescriptor 7 0 R >>")
       .object(6, "[600 700]")
       .object(7, "<< /Type /FontDescriptor /FontName /Custom /Descent -300 /MissingWidth 250 >>");
   const FontMap& fonts = fonts_of(page, "<< /Font << /F1 5 0 R >> >>");

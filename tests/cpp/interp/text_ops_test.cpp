@@ -13,8 +13,7 @@ namespace {
 using interp_test::Log;
 using interp_test::PageRun;
 
-constexpr std::string_view kFonts =
-    "<< /Font << /F1 5 0 R /F2 6 0 R >> >>";
+constexpr std::string_view kFonts = "<< /Font << /F1 5 0 R /F2 6 0 R >> >>";
 
 // Two standard fonts for kFonts: F1 (Helvetica) and F2 (Courier).
 void add_fonts(PageRun& page) {
@@ -50,8 +49,15 @@ TEST(TextOpsTest, GoldenLogOfATextObjectWithEveryStateAndShowingOperator) {
                            "2 0 0 2 10 10 Tm 5 6 Td (Hi) Tj [(A) -120 (B) /X 3] TJ "
                            "T* (q) ' 4 0.5 (dq) \" 0 -20 TD (d) Tj /F2 8 Tf (c) Tj ET");
   const std::string f1 = "F1=Helvetica";
-  const Shown state{.font = f1, .size = "10", .tc = "1", .tw = "2", .tz = "50", .tl = "-14",
-                    .tr = "3", .ts = "5", .tm = "(2 0 0 2 20 22)"};
+  const Shown state{.font = f1,
+                    .size = "10",
+                    .tc = "1",
+                    .tw = "2",
+                    .tz = "50",
+                    .tl = "-14",
+                    .tr = "3",
+                    .ts = "5",
+                    .tm = "(2 0 0 2 20 22)"};
   Shown hi = state, tj = state, quote = state, dquote = state, td = state, courier = state;
   hi.seq = "[(Hi)]";
   tj.seq = "[(A), -120, (B), 3]";
@@ -74,8 +80,8 @@ TEST(TextOpsTest, GoldenLogOfATextObjectWithEveryStateAndShowingOperator) {
   courier.font = "F2=Courier";
   courier.size = "8";
   courier.line = "7 0";
-  EXPECT_EQ(log, (Log{hi.text(), tj.text(), quote.text(), dquote.text(), td.text(),
-                      courier.text()}));
+  EXPECT_EQ(log,
+            (Log{hi.text(), tj.text(), quote.text(), dquote.text(), td.text(), courier.text()}));
 }
 
 TEST(TextOpsTest, LineOperatorsMoveTheLineStartAndResetTheLinePosition) {
@@ -113,13 +119,15 @@ TEST(TextOpsTest, LineOperatorsMoveTheLineStartAndResetTheLinePosition) {
 TEST(TextOpsTest, LinePositionIsResetOnlyByLineOperators) {
   interp_test::OpsInterp in;
   in.device.advance_per_string = 5;
-  const Log log = in.run("BT (a) Tj (b) Tj 0 0 Td (c) Tj 1 0 0 1 0 0 Tm (d) Tj T* (e) Tj BT (f) Tj");
+  const Log log =
+      in.run("BT (a) Tj (b) Tj 0 0 Td (c) Tj 1 0 0 1 0 0 Tm (d) Tj T* (e) Tj BT (f) Tj");
   std::vector<std::string> lines;
   for (const std::string& line : log) {
     const std::size_t start = line.find("line (") + 5;
     lines.push_back(line.substr(start, line.find(')', start) + 1 - start));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"(0 0)", "(5 0)", "(0 0)", "(0 0)", "(0 0)", "(0 0)"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"(0 0)", "(5 0)", "(0 0)", "(0 0)", "(0 0)", "(0 0)"}));
 }
 
 TEST(TextOpsTest, ShowingOperatorsTakeTheirOperandsAsSpecified) {
@@ -201,7 +209,7 @@ TEST(TextOpsTest, TfSetsTheFontFromTheResourcesAndFallsBackAsSpecified) {
   };
   for (const Case& c : cases) {
     PageRun page;
-  add_fonts(page);
+    add_fonts(page);
     const Log log = page.run(kFonts, std::string(c.content) + " (x) Tj");
     ASSERT_EQ(log.size(), 1u) << c.content;
     Shown expected{.seq = "[(x)]", .font = c.font, .size = c.size};
@@ -255,10 +263,13 @@ TEST(TextOpsTest, SaveAndRestoreCoverTheWholeTextState) {
                            "BT /F1 9 Tf 2 Tc 5 TL 1 0 0 1 3 4 Tm q /F2 5 Tf 9 Tc 0 TL 7 Tr "
                            "1 0 0 1 50 60 Tm Q (x) Tj ET");
   // "Q" sends the restored matrix first.
-  EXPECT_EQ(log, (Log{"set_ctm (1 0 0 1 0 0)",
-                      Shown{.seq = "[(x)]", .font = "F1=Helvetica", .size = "9", .tc = "2",
-                            .tl = "-5", .tm = "(1 0 0 1 3 4)"}
-                          .text()}));
+  EXPECT_EQ(log, (Log{"set_ctm (1 0 0 1 0 0)", Shown{.seq = "[(x)]",
+                                                     .font = "F1=Helvetica",
+                                                     .size = "9",
+                                                     .tc = "2",
+                                                     .tl = "-5",
+                                                     .tm = "(1 0 0 1 3 4)"}
+                                                   .text()}));
 }
 
 TEST(TextOpsTest, ShownTextCarriesTheNonStrokingColourSpaceAndColour) {
@@ -266,8 +277,7 @@ TEST(TextOpsTest, ShownTextCarriesTheNonStrokingColourSpaceAndColour) {
   const Log log = in.run("1 0 0 rg 0.5 G (a) Tj /DeviceCMYK cs 0 0 0 1 sc (b) Tj");
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], (Shown{.seq = "[(a)]", .ncs = "DeviceRGB", .ncolor = "rgb 1 0 0"}.text()));
-  EXPECT_EQ(log[1],
-            (Shown{.seq = "[(b)]", .ncs = "DeviceCMYK", .ncolor = "cmyk 0 0 0 1"}.text()));
+  EXPECT_EQ(log[1], (Shown{.seq = "[(b)]", .ncs = "DeviceCMYK", .ncolor = "cmyk 0 0 0 1"}.text()));
 }
 
 }  // namespace

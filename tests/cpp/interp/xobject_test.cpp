@@ -37,8 +37,15 @@ TEST(XObjectTest, ImageBecomesAOneUnitFigureUnderTheCurrentMatrix) {
 
 TEST(XObjectTest, DoWithoutAUsableXObjectDrawsNothing) {
   const char* cases[] = {
-      "/Missing Do", "5 Do", "Do", "/NoHeight Do", "/NoSubtype Do", "/PostScript Do",
-      "/FormNoBBox Do", "/SubtypeString Do", "/NotAStream Do",
+      "/Missing Do",
+      "5 Do",
+      "Do",
+      "/NoHeight Do",
+      "/NoSubtype Do",
+      "/PostScript Do",
+      "/FormNoBBox Do",
+      "/SubtypeString Do",
+      "/NotAStream Do",
   };
   for (const char* content : cases) {
     PageRun page;
@@ -64,9 +71,8 @@ TEST(XObjectTest, FormRunsInsideAFigureWithItsMatrixBoxAndResources) {
               "/Resources << /Font << /F1 7 0 R >> >>",
               "0 0 m 1 1 l S BT /F1 9 Tf (in) Tj ET")
       .object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  const Log log = page.run(
-      "<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>",
-      "BT /F1 12 Tf ET 1 0 0 1 100 0 cm /Fm0 Do BT (out) Tj ET");
+  const Log log = page.run("<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>",
+                           "BT /F1 12 Tf ET 1 0 0 1 100 0 cm /Fm0 Do BT (out) Tj ET");
   ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[0], "set_ctm (1 0 0 1 100 0)");
   EXPECT_EQ(log[1], "begin_figure Fm0 [10 20 100 200] (2 0 0 2 5 5)");
@@ -84,9 +90,9 @@ TEST(XObjectTest, FormStartsFreshAndLeavesTheCallersStateAsItWas) {
   page.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
       .stream(6, "/Subtype /Form /BBox [0 0 1 1] /Resources << >>",
               "(in) Tj 4 w 1 0 0 RG 0 0 m S q q 3 0 0 3 0 0 cm 7 Tc 0 0 1 1 re");
-  const Log log = page.run(
-      "<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>",
-      "BT /F1 12 Tf 2 Tc 1 0 0 1 30 40 Tm 0.5 g 2 w 5 5 m /Fm0 Do (out) Tj 9 9 l S");
+  const Log log =
+      page.run("<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R >> >>",
+               "BT /F1 12 Tf 2 Tc 1 0 0 1 30 40 Tm 0.5 g 2 w 5 5 m /Fm0 Do (out) Tj 9 9 l S");
   ASSERT_EQ(log.size(), 9u);
   // Inside the form: no font, default spacing, matrix and colours.
   EXPECT_TRUE(log[2].starts_with("render_string [(in)] -=none 0 Tc 0 ")) << log[2];
@@ -114,8 +120,8 @@ TEST(XObjectTest, FormWithoutUsableResourcesUsesTheResourcesInForce) {
         .stream(6, fmt::format("/Subtype /Form /BBox [0 0 1 1] {}", resources),
                 "/F1 5 Tf (in) Tj /Im1 Do")
         .stream(7, kImage, "abcd");
-    const Log log = page.run(
-        "<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R /Im1 7 0 R >> >>", "/Fm0 Do");
+    const Log log =
+        page.run("<< /Font << /F1 5 0 R >> /XObject << /Fm0 6 0 R /Im1 7 0 R >> >>", "/Fm0 Do");
     ASSERT_EQ(log.size(), 8u) << resources;
     EXPECT_TRUE(log[2].starts_with("render_string [(in)] F1=Helvetica 5 ")) << log[2];
     EXPECT_EQ(log[3], "begin_figure Im1 [0 0 1 1] (1 0 0 1 0 0)");
@@ -147,16 +153,11 @@ TEST(XObjectTest, NestedFormsMultiplyTheirMatricesAndNestTheirFigures) {
               "/Im1 Do")
       .stream(7, kImage, "abcd");
   const Log log = page.run("<< /XObject << /Fm0 5 0 R >> >>", "/Fm0 Do");
-  EXPECT_EQ(log, (Log{"begin_figure Fm0 [0 0 10 10] (2 0 0 2 0 0)",
-                      "set_ctm (2 0 0 2 0 0)",
-                      "begin_figure Fm1 [1 1 2 2] (1 0 0 1 5 5)",
-                      "set_ctm (2 0 0 2 10 10)",
+  EXPECT_EQ(log, (Log{"begin_figure Fm0 [0 0 10 10] (2 0 0 2 0 0)", "set_ctm (2 0 0 2 0 0)",
+                      "begin_figure Fm1 [1 1 2 2] (1 0 0 1 5 5)", "set_ctm (2 0 0 2 10 10)",
                       "begin_figure Im1 [0 0 1 1] (1 0 0 1 0 0)",
-                      fmt::format("render_image Im1 {} 4 bytes", kImageAttrs),
-                      "end_figure Im1",
-                      "end_figure Fm1",
-                      "set_ctm (2 0 0 2 0 0)",
-                      "end_figure Fm0",
+                      fmt::format("render_image Im1 {} 4 bytes", kImageAttrs), "end_figure Im1",
+                      "end_figure Fm1", "set_ctm (2 0 0 2 0 0)", "end_figure Fm0",
                       "set_ctm (1 0 0 1 0 0)"}));
 }
 
@@ -231,8 +232,8 @@ TEST(XObjectTest, DirectFormInheritingItsNameIsSkippedByIdentity) {
   Dict form_attrs = interp_test::parse_dict("<< /Subtype /Form /BBox [0 0 1 1] >>");
   const std::string content = "0 0 m S /Self Do";
   Dict xobjects;
-  xobjects.set("Self", PDFObject(PDFStream(form_attrs, std::vector<std::uint8_t>(
-                                                           content.begin(), content.end()))));
+  xobjects.set("Self", PDFObject(PDFStream(
+                           form_attrs, std::vector<std::uint8_t>(content.begin(), content.end()))));
   Dict resources;
   resources.set("XObject", PDFObject(std::move(xobjects)));
   interp.init_resources(resources, nullptr);
@@ -279,7 +280,8 @@ TEST(XObjectTest, FormBytesAreBudgeted) {
   PageRun page;
   const std::string content = "0 0 m 1 1 l S %" + std::string(25, '.');  // 40 bytes
   page.stream(5, "/Subtype /Form /BBox [0 0 1 1]", content);
-  page.interp.xobj_stack.set_limits(FormLimits{.max_depth = 32, .max_runs = 1000, .max_bytes = 100});
+  page.interp.xobj_stack.set_limits(
+      FormLimits{.max_depth = 32, .max_runs = 1000, .max_bytes = 100});
   const Log log = page.run("<< /XObject << /Fm0 5 0 R >> >>", "/Fm0 Do /Fm0 Do /Fm0 Do /Fm0 Do");
   // 40 + 40 + 40 bytes pass the bound of 100 with the third form; the fourth is refused.
   EXPECT_EQ(count_prefix(log, "begin_figure"), 3u);
@@ -292,11 +294,11 @@ TEST(XObjectTest, Jbig2GlobalsAreResolvedIntoTheImagesDecodeParameters) {
               "/DecodeParms [null << /JBIG2Globals 6 0 R >>]",
               "x")
       .stream(6, "", "globals")
-      .stream(7, "/Subtype /Image /Width 1 /Height 1 /Filter /JBIG2Decode /DecodeParms 8 0 R",
-              "y")
+      .stream(7, "/Subtype /Image /Width 1 /Height 1 /Filter /JBIG2Decode /DecodeParms 8 0 R", "y")
       .object(8, "[8 0 R << /JBIG2Globals 6 0 R >>]")
-      .stream(9, "/Subtype /Image /Width 1 /Height 1 /Filter /DCTDecode "
-                 "/DecodeParms << /JBIG2Globals 6 0 R >>",
+      .stream(9,
+              "/Subtype /Image /Width 1 /Height 1 /Filter /DCTDecode "
+              "/DecodeParms << /JBIG2Globals 6 0 R >>",
               "z");
   page.run("<< /XObject << /A 5 0 R /B 7 0 R /C 9 0 R >> >>", "/A Do /B Do /C Do");
   ASSERT_EQ(page.device.images.size(), 3u);

@@ -75,7 +75,8 @@ void do_TJ(InterpreterContext& cx, Device& device) {
 // "'".
 template <class Device>
 void do_quote(InterpreterContext& cx, Device& device) {
-  if (std::optional<PDFTextSeqItem> item = take_quote(cx)) show_text(cx, device, std::span(&*item, 1));
+  if (std::optional<PDFTextSeqItem> item = take_quote(cx))
+    show_text(cx, device, std::span(&*item, 1));
 }
 
 // The double-quote operator.
