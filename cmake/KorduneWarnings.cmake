@@ -23,4 +23,8 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives from inlined std::string code at -O2 (GCC bug 105329).
   target_compile_options(kordune_flags INTERFACE -Wno-restrict -Wno-stringop-overflow)
+  if(KORDUNE_SANITIZE)
+    # ...and more of them once sanitizer code is inlined (std::regex, std::function).
+    target_compile_options(kordune_flags INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()

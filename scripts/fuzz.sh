@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs one of them.
+# Builds the libFuzzer targets with clang (ASan + UBSan, with the C++ tests in the same
+# instrumented build) and runs one of them.
 #   scripts/fuzz.sh --build-only
 #   scripts/fuzz.sh <target> [seconds]    e.g. scripts/fuzz.sh parser_object_fuzzer 600
 # The target first replays its seed corpus (fuzz/corpus/<target>) and saved regressions
@@ -16,7 +17,7 @@ done
 mkdir -p build/fuzz
 log=build/fuzz/build.log
 if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=OFF &&
+         -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON &&
        cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "fuzz build failed (full log: $log)" >&2

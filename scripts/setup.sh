@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks (Debian packages, Python packages), then builds the engine
 # and installs the Python module. Safe to run again: it installs only what is missing.
+#   scripts/setup.sh [--deps-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,5 +44,7 @@ fi
 python3 -m pip install -q --disable-pip-version-check \
   "scikit-build-core>=0.9" "pybind11>=3.0,<4" "cmake>=3.20" ninja pytest
 
-# The Python module, built in build/python-* and installed for the python3 on PATH.
+# The Python module, built in build/python-* and installed for the python3 on PATH
+# (scripts/test.sh builds its own copy and passes --deps-only).
+[ "${1:-}" = "--deps-only" ] && exit 0
 python3 -m pip install -q --disable-pip-version-check --no-build-isolation .

@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ tests (optimised, then under ASan+UBSan), the Python tests, and a
-# short smoke run of each fuzz target with its seed corpus. Exits non-zero on any failure.
+# Runs every test: the C++ tests (optimised, then under ASan+UBSan), the Python tests against
+# the module built in build/release, and a short run of each fuzz target over its seeds and saved
+# regressions. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-20}
 
-bash scripts/setup.sh
+bash scripts/setup.sh --deps-only
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
 section "Style checks"
 bash scripts/check_style.sh
 
-section "C++ tests (release)"
+section "Release build (g++: engine, C++ tests, benchmarks, tools, Python module)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
-  -DKORDUNE_BENCH=ON >/dev/null
+  -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
 cmake --build build/release -j "$jobs"
+
+section "C++ tests (release)"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 section "Python tests"
 set +e
-python3 -m pytest -q -p no:cacheprovider tests/python
+PYTHONPATH="$root/build/release/src/python${PYTHONPATH:+:$PYTHONPATH}" \
+  python3 -m pytest -q -p no:cacheprovider tests/python
 status=$?
 set -e
 if [ $status -eq 5 ]; then
@@ -31,15 +35,14 @@ if [ $status -eq 5 ]; then
 fi
 [ $status -eq 0 ] || exit $status
 
-section "C++ tests (ASan + UBSan)"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORDUNE_WERROR=ON \
-  -DKORDUNE_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure
-
-section "Fuzz targets (${fuzz_seconds}s each)"
+section "Sanitizer build (clang: ASan + UBSan; C++ tests and fuzz targets)"
 bash scripts/fuzz.sh --build-only
+
+section "C++ tests (ASan + UBSan)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
+
+section "Fuzz targets (${fuzz_seconds}s each, seeds and regressions first)"
 for target in build/fuzz/fuzz/*_fuzzer; do
   [ -x "$target" ] || continue
   bash scripts/fuzz.sh "$(basename "$target")" "$fuzz_seconds"

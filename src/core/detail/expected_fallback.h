@@ -58,6 +58,20 @@ class Expected {
   const E& error() const& { return std::get<1>(storage_); }
   E&& error() && { return std::get<1>(std::move(storage_)); }
 
+  template <class U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Expected>)
+  friend bool operator==(const Expected& a, const U& value) {
+    return a.has_value() && a.value() == value;
+  }
+  template <class G>
+  friend bool operator==(const Expected& a, const Unexpected<G>& failure) {
+    return !a.has_value() && a.error() == failure.error();
+  }
+  friend bool operator==(const Expected& a, const Expected& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return a.has_value() ? a.value() == b.value() : a.error() == b.error();
+  }
+
  private:
   std::variant<T, E> storage_;
 };
