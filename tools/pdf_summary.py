@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Page count, media boxes and page labels of every PDF in a folder, as _kordune reads them.
+"""Page count, media boxes and page labels of PDF files, as _kordune reads them.
 
-For each file whose name ends in ".pdf" (any letter case), in name order, prints:
+For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
+case, in name order), prints:
 
     file PATH
     pages N                 (the page count the document declares)
@@ -10,7 +11,7 @@ For each file whose name ends in ".pdf" (any letter case), in name order, prints
     labels none             (instead of the label lines, when the document has no labels)
     error MESSAGE           (when the file cannot be opened or read; nothing else follows)
 
-Usage: pdf_summary.py FOLDER [--password PASSWORD]   (needs _kordune on PYTHONPATH)
+Usage: pdf_summary.py PATH... [--password PASSWORD]   (PATH: a PDF file or a folder)
 """
 
 import argparse
@@ -42,14 +43,21 @@ def summarise(path, password):
     return lines
 
 
+def pdf_paths(paths):
+    for path in paths:
+        if os.path.isdir(path):
+            names = sorted(n for n in os.listdir(path) if n.lower().endswith(".pdf"))
+            yield from (os.path.join(path, name) for name in names)
+        else:
+            yield path
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("folder")
+    parser.add_argument("paths", nargs="+", metavar="PATH")
     parser.add_argument("--password", default="")
     options = parser.parse_args()
-    names = sorted(n for n in os.listdir(options.folder) if n.lower().endswith(".pdf"))
-    for name in names:
-        path = os.path.join(options.folder, name)
+    for path in pdf_paths(options.paths):
         print(f"file {path}")
         for line in summarise(path, options.password):
             print(line)
