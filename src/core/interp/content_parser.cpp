@@ -1,6 +1,7 @@
 #include "core/interp/content_parser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "core/parser/parser_limits.h"
@@ -68,9 +69,10 @@ std::optional<ContentToken> PDFContentParser::next() {
   return std::move(item->second);
 }
 
-inline PDFContentParser::Entry PDFContentParser::entry_from_lexeme(std::size_t start,
-                                                                   bool is_operator) {
-  Entry entry;
+inline void PDFContentParser::push_entry(std::vector<Entry>& entries, std::size_t start,
+                                         bool is_operator) {
+  // Filled in place: building the entry aside and copying it stalls on the partial writes.
+  Entry& entry = entries.emplace_back();
   entry.pos = start;
   entry.kind = lexeme_.kind;
   entry.is_operator = is_operator;
@@ -84,7 +86,6 @@ inline PDFContentParser::Entry PDFContentParser::entry_from_lexeme(std::size_t s
       heavy_.push_back(std::move(lexeme_.other));
       break;
   }
-  return entry;
 }
 
 PSToken PDFContentParser::token_of(Entry& entry) {
@@ -156,7 +157,8 @@ std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_
       continue;
     }
     if (status == SegmentedContentLexer::Status::End) {
-      contexts_.clear();
+      for (std::size_t i = 0; i < depth_; ++i) contexts_[i].items.clear();
+      depth_ = 0;
       dropped_depth_ = 0;
       flush_operands_to_pending();
       return take_pending();
@@ -200,16 +202,19 @@ bool PDFContentParser::handle_keyword(std::size_t start, KeywordId id) {
     return false;
   }
   flush_operands_to_pending();
-  pending_.push_back(entry_from_lexeme(start, true));
+  push_entry(pending_, start, true);
   return true;
 }
 
 void PDFContentParser::open_context(ContextKind kind, std::size_t start) {
-  if (dropped_depth_ > 0 || contexts_.size() >= kMaxNestingDepth) {
+  if (dropped_depth_ > 0 || depth_ >= kMaxNestingDepth) {
     ++dropped_depth_;
     return;
   }
-  contexts_.push_back(Context{kind, start, {}});
+  if (depth_ == contexts_.size()) contexts_.emplace_back();
+  Context& context = contexts_[depth_++];
+  context.kind = kind;
+  context.start = start;
 }
 
 void PDFContentParser::close_context(ContextKind kind) {
@@ -217,19 +222,30 @@ void PDFContentParser::close_context(ContextKind kind) {
     --dropped_depth_;
     return;
   }
-  if (contexts_.empty()) return;  // unbalanced closer
-  Context context = std::move(contexts_.back());
-  contexts_.pop_back();
-  if (context.kind != kind) return;  // mismatched: dropped with its contents
-  PSToken value = context.kind == ContextKind::Dict ? PSToken(build_dict(context.items))
-                                                    : PSToken(std::move(context.items));
+  if (depth_ == 0) return;  // unbalanced closer
+  Context& context = contexts_[--depth_];
+  if (context.kind != kind) {  // mismatched: dropped with its contents
+    context.items.clear();
+    return;
+  }
+  PSToken value;
+  if (context.kind == ContextKind::Dict) {
+    value = PSToken(build_dict(context.items));
+  } else {
+    // One allocation of the exact size; the context keeps its buffer for the next container.
+    PSToken::Array items;
+    items.reserve(context.items.size());
+    std::move(context.items.begin(), context.items.end(), std::back_inserter(items));
+    value = PSToken(std::move(items));
+  }
+  context.items.clear();
   push_value(context.start, std::move(value));
 }
 
 void PDFContentParser::push_lexeme_value(std::size_t start) {
   if (dropped_depth_ > 0) return;
-  if (!contexts_.empty()) {
-    std::vector<PSToken>& items = contexts_.back().items;
+  if (depth_ > 0) {
+    std::vector<PSToken>& items = contexts_[depth_ - 1].items;
     switch (lexeme_.kind) {
       case Lexeme::Kind::Int: items.emplace_back(lexeme_.int_value); break;
       case Lexeme::Kind::Real: items.emplace_back(lexeme_.real_value); break;
@@ -239,21 +255,20 @@ void PDFContentParser::push_lexeme_value(std::size_t start) {
     }
     return;
   }
-  operand_stack_.push_back(entry_from_lexeme(start, false));
+  push_entry(operand_stack_, start, false);
 }
 
 void PDFContentParser::push_value(std::size_t start, PSToken value) {
   if (dropped_depth_ > 0) return;
-  if (!contexts_.empty()) {
-    contexts_.back().items.push_back(std::move(value));
+  if (depth_ > 0) {
+    contexts_[depth_ - 1].items.push_back(std::move(value));
     return;
   }
-  Entry entry;
+  Entry& entry = operand_stack_.emplace_back();
   entry.pos = start;
   entry.kind = Lexeme::Kind::Other;
   entry.heavy = heavy_.size();
   heavy_.push_back(std::move(value));
-  operand_stack_.push_back(entry);
 }
 
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::read_inline_image(

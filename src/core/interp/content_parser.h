@@ -32,8 +32,8 @@ class PDFContentParser {
  private:
   enum class ContextKind : std::uint8_t { Array, Dict, Proc };
   struct Context {
-    ContextKind kind;
-    std::size_t start;
+    ContextKind kind = ContextKind::Array;
+    std::size_t start = 0;
     std::vector<PSToken> items;
   };
   // An operand, or the operator that ends a run of them. Numbers, booleans and named keywords
@@ -52,7 +52,8 @@ class PDFContentParser {
     };
   };
 
-  Entry entry_from_lexeme(std::size_t start, bool is_operator);
+  // Appends the lexeme just read to `entries`.
+  void push_entry(std::vector<Entry>& entries, std::size_t start, bool is_operator);
   PSToken token_of(Entry& entry);
   // Returns true when pending_ holds something to hand out.
   bool handle_keyword(std::size_t start, KeywordId id);
@@ -62,7 +63,7 @@ class PDFContentParser {
   void push_lexeme_value(std::size_t start);
   // A finished container value, likewise.
   void push_value(std::size_t start, PSToken value);
-  bool in_container() const { return !contexts_.empty() || dropped_depth_ > 0; }
+  bool in_container() const { return depth_ > 0 || dropped_depth_ > 0; }
   void clear_operands();
   void flush_operands_to_pending();
   std::optional<std::pair<std::size_t, ContentToken>> take_pending();
@@ -77,7 +78,10 @@ class PDFContentParser {
   std::vector<Entry> operand_stack_;
   // The tokens of entries that are not held inline; emptied once pending_ is handed out.
   std::vector<PSToken> heavy_;
+  // The open containers are contexts_[0, depth_), innermost last; the ones beyond are kept
+  // to reuse their buffers.
   std::vector<Context> contexts_;
+  std::size_t depth_ = 0;
   // Containers opened beyond the nesting limit: dropped with everything inside them.
   std::size_t dropped_depth_ = 0;
   bool in_inline_dict_ = false;
