@@ -16,7 +16,9 @@ done
 
 mkdir -p build/fuzz
 log=build/fuzz/build.log
+# -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g.
 if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
          -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON &&
        cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2

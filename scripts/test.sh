@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-20}
+fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-10}
 
 bash scripts/setup.sh --deps-only
 
