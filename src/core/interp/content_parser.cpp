@@ -242,10 +242,22 @@ void PDFContentParser::close_context(ContextKind kind) {
   push_value(context.start, std::move(value));
 }
 
+// Operands are held until their operator arrives and container items until the container
+// closes; held values take ten to twenty times the bytes they were written in, so a run without
+// an operator, or an endless array, is bounded. The interpreter keeps only the last operands
+// anyway, so dropping a run that long loses nothing a real page uses.
+constexpr std::size_t kMaxHeldOperands = std::size_t{1} << 16;
+constexpr std::size_t kMaxContainerItems = std::size_t{1} << 20;
+
+void PDFContentParser::make_room_for_operand() {
+  if (operand_stack_.size() >= kMaxHeldOperands) clear_operands();
+}
+
 void PDFContentParser::push_lexeme_value(std::size_t start) {
   if (dropped_depth_ > 0) return;
   if (depth_ > 0) {
     std::vector<PSToken>& items = contexts_[depth_ - 1].items;
+    if (items.size() >= kMaxContainerItems) return;
     switch (lexeme_.kind) {
       case Lexeme::Kind::Int: items.emplace_back(lexeme_.int_value); break;
       case Lexeme::Kind::Real: items.emplace_back(lexeme_.real_value); break;
@@ -255,15 +267,18 @@ void PDFContentParser::push_lexeme_value(std::size_t start) {
     }
     return;
   }
+  make_room_for_operand();
   push_entry(operand_stack_, start, false);
 }
 
 void PDFContentParser::push_value(std::size_t start, PSToken value) {
   if (dropped_depth_ > 0) return;
   if (depth_ > 0) {
-    contexts_[depth_ - 1].items.push_back(std::move(value));
+    std::vector<PSToken>& items = contexts_[depth_ - 1].items;
+    if (items.size() < kMaxContainerItems) items.push_back(std::move(value));
     return;
   }
+  make_room_for_operand();
   Entry& entry = operand_stack_.emplace_back();
   entry.pos = start;
   entry.kind = Lexeme::Kind::Other;

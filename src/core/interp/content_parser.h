@@ -65,6 +65,8 @@ class PDFContentParser {
   void push_value(std::size_t start, PSToken value);
   bool in_container() const { return depth_ > 0 || dropped_depth_ > 0; }
   void clear_operands();
+  // Drops the held operands when a run without an operator grows past its bound.
+  void make_room_for_operand();
   void flush_operands_to_pending();
   std::optional<std::pair<std::size_t, ContentToken>> take_pending();
   std::optional<std::pair<std::size_t, ContentToken>> read_inline_image(std::size_t start);

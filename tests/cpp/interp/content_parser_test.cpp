@@ -139,3 +139,31 @@ TEST(ContentParserTest, Issue8RecoveryResumesAfterTheStartOfTheFailedToken) {
 
 }  // namespace
 }  // namespace kordune
+
+namespace kordune {
+namespace {
+
+// Held operands and container items are bounded, so a stream of numbers without an operator,
+// or an endless array, cannot take memory many times its own size.
+TEST(ContentParserTest, LongRunsWithoutAnOperatorAreBounded) {
+  std::string run;
+  for (int i = 0; i < 70000; ++i) run += "1 ";
+  run += "9 8 7 6 re";
+  std::vector<std::string> tokens = content_test::parse(run);
+  ASSERT_GE(tokens.size(), 5u);
+  EXPECT_LE(tokens.size(), (std::size_t{1} << 16) + 1);
+  // The operands right before the operator are the ones kept.
+  EXPECT_EQ(std::vector<std::string>(tokens.end() - 5, tokens.end()),
+            (std::vector<std::string>{"9", "8", "7", "6", "op:re"}));
+
+  std::string array = "[";
+  for (int i = 0; i < (1 << 20) + 10; ++i) array += "0 ";
+  array += "] 5 TJ";
+  PDFContentParser parser(content_test::streams_of({array}));
+  auto first = parser.next();
+  ASSERT_TRUE(first && first->operand_if() && first->operand_if()->array_if());
+  EXPECT_EQ(first->operand_if()->array_if()->size(), std::size_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace kordune
