@@ -68,12 +68,20 @@ std::optional<FoundPage> PageTreeWalk::next() {
     if (!kids || (*kids)->array_if() == nullptr) continue;
     const PDFObject::Array& array = *(*kids)->array_if();
     // Reverse order, so that the first kid is visited first.
+    // Kids already visited would be skipped when popped; leaving them out changes nothing.
     for (auto it = array.rbegin(); it != array.rend(); ++it) {
+      if (entries_taken_ >= kMaxPageTreeEntries) break;
+      std::uint32_t kid;
       if (const PDFObjRef* ref = it->ref_if()) {
-        stack_.emplace_back(ref->objid, node);
+        kid = ref->objid;
       } else if (const std::int64_t* number = it->int_if()) {
-        stack_.emplace_back(static_cast<std::uint32_t>(*number), node);
+        kid = static_cast<std::uint32_t>(*number);
+      } else {
+        continue;
       }
+      if (visited_.contains(kid)) continue;
+      ++entries_taken_;
+      stack_.emplace_back(kid, node);
     }
   }
   return std::nullopt;

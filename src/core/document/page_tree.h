@@ -83,7 +83,13 @@ class PageTreeWalk {
   // (object number, node of its parent); the last pair is visited next.
   std::vector<std::pair<std::uint32_t, InheritedNode::Shared>> stack_;
   std::unordered_set<std::uint32_t> visited_;
+  // Kid entries taken so far. Nodes that share one /Kids array listing themselves would
+  // otherwise push that array once per node: time and memory quadratic in the file.
+  std::size_t entries_taken_ = 0;
 };
+
+// The most kid entries one walk takes; far beyond any real page tree (a page is an object).
+inline constexpr std::size_t kMaxPageTreeEntries = std::size_t{1} << 21;
 
 // Every object of the document whose "Type" is the name Page, in ascending object number.
 class PageObjectScan {

@@ -205,3 +205,28 @@ TEST(PageTreeTest, PagesCarryTheirLabels) {
 
 }  // namespace
 }  // namespace kordune
+
+namespace kordune {
+namespace {
+
+// Nodes that all share one /Kids array listing every one of them: each node would push the
+// whole array again, quadratic in the file. The walk stays bounded and still finds the page.
+TEST(PageTreeTest, NodesSharingOneKidsArrayWalkInBoundedTime) {
+  constexpr std::uint32_t kNodes = 3000;
+  std::string kids = "[9 0 R";
+  std::vector<std::pair<std::uint32_t, std::string>> objects;
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    kids += " " + std::to_string(100 + i) + " 0 R";
+    objects.push_back({100 + i, "<< /Type /Pages /Kids 3 0 R >>"});
+  }
+  kids += "]";
+  objects.push_back({2, "<< /Type /Pages /Kids 3 0 R /MediaBox [0 0 1 1] >>"});
+  objects.push_back({3, kids});
+  objects.push_back({9, "<< /Type /Page >>"});
+  auto doc = page_testing::open_pdf(page_testing::pdf_with("/Pages 2 0 R", objects));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(page_testing::walk(*doc), (Steps{"9"}));
+}
+
+}  // namespace
+}  // namespace kordune
