@@ -18,12 +18,12 @@ class Spec:
         (True, [(7, None), (7, None)], [1, 1]),
         (False, [(7, None), (7, None)], [1, 2]),
         (True, [(12, None), (30, None), (12, None)], [1, 2, 1]),
-        # objid 0 or None: the spec's own objid counts when it is a nonzero int.
+        # objid 0 or None: the font spec's own objid counts when it is a nonzero int.
         (True, [(0, Spec(5)), (5, None), (None, Spec(5))], [1, 1, 1]),
         (True, [(None, Spec(0)), (None, Spec(0))], [1, 2]),
         (True, [(None, Spec("5")), (None, Spec(-5)), (None, Spec(2**64)), (None, Spec(5.0))],
          [1, 2, 3, 4]),
-        (True, [(9, Spec(5)), (5, None)], [1, 2]),  # a given objid wins over the spec's
+        (True, [(9, Spec(5)), (5, None)], [1, 2]),  # a given objid wins over the font spec's
     ],
 )
 def test_font_ids(caching, calls, expected):
