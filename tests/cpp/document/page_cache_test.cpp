@@ -25,10 +25,10 @@ TEST(PageCacheTest, EvictsTheLeastRecentlyUsed) {
   cache.insert(2, page(2));
   ASSERT_NE(cache.get(1), nullptr);  // 1 becomes the most recent
   cache.insert(3, page(3));          // evicts 2
-  EXPECT_EQ(cache.positions(), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(cache.keys(), (std::vector<std::size_t>{1, 3}));
   EXPECT_EQ(cache.get(2), nullptr);
   cache.insert(1, page(10));  // replacing moves to the most recent end
-  EXPECT_EQ(cache.positions(), (std::vector<std::size_t>{3, 1}));
+  EXPECT_EQ(cache.keys(), (std::vector<std::size_t>{3, 1}));
   EXPECT_EQ(cache.get(1)->pageid, 10u);
 
   PageCache off(0);
