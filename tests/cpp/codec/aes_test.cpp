@@ -6,23 +6,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 namespace kordune {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> data) {
-  std::string out;
-  for (std::uint8_t b : data) out += fmt::format("{:02x}", b);
-  return out;
-}
-
-std::vector<std::uint8_t> unhex(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(
-        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+using testing::hex;
+using testing::unhex;
 
 // NIST SP 800-38A, F.2.1/F.2.2 (AES-128) and F.2.5/F.2.6 (AES-256): the first two blocks.
 constexpr std::string_view kIv = "000102030405060708090a0b0c0d0e0f";

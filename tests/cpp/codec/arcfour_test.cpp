@@ -6,26 +6,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 namespace kordune {
 namespace {
 
+using testing::hex;
+using testing::unhex;
+
 std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string hex(const std::vector<std::uint8_t>& data) {
-  std::string out;
-  for (std::uint8_t b : data) out += fmt::format("{:02x}", b);
-  return out;
-}
-
-std::vector<std::uint8_t> unhex(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(
-        static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
 }
 
 struct KnownAnswer {

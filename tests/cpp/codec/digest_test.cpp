@@ -6,17 +6,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 namespace kordune {
 namespace {
 
+using testing::hex;
+
 std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string hex(const std::vector<std::uint8_t>& data) {
-  std::string out;
-  for (std::uint8_t b : data) out += fmt::format("{:02x}", b);
-  return out;
 }
 
 struct KnownAnswer {
