@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/hex.h"
