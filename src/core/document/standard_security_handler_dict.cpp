@@ -67,6 +67,17 @@ Result<CryptMethod> resolve_crypt_method(std::string_view name, const Dict& cf) 
   return fail(PdfError::encryption_error(fmt::format("Unknown crypt filter method: {}", method)));
 }
 
+Result<CryptFilters> read_crypt_filters(const Dict& encrypt) {
+  const std::string strf_name = get_name_default(encrypt, "StrF", "Identity");
+  const std::string stmf_name = get_name_default(encrypt, "StmF", "Identity");
+  const Dict cf = get_dict(encrypt, "CF").value_or(Dict());
+  CryptFilters filters;
+  filters.strf = KD_TRY(resolve_crypt_method(strf_name, cf));
+  filters.stmf = KD_TRY(resolve_crypt_method(stmf_name, cf));
+  filters.encrypt_metadata = get_bool_default(encrypt, "EncryptMetadata", true);
+  return filters;
+}
+
 bool is_metadata_stream(const Dict* attrs) {
   if (!attrs || attrs->empty()) return false;
   const PDFObject* type = attrs->get("Type");

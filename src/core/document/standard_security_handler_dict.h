@@ -30,6 +30,15 @@ std::optional<Dict> get_dict(const Dict& dict, std::string_view key);
 // The method of the crypt filter named by /StrF or /StmF, looked up in /CF.
 Result<CryptMethod> resolve_crypt_method(std::string_view name, const Dict& cf);
 
+// The crypt-filter entries shared by revisions 4 to 6: /StrF, /StmF (through /CF) and
+// /EncryptMetadata.
+struct CryptFilters {
+  CryptMethod strf = CryptMethod::Identity;
+  CryptMethod stmf = CryptMethod::Identity;
+  bool encrypt_metadata = true;
+};
+Result<CryptFilters> read_crypt_filters(const Dict& encrypt);
+
 // True for a non-empty stream dictionary whose /Type is /Metadata.
 bool is_metadata_stream(const Dict* attrs);
 

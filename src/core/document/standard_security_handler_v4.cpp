@@ -26,12 +26,10 @@ Result<std::unique_ptr<PDFStandardSecurityHandlerV4>> PDFStandardSecurityHandler
   handler->o_ = KD_TRY(get_bytes(encrypt, "O"));
   handler->u_ = KD_TRY(get_bytes(encrypt, "U"));
   handler->p_ = KD_TRY(get_uint32(encrypt, "P"));
-  const std::string strf_name = get_name_default(encrypt, "StrF", "Identity");
-  const std::string stmf_name = get_name_default(encrypt, "StmF", "Identity");
-  const Dict cf = get_dict(encrypt, "CF").value_or(Dict());
-  handler->strf_ = KD_TRY(resolve_crypt_method(strf_name, cf));
-  handler->stmf_ = KD_TRY(resolve_crypt_method(stmf_name, cf));
-  handler->encrypt_metadata_ = get_bool_default(encrypt, "EncryptMetadata", true);
+  const CryptFilters filters = KD_TRY(read_crypt_filters(encrypt));
+  handler->strf_ = filters.strf;
+  handler->stmf_ = filters.stmf;
+  handler->encrypt_metadata_ = filters.encrypt_metadata;
   if (!document_id.empty()) handler->docid_ = document_id.front();
 
   const Rc4KeyParams params{.r = handler->r_,

@@ -112,12 +112,10 @@ Result<std::unique_ptr<PDFStandardSecurityHandlerV5>> PDFStandardSecurityHandler
   handler->oe_ = oe.substr(0, kWrappedKeyLength);
   handler->ue_ = ue.substr(0, kWrappedKeyLength);
 
-  const std::string strf_name = get_name_default(encrypt, "StrF", "Identity");
-  const std::string stmf_name = get_name_default(encrypt, "StmF", "Identity");
-  const Dict cf = get_dict(encrypt, "CF").value_or(Dict());
-  handler->strf_ = KD_TRY(resolve_crypt_method(strf_name, cf));
-  handler->stmf_ = KD_TRY(resolve_crypt_method(stmf_name, cf));
-  handler->encrypt_metadata_ = get_bool_default(encrypt, "EncryptMetadata", true);
+  const CryptFilters filters = KD_TRY(read_crypt_filters(encrypt));
+  handler->strf_ = filters.strf;
+  handler->stmf_ = filters.stmf;
+  handler->encrypt_metadata_ = filters.encrypt_metadata;
 
   if (!handler->authenticate(password)) {
     return fail(PdfError::encryption_error("Incorrect password"));

@@ -42,4 +42,8 @@ std::string bbox2str(const Rect& box);
 // Appends the UTF-8 form of `code_point` (which must be a Unicode scalar value).
 void append_utf8(std::string& out, char32_t code_point);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 }  // namespace kordune

@@ -153,3 +153,24 @@ TEST(TextTest, Bbox2Str) {
 
 }  // namespace
 }  // namespace kordune
+
+namespace kordune {
+namespace {
+
+TEST(TextTest, ValidUtf8IsStrict) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9", true},                  // é
+      {"\xF0\x9F\x98\x80", true},          // an emoji
+      {"\xC0\xAF", false},                 // overlong "/"
+      {"\xED\xA0\x80", false},             // a surrogate
+      {"\xF4\x90\x80\x80", false},         // past U+10FFFF
+      {"\xC3", false},                     // cut short
+      {"\xE9t\xE9", false},                // Latin-1 bytes
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
+}
+
+}  // namespace
+}  // namespace kordune

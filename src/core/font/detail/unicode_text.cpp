@@ -64,16 +64,6 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& bad) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t bad = 0;
-  while (!bytes.empty()) {
-    std::size_t n = utf8_sequence_length(bytes, bad);
-    if (n == 0) return false;
-    bytes.remove_prefix(n);
-  }
-  return true;
-}
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -31,9 +31,6 @@ inline std::string utf8_of(std::uint32_t cp) {
 // character; an unpaired surrogate is dropped, and so is an odd last byte.
 std::string utf8_from_utf16be(std::string_view bytes);
 
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 // The bytes as UTF-8 text, each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
