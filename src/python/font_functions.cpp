@@ -75,12 +75,12 @@ py::dict font_metrics_py() {
 py::dict get_widths_py(py::object seq) {
   if (!PySequence_Check(seq.ptr())) raise_type("get_widths expects a sequence");
   const Py_ssize_t size = PySequence_Size(seq.ptr());
-  if (size < 0) throw py::error_already_set();
+  if (size < 0) raise_current_error();
   std::vector<PDFObject> items;
   items.reserve(static_cast<std::size_t>(size));
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* item = PySequence_GetItem(seq.ptr(), i);
-    if (!item) throw py::error_already_set();
+    if (!item) raise_current_error();
     items.push_back(py_to_pdf_object_resolving_refs(py::reinterpret_steal<py::object>(item)));
   }
   py::dict out;

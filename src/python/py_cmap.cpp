@@ -62,7 +62,9 @@ void add_cmap_class(ModuleBuilder& builder) {
   });
   cls.def(
       "__repr__",
-      [](py::handle self) { return repr_with_name("CMap", bound_self<PyCMap>(self).inner->attrs()); },
+      [](py::handle self) {
+        return repr_with_name("CMap", bound_self<PyCMap>(self).inner->attrs());
+      },
       "__repr__(self)\n--\n\n");
   builder.add_class(std::move(cls));
 }

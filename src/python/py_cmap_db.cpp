@@ -63,7 +63,9 @@ py::object get_cmap(std::string name) {
   if (name == "OneByteIdentityH" || name == "OneByteIdentityV") {
     return dyn_cmap_to_py(IdentityCMapByte(CMapDB::is_vertical(name)));
   }
-  if (CMapDB::is_identity_cmap(name)) return dyn_cmap_to_py(IdentityCMap(CMapDB::is_vertical(name)));
+  if (CMapDB::is_identity_cmap(name)) {
+    return dyn_cmap_to_py(IdentityCMap(CMapDB::is_vertical(name)));
+  }
   const std::vector<fs::path> dirs = cmap_search_dirs();
   CMapDataResult<CMap> cmap = load_cmap_data(dirs, name);
   if (!cmap) raise_cmap_data_error(cmap.error());
@@ -83,16 +85,10 @@ template <class Class>
 void def_predicate(Class& cls, const char* name, bool (*predicate)(std::string_view)) {
   def_classmethod(
       cls, name,
-      [predicate](py::handle, py::object value) { return predicate(arg<std::string>(value, "name")); },
+      [predicate](py::handle, py::object value) {
+        return predicate(arg<std::string>(value, "name"));
+      },
       (std::string(name) + "(cls, name)\n--\n\n").c_str(), py::arg("cls"), py::arg("name"));
-}
-
-// Raises the pending Python error, or SystemError when the failing call set none.
-[[noreturn]] void raise_pending() {
-  if (!PyErr_Occurred()) {
-    PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-  }
-  throw py::error_already_set();
 }
 
 // The Differences entries of a sequence: a code for every item that is an int 0 to 255, a name
@@ -101,10 +97,10 @@ std::vector<DiffEntry> diff_entries(py::handle diff) {
   std::vector<DiffEntry> entries;
   if (diff.is_none() || !PySequence_Check(diff.ptr())) return entries;
   const Py_ssize_t size = PySequence_Size(diff.ptr());
-  if (size < 0) raise_pending();
+  if (size < 0) raise_current_error();
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* raw = PySequence_GetItem(diff.ptr(), i);
-    if (!raw) raise_pending();
+    if (!raw) raise_current_error();
     py::object item = py::reinterpret_steal<py::object>(raw);
     try {
       entries.push_back(DiffEntry::code(Converter<std::uint8_t>::from(item)));

@@ -90,8 +90,9 @@ CMapDataResult<CMapDataValue> read_cmap_data_file(const fs::path& path) {
   const std::string label = path.string();
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
-    return std::unexpected(CMapDataError{
-        CMapDataError::Kind::Open, fmt::format("failed to open {}: {}", label, os_error_text(errno))});
+    return std::unexpected(
+        CMapDataError{CMapDataError::Kind::Open,
+                      fmt::format("failed to open {}: {}", label, os_error_text(errno))});
   }
   GzipStreamBuf::Source source =
       [fd = file.get()](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::string> {

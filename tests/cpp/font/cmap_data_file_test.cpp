@@ -299,7 +299,8 @@ class CMapDataDirTest : public ::testing::Test {
   void write(const fs::path& path, std::string_view json) {
     std::vector<std::uint8_t> data = gzip(json);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
   }
 
   fs::path root_;
