@@ -28,12 +28,13 @@ class CodeTree {
     for (std::size_t i = 0; i + 1 < code.size(); ++i) {
       Entry& entry = entry_for(node, static_cast<std::uint8_t>(code[i]));
       if (entry.is_cid) return false;
-      if (entry.child == kNone) {
-        const std::size_t child = nodes_.size();
-        entry.child = child;  // before the push, which may move the entry
+      std::size_t child = entry.child;
+      if (child == kNone) {
+        child = nodes_.size();
+        entry.child = child;  // `entry` is not touched after the push, which moves the nodes
         nodes_.emplace_back();
       }
-      node = entry.child;
+      node = child;
     }
     Entry& last = entry_for(node, static_cast<std::uint8_t>(code.back()));
     last.is_cid = true;
