@@ -29,8 +29,8 @@ std::string without_nul(std::string name) {
   return name;
 }
 
-// The directory "cmap" beside the module file: the file's parent ("cmap" alone when the path
-// has none, as for "" or "/"), joined with "cmap".
+// The directory "cmap" beside the module file: the file's parent joined with "cmap", or the
+// relative "cmap" when the text has no parent directory ("__init__.py", "" or "/").
 fs::path package_cmap_dir(std::string_view module_file) {
   while (module_file.size() > 1 && module_file.back() == '/') module_file.remove_suffix(1);
   const std::size_t slash = module_file.rfind('/');
@@ -60,7 +60,7 @@ std::vector<fs::path> cmap_search_dirs() {
 
 py::object get_cmap(std::string name) {
   name = without_nul(std::move(name));
-  if (name == "OneByteIdentityH" || name == "OneByteIdentityV") {
+  if (CMapDB::is_identity_cmap_byte(name)) {
     return dyn_cmap_to_py(IdentityCMapByte(CMapDB::is_vertical(name)));
   }
   if (CMapDB::is_identity_cmap(name)) {
