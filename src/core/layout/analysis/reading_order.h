@@ -1,0 +1,34 @@
+// Reading order of the text-box hierarchy: every group's children sorted by a key that mixes
+// horizontal and vertical position in the proportion of the boxes flow, then the boxes numbered
+// depth first. Works on the neutral tree of text_hierarchy.h, in place and without recursion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/layout/analysis/text_hierarchy.h"
+
+namespace kordune {
+
+// Sorts the children of every group under `root` into reading order, in place: left to right
+// and top to bottom in a horizontal group, top to bottom and right to left in a vertical one,
+// by keys mixing both directions in the proportion `boxes_flow` (0.5 when absent).
+void analyze_text_group(TextHierarchy& hierarchy, std::uint32_t root,
+                        std::optional<double> boxes_flow);
+
+// Numbers the boxes under a group depth first, in element order, continuing from `index`.
+struct IndexAssigner {
+  std::int32_t index = 0;
+  void run(TextHierarchy& hierarchy, std::uint32_t root);
+};
+
+// The container analysis's calling order: each root, in order, is analysed and then numbered
+// by one assigner shared by all roots. Does nothing unless the hierarchy is built.
+void analyze_text_hierarchy(TextHierarchy& hierarchy, std::optional<double> boxes_flow);
+
+// The input boxes in reading order (ascending `index`): the order in which the container
+// collects its boxes from the roots.
+std::vector<std::uint32_t> boxes_in_reading_order(const TextHierarchy& hierarchy);
+
+}  // namespace kordune
