@@ -47,14 +47,15 @@ void order_boxes_without_flow(std::vector<TextBoxType>& boxes) {
 }
 
 std::optional<std::vector<LTTextGroup>> group_and_number_boxes(std::vector<TextBoxType>& boxes,
-                                                               const LAParams& laparams) {
+                                                               const LAParams& laparams,
+                                                               const HierarchyLimits& limits) {
   std::vector<TextBoxGeometry> geometry;
   geometry.reserve(boxes.size());
   for (const TextBoxType& box : boxes) {
     const LTComponent& b = box.box();
     geometry.push_back({Rect{b.x0, b.y0, b.x1, b.y1}, box.is_vertical()});
   }
-  TextHierarchy hierarchy = group_textboxes_exact(geometry);
+  TextHierarchy hierarchy = group_textboxes_exact(geometry, limits);
   if (!hierarchy.ok()) return std::nullopt;
   analyze_text_hierarchy(hierarchy, laparams.boxes_flow);
 

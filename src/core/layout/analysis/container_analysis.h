@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/layout/analysis/text_hierarchy.h"
 #include "core/layout/la_params.h"
 #include "core/layout/types/textbox.h"
 
@@ -30,7 +31,8 @@ void order_boxes_without_flow(std::vector<TextBoxType>& boxes);
 // orders each box's lines and returns the root groups, leaving `boxes` sorted by their number.
 // Gives nothing, with `boxes` untouched, when the hierarchy falls back (too many candidate
 // pairs or a failed internal check); the caller then orders the boxes without the flow.
-std::optional<std::vector<LTTextGroup>> group_and_number_boxes(std::vector<TextBoxType>& boxes,
-                                                               const LAParams& laparams);
+std::optional<std::vector<LTTextGroup>> group_and_number_boxes(
+    std::vector<TextBoxType>& boxes, const LAParams& laparams,
+    const HierarchyLimits& limits = {});
 
 }  // namespace kordune
