@@ -1,8 +1,14 @@
 #include "core/layout/types/item.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace kordune {
+
+// Lists of items and elements grow by moving them, never by copying whole subtrees.
+static_assert(std::is_nothrow_move_constructible_v<LTItem>);
+static_assert(std::is_nothrow_move_constructible_v<TextGroupElement>);
+static_assert(std::is_nothrow_move_constructible_v<TextLineElement>);
 
 LTItem::LTItem(LTFigure figure) : TaggedUnion(Owned<LTFigure>(std::move(figure))) {}
 
