@@ -128,8 +128,10 @@ std::vector<TextBoxGeometry> random_boxes(std::mt19937& rng, int count, int span
     } else if (k == 2) {
       const Rect& outer = boxes[coord(rng) % boxes.size()].bbox;  // nested
       const double w = outer.x1 - outer.x0, h = outer.y1 - outer.y0;
-      const double x0 = outer.x0 + coord(rng) % int(w + 1), y0 = outer.y0 + coord(rng) % int(h + 1);
-      r = {x0, y0, x0 + coord(rng) % int(outer.x1 - x0 + 1), y0 + coord(rng) % int(outer.y1 - y0 + 1)};
+      const double x0 = outer.x0 + coord(rng) % int(w + 1);
+      const double y0 = outer.y0 + coord(rng) % int(h + 1);
+      const double x1 = x0 + coord(rng) % int(outer.x1 - x0 + 1);
+      r = {x0, y0, x1, y0 + coord(rng) % int(outer.y1 - y0 + 1)};
     } else if (k == 3) {
       const Rect& other = boxes[coord(rng) % boxes.size()].bbox;  // touching on the right
       r = {other.x1, other.y0, other.x1 + 1 + size(rng), other.y1};

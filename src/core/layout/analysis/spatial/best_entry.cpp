@@ -40,31 +40,36 @@ FrontierEntry FrontierEntry::new_group_other(std::int64_t lb_dist, std::uint32_t
   return entry;
 }
 
+namespace {
+
+std::uint64_t pack_tie(std::uint32_t id1, std::uint32_t id2, EntryKind kind) {
+  return (std::uint64_t{id1} << 32) | (std::uint64_t{id2} << 1) |
+         static_cast<std::uint64_t>(kind);
+}
+
+}  // namespace
+
 BestEntry::BestEntry(const GroupHeapEntry& pair)
     : dist_(pair.dist),
-      id1_(pair.id1),
-      id2_(pair.id2),
+      tie_(pack_tie(pair.id1, pair.id2, EntryKind::kPair)),
       first_(pair.elem1_idx),
       second_(pair.elem2_idx),
-      kind_(EntryKind::kPair),
       skip_isany_(pair.skip_isany) {}
 
 BestEntry::BestEntry(const FrontierEntry& frontier)
     : dist_(frontier.lb_dist),
-      id1_(frontier.lb_id1),
-      id2_(frontier.lb_id2),
+      tie_(pack_tie(frontier.lb_id1, frontier.lb_id2, EntryKind::kFrontier)),
       first_(frontier.node_a),
       second_(frontier.node_b),
       group_idx_(frontier.group_idx),
-      kind_(EntryKind::kFrontier),
       mode_(frontier.mode) {}
 
 GroupHeapEntry BestEntry::pair() const {
-  return GroupHeapEntry{dist_, id1_, id2_, first_, second_, skip_isany_};
+  return GroupHeapEntry{dist_, id1(), id2(), first_, second_, skip_isany_};
 }
 
 FrontierEntry BestEntry::frontier() const {
-  return FrontierEntry{mode_, group_idx_, dist_, id1_, id2_, first_, second_};
+  return FrontierEntry{mode_, group_idx_, dist_, id1(), id2(), first_, second_};
 }
 
 std::int64_t dist_key_from_geom(const Rect& a, double area_a, const Rect& b, double area_b) {

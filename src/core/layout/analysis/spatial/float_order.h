@@ -19,7 +19,8 @@ inline constexpr std::uint64_t kCanonicalNanBits = 0x7ff8'0000'0000'0000ULL;
 // Keys compared as signed integers order their doubles as: -inf, negative numbers, -0, +0,
 // positive numbers, +inf, NaN.
 inline std::int64_t f64_total_key(double value) {
-  const std::uint64_t bits = std::isnan(value) ? kCanonicalNanBits : std::bit_cast<std::uint64_t>(value);
+  const std::uint64_t bits =
+      std::isnan(value) ? kCanonicalNanBits : std::bit_cast<std::uint64_t>(value);
   const auto key = static_cast<std::int64_t>(bits);
   return key < 0 ? (key ^ INT64_MAX) : key;
 }
