@@ -7,8 +7,7 @@
 // aside until every other pair has been dealt with. The reading order (reading_order.h) then
 // puts every group's children in order and numbers the boxes depth first.
 //
-// The result is a neutral tree, so the container analysis can turn it into its layout objects
-// with a small adapter:
+// The result is a neutral tree, which text_grouping.h turns into layout groups:
 // - `nodes[i]` for i < n (n input boxes) is input box i itself: a leaf, its box and vertical
 //   flag as given;
 // - every later node is a group, in creation order: the k-th merge (from 0) is node n + k with
@@ -25,9 +24,14 @@
 // Fallback: when the search queue would pass `HierarchyLimits::max_queue_entries` (boxes that
 // all block each other make a pair for every two boxes), when the search takes more than
 // `max_queue_pops` entries out of it, when the input is too large to index, or when an internal
-// check fails, `status` says so, `nodes` and `roots` are empty and every
-// `index` is -1. The caller then orders the boxes as it does without a boxes flow. Nothing here
-// ever fails otherwise, NaN coordinates included: they order by the total order (NaN last).
+// check fails, `status` says so, `nodes` and `roots` are empty and every `index` is -1. The
+// caller then orders the boxes as it does without a boxes flow. Nothing here fails otherwise,
+// NaN coordinates included: distances and centres order by the total order, every NaN as one
+// positive NaN, so the tree is the same on every machine.
+//
+// Cost: the search pairs a large group with nearly every live element, so time grows with the
+// square of the number of boxes (about 20 million queue steps for a page-like layout of 10,000
+// boxes); the two limits bound it.
 //
 // Every walk over the tree is a loop: a merge tree can be a chain as deep as the input.
 #pragma once

@@ -1,7 +1,7 @@
-// Float helpers of the text-box hierarchy: the minimum and maximum that ignore a NaN operand,
-// and the signed integer key that orders doubles by the IEEE 754 total order. Every NaN is
-// keyed as one positive quiet NaN: arithmetic makes NaNs whose sign differs between processors,
-// and the trees and the queue must come out the same on every machine.
+// The signed integer key that orders doubles by the IEEE 754 total order, for the hierarchy's
+// trees and queue. Every NaN is keyed as one positive quiet NaN: arithmetic makes NaNs whose
+// sign differs between processors, and the trees and the queue must come out the same on every
+// machine.
 #pragma once
 
 #include <bit>
@@ -9,10 +9,6 @@
 #include <cstdint>
 
 namespace kordune::spatial {
-
-// The other operand when one is NaN; NaN only when both are.
-inline double nan_min(double a, double b) { return (a < b || std::isnan(b)) ? a : b; }
-inline double nan_max(double a, double b) { return (a > b || std::isnan(b)) ? a : b; }
 
 inline constexpr std::uint64_t kCanonicalNanBits = 0x7ff8'0000'0000'0000ULL;
 

@@ -134,10 +134,10 @@ TEST(ReadingOrderTest, NumberingIsPreOrderAcrossRoots) {
                                               box(10, 0, 11, 1), box(12, 0, 13, 1)};
   TextHierarchy h = make_tree(boxes, {{1, 0}, {5, 2}, {4, 3}});
   h.roots = {6, 7};
-  IndexAssigner assigner;
-  for (std::uint32_t root : h.roots) assigner.run(h, root);
+  std::int32_t next_index = 0;
+  for (std::uint32_t root : h.roots) assign_reading_indices(h, root, next_index);
   EXPECT_EQ(h.index, (std::vector<std::int32_t>{1, 0, 2, 4, 3}));
-  EXPECT_EQ(assigner.index, 5);
+  EXPECT_EQ(next_index, 5);
   EXPECT_EQ(boxes_in_reading_order(h), (Ids{1, 0, 2, 4, 3}));
 }
 
