@@ -107,7 +107,7 @@ TEST(ContainerAnalysisTest, BoxesFlowNumbersBoxesAndKeepsTheHierarchy) {
   EXPECT_EQ(first->get_text(), left.get_text());
 }
 
-TEST(ContainerAnalysisTest, HierarchyFallbackLeavesTheBoxes) {
+TEST(ContainerAnalysisTest, HierarchyFallbackOrdersAsWithoutFlow) {
   // Boxes stacked on one another block every pair; a queue of one entry cannot hold them.
   std::vector<TextBoxType> boxes;
   for (int i = 0; i < 6; ++i) {
@@ -117,11 +117,11 @@ TEST(ContainerAnalysisTest, HierarchyFallbackLeavesTheBoxes) {
   }
   HierarchyLimits limits;
   limits.max_queue_entries = 1;
-  std::vector<TextBoxType> kept = boxes;
-  EXPECT_FALSE(group_and_number_boxes(boxes, with_flow(0.5), limits));
-  ASSERT_EQ(boxes.size(), kept.size());
+  EXPECT_FALSE(order_boxes_by_flow(boxes, with_flow(0.5), limits));
+  ASSERT_EQ(boxes.size(), 6u);
+  // Top to bottom by y0: the innermost box (highest y0) first.
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    EXPECT_EQ(boxes[i].bbox(), kept[i].bbox());
+    EXPECT_EQ(boxes[i].y0(), 5.0 - static_cast<double>(i));
     EXPECT_EQ(boxes[i].index(), -1);
   }
 }
