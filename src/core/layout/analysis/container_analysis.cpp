@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <utility>
@@ -9,7 +10,7 @@
 #include "core/layout/analysis/box_grouping.h"
 #include "core/layout/analysis/layout_arena.h"
 #include "core/layout/analysis/line_grouping.h"
-#include "core/layout/analysis/reading_order.h"
+#include "core/layout/analysis/text_grouping.h"
 #include "core/layout/analysis/text_hierarchy.h"
 #include "core/layout/types/container.h"
 #include "core/layout/types/item.h"
@@ -46,48 +47,29 @@ void order_boxes_without_flow(std::vector<TextBoxType>& boxes) {
   boxes = std::move(sorted);
 }
 
-std::optional<std::vector<LTTextGroup>> group_and_number_boxes(std::vector<TextBoxType>& boxes,
-                                                               const LAParams& laparams) {
-  std::vector<TextBoxGeometry> geometry;
-  geometry.reserve(boxes.size());
-  for (const TextBoxType& box : boxes) {
-    const LTComponent& b = box.box();
-    geometry.push_back({Rect{b.x0, b.y0, b.x1, b.y1}, box.is_vertical()});
+std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxType>& boxes,
+                                                            const LAParams& laparams,
+                                                            const HierarchyLimits& limits) {
+  TextGroupingResult grouped = group_textboxes_exact_owned(laparams, std::move(boxes), limits);
+  boxes.clear();
+  if (grouped.status != HierarchyStatus::kBuilt) {
+    boxes = std::move(grouped.boxes);
+    order_boxes_without_flow(boxes);
+    return std::nullopt;
   }
-  TextHierarchy hierarchy = group_textboxes_exact(geometry);
-  if (!hierarchy.ok()) return std::nullopt;
-  analyze_text_hierarchy(hierarchy, laparams.boxes_flow);
-
-  const std::size_t n = boxes.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    boxes[i].analyze();
-    boxes[i].set_index(hierarchy.index[i]);
+  IndexAssigner assigner;
+  for (LTTextGroup& group : grouped.groups) {
+    group.analyze(laparams);
+    assigner.run(group);
   }
-  // A child always has a smaller node id than its group, so building groups in node order
-  // finds every child group already built, and each is moved into its only parent.
-  std::vector<std::optional<LTTextGroup>> built(hierarchy.nodes.size());
-  for (std::size_t id = n; id < hierarchy.nodes.size(); ++id) {
-    const HierarchyNode& node = hierarchy.nodes[id];
-    std::vector<TextGroupElement> elements;
-    elements.reserve(node.child_count);
-    for (std::uint32_t child : node.child_ids()) {
-      if (child < n) {
-        elements.emplace_back(boxes[child]);
-      } else {
-        elements.emplace_back(std::move(*built[child]));
-        built[child].reset();
-      }
-    }
-    built[id].emplace(std::move(elements), node.vertical);
+  for (const LTTextGroup& group : grouped.groups) {
+    std::vector<TextBoxType> collected = group.collect_textboxes();
+    std::move(collected.begin(), collected.end(), std::back_inserter(boxes));
   }
-  std::vector<LTTextGroup> groups;
-  groups.reserve(hierarchy.roots.size());
-  for (std::uint32_t root : hierarchy.roots) groups.push_back(std::move(*built[root]));
-
-  // The boxes the roots hold, depth first, are the boxes in ascending number.
-  std::stable_sort(boxes.begin(), boxes.end(),
-                   [](const TextBoxType& a, const TextBoxType& b) { return a.index() < b.index(); });
-  return groups;
+  std::stable_sort(boxes.begin(), boxes.end(), [](const TextBoxType& a, const TextBoxType& b) {
+    return a.index() < b.index();
+  });
+  return std::move(grouped.groups);
 }
 
 void LTLayoutContainer::analyze(const LAParams& laparams) {
@@ -117,12 +99,9 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
   std::vector<TextLineType> empties = arena.materialize_lines(empty_ids);
 
   if (laparams.boxes_flow) {
-    if (auto groups_built = group_and_number_boxes(textboxes, laparams)) {
-      groups = std::move(*groups_built);
-    } else {
-      // The hierarchy gave up (too many candidate pairs): order as without a boxes flow.
-      order_boxes_without_flow(textboxes);
-    }
+    // The page then holds its boxes twice: in the groups, and as copies in its items. When the
+    // hierarchy gives up, `groups` stays as it was, as without a boxes flow.
+    if (auto built = order_boxes_by_flow(textboxes, laparams)) groups = std::move(*built);
   } else {
     order_boxes_without_flow(textboxes);
   }

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/layout/analysis/text_hierarchy.h"
 #include "core/layout/la_params.h"
 #include "core/layout/types/textbox.h"
 
@@ -26,11 +27,13 @@ BoxOrderKey box_order_key(const TextBoxType& box);
 // box_order_key (stable). Indices stay -1.
 void order_boxes_without_flow(std::vector<TextBoxType>& boxes);
 
-// Builds the reading-order hierarchy over `boxes` (in their current order), numbers the boxes,
-// orders each box's lines and returns the root groups, leaving `boxes` sorted by their number.
-// Gives nothing, with `boxes` untouched, when the hierarchy falls back (too many candidate
-// pairs or a failed internal check); the caller then orders the boxes without the flow.
-std::optional<std::vector<LTTextGroup>> group_and_number_boxes(std::vector<TextBoxType>& boxes,
-                                                               const LAParams& laparams);
+// Orders boxes with a boxes flow: builds the reading-order hierarchy over them, puts each root
+// group into reading order and numbers its boxes, and returns the root groups, leaving `boxes`
+// as the groups' boxes in ascending number. When the hierarchy gives up (too many candidate
+// pairs, or a failed internal check) it orders the boxes as without a boxes flow instead and
+// returns nothing.
+std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxType>& boxes,
+                                                            const LAParams& laparams,
+                                                            const HierarchyLimits& limits = {});
 
 }  // namespace kordune

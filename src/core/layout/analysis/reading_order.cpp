@@ -2,25 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "core/layout/types/component.h"
+#include "core/layout/types/reading_order_keys.h"
+
 namespace kordune {
 namespace {
-
-// Left to right, top to bottom: smaller keys come first.
-double lrtb_key(const Rect& b, double bf) {
-  return std::fma(1.0 - bf, b.x0, -((b.y0 + b.y1) * (1.0 + bf)));
-}
-
-// Top to bottom, right to left: smaller keys come first.
-double tbrl_key(const Rect& b, double bf) {
-  return std::fma(-(1.0 + bf), b.x0 + b.x1, -(b.y1 * (1.0 - bf)));
-}
-
-// A strict weak order: NaN keys after every number, equal keys (and two NaNs) tied.
-bool key_before(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 
 void sort_children(TextHierarchy& hierarchy, HierarchyNode& group, double bf) {
   const std::size_t count = group.child_count;
@@ -28,10 +17,12 @@ void sort_children(TextHierarchy& hierarchy, HierarchyNode& group, double bf) {
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint32_t child = group.children[k];
     const Rect& box = hierarchy.nodes[child].bbox;
-    keyed[k] = {group.vertical ? tbrl_key(box, bf) : lrtb_key(box, bf), child};
+    const double key = group.vertical ? tbrl_key(box.x0, box.x1, box.y1, bf)
+                                      : lrtb_key(box.x0, box.y0, box.y1, bf);
+    keyed[k] = {key, child};
   }
   std::stable_sort(keyed.begin(), keyed.begin() + count,
-                   [](const auto& a, const auto& b) { return key_before(a.first, b.first); });
+                   [](const auto& a, const auto& b) { return less_nan_last(a.first, b.first); });
   for (std::size_t k = 0; k < count; ++k) group.children[k] = keyed[k].second;
 }
 
@@ -52,7 +43,8 @@ void analyze_text_group(TextHierarchy& hierarchy, std::uint32_t root,
   }
 }
 
-void IndexAssigner::run(TextHierarchy& hierarchy, std::uint32_t root) {
+void assign_reading_indices(TextHierarchy& hierarchy, std::uint32_t root,
+                            std::int32_t& next_index) {
   // Pre-order: children are pushed last first, so the first child is numbered first.
   std::vector<std::uint32_t> pending{root};
   while (!pending.empty()) {
@@ -60,7 +52,7 @@ void IndexAssigner::run(TextHierarchy& hierarchy, std::uint32_t root) {
     pending.pop_back();
     const HierarchyNode& node = hierarchy.nodes[id];
     if (node.is_leaf()) {
-      hierarchy.index[id] = index++;
+      hierarchy.index[id] = next_index++;
       continue;
     }
     const std::span<const std::uint32_t> children = node.child_ids();
@@ -70,10 +62,10 @@ void IndexAssigner::run(TextHierarchy& hierarchy, std::uint32_t root) {
 
 void analyze_text_hierarchy(TextHierarchy& hierarchy, std::optional<double> boxes_flow) {
   if (!hierarchy.ok()) return;
-  IndexAssigner assigner;
+  std::int32_t next_index = 0;
   for (std::uint32_t root : hierarchy.roots) {
     analyze_text_group(hierarchy, root, boxes_flow);
-    assigner.run(hierarchy, root);
+    assign_reading_indices(hierarchy, root, next_index);
   }
 }
 

@@ -1,6 +1,8 @@
 // Reading order of the text-box hierarchy: every group's children sorted by a key that mixes
-// horizontal and vertical position in the proportion of the boxes flow, then the boxes numbered
-// depth first. Works on the neutral tree of text_hierarchy.h, in place and without recursion.
+// horizontal and vertical position in the proportion of the boxes flow (NaN keys last, equal
+// keys in their order), then the boxes numbered depth first. Works on the neutral tree of
+// text_hierarchy.h, in place and without recursion; the layout groups themselves have the same
+// operations (LTTextGroup::analyze, IndexAssigner).
 #pragma once
 
 #include <cstdint>
@@ -17,14 +19,13 @@ namespace kordune {
 void analyze_text_group(TextHierarchy& hierarchy, std::uint32_t root,
                         std::optional<double> boxes_flow);
 
-// Numbers the boxes under a group depth first, in element order, continuing from `index`.
-struct IndexAssigner {
-  std::int32_t index = 0;
-  void run(TextHierarchy& hierarchy, std::uint32_t root);
-};
+// Numbers the boxes under a group depth first, in element order, from `next_index` on, which
+// it leaves at the number after the last one given.
+void assign_reading_indices(TextHierarchy& hierarchy, std::uint32_t root,
+                            std::int32_t& next_index);
 
-// The container analysis's calling order: each root, in order, is analysed and then numbered
-// by one assigner shared by all roots. Does nothing unless the hierarchy is built.
+// The container analysis's calling order: each root, in order, is analysed and then numbered,
+// the numbers running on from one root to the next. Does nothing unless the hierarchy is built.
 void analyze_text_hierarchy(TextHierarchy& hierarchy, std::optional<double> boxes_flow);
 
 // The input boxes in reading order (ascending `index`): the order in which the container

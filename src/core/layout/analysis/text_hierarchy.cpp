@@ -12,7 +12,6 @@
 #include "core/layout/analysis/spatial/frontier_expansion.h"
 #include "core/layout/analysis/spatial/node_stats.h"
 #include "core/layout/analysis/spatial/spatial_node.h"
-#include "core/utils/plane.h"
 
 namespace kordune {
 namespace {
@@ -25,21 +24,12 @@ using spatial::FrontierEntry;
 using spatial::GroupHeapEntry;
 using spatial::SpatialNode;
 
-// Element indices and ids are kept in 32 bits: the merges double the element count, and the
-// dynamic tree can hold about twice as many nodes as elements.
+// Element ids stay below 2^31, as the queue packs them: the merges double the element count.
+// The dynamic tree's node count, about twice the element count, stays within 32 bits too.
 constexpr std::size_t kMaxBoxes = std::size_t{1} << 29;
 
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr Rect kEmptyBox{kMaxDouble, kMaxDouble, -kMaxDouble, -kMaxDouble};
-
-// An element in the blocker index: its box and its element index.
-struct PlaneElem {
-  PlaneBox box;
-  std::uint32_t idx = 0;
-  PlaneBox bbox() const { return box; }
-};
-
-PlaneBox plane_box(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // The box a layout group gets: its elements' boxes folded into the empty box, in order.
 Rect group_box(std::span<const Rect> element_boxes) {
@@ -59,7 +49,7 @@ TextHierarchy fallback(TextHierarchy result, HierarchyStatus status) {
 class HierarchyBuilder {
  public:
   HierarchyBuilder(std::span<const TextBoxGeometry> boxes, const HierarchyLimits& limits)
-      : n_(boxes.size()), queue_(limits.max_queue_entries) {
+      : n_(boxes.size()), max_pops_(limits.max_queue_pops), queue_(limits.max_queue_entries) {
     const std::size_t capacity = 2 * n_ - 1;  // n elements and at most n - 1 merges
     result_.index.assign(n_, -1);
     result_.nodes.reserve(capacity + 1);
@@ -69,8 +59,6 @@ class HierarchyBuilder {
     areas_.reserve(capacity);
     py_ids_.reserve(capacity);
     bbox_ids_.reserve(capacity);
-    std::vector<PlaneElem> plane_items;
-    plane_items.reserve(n_);
     for (std::size_t i = 0; i < n_; ++i) {
       const Rect& b = boxes[i].bbox;
       HierarchyNode leaf;
@@ -83,15 +71,29 @@ class HierarchyBuilder {
       areas_.push_back(spatial::bbox_area(b));
       py_ids_.push_back(i);
       bbox_ids_.push_back({b, i});
-      plane_items.push_back({plane_box(b), static_cast<std::uint32_t>(i)});
     }
     next_py_id_ = n_;
-    plane_.extend(std::move(plane_items));
     std::vector<std::uint32_t> all(n_);
     std::iota(all.begin(), all.end(), 0U);
-    initial_root_ = SpatialNode::build_range(bbox_ids_, std::move(all), initial_nodes_);
+    initial_root_ = SpatialNode::build_range(bbox_ids_, std::move(all), initial_nodes_,
+                                             &initial_parents_);
+    initial_leaf_of_.assign(n_, spatial::kNoNode);
+    initial_live_.resize(initial_nodes_.size());
+    for (std::uint32_t node = 0; node < initial_nodes_.size(); ++node) {
+      initial_live_[node] = initial_nodes_[node].count;
+      for (std::uint32_t e : initial_nodes_[node].element_indices) initial_leaf_of_[e] = node;
+    }
     dynamic_tree_ = DynamicSpatialTree::build(bbox_ids_);
+    queue_.set_stale_test(
+        [](const void* self, const BestEntry& entry) {
+          const auto* builder = static_cast<const HierarchyBuilder*>(self);
+          return spatial::entry_is_spent(entry, builder->done_, builder->initial_live_);
+        },
+        this);
   }
+
+  HierarchyBuilder(const HierarchyBuilder&) = delete;
+  HierarchyBuilder& operator=(const HierarchyBuilder&) = delete;
 
   TextHierarchy run() {
     const spatial::NodeStats& root = initial_nodes_[initial_root_].stats;
@@ -100,11 +102,17 @@ class HierarchyBuilder {
                                                     root, root, initial_root_, initial_root_);
       if (entry) queue_.push(BestEntry(*entry));
     }
+    std::size_t pops = 0;
     while (!queue_.empty()) {
+      if (++pops > max_pops_) {
+        KD_DTRACE("text hierarchy: search too long, boxes ordered without the flow");
+        result_.queue_peak = queue_.peak_size();
+        return fallback(std::move(result_), HierarchyStatus::kQueueLimit);
+      }
       const BestEntry entry = queue_.pop();
       if (entry.kind() == spatial::EntryKind::kFrontier) {
-        spatial::FrontierBestParams params{initial_nodes_, dynamic_tree_, bboxes_, areas_,
-                                           py_ids_,        done_,         queue_};
+        spatial::FrontierBestParams params{initial_nodes_, initial_live_, dynamic_tree_, bboxes_,
+                                           areas_,         py_ids_,       done_,         queue_};
         expand_frontier_best(entry.frontier(), params);
       } else if (!take_pair(entry.pair())) {
         return fallback(std::move(result_), HierarchyStatus::kInconsistent);
@@ -134,17 +142,26 @@ class HierarchyBuilder {
     return merge(e1, e2);
   }
 
-  // Whether a third live element strictly overlaps the pair's union box.
+  // Whether a third live element strictly overlaps the pair's union box. The dynamic tree
+  // holds every element and skips subtrees whose elements are all merged.
   bool has_blocker(std::uint32_t e1, std::uint32_t e2) {
     const Rect u = spatial::bbox_union(bboxes_[e1], bboxes_[e2]);
-    return plane_.any_with_indices(plane_box(u), [&](std::size_t, const PlaneElem& item) {
-      return item.idx != e1 && item.idx != e2 && !done_[item.idx];
-    });
+    return dynamic_tree_.any_live_overlap(u, e1, e2, bbox_ids_);
+  }
+
+  void mark_done(std::uint32_t e) {
+    done_[e] = 1;
+    dynamic_tree_.mark_spent(e);
+    if (e >= n_) return;
+    for (std::uint32_t node = initial_leaf_of_[e]; node != spatial::kNoNode;
+         node = initial_parents_[node]) {
+      --initial_live_[node];
+    }
   }
 
   bool merge(std::uint32_t e1, std::uint32_t e2) {
-    done_[e1] = 1;
-    done_[e2] = 1;
+    mark_done(e1);
+    mark_done(e2);
     if (!present_[e1]) {
       KD_DCHECK(false, "missing elem1");
       return false;
@@ -167,7 +184,6 @@ class HierarchyBuilder {
     const auto new_idx = static_cast<std::uint32_t>(result_.nodes.size());
     const std::uint64_t new_py_id = next_py_id_++;
     const Rect new_bbox = spatial::bbox_union(bboxes_[e1], bboxes_[e2]);
-    plane_.add({plane_box(new_bbox), new_idx});
     result_.nodes.push_back(group);
     present_.push_back(1);
     bboxes_.push_back(new_bbox);
@@ -206,6 +222,7 @@ class HierarchyBuilder {
   }
 
   std::size_t n_;
+  std::size_t max_pops_;
   TextHierarchy result_;
   std::vector<std::uint8_t> present_;  // the slot still holds its element
   std::vector<std::uint8_t> done_;     // merged into a group
@@ -214,8 +231,10 @@ class HierarchyBuilder {
   std::vector<std::uint64_t> py_ids_;
   std::vector<BBoxId> bbox_ids_;
   std::uint64_t next_py_id_ = 0;
-  Plane<PlaneElem> plane_;
   std::vector<SpatialNode> initial_nodes_;
+  std::vector<std::uint32_t> initial_parents_;
+  std::vector<std::uint32_t> initial_leaf_of_;  // per input box
+  std::vector<std::uint32_t> initial_live_;     // per static node: input boxes not yet merged
   std::uint32_t initial_root_ = 0;
   DynamicSpatialTree dynamic_tree_;
   BestQueue queue_;

@@ -7,8 +7,7 @@
 // aside until every other pair has been dealt with. The reading order (reading_order.h) then
 // puts every group's children in order and numbers the boxes depth first.
 //
-// The result is a neutral tree, so the container analysis can turn it into its layout objects
-// with a small adapter:
+// The result is a neutral tree, which text_grouping.h turns into layout groups:
 // - `nodes[i]` for i < n (n input boxes) is input box i itself: a leaf, its box and vertical
 //   flag as given;
 // - every later node is a group, in creation order: the k-th merge (from 0) is node n + k with
@@ -23,10 +22,16 @@
 // these boxes.
 //
 // Fallback: when the search queue would pass `HierarchyLimits::max_queue_entries` (boxes that
-// all block each other make a pair for every two boxes), when the input is too large to index,
-// or when an internal check fails, `status` says so, `nodes` and `roots` are empty and every
-// `index` is -1. The caller then orders the boxes as it does without a boxes flow. Nothing here
-// ever fails otherwise, NaN coordinates included: they order by the total order (NaN last).
+// all block each other make a pair for every two boxes), when the search takes more than
+// `max_queue_pops` entries out of it, when the input is too large to index, or when an internal
+// check fails, `status` says so, `nodes` and `roots` are empty and every `index` is -1. The
+// caller then orders the boxes as it does without a boxes flow. Nothing here fails otherwise,
+// NaN coordinates included: distances and centres order by the total order, every NaN as one
+// positive NaN, so the tree is the same on every machine.
+//
+// Cost: the search pairs a large group with nearly every live element, so time grows with the
+// square of the number of boxes (about 20 million queue steps for a page-like layout of 10,000
+// boxes); the two limits bound it.
 //
 // Every walk over the tree is a loop: a merge tree can be a chain as deep as the input.
 #pragma once
@@ -48,13 +53,20 @@ struct TextBoxGeometry {
 
 enum class HierarchyStatus : std::uint8_t {
   kBuilt,         // the tree is complete
-  kQueueLimit,    // too many candidate pairs, or too many boxes: order without a boxes flow
+  kQueueLimit,    // too many candidate pairs, too long a search, or too many boxes: order
+                  // without a boxes flow
   kInconsistent,  // an internal check failed (never expected): order without a boxes flow
 };
 
 struct HierarchyLimits {
-  // Entries the search queue may hold at once (32 bytes each).
-  std::size_t max_queue_entries = std::size_t{1} << 24;
+  // Entries the search queue may hold at once (32 bytes each, 128 MiB at this bound). Boxes
+  // that all block each other reach it at about 2,900 boxes; page-like layouts of 10,000 boxes
+  // stay well below it.
+  std::size_t max_queue_entries = std::size_t{1} << 22;
+  // Entries the search may take out of the queue in all. The search can grow with the square
+  // of the input (a large group is paired with nearly every live element); a page-like layout
+  // of 10,000 boxes takes about 21 million.
+  std::size_t max_queue_pops = std::size_t{1} << 25;
 };
 
 inline constexpr std::uint32_t kNoChild = UINT32_MAX;

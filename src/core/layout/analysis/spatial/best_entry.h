@@ -9,8 +9,9 @@
 // ascending, with a frontier entry before a pair. Distances are compared as the signed integer
 // keys of `f64_total_key`, so every float (NaN included) has a fixed place.
 //
-// Element ids equal element indices and stay below 2^32 (the hierarchy refuses larger inputs),
-// so the queue stores them in 32 bits; the sentinel id never reaches an entry.
+// Element ids equal element indices and stay below 2^31 (the hierarchy refuses larger inputs),
+// so the queue packs both ids and the kind into one word; the sentinel id never reaches an
+// entry.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,8 @@ class BestEntry {
   explicit BestEntry(const GroupHeapEntry& pair);
   explicit BestEntry(const FrontierEntry& frontier);
 
-  EntryKind kind() const { return kind_; }
+  EntryKind kind() const { return static_cast<EntryKind>(tie_ & 1); }
+  bool skip_isany() const { return skip_isany_; }
   GroupHeapEntry pair() const;
   FrontierEntry frontier() const;
 
@@ -68,19 +70,21 @@ class BestEntry {
   friend bool comes_before(const BestEntry& a, const BestEntry& b) {
     if (a.skip_isany_ != b.skip_isany_) return !a.skip_isany_;
     if (a.dist_ != b.dist_) return a.dist_ < b.dist_;
-    if (a.id1_ != b.id1_) return a.id1_ < b.id1_;
-    if (a.id2_ != b.id2_) return a.id2_ < b.id2_;
-    return a.kind_ < b.kind_;
+    return a.tie_ < b.tie_;
   }
 
  private:
-  std::int64_t dist_ = 0;   // dist or lb_dist
-  std::uint32_t id1_ = 0;   // id1 or lb_id1
-  std::uint32_t id2_ = 0;   // id2 or lb_id2
+  static constexpr std::uint64_t kId2Mask = 0x7fff'ffff;  // ids stay below 2^31
+
+  std::uint32_t id1() const { return static_cast<std::uint32_t>(tie_ >> 32); }
+  std::uint32_t id2() const { return static_cast<std::uint32_t>((tie_ >> 1) & kId2Mask); }
+
+  std::int64_t dist_ = 0;  // dist or lb_dist
+  // The rest of the order in one word: id1 (or lb_id1) above id2 (or lb_id2) above the kind.
+  std::uint64_t tie_ = 0;
   std::uint32_t first_ = 0;   // elem1_idx or node_a
   std::uint32_t second_ = 0;  // elem2_idx or node_b
   std::uint32_t group_idx_ = 0;
-  EntryKind kind_ = EntryKind::kFrontier;
   PairMode mode_ = PairMode::kInitialIJ;
   bool skip_isany_ = false;
 };

@@ -12,6 +12,8 @@ DynamicSpatialTree DynamicSpatialTree::build(std::span<const BBoxId> elements) {
   tree.root_ = SpatialNode::build_range(elements, std::move(all), tree.nodes_, &tree.parents_);
   tree.elem_leaf_.assign(elements.size(), 0);
   tree.rebuild_elem_leaf();
+  tree.live_.assign(elements.size(), 1);
+  for (const SpatialNode& node : tree.nodes_) tree.live_count_.push_back(node.count);
   return tree;
 }
 
@@ -29,9 +31,17 @@ void DynamicSpatialTree::set_elem_leaf(std::uint32_t element, std::uint32_t leaf
   elem_leaf_[element] = leaf;
 }
 
+std::uint32_t DynamicSpatialTree::live_in(const LeafElements& list) const {
+  std::uint32_t count = 0;
+  for (std::uint32_t e : list) count += (e < live_.size() && live_[e]) ? 1 : 0;
+  return count;
+}
+
 std::uint32_t DynamicSpatialTree::insert(std::uint32_t element, const Rect& bbox,
                                          std::uint64_t id, std::span<const BBoxId> elements) {
   const NodeStats own = NodeStats::from_bbox_and_id(bbox, id);
+  if (element >= live_.size()) live_.resize(element + 1, 0);
+  live_[element] = 1;
   if (nodes_.empty()) {
     SpatialNode leaf;
     leaf.stats = own;
@@ -39,6 +49,7 @@ std::uint32_t DynamicSpatialTree::insert(std::uint32_t element, const Rect& bbox
     leaf.count = 1;
     nodes_.push_back(leaf);
     parents_.push_back(kNoNode);
+    live_count_.push_back(1);
     root_ = 0;
     set_elem_leaf(element, 0);
     return 0;
@@ -48,6 +59,7 @@ std::uint32_t DynamicSpatialTree::insert(std::uint32_t element, const Rect& bbox
   chosen.element_indices.push_back(element);
   chosen.count = static_cast<std::uint32_t>(chosen.element_indices.size());
   chosen.stats = NodeStats::merge(chosen.stats, own);
+  ++live_count_[leaf];
   if (chosen.element_indices.size() > kMaxLeafElements) {
     leaf = split_leaf(leaf, element, elements);
   }
@@ -93,8 +105,10 @@ std::uint32_t DynamicSpatialTree::split_leaf(std::uint32_t leaf, std::uint32_t e
   const auto right_index = left_index + 1;
   nodes_.push_back(left);
   parents_.push_back(leaf);
+  live_count_.push_back(live_in(left.element_indices));
   nodes_.push_back(right);
   parents_.push_back(leaf);
+  live_count_.push_back(live_in(right.element_indices));
 
   SpatialNode& split = nodes_[leaf];
   split.left_child = left_index;
@@ -113,7 +127,41 @@ void DynamicSpatialTree::update_ancestors(std::uint32_t leaf) {
     const SpatialNode& right = nodes_[inner.right_child];
     inner.stats = NodeStats::merge(left.stats, right.stats);
     inner.count = left.count + right.count;
+    live_count_[node] = live_count_[inner.left_child] + live_count_[inner.right_child];
   }
+}
+
+void DynamicSpatialTree::mark_spent(std::uint32_t element) {
+  if (element >= live_.size() || !live_[element]) return;
+  live_[element] = 0;
+  for (std::uint32_t at = elem_leaf_[element]; at != kNoNode; at = parents_[at]) --live_count_[at];
+}
+
+bool DynamicSpatialTree::any_live_overlap(const Rect& query, std::uint32_t skip1,
+                                          std::uint32_t skip2,
+                                          std::span<const BBoxId> elements) const {
+  auto overlaps = [&](const Rect& b) {
+    return b.x0 < query.x1 && query.x0 < b.x1 && b.y0 < query.y1 && query.y0 < b.y1;
+  };
+  if (nodes_.empty()) return false;
+  search_stack_.clear();
+  search_stack_.push_back(root_);
+  while (!search_stack_.empty()) {
+    const std::uint32_t id = search_stack_.back();
+    search_stack_.pop_back();
+    const SpatialNode& node = nodes_[id];
+    // A node's box holds every box under it that has no NaN, and only such boxes can overlap.
+    if (live_count_[id] == 0 || !overlaps(node.stats.bbox)) continue;
+    if (!node.is_leaf()) {
+      search_stack_.push_back(node.right_child);
+      search_stack_.push_back(node.left_child);
+      continue;
+    }
+    for (std::uint32_t e : node.element_indices) {
+      if (live_[e] && e != skip1 && e != skip2 && overlaps(elements[e].bbox)) return true;
+    }
+  }
+  return false;
 }
 
 bool DynamicSpatialTree::contains_elem(std::uint32_t node, std::uint32_t element) const {

@@ -28,6 +28,15 @@ class DynamicSpatialTree {
   // Whether `node` lies on the path from the element's leaf up to the root.
   bool contains_elem(std::uint32_t node, std::uint32_t element) const;
 
+  // Every element starts live; a merged element is marked spent, once.
+  void mark_spent(std::uint32_t element);
+
+  // Whether a live element other than `skip1` and `skip2` strictly overlaps `query` (touching
+  // boxes do not overlap; a NaN coordinate never does). Subtrees without a live element are
+  // not entered.
+  bool any_live_overlap(const Rect& query, std::uint32_t skip1, std::uint32_t skip2,
+                        std::span<const BBoxId> elements) const;
+
   const std::vector<SpatialNode>& nodes() const { return nodes_; }
   std::uint32_t root() const { return root_; }
   std::uint32_t parent(std::uint32_t node) const { return parents_[node]; }
@@ -41,10 +50,14 @@ class DynamicSpatialTree {
   void update_ancestors(std::uint32_t leaf);
   void rebuild_elem_leaf();
   void set_elem_leaf(std::uint32_t element, std::uint32_t leaf);
+  std::uint32_t live_in(const LeafElements& list) const;
 
   std::vector<SpatialNode> nodes_;
   std::vector<std::uint32_t> parents_;    // kNoNode for the root
   std::vector<std::uint32_t> elem_leaf_;  // per element index
+  std::vector<std::uint8_t> live_;        // per element index
+  std::vector<std::uint32_t> live_count_;  // per node: live elements in the subtree
+  mutable std::vector<std::uint32_t> search_stack_;
   std::uint32_t root_ = kNoNode;
   std::vector<std::pair<std::int64_t, std::uint32_t>> sort_scratch_;
 };

@@ -76,9 +76,27 @@ void push_leaf_pairs(const FrontierEntry& entry, const SpatialNode& leaf_a,
   }
 }
 
+bool frontier_is_spent(const FrontierEntry& entry, std::span<const std::uint8_t> done,
+                       std::span<const std::uint32_t> initial_live) {
+  if (entry.mode == PairMode::kGroupOther) return done[entry.group_idx] != 0;
+  if (entry.node_a == entry.node_b) return initial_live[entry.node_a] < 2;
+  return initial_live[entry.node_a] == 0 || initial_live[entry.node_b] == 0;
+}
+
 }  // namespace
 
+bool entry_is_spent(const BestEntry& entry, std::span<const std::uint8_t> done,
+                    std::span<const std::uint32_t> initial_live) {
+  if (entry.kind() == EntryKind::kFrontier) {
+    return frontier_is_spent(entry.frontier(), done, initial_live);
+  }
+  const GroupHeapEntry pair = entry.pair();
+  return done[pair.elem1_idx] != 0 || done[pair.elem2_idx] != 0;
+}
+
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& p) {
+  // Everything a spent entry would push is dropped unused when it comes out.
+  if (frontier_is_spent(entry, p.done, p.initial_live)) return;
   const bool initial = entry.mode == PairMode::kInitialIJ;
   const std::vector<SpatialNode>& nodes = initial ? p.initial_nodes : p.dynamic_tree.nodes();
   const SpatialNode& node_a = nodes[entry.node_a];

@@ -19,6 +19,7 @@ namespace kordune::spatial {
 // it pushes to. All borrowed for the duration of one call.
 struct FrontierBestParams {
   const std::vector<SpatialNode>& initial_nodes;
+  std::span<const std::uint32_t> initial_live;  // per static node: input boxes not yet merged
   const DynamicSpatialTree& dynamic_tree;
   std::span<const Rect> bboxes;
   std::span<const double> areas;
@@ -28,5 +29,11 @@ struct FrontierBestParams {
 };
 
 void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& params);
+
+// Whether an entry can no longer push anything, now or later: a pair with a merged element, a
+// group's search once the group is merged, a search among input boxes with no pair of
+// unmerged boxes left under its nodes (the static tree never gains elements).
+bool entry_is_spent(const BestEntry& entry, std::span<const std::uint8_t> done,
+                    std::span<const std::uint32_t> initial_live);
 
 }  // namespace kordune::spatial

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/layout/analysis/spatial/float_order.h"
+#include "core/layout/types/component.h"
 
 namespace kordune::spatial {
 
@@ -18,15 +19,16 @@ NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) {
                                    b.second_min_py_id};
   std::sort(ids.begin(), ids.end());
   return NodeStats{bbox_union(a.bbox, b.bbox),
-                   nan_min(a.min_w, b.min_w),
-                   nan_min(a.min_h, b.min_h),
-                   nan_max(a.max_area, b.max_area),
+                   min_ignoring_nan(a.min_w, b.min_w),
+                   min_ignoring_nan(a.min_h, b.min_h),
+                   max_ignoring_nan(a.max_area, b.max_area),
                    ids[0],
                    ids[1]};
 }
 
 Rect bbox_union(const Rect& a, const Rect& b) {
-  return Rect{nan_min(a.x0, b.x0), nan_min(a.y0, b.y0), nan_max(a.x1, b.x1), nan_max(a.y1, b.y1)};
+  return Rect{min_ignoring_nan(a.x0, b.x0), min_ignoring_nan(a.y0, b.y0),
+              max_ignoring_nan(a.x1, b.x1), max_ignoring_nan(a.y1, b.y1)};
 }
 
 double bbox_area(const Rect& box) { return (box.x1 - box.x0) * (box.y1 - box.y0); }

@@ -1,6 +1,7 @@
 // The summary every node of the hierarchy's spatial trees keeps about the elements under it,
 // from which the pair search bounds distances without walking the subtree, and the box
-// arithmetic the trees share. Every minimum and maximum here ignores a NaN operand.
+// arithmetic the trees share. Every minimum and maximum here ignores a NaN operand, as the
+// layout objects' boxes do.
 #pragma once
 
 #include <cstdint>

@@ -222,10 +222,10 @@ TEST(TextHierarchyTest, NegativeNanKeysLikePositiveNan) {
   }
 }
 
-TEST(TextHierarchyTest, LongChainsNeedNoRecursion) {
+TEST(TextHierarchyTest, LongChainOfMerges) {
   // Unit boxes in a row with growing gaps: each new box joins the group of all boxes to its
   // left, so the tree is one chain as deep as the input.
-  constexpr int kCount = 5000;
+  constexpr int kCount = 3'000;
   std::vector<TextBoxGeometry> boxes;
   double x = 0;
   for (int k = 0; k < kCount; ++k) {

@@ -134,10 +134,10 @@ TEST(ReadingOrderTest, NumberingIsPreOrderAcrossRoots) {
                                               box(10, 0, 11, 1), box(12, 0, 13, 1)};
   TextHierarchy h = make_tree(boxes, {{1, 0}, {5, 2}, {4, 3}});
   h.roots = {6, 7};
-  IndexAssigner assigner;
-  for (std::uint32_t root : h.roots) assigner.run(h, root);
+  std::int32_t next_index = 0;
+  for (std::uint32_t root : h.roots) assign_reading_indices(h, root, next_index);
   EXPECT_EQ(h.index, (std::vector<std::int32_t>{1, 0, 2, 4, 3}));
-  EXPECT_EQ(assigner.index, 5);
+  EXPECT_EQ(next_index, 5);
   EXPECT_EQ(boxes_in_reading_order(h), (Ids{1, 0, 2, 4, 3}));
 }
 
@@ -147,9 +147,10 @@ TEST(ReadingOrderTest, IndicesAreAPermutation) {
     const double x = (i * 7919) % 600, y = (i * 104729) % 800;
     boxes.push_back(box(x, y, x + 40, y + 8, i % 11 == 0));
   }
+  const TextHierarchy built = group_textboxes_exact(boxes);
+  ASSERT_TRUE(built.ok());
   for (double bf : {-1.0, -0.3, 0.0, 0.5, 1.0}) {
-    TextHierarchy h = group_textboxes_exact(boxes);
-    ASSERT_TRUE(h.ok());
+    TextHierarchy h = built;
     analyze_text_hierarchy(h, bf);
     std::vector<int> seen(boxes.size(), 0);
     for (std::int32_t index : h.index) {
@@ -161,6 +162,31 @@ TEST(ReadingOrderTest, IndicesAreAPermutation) {
     const auto order = boxes_in_reading_order(h);
     for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(h.index[order[k]], std::int32_t(k));
   }
+}
+
+TEST(ReadingOrderTest, DeepChainsNeedNoRecursion) {
+  // A chain a million groups deep: each group holds the previous group and one more box.
+  constexpr std::uint32_t kBoxes = 1'000'000;
+  TextHierarchy h;
+  h.nodes.resize(2 * kBoxes - 1);
+  for (std::uint32_t k = 0; k < kBoxes; ++k) {
+    h.nodes[k].bbox = Rect{double(k), 0, k + 1.0, 1};
+  }
+  for (std::uint32_t k = 1; k < kBoxes; ++k) {
+    HierarchyNode& group = h.nodes[kBoxes + k - 1];
+    const std::uint32_t previous = k == 1 ? 0 : kBoxes + k - 2;
+    group.bbox = Rect{0, 0, k + 1.0, 1};
+    group.child_count = 2;
+    group.children = {k, previous};  // the later box first: reading order swaps them back
+  }
+  h.roots = {2 * kBoxes - 2};
+  h.index.assign(kBoxes, -1);
+  analyze_text_hierarchy(h, 0.5);
+  for (std::uint32_t k = 0; k < kBoxes; ++k) ASSERT_EQ(h.index[k], std::int32_t(k));
+  const auto order = boxes_in_reading_order(h);
+  ASSERT_EQ(order.size(), kBoxes);
+  EXPECT_EQ(order.front(), 0U);
+  EXPECT_EQ(order.back(), kBoxes - 1);
 }
 
 }  // namespace

@@ -171,8 +171,19 @@ struct Context {
     nodes.push_back(node);
     return nodes.back();
   }
+  // Unmerged input boxes under each node, as the hierarchy keeps them.
+  std::vector<std::uint32_t> live_counts() const {
+    std::vector<std::uint32_t> live;
+    for (const SpatialNode& node : nodes) {
+      std::uint32_t count = 0;
+      for (std::uint32_t e : node.element_indices) count += done[e] ? 0 : 1;
+      live.push_back(node.is_leaf() ? count : node.count);
+    }
+    return live;
+  }
   std::vector<GroupHeapEntry> expand(const FrontierEntry& entry) {
-    FrontierBestParams params{nodes, dynamic, bboxes, areas, ids, done, queue};
+    const std::vector<std::uint32_t> live = live_counts();
+    FrontierBestParams params{nodes, live, dynamic, bboxes, areas, ids, done, queue};
     expand_frontier_best(entry, params);
     std::vector<GroupHeapEntry> pairs;
     while (!queue.empty()) pairs.push_back(queue.pop().pair());
@@ -221,8 +232,9 @@ TEST(BestEntryTest, ExpansionSplitsTheLargerNode) {
   FrontierEntry inner_vs_leaf = frontier_entry(0, 0, 12);
   inner_vs_leaf.node_a = 0;
   inner_vs_leaf.node_b = 3;
-  FrontierBestParams params{ctx.nodes, ctx.dynamic, ctx.bboxes, ctx.areas,
-                            ctx.ids,   ctx.done,    ctx.queue};
+  const std::vector<std::uint32_t> live = ctx.live_counts();
+  FrontierBestParams params{ctx.nodes, live,     ctx.dynamic, ctx.bboxes,
+                            ctx.areas, ctx.ids,  ctx.done,    ctx.queue};
   expand_frontier_best(inner_vs_leaf, params);
   ASSERT_EQ(ctx.queue.size(), 2U);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> got;

@@ -50,15 +50,6 @@ TEST(SpatialTreeTest, TotalKeyOrdersEveryDouble) {
   EXPECT_EQ(f64_total_key(std::copysign(kNaN, -1.0)), f64_total_key(kNaN));
 }
 
-TEST(SpatialTreeTest, NanIgnoringMinAndMax) {
-  EXPECT_EQ(nan_min(kNaN, 2.0), 2.0);
-  EXPECT_EQ(nan_min(2.0, kNaN), 2.0);
-  EXPECT_EQ(nan_max(kNaN, 2.0), 2.0);
-  EXPECT_TRUE(std::isnan(nan_min(kNaN, kNaN)));
-  EXPECT_EQ(nan_min(1.0, 2.0), 1.0);
-  EXPECT_EQ(nan_max(1.0, 2.0), 2.0);
-}
-
 TEST(SpatialTreeTest, StatsMergeKeepsTwoSmallestIds) {
   const NodeStats a = NodeStats::from_bbox_and_id({0, 0, 2, 3}, 7);
   EXPECT_EQ(a.second_min_py_id, kNoId);
