@@ -1,6 +1,7 @@
 // Runs arbitrary bytes through the image exporter's limited stream decoding. The first byte picks
-// two filters, the second the predictor parameters, the third the limit. The result must never
-// be longer than the limit.
+// two filters, the second the predictor parameters, the third the limit. Only bytes that no
+// decoding step touched (image codecs and unknown filters pass them on) may exceed the limit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        {kFilters[(pick >> 4) & 7], (pick & 0x80) ? &parms : nullptr}};
   const std::optional<std::size_t> limit =
       data[2] == 0 ? std::nullopt : std::optional<std::size_t>(std::size_t{data[2]} << 10);
-  auto out = kordune::image::decode_stream_data_limited(std::span(data + 3, size - 3), steps, limit);
-  if (out && limit && out->size() > *limit) __builtin_trap();
+  const std::span<const std::uint8_t> input(data + 3, size - 3);
+  auto out = kordune::image::decode_stream_data_limited(input, steps, limit);
+  if (out && limit && out->size() > *limit &&
+      !std::equal(out->begin(), out->end(), input.begin(), input.end())) {
+    __builtin_trap();
+  }
   return 0;
 }

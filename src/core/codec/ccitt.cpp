@@ -206,7 +206,8 @@ bool CCITTG4Parser::flush_line(CcittLineSink& sink) {
 void CCITTG4Parser::store_line(std::span<const CcittPixel> bits, std::size_t y) {
   completed_lines_.push_back(CompletedLine{{bits.begin(), bits.end()}, y});
   stored_pixels_ += bits.size();
-  while (stored_pixels_ > kMaxStoredPixels && completed_lines_.size() > 1) {
+  while ((stored_pixels_ > kMaxStoredPixels || completed_lines_.size() > kMaxStoredLines) &&
+         completed_lines_.size() > 1) {
     stored_pixels_ -= completed_lines_.front().bits.size();
     completed_lines_.pop_front();
   }

@@ -45,8 +45,10 @@ class CCITTG4Parser {
   // Every code can complete a line, so the work per input bit grows with the width; wider lines
   // than any scanner makes are refused.
   static constexpr std::size_t kMaxWidth = std::size_t{1} << 20;
-  // Completed lines that nobody takes are dropped, oldest first, beyond this many pixels.
+  // Completed lines that nobody takes are dropped, oldest first, beyond this many pixels or
+  // lines.
   static constexpr std::size_t kMaxStoredPixels = std::size_t{64} << 20;
+  static constexpr std::size_t kMaxStoredLines = std::size_t{1} << 16;
 
   // All-white lines of `width` pixels; a width above kMaxWidth is refused (InvalidArgument).
   // `bytealign` is kept as given; decoding does not consult it.

@@ -170,6 +170,11 @@ TEST(CcittTest, StoredLinesThatNobodyTakesStayBounded) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().y, 127u);  // the newest lines are kept
   EXPECT_EQ(p.y(), 128u);
+  // Empty lines count too.
+  CCITTG4Parser empty = parser(0);
+  empty.feedbytes(std::vector<std::uint8_t>(CCITTG4Parser::kMaxStoredLines / 4, 0xFF));
+  EXPECT_EQ(empty.take_completed_lines().size(), CCITTG4Parser::kMaxStoredLines);
+  EXPECT_EQ(empty.y(), 2 * CCITTG4Parser::kMaxStoredLines);
 }
 
 // Lines, positions and colours set through the test hooks may be anything; every step must stay
