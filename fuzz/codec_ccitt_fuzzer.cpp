@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The hooks may set anything; every step must stay within the current and reference lines.
   auto parser = kordune::CCITTG4Parser::create(width, false);
-  std::vector<kordune::CcittPixel> line(input.begin(), input.begin() + std::min<std::size_t>(input.size(), 64));
+  const std::span<const std::uint8_t> head = input.first(std::min<std::size_t>(input.size(), 64));
+  std::vector<kordune::CcittPixel> line(head.begin(), head.end());
   parser->set_curline(line);
   parser->set_curpos(static_cast<std::int64_t>(width));
   parser->flush_line();

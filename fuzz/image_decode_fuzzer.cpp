@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parms.set("Colors", kordune::PDFObject(static_cast<std::int64_t>(shape >> 6)));
   parms.set("BitsPerComponent", kordune::PDFObject(std::int64_t{(shape & 0x20) ? 1 : 8}));
   parms.set("EarlyChange", kordune::PDFObject(static_cast<std::int64_t>(pick & 1)));
-  const kordune::FilterStep steps[] = {{kFilters[(pick >> 1) & 7], &parms},
-                                       {kFilters[(pick >> 4) & 7], (pick & 0x80) ? &parms : nullptr}};
+  const kordune::FilterStep steps[] = {
+      {kFilters[(pick >> 1) & 7], &parms},
+      {kFilters[(pick >> 4) & 7], (pick & 0x80) ? &parms : nullptr}};
   const std::optional<std::size_t> limit =
       data[2] == 0 ? std::nullopt : std::optional<std::size_t>(std::size_t{data[2]} << 10);
   const std::span<const std::uint8_t> input(data + 3, size - 3);

@@ -153,8 +153,9 @@ void add_parser_class(ModuleBuilder& builder) {
 }
 
 void add_decoder_class(ModuleBuilder& builder) {
-  py::class_<PyCCITTFaxDecoder> cls(builder.module(), "CCITTFaxDecoder",
-                                    "CCITTFaxDecoder(width, bytealign=False, reversed=False)\n--\n\n");
+  py::class_<PyCCITTFaxDecoder> cls(
+      builder.module(), "CCITTFaxDecoder",
+      "CCITTFaxDecoder(width, bytealign=False, reversed=False)\n--\n\n");
   cls.def(py::init(&make_decoder),
           "__init__(self, width, bytealign=False, reversed=False)\n--\n\n", py::arg("width"),
           py::arg("bytealign") = false, py::arg("reversed") = false);

@@ -178,7 +178,8 @@ def test_class_behaviour(tmp_path):
 def test_argument_errors(tmp_path):
     blocker = tmp_path / "file"
     blocker.write_bytes(b"")
-    with pytest.raises(ValueError, match="^Failed to create ImageWriter: io error: Not a directory"):
+    with pytest.raises(ValueError,
+                       match="^Failed to create ImageWriter: io error: Not a directory"):
         ImageWriter(str(blocker / "sub"))
     with pytest.raises(TypeError, match="output_dir"):
         ImageWriter(tmp_path)

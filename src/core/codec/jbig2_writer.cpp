@@ -71,7 +71,8 @@ Result<std::size_t> Jbig2StreamWriter::write_file(std::span<const Jbig2Segment> 
     last_number = segment.number;
   }
   if (fix_last_page && page_open) {
-    std::vector<std::uint8_t> eop = encode_segment(Jbig2Segment::new_eop(last_number + 1, last_page));
+    std::vector<std::uint8_t> eop =
+        encode_segment(Jbig2Segment::new_eop(last_number + 1, last_page));
     out_.insert(out_.end(), eop.begin(), eop.end());
   }
   const std::uint32_t eof_number = last_number + 1 + (fix_last_page ? 1 : 0);

@@ -83,19 +83,22 @@ TEST(Jbig2Test, LargePageAssociationGetsTheLongForm) {
   Jbig2Segment segment;
   segment.number = 1;
   segment.page_assoc = 300;
-  EXPECT_EQ(hex(Jbig2StreamWriter::encode_segment(segment)), "00000001" "40" "00" "0000012c" "00000000");
+  EXPECT_EQ(hex(Jbig2StreamWriter::encode_segment(segment)),
+            "00000001" "40" "00" "0000012c" "00000000");
 }
 
 TEST(Jbig2Test, ShortFormCountsOfFiveAndSixAreWrittenInTheLongForm) {
   for (std::uint32_t count : {5u, 6u}) {
-    std::string in = "00000009" "00" + hex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(count << 5 | 0x03)});
+    const auto first = static_cast<std::uint8_t>(count << 5 | 0x03);
+    std::string in = "00000009" "00" + hex(std::vector<std::uint8_t>{first});
     for (std::uint32_t i = 0; i < count; ++i) in += "0" + std::to_string(i + 1);
     in += "01" "00000000";
     std::vector<Jbig2Segment> segments = read(unhex(in));
     ASSERT_EQ(segments.size(), 1u);
     std::string out = hex(Jbig2StreamWriter::encode_segment(segments[0]));
     // count | 0xE0000000, then one retention byte: the five bits read (0b00011).
-    EXPECT_EQ(out.substr(10, 10), hex(std::vector<std::uint8_t>{0xE0, 0, 0, static_cast<std::uint8_t>(count), 0x03}));
+    EXPECT_EQ(out.substr(10, 10),
+              hex(std::vector<std::uint8_t>{0xE0, 0, 0, static_cast<std::uint8_t>(count), 0x03}));
     EXPECT_EQ(read(unhex(out)).at(0).retention_flags.ref_segments,
               segments[0].retention_flags.ref_segments);
   }
@@ -140,9 +143,11 @@ TEST(Jbig2Test, UnknownLengths) {
   ASSERT_EQ(segments.size(), 2u);
   EXPECT_TRUE(segments[0].raw_data.empty());
   EXPECT_EQ(segments[0].data_length, kJbig2UnknownLength);
-  EXPECT_EQ(hex(Jbig2StreamWriter::encode_segment(segments[0])), "00000001" "00" "00" "01" "ffffffff");
+  EXPECT_EQ(hex(Jbig2StreamWriter::encode_segment(segments[0])),
+            "00000001" "00" "00" "01" "ffffffff");
   // An immediate generic region of unknown length ends the list.
-  segments = read(unhex("00000001" "30" "00" "01" "00000000" "00000002" "26" "00" "01" "ffffffff" "aa"));
+  segments = read(unhex("00000001" "30" "00" "01" "00000000"
+                        "00000002" "26" "00" "01" "ffffffff" "aa"));
   ASSERT_EQ(segments.size(), 1u);
 }
 

@@ -63,7 +63,10 @@ TEST(BmpWriterTest, GreyPaletteEightBit) {
   TempDir dir;
   Saved saved = save(dir, 8, 2, 2, 1, {0x10, 0x20, 0x30, 0x40});
   std::string palette;
-  for (int i = 0; i < 256; ++i) palette += hex(std::vector<std::uint8_t>{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    palette += hex(std::vector<std::uint8_t>{v, v, v, 0});
+  }
   EXPECT_EQ(saved.bytes_hex, headers_hex("3e040000", "36040000", "02000000", "02000000", "0800",
                                          "08000000", "00010000") +
                                  palette + "30400000" "10200000");

@@ -284,10 +284,10 @@ TEST(ImageWriterTest, Jbig2FilesWithAndWithoutGlobals) {
   // The globals stream, Flate-compressed with trailing newlines, goes in front.
   const PDFStream globals(dict({{"Filter", name("FlateDecode")}}),
                           zlib_compress(unhex(std::string(kSymbols) + "0a0a")));
+  const PDFObject parms(dict({{"JBIG2Globals", PDFObject(globals)}}));
   const PDFStream with_globals(
       dict({{"Filter", names({"FlateDecode", "JBIG2Decode"})},
-            {"DecodeParms", PDFObject(PDFObject::Array{
-                                PDFObject(), PDFObject(dict({{"JBIG2Globals", PDFObject(globals)}}))})}}),
+            {"DecodeParms", PDFObject(PDFObject::Array{PDFObject(), parms})}}),
       zlib_compress(unhex(std::string(kPageInfo) + std::string(kRegion))));
   file = export_image(w, with_globals, {16, 16}, 1, {});
   EXPECT_EQ(file, "Im0_2.jb2");
