@@ -34,6 +34,9 @@ struct ConversionError {
 std::string type_name_of(py::handle value);
 
 [[noreturn]] void raise_type(std::string message);
+// Raises the pending Python error of a failed C API call, or SystemError "attempted to fetch
+// exception but none was set" when the call set none.
+[[noreturn]] void raise_current_error();
 [[noreturn]] void raise_value(std::string message);
 
 template <class T>
