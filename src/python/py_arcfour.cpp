@@ -6,7 +6,7 @@
 #include "core/codec/arcfour.h"
 #include "python/codec_classes.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_value.h"
+#include "python/detail/bound_self.h"
 #include "python/detail/codec_bytes.h"
 
 namespace kordune::python {
@@ -47,7 +47,7 @@ std::unique_ptr<PyArcfour> make_arcfour(py::handle key) {
 }
 
 py::bytes process(py::handle self_obj, py::handle data) {
-  PyArcfour& self = bound_value<PyArcfour>(self_obj, "Arcfour");
+  PyArcfour& self = bound_self<PyArcfour>(self_obj);
   Borrow borrow(self);
   const std::vector<std::uint8_t> input = bytes_from_py(data, "Arcfour.process");
   std::vector<std::uint8_t> output;

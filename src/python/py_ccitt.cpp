@@ -6,7 +6,7 @@
 #include "core/codec/ccitt.h"
 #include "python/codec_classes.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_value.h"
+#include "python/detail/bound_self.h"
 #include "python/detail/codec_bytes.h"
 #include "python/detail/properties.h"
 
@@ -34,11 +34,11 @@ T value_or_raise(Result<T> result) {
 }
 
 CCITTG4Parser& parser_of(py::handle self) {
-  return bound_value<PyCCITTG4Parser>(self, "CCITTG4Parser").parser;
+  return bound_self<PyCCITTG4Parser>(self).parser;
 }
 
 CCITTFaxDecoder& decoder_of(py::handle self) {
-  return bound_value<PyCCITTFaxDecoder>(self, "CCITTFaxDecoder").decoder;
+  return bound_self<PyCCITTFaxDecoder>(self).decoder;
 }
 
 std::unique_ptr<PyCCITTG4Parser> make_parser(py::handle width, py::handle bytealign) {

@@ -9,7 +9,7 @@
 
 #include "core/image/image_writer.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_value.h"
+#include "python/detail/bound_self.h"
 #include "python/detail/errors.h"
 #include "python/detail/registration.h"
 #include "python/py_stream.h"
@@ -25,6 +25,15 @@ struct PyImageWriter {
   ImageWriter inner;
 };
 
+// A PDFStream object (initialised), or TypeError naming the argument.
+const PDFStream& stream_arg(py::handle value) {
+  try {
+    return bound_self<PyPDFStream>(value).stream;
+  } catch (py::error_already_set& error) {
+    rethrow_for_argument(error, "stream");
+  }
+}
+
 std::unique_ptr<PyImageWriter> make_writer(py::handle output_dir) {
   const std::string dir = arg<std::string>(output_dir, "output_dir");
   Result<ImageWriter> writer = ImageWriter::create(dir);
@@ -34,10 +43,9 @@ std::unique_ptr<PyImageWriter> make_writer(py::handle output_dir) {
 
 py::str export_image(py::handle self_obj, py::handle name_obj, py::handle stream_obj,
                      py::handle srcsize_obj, py::handle bits_obj, py::handle colorspace_obj) {
-  PyImageWriter& self = bound_value<PyImageWriter>(self_obj, "ImageWriter");
+  PyImageWriter& self = bound_self<PyImageWriter>(self_obj);
   const std::string name = arg<std::string>(name_obj, "name");
-  const PDFStream& stream =
-      bound_value<PyPDFStream>(stream_obj, "PDFStream", "argument 'stream'").stream;
+  const PDFStream& stream = stream_arg(stream_obj);
   ImageSrcSize srcsize;
   if (!srcsize_obj.is_none()) {
     const auto pair = arg<std::array<std::int32_t, 2>>(srcsize_obj, "srcsize");
