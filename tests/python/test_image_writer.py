@@ -209,8 +209,14 @@ def test_uninitialised_objects_raise(tmp_path):
     with pytest.raises(TypeError, match="not initialized"):
         raw.export_image("a", PDFStream({}, b"x"))
     w = ImageWriter(str(tmp_path))
-    with pytest.raises(TypeError, match="not initialized"):
-        w.export_image("a", PDFStream.__new__(PDFStream))
+    # A collection must not meet the uninitialised PDFStream: its class's own cycle support
+    # cannot yet skip an instance without a value.
+    gc.disable()
+    try:
+        with pytest.raises(TypeError, match="not initialized"):
+            w.export_image("a", PDFStream.__new__(PDFStream))
+    finally:
+        gc.enable()
     del raw
     gc.collect()
 
