@@ -1,6 +1,10 @@
 // GraphicsStateStack: the states saved by "q" and restored by "Q", bounded in depth and in the
 // heap bytes the saved states hold.
 //
+// Saved states share their immutable parts (dash arrays, names, pattern colours, fonts) with
+// the live state and with each other, so a save costs the same whatever those parts hold, and a
+// part that several saved states share counts once against the byte bound.
+//
 // A save beyond either bound is ignored and counted; while ignored saves are outstanding every
 // further save is ignored too, and each restore first matches an ignored save (doing nothing),
 // so "q" and "Q" stay paired exactly as written.
@@ -8,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/interp/interp_limits.h"
@@ -40,12 +45,17 @@ class GraphicsStateStack {
   const std::vector<SavedGraphicsState>& entries() const { return entries_; }
 
  private:
+  // Heap bytes of the parts no saved state shares with another: added per state.
+  static std::size_t unshared_bytes(const SavedGraphicsState& state);
+  // Drops the state's hold on its shared parts; returns the bytes of those no state holds now.
+  std::size_t release_parts(const SavedGraphicsState& state);
+
   std::vector<SavedGraphicsState> entries_;
   std::size_t ignored_ = 0;
+  // Bytes the saved states hold, each shared part counted once.
   std::size_t heap_bytes_ = 0;
+  // How many saved states hold each shared part (by its identity).
+  std::unordered_map<const void*, std::size_t> part_holders_;
 };
-
-// The heap bytes a saved state holds beyond its own size (dash array, names, pattern names).
-std::size_t saved_state_heap_bytes(const SavedGraphicsState& state);
 
 }  // namespace kordune
