@@ -3,7 +3,10 @@
 //
 // Saved states share their immutable parts (dash arrays, names, pattern colours, fonts) with
 // the live state and with each other, so a save costs the same whatever those parts hold, and a
-// part that several saved states share counts once against the byte bound.
+// part that several saved states share counts once against the byte bound. A part is only ever
+// shared by a run of adjacent saved states (the live state gets an older part back only by
+// restoring the state that holds it), so a save counts just the parts the state saved before
+// it does not hold.
 //
 // A save beyond either bound is ignored and counted; while ignored saves are outstanding every
 // further save is ignored too, and each restore first matches an ignored save (doing nothing),
@@ -12,7 +15,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "core/interp/interp_limits.h"
@@ -45,17 +47,16 @@ class GraphicsStateStack {
   const std::vector<SavedGraphicsState>& entries() const { return entries_; }
 
  private:
-  // Heap bytes of the parts no saved state shares with another: added per state.
-  static std::size_t unshared_bytes(const SavedGraphicsState& state);
-  // Drops the state's hold on its shared parts; returns the bytes of those no state holds now.
-  std::size_t release_parts(const SavedGraphicsState& state);
+  // The heap bytes `state` holds that `below` (the state saved before it, or null) does not.
+  static std::size_t added_bytes(const SavedGraphicsState& state,
+                                 const SavedGraphicsState* below);
 
   std::vector<SavedGraphicsState> entries_;
+  // Per entry, the bytes its save added to heap_bytes_.
+  std::vector<std::size_t> added_;
   std::size_t ignored_ = 0;
   // Bytes the saved states hold, each shared part counted once.
   std::size_t heap_bytes_ = 0;
-  // How many saved states hold each shared part (by its identity).
-  std::unordered_map<const void*, std::size_t> part_holders_;
 };
 
 }  // namespace kordune

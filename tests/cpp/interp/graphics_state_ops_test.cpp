@@ -153,5 +153,28 @@ TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheByteBoundAreIgnored) {
   EXPECT_EQ(in.state().graphicstate.dash->first->front(), 1.0);
 }
 
+// Issue 17: saved states share the dash array, so it counts once against the byte bound however
+// many saves hold it; parts of their own still count for each state.
+TEST(GraphicsStateOpsTest, Issue17SharedPartsCountOnceAgainstTheByteBound) {
+  InterpreterLimits limits;
+  limits.max_gstack_bytes = 200;
+  Interp in(limits);
+  std::string content = "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d ";
+  for (int k = 0; k < 50; ++k) content += "q ";
+  in.run(content);
+  EXPECT_EQ(in.state().gstack.size(), 50u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 0u);
+  // Restoring to the first save and saving again reuses the same dash.
+  std::string restore;
+  for (int k = 0; k < 49; ++k) restore += "Q ";
+  in.run(restore + "q");
+  EXPECT_EQ(in.state().gstack.size(), 2u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 0u);
+  // A font name of 60 bytes of its own passes the bound together with the dash.
+  in.run("/" + std::string(60, 'F') + " 12 Tf q");
+  EXPECT_EQ(in.state().gstack.size(), 2u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 1u);
+}
+
 }  // namespace
 }  // namespace kordune
