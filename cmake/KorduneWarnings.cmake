@@ -28,3 +28,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kordune_flags INTERFACE -Wno-maybe-uninitialized)
   endif()
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Boost.MPL before 1.81 (Debian 12 ships 1.74) casts out-of-range values to enums in constant
+  # expressions, which clang 16 and later reject by default (used through Boost.Geometry).
+  target_compile_options(kordune_flags INTERFACE -Wno-enum-constexpr-conversion)
+endif()
