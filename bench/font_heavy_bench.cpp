@@ -61,8 +61,8 @@ class PdfWriter {
     bodies_[num - 1] = fmt::format("{} 0 obj\n{}\nendobj\n", num, body);
   }
   void stream(int num, std::string_view entries, std::string_view data) {
-    object(num, fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", entries, data.size(),
-                            data));
+    object(num,
+           fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", entries, data.size(), data));
   }
   std::string build(int root) const {
     std::string out = "%PDF-1.7\n";
@@ -233,8 +233,8 @@ const std::vector<Document>& documents() {
                              "/usr/share/doc/texlive-doc/luatex/luatexko/luatexko-doc.pdf",
                              "/usr/share/doc/texlive-doc/support/cluttex/doc/cluttex-ja.pdf",
                              "/usr/share/doc/texlive-doc/latex/emoji/emoji-doc.pdf"}) {
-      out.push_back({fs::path(path).stem().string(),
-                     fs::exists(path) ? read_file(path) : std::string()});
+      out.push_back(
+          {fs::path(path).stem().string(), fs::exists(path) ? read_file(path) : std::string()});
     }
     return out;
   }();

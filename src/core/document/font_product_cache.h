@@ -69,7 +69,7 @@ class FontProductCache {
   struct Entry {
     std::shared_ptr<const void> value;
     std::size_t bytes = 0;
-    bool ready = false;               // false while its first caller builds it
+    bool ready = false;                // false while its first caller builds it
     std::list<Key>::iterator recency;  // valid once ready
   };
 

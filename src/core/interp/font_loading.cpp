@@ -79,9 +79,9 @@ Charged<T> stream_product(const PDFObject& value, const PDFDocument* doc, Kind k
 }
 
 // A Unicode map made from the decoded bytes of a stream-valued entry.
-Charged<DynUnicodeMap> unicode_map_product(const PDFObject& value, const PDFDocument* doc,
-                                           Kind kind,
-                                           SharedUnicodeMap (*make)(std::span<const std::uint8_t>)) {
+Charged<DynUnicodeMap> unicode_map_product(
+    const PDFObject& value, const PDFDocument* doc, Kind kind,
+    SharedUnicodeMap (*make)(std::span<const std::uint8_t>)) {
   return stream_product<DynUnicodeMap>(value, doc, kind, [&]() -> Charged<DynUnicodeMap> {
     std::optional<Bytes> bytes = stream_bytes(value, doc);
     if (!bytes) return {};
@@ -149,8 +149,8 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
       return stream_product<FontCMap>(*encoding_entry, doc, Kind::EmbeddedCMap, make).value;
     };
   }
-  auto font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_products(
-      spec, products, is_type0, name, std::move(encoding_map)));
+  auto font = std::make_shared<const PDFCIDFont>(
+      PDFCIDFont::new_with_products(spec, products, is_type0, name, std::move(encoding_map)));
   return {std::move(font), decoded};
 }
 
@@ -195,8 +195,7 @@ std::shared_ptr<const PDFCIDFont> load_font(const std::string& name, const PDFOb
   const auto product = doc->font_products().get_or_build(Kind::Font, ref->objid, [&] {
     auto font = std::make_shared<const Charged<PDFCIDFont>>(build_font(name, value, doc));
     if (!font->value) return FontProductCache::Product{font, 0};
-    return FontProductCache::Product{font,
-                                     sizeof(PDFCIDFont) + font->value->approx_heap_bytes(),
+    return FontProductCache::Product{font, sizeof(PDFCIDFont) + font->value->approx_heap_bytes(),
                                      !font->value->uses_fallback_name()};
   });
   const auto& font = *std::static_pointer_cast<const Charged<PDFCIDFont>>(product);

@@ -54,7 +54,8 @@ std::size_t GraphicsStateStack::added_bytes(const SavedGraphicsState& state,
   const PDFGraphicState* under = below ? &below->graphicstate : nullptr;
   // Colour spaces are copied into every state.
   std::size_t bytes = name_heap_bytes(gs.scs.name) + name_heap_bytes(gs.ncs.name);
-  if (gs.dash && !same_block(gs.dash->first, under && under->dash ? &under->dash->first : nullptr)) {
+  if (gs.dash &&
+      !same_block(gs.dash->first, under && under->dash ? &under->dash->first : nullptr)) {
     bytes += gs.dash->first->size() * sizeof(double);
   }
   if (gs.intent && !same_block(*gs.intent, under && under->intent ? &*under->intent : nullptr)) {

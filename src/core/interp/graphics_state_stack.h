@@ -48,8 +48,7 @@ class GraphicsStateStack {
 
  private:
   // The heap bytes `state` holds that `below` (the state saved before it, or null) does not.
-  static std::size_t added_bytes(const SavedGraphicsState& state,
-                                 const SavedGraphicsState* below);
+  static std::size_t added_bytes(const SavedGraphicsState& state, const SavedGraphicsState* below);
 
   std::vector<SavedGraphicsState> entries_;
   // Per entry, the bytes its save added to heap_bytes_.

@@ -34,8 +34,8 @@ class FontLogDevice : public PDFDevice {
     }
     const PDFCIDFont& font = *ts.font;
     line += fmt::format(" {} base {} descent {} vertical {} dw {}:", font.fontname().value_or("?"),
-                        font.basefont().value_or("?"), num(font.get_descent()),
-                        font.is_vertical(), num(font.default_width()));
+                        font.basefont().value_or("?"), num(font.get_descent()), font.is_vertical(),
+                        num(font.default_width()));
     for (const PDFTextSeqItem& item : seq) {
       const std::string* codes = item.bytes_if();
       if (codes == nullptr) continue;
@@ -64,11 +64,11 @@ std::string text_of(const testing::Bytes& bytes) { return std::string(bytes.begi
 // A TrueType program whose cmap maps the three letters from `first` to glyphs 1, 2 and 3.
 std::string truetype_program(char first) {
   using testing::Segment;
-  const auto delta = static_cast<std::int16_t>(1 - first);
-  return text_of(testing::ttf_with_cmap(
-      {{3, 1, testing::format4({Segment{static_cast<std::uint16_t>(first),
-                                        static_cast<std::uint16_t>(first + 2), delta, {}},
-                                Segment{0xFFFF, 0xFFFF, 1, {}}})}}));
+  const auto start = static_cast<std::uint16_t>(first);
+  const Segment letters{
+      start, static_cast<std::uint16_t>(start + 2), static_cast<std::int16_t>(1 - start), {}};
+  const Segment last{0xFFFF, 0xFFFF, 1, {}};
+  return text_of(testing::ttf_with_cmap({{3, 1, testing::format4({letters, last})}}));
 }
 
 constexpr const char* kAbcToUnicode =
@@ -104,38 +104,47 @@ struct FontDocument {
     testing::PdfBuilder b;
     b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>")
-        .object(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
-                    "<< /F1 30 0 R /F2 33 0 R /F4 38 0 R /N1 46 0 R >> >> /Contents 20 0 R >>")
-        .object(11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
-                    "<< /F1 30 0 R /F5 39 0 R /N2 46 0 R >> /XObject << /X1 50 0 R >> >> "
-                    "/Contents 21 0 R >>")
-        .object(12, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
-                    "<< /F3 36 0 R /F2 33 0 R >> /XObject << /X1 50 0 R >> >> "
-                    "/Contents 22 0 R >>")
+        .object(10,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
+                "<< /F1 30 0 R /F2 33 0 R /F4 38 0 R /N1 46 0 R >> >> /Contents 20 0 R >>")
+        .object(11,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
+                "<< /F1 30 0 R /F5 39 0 R /N2 46 0 R >> /XObject << /X1 50 0 R >> >> "
+                "/Contents 21 0 R >>")
+        .object(12,
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font "
+                "<< /F3 36 0 R /F2 33 0 R >> /XObject << /X1 50 0 R >> >> "
+                "/Contents 22 0 R >>")
         .stream(20, "",
                 "BT /F1 10 Tf <000100020003> Tj /F2 10 Tf <000100020003> Tj /F4 9 Tf (AB) Tj "
                 "/N1 8 Tf (AA) Tj ET")
         .stream(21, "", "BT /F5 12 Tf <0003> Tj /N2 8 Tf (A) Tj ET /X1 Do")
         .stream(22, "", "BT /F3 10 Tf < 20 21 22 > Tj /F2 7 Tf <0002> Tj ET /X1 Do")
-        .object(30, "<< /Type /Font /Subtype /Type0 /BaseFont /Alpha /Encoding /Identity-H "
-                    "/DescendantFonts [31 0 R] /ToUnicode 40 0 R >>")
+        .object(30,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Alpha /Encoding /Identity-H "
+                "/DescendantFonts [31 0 R] /ToUnicode 40 0 R >>")
         .object(31, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Alpha " + adobe_identity +
                         " /FontDescriptor 32 0 R /W [1 [500 600 700]] >>")
-        .object(32, "<< /Type /FontDescriptor /FontName /Alpha /Descent -200 "
-                    "/FontFile2 41 0 R >>")
-        .object(33, "<< /Type /Font /Subtype /Type0 /BaseFont /Beta /Encoding /Identity-H "
-                    "/DescendantFonts [34 0 R] >>")
+        .object(32,
+                "<< /Type /FontDescriptor /FontName /Alpha /Descent -200 "
+                "/FontFile2 41 0 R >>")
+        .object(33,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Beta /Encoding /Identity-H "
+                "/DescendantFonts [34 0 R] >>")
         .object(34, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Beta " + adobe_identity +
                         " /FontDescriptor 35 0 R /DW 450 >>")
         .object(35, "<< /Type /FontDescriptor /FontName /Beta /FontFile2 42 0 R >>")
-        .object(36, "<< /Type /Font /Subtype /Type0 /BaseFont /Gamma /Encoding 43 0 R "
-                    "/DescendantFonts [37 0 R] /ToUnicode 44 0 R >>")
-        .object(37, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Gamma "
-                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
-                    "/W [100 102 800] >>")
+        .object(36,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Gamma /Encoding 43 0 R "
+                "/DescendantFonts [37 0 R] /ToUnicode 44 0 R >>")
+        .object(37,
+                "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Gamma "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+                "/W [100 102 800] >>")
         .object(38, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 45 0 R >>")
-        .object(39, "<< /Type /Font /Subtype /Type0 /BaseFont /Delta /Encoding /Identity-H "
-                    "/DescendantFonts [31 0 R] /ToUnicode 40 0 R >>")
+        .object(39,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /Delta /Encoding /Identity-H "
+                "/DescendantFonts [31 0 R] /ToUnicode 40 0 R >>")
         .stream(40, "/Filter /FlateDecode", testing::deflate_text(tounicode_abc))
         .stream(41, "/Filter /FlateDecode", testing::deflate_text(program_unused))
         .stream(42, "/Filter /FlateDecode", testing::deflate_text(program_xyz))
@@ -143,8 +152,9 @@ struct FontDocument {
         .stream(44, "", tounicode_stu)
         .object(45, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >>")
         .object(46, "<< /Type /Font /Subtype /Type1 /FirstChar 65 /Widths [321] >>")
-        .stream(50, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font "
-                    "<< /F1 30 0 R /F3 36 0 R >> >>",
+        .stream(50,
+                "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font "
+                "<< /F1 30 0 R /F3 36 0 R >> >>",
                 "BT /F1 6 Tf <0002> Tj /F3 6 Tf < 22 > Tj ET");
     pdf = b.build("/Root 1 0 R");
   }
@@ -181,7 +191,10 @@ const std::vector<std::size_t> kAllPages = {0, 1, 2};
 // What the fixture's fonts show, checked by hand: page 1 through ToUnicode 40, program 42's cmap,
 // the shared WinAnsi encoding with /B at 65, and the standard encoding of the nameless font;
 // page 2 through font 39 and the form; page 3 through the code-keyed ToUnicode 44.
-constexpr const char* kShownText = "ABCxyzBBAA" "CABu" "stuyBu";
+constexpr const char* kShownText =
+    "ABCxyzBBAA"
+    "CABu"
+    "stuyBu";
 
 TEST(FontCacheTest, Issue18SameDeviceCallsWithAndWithoutCaching) {
   const FontDocument& fixture = font_document();

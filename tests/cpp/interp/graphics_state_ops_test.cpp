@@ -143,8 +143,9 @@ TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheByteBoundAreIgnored) {
   Interp in(limits);
   // A dash of 20 numbers holds 160 bytes: one save fits; a save of another such dash would pass
   // the bound, and every save after an ignored one is ignored too, so restores stay paired.
-  in.run("[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d q "
-         "[21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40] 0 d q [] 0 d q");
+  in.run(
+      "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d q "
+      "[21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40] 0 d q [] 0 d q");
   EXPECT_EQ(in.state().gstack.size(), 1u);
   EXPECT_EQ(in.state().gstack.ignored_saves(), 2u);
   in.run("Q Q");
