@@ -49,8 +49,12 @@ std::shared_ptr<const void> FontProductCache::get_or_build(Kind kind, std::uint3
 std::shared_ptr<const void> FontProductCache::build_and_store(Key key, Kind kind,
                                                               const Builder& build) {
   Product product;
+  // The recency node is made here, before the lock is taken, so that storing cannot fail and
+  // leave the entry unfinished for the threads waiting on it.
+  std::list<Key> node;
   try {
     product = build();
+    if (capacity_ > 0 && product.cacheable) node.push_back(key);
   } catch (...) {
     // Waiters find no entry and build for themselves.
     std::lock_guard lock(mutex_);
@@ -70,7 +74,8 @@ std::shared_ptr<const void> FontProductCache::build_and_store(Key key, Kind kind
     entry.value = product.value;
     entry.bytes = cost;
     entry.ready = true;
-    entry.recency = recency_.insert(recency_.end(), key);
+    entry.recency = node.begin();
+    recency_.splice(recency_.end(), node);
     bytes_ += cost;
     evict_over_capacity();
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +324,36 @@ TEST(FontCacheTest, Issue18ThreadsShareOneDocument) {
   EXPECT_EQ(stats.builds[static_cast<std::size_t>(Kind::TrueTypeCMap)], 1u);
   EXPECT_EQ(stats.builds[static_cast<std::size_t>(Kind::EmbeddedCMap)], 1u);
   EXPECT_EQ(stats.builds[static_cast<std::size_t>(Kind::Font)], 5u + 2u * kThreads * kPasses);
+}
+
+// Real documents: the project's own LibreOffice and pdfTeX files, and the Korean and Japanese
+// manuals of the TeX Live documentation where installed (their CID fonts with ToUnicode maps).
+TEST(FontCacheTest, Issue18RealDocumentsGiveTheSameCallsWithAndWithoutCaching) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(KORDUNE_SOURCE_DIR) / "tests/data/fonts";
+  const fs::path files[] = {
+      data / "libreoffice_truetype.pdf",
+      data / "pdftex_type1.pdf",
+      "/usr/share/doc/texlive-doc/luatex/luatexko/luatexko-doc.pdf",
+      "/usr/share/doc/texlive-doc/support/cluttex/doc/cluttex-ja.pdf",
+  };
+  int compared = 0;
+  for (const fs::path& file : files) {
+    if (!fs::exists(file)) continue;
+    auto run = [&](bool caching) {
+      const std::size_t capacity = PDFDocument::cache_capacity_for(caching);
+      auto doc = PDFDocument::open_path(file.string(), "", capacity);
+      EXPECT_TRUE(doc.has_value()) << file;
+      std::vector<std::size_t> order((*doc)->page_count());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      return run_pages(**doc, order);
+    };
+    const FontLogDevice off = run(false);
+    EXPECT_FALSE(off.text.empty()) << file;
+    EXPECT_EQ(run(true).log, off.log) << file;
+    ++compared;
+  }
+  EXPECT_GE(compared, 2);
 }
 
 }  // namespace
