@@ -8,10 +8,10 @@
 // table), and, when installed, the LuaTeX manual, the Korean and Japanese manuals of luatexko
 // and cluttex, and the emoji package's manual from the TeX Live documentation.
 //
-// The counters give, per kind, how many
-// products were built in one pass over the document (built_*), beside the number of font
-// dictionaries and of distinct ToUnicode and FontFile2 streams: with caching on, each stream is
-// inflated and parsed at most once per document.
+// items_per_second counts pages. The other counters give, per kind, how many font products were
+// built in one pass over the document (built_*), beside the number of font dictionaries and of
+// distinct ToUnicode and FontFile2 streams: with caching on, each stream is inflated and parsed
+// at most once per document.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <zlib.h>
@@ -309,6 +309,7 @@ void BM_FontHeavy(benchmark::State& state, std::size_t index, bool caching) {
     pages = run_document(**doc, device);
     benchmark::DoNotOptimize(device.chars);
     if (std::exchange(first, false)) {
+      state.PauseTiming();
       const kordune::FontProductCache::Stats stats = (*doc)->font_products().stats();
       for (std::size_t k = 0; k < kordune::FontProductCache::kKinds; ++k) {
         const auto kind = static_cast<kordune::FontProductCache::Kind>(k);
@@ -319,6 +320,7 @@ void BM_FontHeavy(benchmark::State& state, std::size_t index, bool caching) {
       state.counters["fonts"] = static_cast<double>(objects.fonts);
       state.counters["tounicode_streams"] = static_cast<double>(objects.tounicode);
       state.counters["fontfile2_streams"] = static_cast<double>(objects.fontfile2);
+      state.ResumeTiming();
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pages));
