@@ -74,6 +74,15 @@ TEST(CellsTest, TablesOrderedByTopThenLeftAndListedBreadthFirst) {
   EXPECT_EQ(tables[2].cells.front(), (BBox{50, 30, 60, 40}));
 }
 
+TEST(CellsTest, CellsSharingOneCornerJoinBreadthFirst) {
+  const std::vector<BBox> cells = {
+      {0, 0, 10, 10}, {5, 5, 10, 10}, {10, 10, 20, 20}, {5, 5, 6, 6}, {40, 40, 50, 50}};
+  const std::vector<Table> tables = cells_to_tables(cells);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells,
+            (std::vector<BBox>{{0, 0, 10, 10}, {5, 5, 10, 10}, {10, 10, 20, 20}, {5, 5, 6, 6}}));
+}
+
 TEST(CellsTest, TooManyCandidateTestsGiveNoCells) {
   const std::vector<EdgeObj> edges = grid({0, 10, 20}, {0, 10, 20});
   const Intersections found = edges_to_intersections(edges, 3, 3);

@@ -147,6 +147,18 @@ TEST(EdgesTest, WordsToEdgesV) {
   EXPECT_EQ(spans(edges), (std::vector<Span>{{10, 10, 78}, {123, 10, 78}, {200, 10, 78}}));
   EXPECT_EQ(edges[0].height, 68);
   EXPECT_TRUE(words_to_edges_v(words, 5).empty());
+
+  // Keeping the second column compares it with the first: one test over a budget of none.
+  TableLimits limits;
+  limits.column_tests_floor = 0;
+  limits.column_tests_per_word = 0;
+  TableBudget exceeded = TableBudget::None;
+  EXPECT_TRUE(words_to_edges_v(words, 3, limits, &exceeded).empty());
+  EXPECT_EQ(exceeded, TableBudget::WordColumns);
+  limits.column_tests_floor = 1;  // the one comparison of the second column with the first
+  exceeded = TableBudget::None;
+  EXPECT_EQ(words_to_edges_v(words, 3, limits, &exceeded).size(), 3u);
+  EXPECT_EQ(exceeded, TableBudget::None);
 }
 
 }  // namespace

@@ -325,6 +325,25 @@ TEST(TableFinderTest, PagesOverABudgetGiveNoTables) {
                   .empty());
   EXPECT_EQ(exceeded, TableBudget::IntersectionTests);
 
+  // Word columns of the "text" strategy over their budget.
+  Page words;
+  for (int row = 0; row < 4; ++row) {
+    for (double x : {50.0, 150.0, 250.0}) add_text(words.arena, words.chars, "ab", x, 20.0 * row);
+  }
+  TableLimits columns;
+  columns.column_tests_floor = 0;
+  columns.column_tests_per_word = 0;
+  exceeded = TableBudget::None;
+  EXPECT_EQ(extract_tables_from_objects(words.chars, {}, page_geometry(),
+                                        with_strategies("text", "text"), words.arena)
+                .size(),
+            1u);
+  EXPECT_TRUE(extract_tables_from_objects(words.chars, {}, page_geometry(),
+                                          with_strategies("text", "text"), words.arena, columns,
+                                          &exceeded)
+                  .empty());
+  EXPECT_EQ(exceeded, TableBudget::WordColumns);
+
   // Layout text over the page's budget: no tables rather than cut text.
   add_text(page.arena, page.chars, "x", 1, 1);
   TableSettings layout;

@@ -86,9 +86,15 @@ TEST(TableTest, SharedCharacterOrderGivesTheSameRows) {
                               x + 1, i % 9 + 1));
   }
   const PageCharOrder order(chars);
-  LayoutTextBudget budget;
+  PageTextBudget budget = PageTextBudget::for_page(chars.size(), TableLimits{});
   EXPECT_EQ(table.extract(chars, order, TextSettings{}, arena, budget),
             table.extract(chars, TextSettings{}, arena));
+  // Each band of characters is read once per page: 40 characters, 2 cells, 40 assignments
+  // at most. A budget below what this table needs gives no rows.
+  PageTextBudget small;
+  small.char_tests_left = 5;
+  EXPECT_TRUE(table.extract(chars, order, TextSettings{}, arena, small).empty());
+  EXPECT_EQ(small.exceeded, TableBudget::CellChars);
 }
 
 }  // namespace

@@ -249,6 +249,8 @@ std::vector<Table> cells_to_tables(std::vector<BBox> cells) {
 
   // Breadth-first over shared corners, corners of a cell in the order above.
   std::vector<bool> visited(n, false);
+  // Once walked, every cell of a corner is visited: a second walk would add nothing.
+  std::vector<bool> corner_walked(corner_cells.offsets.size() - 1, false);
   std::vector<std::vector<std::uint32_t>> groups;
   std::deque<std::uint32_t> queue;
   for (std::uint32_t start = 0; start < n; ++start) {
@@ -261,7 +263,10 @@ std::vector<Table> cells_to_tables(std::vector<BBox> cells) {
       queue.pop_front();
       group.push_back(i);
       for (std::uint32_t corner = 0; corner < 4; ++corner) {
-        for (std::uint32_t j : corner_cells.at(group_of_slot[4 * i + corner])) {
+        const std::uint32_t group_id = group_of_slot[4 * i + corner];
+        if (corner_walked[group_id]) continue;
+        corner_walked[group_id] = true;
+        for (std::uint32_t j : corner_cells.at(group_id)) {
           if (visited[j]) continue;
           visited[j] = true;
           queue.push_back(j);

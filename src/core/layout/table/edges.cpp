@@ -74,8 +74,8 @@ std::vector<EdgeObj> words_to_edges_h(std::span<const WordObj> words,
   return edges;
 }
 
-std::vector<EdgeObj> words_to_edges_v(std::span<const WordObj> words,
-                                      std::size_t word_threshold) {
+std::vector<EdgeObj> words_to_edges_v(std::span<const WordObj> words, std::size_t word_threshold,
+                                      const TableLimits& limits, TableBudget* exceeded) {
   const std::vector<WordRef> refs = word_refs(words);
   std::vector<std::vector<WordRef>> clusters;
   auto add_clusters = [&](auto&& key) {
@@ -92,8 +92,16 @@ std::vector<EdgeObj> words_to_edges_v(std::span<const WordObj> words,
   // Larger (then earlier) columns win; a box overlapping a kept one, even along a border only,
   // is the same column seen through another alignment.
   std::vector<BBox> kept;
+  const std::uint64_t budget =
+      limits.column_tests_floor + limits.column_tests_per_word * words.size();
+  std::uint64_t tests = 0;
   for (const std::vector<WordRef>& cluster : clusters) {
     if (cluster.size() < word_threshold) continue;
+    tests += kept.size();
+    if (tests > budget) {
+      if (exceeded) *exceeded = TableBudget::WordColumns;
+      return {};
+    }
     const BBox box = bbox_from_words(cluster);
     const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const BBox& other) {
       return bbox_overlap(box, other).has_value();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/layout/table/table_limits.h"
 #include "core/layout/table/table_objects.h"
 #include "core/layout/table/word_obj.h"
 
@@ -19,8 +20,12 @@ std::vector<EdgeObj> words_to_edges_h(std::span<const WordObj> words, std::size_
 
 // Vertical "word_edge" edges at the left of each column of at least `word_threshold` words
 // (aligned by x0, x1 or centre; larger and earlier columns win over overlapping ones), in
-// ascending x0, plus one at the right-most x1; all span the columns' common height.
-std::vector<EdgeObj> words_to_edges_v(std::span<const WordObj> words, std::size_t word_threshold);
+// ascending x0, plus one at the right-most x1; all span the columns' common height. When
+// keeping columns would compare more boxes than the limits allow, `exceeded` is set to
+// WordColumns and no edges are returned.
+std::vector<EdgeObj> words_to_edges_v(std::span<const WordObj> words, std::size_t word_threshold,
+                                      const TableLimits& limits = {},
+                                      TableBudget* exceeded = nullptr);
 
 // Vertical edges whose x0 values chain within snap_x move to their cluster's mean x0, and
 // horizontal edges likewise by top with snap_y; no snapping of an axis unless its tolerance

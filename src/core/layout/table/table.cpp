@@ -88,46 +88,102 @@ std::vector<CellGroup> Table::rows() const {
   return rows;
 }
 
+PageTextBudget PageTextBudget::for_page(std::size_t char_count, const TableLimits& limits) {
+  PageTextBudget budget;
+  budget.char_tests_left =
+      limits.cell_char_tests_floor + limits.cell_char_tests_per_char * char_count;
+  budget.layout.bytes_left = limits.max_layout_text_bytes;
+  return budget;
+}
+
 TableRows Table::extract(std::span<const CharObj> chars, const TextSettings& settings,
                          const ArenaLookup& arena) const {
   const PageCharOrder order(chars);
-  LayoutTextBudget budget;
+  PageTextBudget budget = PageTextBudget::for_page(chars.size(), TableLimits{});
   return extract(chars, order, settings, arena, budget);
 }
 
 TableRows Table::extract(std::span<const CharObj> chars, const PageCharOrder& order,
                          const TextSettings& settings, const ArenaLookup& arena,
-                         LayoutTextBudget& budget) const {
-  const std::span<const PageCharOrder::Entry> entries = order.entries();
+                         PageTextBudget& budget) const {
+  struct Slot {
+    BBox box;
+    std::size_t row;
+    std::size_t column;
+  };
   TableRows out;
-  for (const CellGroup& row : rows()) {
-    TableRow& texts = out.emplace_back();
-    texts.reserve(row.cells.size());
-    for (const std::optional<BBox>& cell : row.cells) {
-      if (!cell) {
-        texts.emplace_back();
+  std::vector<Slot> slots;
+  const std::vector<CellGroup> grid = rows();
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    out.emplace_back(grid[r].cells.size());
+    for (std::size_t c = 0; c < grid[r].cells.size(); ++c) {
+      if (grid[r].cells[c]) slots.push_back({*grid[r].cells[c], r, c});
+    }
+  }
+  // Cells sharing their vertical span (the cells of a row, usually) read the characters of that
+  // band once, ordered by their horizontal middle.
+  std::vector<std::size_t> by_band(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) by_band[k] = k;
+  std::stable_sort(by_band.begin(), by_band.end(), [&](std::size_t a, std::size_t b) {
+    const BBox& p = slots[a].box;
+    const BBox& q = slots[b].box;
+    if (int c = detail::compare_nan_last(p.top, q.top); c != 0) return c < 0;
+    return detail::less_nan_last(p.bottom, q.bottom);
+  });
+  const std::span<const PageCharOrder::Entry> entries = order.entries();
+  std::vector<std::pair<double, std::size_t>> band;  // (h_mid, character index)
+  auto charge = [&](std::uint64_t tests) {
+    if (tests > budget.char_tests_left) {
+      budget.exceeded = TableBudget::CellChars;
+      return false;
+    }
+    budget.char_tests_left -= tests;
+    return true;
+  };
+  for (std::size_t g = 0; g < by_band.size();) {
+    const BBox& first = slots[by_band[g]].box;
+    std::size_t end = g + 1;
+    while (end < by_band.size() && detail::same_key(slots[by_band[end]].box.top, first.top) &&
+           detail::same_key(slots[by_band[end]].box.bottom, first.bottom)) {
+      ++end;
+    }
+    // The characters whose centre lies in [top, bottom): a run of the page's order.
+    band.clear();
+    if (first.top < first.bottom) {
+      auto it = std::partition_point(entries.begin(), entries.end(),
+                                     [&](const auto& e) { return e.v_mid < first.top; });
+      for (; it != entries.end() && it->v_mid < first.bottom; ++it) {
+        band.emplace_back(it->h_mid, it->index);
+      }
+      std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) {
+        return detail::less_nan_last(a.first, b.first);
+      });
+    }
+    if (!charge(band.size())) return {};
+    for (; g < end; ++g) {
+      const Slot& slot = slots[by_band[g]];
+      std::vector<CharId> ids;
+      if (slot.box.x0 < slot.box.x1) {
+        auto it = std::partition_point(band.begin(), band.end(),
+                                       [&](const auto& e) { return e.first < slot.box.x0; });
+        for (; it != band.end() && it->first < slot.box.x1; ++it) ids.push_back(it->second);
+      }
+      if (!charge(ids.size())) return {};
+      std::optional<std::string>& text = out[slot.row][slot.column];
+      if (ids.empty()) {
+        text = std::string();
         continue;
       }
-      // The characters whose centre lies in [x0, x1) x [top, bottom); the order's v_mid range
-      // [top, bottom) holds every candidate.
-      std::vector<CharId> ids;
-      if (cell->top < cell->bottom && cell->x0 < cell->x1) {
-        const auto first = std::partition_point(entries.begin(), entries.end(), [&](const auto& e) {
-          return e.v_mid < cell->top;
-        });
-        for (auto it = first; it != entries.end() && it->v_mid < cell->bottom; ++it) {
-          if (it->h_mid >= cell->x0 && it->h_mid < cell->x1) ids.push_back(it->index);
+      std::sort(ids.begin(), ids.end());
+      if (settings.layout) {
+        text = extract_text_from_char_ids_layout(chars, ids, settings, slot.box, arena,
+                                                 budget.layout);
+        if (budget.layout.exceeded) {
+          budget.exceeded = TableBudget::LayoutText;
+          return {};
         }
-        std::sort(ids.begin(), ids.end());
-      }
-      if (ids.empty()) {
-        texts.emplace_back(std::string());
-      } else if (settings.layout) {
-        texts.emplace_back(
-            extract_text_from_char_ids_layout(chars, ids, settings, *cell, arena, budget));
-        if (budget.exceeded) return {};
       } else {
-        texts.emplace_back(extract_text_from_char_ids(chars, ids, settings, arena));
+        text = extract_text_from_char_ids(chars, ids, settings, arena);
       }
     }
   }

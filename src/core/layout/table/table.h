@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/arena/arena_lookup.h"
 #include "core/layout/table/cell_text_layout.h"
+#include "core/layout/table/table_limits.h"
 #include "core/layout/table/table_objects.h"
 #include "core/layout/table/table_settings.h"
 
@@ -43,6 +45,16 @@ class PageCharOrder {
   std::vector<Entry> entries_;
 };
 
+// What reading the cells of one page may still cost: characters tested against cells, and
+// layout-mode text. Once either runs out, `exceeded` says which.
+struct PageTextBudget {
+  std::uint64_t char_tests_left = 0;
+  LayoutTextBudget layout;
+  TableBudget exceeded = TableBudget::None;
+
+  static PageTextBudget for_page(std::size_t char_count, const TableLimits& limits);
+};
+
 struct Table {
   std::vector<BBox> cells;
 
@@ -57,11 +69,11 @@ struct Table {
   // [x0, x1) x [top, bottom), in character-list order.
   TableRows extract(std::span<const CharObj> chars, const TextSettings& settings,
                     const ArenaLookup& arena) const;
-  // The same with the page's character order built once; layout-mode text draws on `budget`
-  // and the result is empty once the budget is exceeded.
+  // The same with the page's character order built once, drawing on the page's budget; empty
+  // once the budget is exceeded.
   TableRows extract(std::span<const CharObj> chars, const PageCharOrder& order,
                     const TextSettings& settings, const ArenaLookup& arena,
-                    LayoutTextBudget& budget) const;
+                    PageTextBudget& budget) const;
 };
 
 }  // namespace kordune::table

@@ -41,7 +41,8 @@ std::vector<EdgeObj> explicit_edges(const std::vector<ExplicitLine>& lines,
 // Strategy edges of one orientation, then its explicit edges.
 std::vector<EdgeObj> edges_of(Orientation orientation, const std::string& strategy,
                               const std::vector<ExplicitLine>& lines,
-                              const std::vector<WordObj>& words, const TableFinder& finder) {
+                              const std::vector<WordObj>& words, const TableFinder& finder,
+                              TableBudget& exceeded) {
   const TableSettings& settings = finder.settings();
   const bool vertical = orientation == Orientation::Vertical;
   std::vector<EdgeObj> edges;
@@ -52,7 +53,8 @@ std::vector<EdgeObj> edges_of(Orientation orientation, const std::string& strate
     edges = filter_edges(finder.edges(), orientation, kLineEdge,
                          settings.edge_min_length_prefilter);
   } else if (strategy == "text") {
-    edges = vertical ? words_to_edges_v(words, settings.min_words_vertical)
+    edges = vertical ? words_to_edges_v(words, settings.min_words_vertical, finder.limits(),
+                                        &exceeded)
                      : words_to_edges_h(words, settings.min_words_horizontal);
   }
   for (const EdgeObj& edge : explicit_edges(lines, orientation, finder.page_bbox())) {
@@ -63,8 +65,8 @@ std::vector<EdgeObj> edges_of(Orientation orientation, const std::string& strate
 
 void trace_budget([[maybe_unused]] TableBudget budget) {
 #ifndef NDEBUG
-  static constexpr const char* kNames[] = {"none", "intersection tests", "cell tests",
-                                           "layout text"};
+  static constexpr const char* kNames[] = {"none",         "intersection tests", "cell tests",
+                                           "word columns", "cell characters",    "layout text"};
   std::fprintf(stderr, "kordune: table search over its %s budget; the page gives no tables\n",
                kNames[static_cast<int>(budget)]);
 #endif
@@ -79,17 +81,22 @@ TableFinder TableFinder::from_objects(std::vector<CharObj> chars, std::vector<Ed
                      arena, limits);
 }
 
-std::vector<EdgeObj> TableFinder::get_edges() const {
+std::vector<EdgeObj> TableFinder::get_edges(TableBudget* exceeded) const {
   // Words once, for both axes, and only when a strategy reads them.
   std::vector<WordObj> words;
   if (uses_text_strategy(settings_)) {
     words = extract_words(chars_, settings_.text_settings, *arena_);
   }
+  TableBudget passed = TableBudget::None;
   std::vector<EdgeObj> edges = edges_of(Orientation::Vertical, settings_.vertical_strategy,
-                                        settings_.explicit_vertical_lines, words, *this);
+                                        settings_.explicit_vertical_lines, words, *this, passed);
   for (const EdgeObj& edge : edges_of(Orientation::Horizontal, settings_.horizontal_strategy,
-                                      settings_.explicit_horizontal_lines, words, *this)) {
+                                      settings_.explicit_horizontal_lines, words, *this, passed)) {
     edges.push_back(edge);
+  }
+  if (passed != TableBudget::None) {
+    if (exceeded) *exceeded = passed;
+    return {};
   }
   edges = merge_edges(std::move(edges), settings_.snap_x_tolerance, settings_.snap_y_tolerance,
                       settings_.join_x_tolerance, settings_.join_y_tolerance);
@@ -97,11 +104,12 @@ std::vector<EdgeObj> TableFinder::get_edges() const {
 }
 
 std::vector<Table> TableFinder::find_tables(TableBudget* exceeded) const {
-  const std::vector<EdgeObj> edges = get_edges();
+  TableBudget passed = TableBudget::None;
+  const std::vector<EdgeObj> edges = get_edges(&passed);
   Intersections intersections =
       edges_to_intersections(edges, settings_.intersection_x_tolerance,
                              settings_.intersection_y_tolerance, limits_);
-  TableBudget passed = intersections.exceeded;
+  if (passed == TableBudget::None) passed = intersections.exceeded;
   std::vector<BBox> cells;
   if (passed == TableBudget::None) {
     cells = intersections_to_cells(intersections.store, intersections.map, limits_, &passed);
@@ -128,12 +136,12 @@ std::vector<TableRows> extract_tables_from_objects(std::vector<CharObj> chars,
   if (passed == TableBudget::None && !tables.empty()) {
     // The characters are ordered once for all the page's tables.
     const PageCharOrder order(finder.chars());
-    LayoutTextBudget budget{limits.max_layout_text_bytes};
+    PageTextBudget budget = PageTextBudget::for_page(finder.chars().size(), limits);
     for (const Table& table : tables) {
       if (geometry.force_crop && !bbox_overlap_strict(table.bbox(), finder.page_bbox())) continue;
       result.push_back(table.extract(finder.chars(), order, settings.text_settings, arena, budget));
-      if (budget.exceeded) {
-        passed = TableBudget::LayoutText;
+      if (budget.exceeded != TableBudget::None) {
+        passed = budget.exceeded;
         result.clear();
         break;
       }

@@ -24,8 +24,9 @@ class TableFinder {
                                   const ArenaLookup& arena, const TableLimits& limits = {});
 
   // The page's final edges: strategy edges then explicit ones, vertical then horizontal,
-  // merged and filtered by edge_min_length.
-  std::vector<EdgeObj> get_edges() const;
+  // merged and filtered by edge_min_length. Empty when the word columns of the "text" strategy
+  // pass their limit; `exceeded` (when given) then says so.
+  std::vector<EdgeObj> get_edges(TableBudget* exceeded = nullptr) const;
 
   // The tables in the order cells_to_tables gives them. Empty when the page passes one of the
   // limits; `exceeded` (when given) then says which.
