@@ -185,15 +185,16 @@ TEST(TableFinderTest, SnapAndJoinTolerances) {
   EXPECT_EQ(run(page, TableSettings{}), std::vector<TableRows>{grid_rows(2, 3)});
 
   TableSettings tight;
-  tight.snap_x_tolerance = 1;  // the offset columns stay apart
+  tight.snap_x_tolerance = 1;  // the offset rows keep their own columns: a table each
   tight.intersection_x_tolerance = 1;
   tight.intersection_y_tolerance = 1;
-  EXPECT_NE(run(page, tight), std::vector<TableRows>{grid_rows(2, 3)});
+  EXPECT_EQ(run(page, tight), (std::vector<TableRows>{{Row{"r0c0", "r0c1", "r0c2"}},
+                                                      {Row{"r1c0", "r1c1", "r1c2"}}}));
   TableSettings unjoined;
-  unjoined.join_x_tolerance = 1;  // the gaps stay open
+  unjoined.join_x_tolerance = 1;  // the gaps stay open: the middle column has no cells
   unjoined.intersection_x_tolerance = 0.5;
-  const std::vector<TableRows> split = run(page, unjoined);
-  EXPECT_NE(split, std::vector<TableRows>{grid_rows(2, 3)});
+  EXPECT_EQ(run(page, unjoined), (std::vector<TableRows>{{Row{"r0c0"}, Row{"r1c0"}},
+                                                         {Row{"r0c2"}, Row{"r1c2"}}}));
 }
 
 TEST(TableFinderTest, ForceCropKeepsTablesOverlappingThePageArea) {

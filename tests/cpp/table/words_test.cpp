@@ -314,7 +314,8 @@ TEST(WordsTest, SameWordsInSeparateProcesses) {
   ASSERT_GT(length, 0);
   const std::string expected = dump_mixed_page_words();
   ASSERT_NE(expected.find("kl"), std::string::npos);  // rotated words are in the dump
-  const std::string path = ::testing::TempDir() + "kordune_words_dump.txt";
+  const std::string path =
+      ::testing::TempDir() + "kordune_words_dump_" + std::to_string(getpid()) + ".txt";
   const std::string command = "'" + std::string(self) +
                               "' --gtest_filter=WordsTest.DumpForDeterminismCheck >/dev/null 2>&1";
   ASSERT_EQ(setenv(kDumpEnv, path.c_str(), 1), 0);
