@@ -1,7 +1,18 @@
+// The font step of the module builder: the map classes, the lookup classes, the font classes,
+// then the font functions, in the module's fixed registration order.
 #include "python/detail/registration.h"
+#include "python/font_functions.h"
+#include "python/py_cmap.h"
+#include "python/py_cmap_db.h"
+#include "python/py_font.h"
 
 namespace kordune::python {
 
-void register_font(ModuleBuilder& builder) { (void)builder; }
+void register_font(ModuleBuilder& builder) {
+  add_cmap_classes(builder);     // CMap, IdentityCMap, IdentityCMapByte, UnicodeMap
+  add_cmap_db_classes(builder);  // CMapDB, EncodingDB
+  add_font_classes(builder);     // PDFFont, PDFCIDFont
+  add_font_functions(builder);   // name2unicode ... get_widths
+}
 
 }  // namespace kordune::python

@@ -11,7 +11,9 @@ namespace kordune {
 // Each line (split at line feeds, which stay where they are) in display order. Within a line,
 // every paragraph (ended by a paragraph separator other than the line feed, which belongs to
 // it) takes its direction from its first strong character and is reordered on its own; no
-// character is mirrored and combining marks are not moved.
+// character is mirrored and combining marks are not moved. Embedding controls and boundary
+// neutrals stay, with the level of the character before them. Text without right-to-left
+// letters, Arabic numbers or explicit controls is returned as it is.
 std::string reorder_text_per_line(std::string_view text);
 
 // True when a code point lies in U+FB50..U+FDFF or U+FE70..U+FEFF.

@@ -11,6 +11,13 @@ void raise_type(std::string message) {
   throw py::error_already_set();
 }
 
+void raise_current_error() {
+  if (!PyErr_Occurred()) {
+    PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+  }
+  throw py::error_already_set();
+}
+
 void raise_value(std::string message) {
   PyErr_SetString(PyExc_ValueError, message.c_str());
   throw py::error_already_set();

@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "python/detail/sequence_abc.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -34,6 +36,9 @@ struct ConversionError {
 std::string type_name_of(py::handle value);
 
 [[noreturn]] void raise_type(std::string message);
+// Raises the pending Python error of a failed C API call, or SystemError "attempted to fetch
+// exception but none was set" when the call set none.
+[[noreturn]] void raise_current_error();
 [[noreturn]] void raise_value(std::string message);
 
 template <class T>
@@ -94,7 +99,7 @@ struct Converter<std::vector<T>> {
     check_sequence(value);
     py::sequence seq = py::reinterpret_borrow<py::sequence>(value);
     std::vector<T> out;
-    out.reserve(seq.size());
+    out.reserve(reserve_hint(seq.ptr(), static_cast<Py_ssize_t>(seq.size())));
     for (py::handle item : seq) out.push_back(Converter<T>::from(item));
     return out;
   }

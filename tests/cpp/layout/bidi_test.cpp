@@ -1,7 +1,12 @@
 #include "core/layout/bidi.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
+#include <memory>
+#include <random>
 #include <string>
 
 namespace kordune {
@@ -35,9 +40,59 @@ TEST(BidiTest, ReorderTextPerLine) {
       {"paragraph separator", kAlef + kBet + "\u2029" + "ab " + kGimel,
        "\u2029" + kBet + kAlef + "ab " + kGimel},
       {"numbers keep their order", kAlef + " 123", "123 " + kAlef},
+      {"arabic digits keep their order", "\u0627 \u0661\u0662", "\u0661\u0662 \u0627"},
+      {"mixed with numbers", "abc " + kAlef + kBet + " 12 " + kGimel + " def",
+       "abc " + kGimel + " 12 " + kBet + kAlef + " def"},
+      {"information separator ends a paragraph", kAlef + kBet + "\u001C" + kGimel + "a",
+       "\u001C" + kBet + kAlef + "a" + kGimel},
+      // Controls stay in the text, each with the level of the character before it: the
+      // override's closing PDF is reversed with the overridden letters, the zero-width space
+      // stays after the letter it follows.
+      {"override", "ab\u202Ecd\u202Cef", "ab\u202E\u202Cdcef"},
+      {"boundary neutral", kAlef + " ab\u200B " + kBet, kBet + " ab\u200B " + kAlef},
+      // First, the embedding takes the paragraph level (1) and ends up last.
+      {"embedding first", "\u202B" + kAlef + "a", "a" + kAlef + "\u202B"},
   };
   for (const ReorderCase& c : cases) {
     EXPECT_EQ(reorder_text_per_line(c.input), c.expected) << c.name;
+  }
+}
+
+TEST(BidiTest, LeftToRightTextIsReturnedAsIs) {
+  // No right-to-left letter, Arabic number or control: not even ill-formed bytes are touched.
+  EXPECT_EQ(reorder_text_per_line("ab\xFF c\xC3\n\u00E9\u4E2D\t1.5"),
+            "ab\xFF c\xC3\n\u00E9\u4E2D\t1.5");
+}
+
+// ICU's own display order (no mirroring, controls kept) of one paragraph.
+std::string icu_reordered(const std::u16string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_open(), ubidi_close);
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()),
+                static_cast<int32_t>(text.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+  std::u16string out(text.size(), u'\0');
+  ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar*>(out.data()),
+                       static_cast<int32_t>(out.size()), 0, &status);
+  std::string utf8;
+  icu::UnicodeString(reinterpret_cast<const UChar*>(out.data()), static_cast<int32_t>(out.size()))
+      .toUTF8String(utf8);
+  return U_SUCCESS(status) ? utf8 : "ICU failed";
+}
+
+// Without embedding controls and boundary neutrals the order is the standard one, which ICU
+// gives as well.
+TEST(BidiTest, AgreesWithICUWithoutEmbeddingControls) {
+  const std::u16string alphabet = u"a\u05D0\u0627 !1\u0661()[]-,.\t+%\u2067\u2069\u0300";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    const std::size_t n = 1 + rng() % 14;
+    for (std::size_t k = 0; k < n; ++k) text += alphabet[rng() % alphabet.size()];
+    std::string utf8;
+    icu::UnicodeString(reinterpret_cast<const UChar*>(text.data()),
+                       static_cast<int32_t>(text.size()))
+        .toUTF8String(utf8);
+    ASSERT_EQ(reorder_text_per_line(utf8), icu_reordered(text)) << utf8;
   }
 }
 

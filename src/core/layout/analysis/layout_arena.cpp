@@ -1,0 +1,133 @@
+#include "core/layout/analysis/layout_arena.h"
+
+#include <unicode/utf8.h>
+
+#include <string_view>
+
+namespace kordune {
+namespace {
+
+// The Unicode White_Space property.
+bool is_white_space(UChar32 c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+bool has_non_white_space(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (!is_white_space(c)) return true;  // an ill-formed sequence (c < 0) counts as visible
+  }
+  return false;
+}
+
+template <class Box, class Line>
+TextBoxType fill_box(std::vector<TextLineType> lines) {
+  Box box;
+  for (TextLineType& line : lines) {
+    if (Line* typed = line.get_if<Line>()) box.add(std::move(*typed));
+  }
+  return box;
+}
+
+}  // namespace
+
+ArenaTextLine ArenaTextLine::horizontal(double word_margin) {
+  ArenaTextLine line;
+  line.kind = TextLineKind::Horizontal;
+  line.word_margin = word_margin;
+  line.tracker = kLayoutMax;
+  return line;
+}
+
+ArenaTextLine ArenaTextLine::vertical(double word_margin) {
+  ArenaTextLine line;
+  line.kind = TextLineKind::Vertical;
+  line.word_margin = word_margin;
+  line.tracker = -kLayoutMax;
+  return line;
+}
+
+CharId LayoutArena::push_char(LTChar c) {
+  chars.push_back(std::move(c));
+  return static_cast<CharId>(chars.size() - 1);
+}
+
+BoxId LayoutArena::push_box(ArenaTextBox box) {
+  boxes.push_back(std::move(box));
+  return static_cast<BoxId>(boxes.size() - 1);
+}
+
+const std::string& LayoutArena::element_text(const ArenaElem& elem) const {
+  return elem.kind == ArenaElemKind::Char ? chars[elem.id].text : annos[elem.id].text;
+}
+
+bool LayoutArena::line_is_empty(LineId id) const {
+  const ArenaTextLine& line = lines[id];
+  if (line.component.width() <= 0 || line.component.height() <= 0) return true;
+  bool has_any = false;
+  for (const ArenaElem& elem : line.elements) {
+    const std::string& text = element_text(elem);
+    if (has_non_white_space(text)) return false;
+    has_any = has_any || !text.empty();
+  }
+  return has_any;
+}
+
+std::vector<TextLineElement> LayoutArena::materialize_elements(const ArenaTextLine& line) const {
+  std::vector<TextLineElement> elements;
+  elements.reserve(line.elements.size());
+  for (const ArenaElem& elem : line.elements) {
+    if (elem.kind == ArenaElemKind::Char) {
+      elements.emplace_back(chars[elem.id]);
+    } else {
+      elements.emplace_back(annos[elem.id]);
+    }
+  }
+  return elements;
+}
+
+TextLineType LayoutArena::materialize_line(LineId id) const {
+  const ArenaTextLine& record = lines[id];
+  if (record.is_vertical()) {
+    LTTextLineVertical line(record.word_margin);
+    line.component = record.component;
+    line.y0_tracker = record.tracker;
+    line.elements = materialize_elements(record);
+    return line;
+  }
+  LTTextLineHorizontal line(record.word_margin);
+  line.component = record.component;
+  line.x1_tracker = record.tracker;
+  line.elements = materialize_elements(record);
+  return line;
+}
+
+std::vector<TextLineType> LayoutArena::materialize_lines(std::span<const LineId> ids) const {
+  std::vector<TextLineType> out;
+  out.reserve(ids.size());
+  for (LineId id : ids) out.push_back(materialize_line(id));
+  return out;
+}
+
+TextBoxType LayoutArena::materialize_box(BoxId id) const {
+  const ArenaTextBox& record = boxes[id];
+  std::vector<TextLineType> members = materialize_lines(record.lines);
+  if (record.kind == TextBoxKind::Vertical) {
+    return fill_box<LTTextBoxVertical, LTTextLineVertical>(std::move(members));
+  }
+  return fill_box<LTTextBoxHorizontal, LTTextLineHorizontal>(std::move(members));
+}
+
+std::vector<TextBoxType> LayoutArena::materialize_boxes(std::span<const BoxId> ids) const {
+  std::vector<TextBoxType> out;
+  out.reserve(ids.size());
+  for (BoxId id : ids) out.push_back(materialize_box(id));
+  return out;
+}
+
+}  // namespace kordune
