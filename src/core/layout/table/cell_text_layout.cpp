@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/layout/bidi.h"
 #include "core/layout/table/clustering.h"
 #include "core/layout/table/detail/float_order.h"
 #include "core/layout/table/detail/text_scan.h"
@@ -182,7 +183,7 @@ std::string extract_text_layout_refs(std::span<const CharRef> chars, const TextS
   GridText out(budget);
   if (!write_grid(entries, settings, cell, arena, out)) return {};
   std::string text = out.take_text();
-  if (uses_default_directions(settings)) return detail::reorder_for_output(text);
+  if (uses_default_directions(settings)) return reorder_text_for_output(text);
   return text;
 }
 

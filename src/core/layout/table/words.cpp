@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/layout/bidi.h"
 #include "core/layout/table/clustering.h"
 #include "core/layout/table/detail/float_order.h"
 #include "core/layout/table/detail/text_scan.h"
@@ -233,7 +234,7 @@ bool uses_default_directions(const TextSettings& settings) {
 
 std::string maybe_reorder_bidi_default(std::string text, const TextSettings& settings) {
   if (!uses_default_directions(settings)) return text;
-  return detail::reorder_for_output(text);
+  return reorder_text_for_output(text);
 }
 
 }  // namespace kordune::table

@@ -3,10 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cstdint>
-
-#include "core/layout/bidi.h"
 
 namespace kordune::table::detail {
 namespace {
@@ -48,13 +45,6 @@ std::vector<std::string_view> split_scalars(std::string_view text) {
     scalars.push_back(text.substr(start, length));
   });
   return scalars;
-}
-
-std::string reorder_for_output(std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::string(text);
-  return reorder_text_for_output(text);
 }
 
 }  // namespace kordune::table::detail
