@@ -6,13 +6,14 @@
 #include "core/codec/arcfour.h"
 #include "python/codec_classes.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
+#include "python/detail/bound_class.h"
 #include "python/detail/codec_bytes.h"
 
 namespace kordune::python {
 namespace {
 
 struct PyArcfour {
+  using bound_value_tag = BoundValueTag;
   explicit PyArcfour(Arcfour c) : cipher(std::move(c)) {}
   Arcfour cipher;
   // Set while a process() call runs (it releases the interpreter lock), so that a second call
@@ -47,7 +48,7 @@ std::unique_ptr<PyArcfour> make_arcfour(py::handle key) {
 }
 
 py::bytes process(py::handle self_obj, py::handle data) {
-  PyArcfour& self = bound_self<PyArcfour>(self_obj);
+  PyArcfour& self = value_of<PyArcfour>(self_obj);
   Borrow borrow(self);
   const std::vector<std::uint8_t> input = bytes_from_py(data, "Arcfour.process");
   std::vector<std::uint8_t> output;
@@ -64,7 +65,7 @@ py::bytes process(py::handle self_obj, py::handle data) {
 void add_arcfour_class(ModuleBuilder& builder) {
   py::class_<PyArcfour> cls(builder.module(), "Arcfour", "Arcfour(key)\n--\n\n");
   cls.def(py::init(&make_arcfour), "__init__(self, key)\n--\n\n", py::arg("key"));
-  cls.def("process", &process, "process($self, data)\n--\n\n", py::arg("data"));
+  cls.def("process", &process, "process(self, data)\n--\n\n", py::arg("data"));
   builder.add_class(std::move(cls));
 }
 

@@ -6,7 +6,7 @@
 #include "core/codec/ccitt.h"
 #include "python/codec_classes.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
+#include "python/detail/bound_class.h"
 #include "python/detail/codec_bytes.h"
 #include "python/detail/properties.h"
 
@@ -14,10 +14,12 @@ namespace kordune::python {
 namespace {
 
 struct PyCCITTG4Parser {
+  using bound_value_tag = BoundValueTag;
   CCITTG4Parser parser;
 };
 
 struct PyCCITTFaxDecoder {
+  using bound_value_tag = BoundValueTag;
   CCITTFaxDecoder decoder;
 };
 
@@ -34,11 +36,11 @@ T value_or_raise(Result<T> result) {
 }
 
 CCITTG4Parser& parser_of(py::handle self) {
-  return bound_self<PyCCITTG4Parser>(self).parser;
+  return value_of<PyCCITTG4Parser>(self).parser;
 }
 
 CCITTFaxDecoder& decoder_of(py::handle self) {
-  return bound_self<PyCCITTFaxDecoder>(self).decoder;
+  return value_of<PyCCITTFaxDecoder>(self).decoder;
 }
 
 std::unique_ptr<PyCCITTG4Parser> make_parser(py::handle width, py::handle bytealign) {
@@ -99,16 +101,16 @@ void add_parser_class(ModuleBuilder& builder) {
         DropLines sink;
         parser.feedbytes(bytes_from_py(data, "CCITTG4Parser.feedbytes"), sink);
       },
-      "feedbytes($self, data)\n--\n\n", py::arg("data"));
+      "feedbytes(self, data)\n--\n\n", py::arg("data"));
   cls.def(
-      "_do_pass", [](py::handle self) { parser_of(self).do_pass(); }, "_do_pass($self)\n--\n\n");
+      "_do_pass", [](py::handle self) { parser_of(self).do_pass(); }, "_do_pass(self)\n--\n\n");
   cls.def(
       "_do_vertical",
       [](py::handle self, py::handle dx) {
         CCITTG4Parser& parser = parser_of(self);
         parser.do_vertical(arg<std::int32_t>(dx, "dx"));
       },
-      "_do_vertical($self, dx)\n--\n\n", py::arg("dx"));
+      "_do_vertical(self, dx)\n--\n\n", py::arg("dx"));
   cls.def(
       "_do_horizontal",
       [](py::handle self, py::handle n1, py::handle n2) {
@@ -116,13 +118,13 @@ void add_parser_class(ModuleBuilder& builder) {
         const auto first = arg<std::size_t>(n1, "n1");
         parser.do_horizontal(first, arg<std::size_t>(n2, "n2"));
       },
-      "_do_horizontal($self, n1, n2)\n--\n\n", py::arg("n1"), py::arg("n2"));
+      "_do_horizontal(self, n1, n2)\n--\n\n", py::arg("n1"), py::arg("n2"));
   cls.def(
       "_reset_line", [](py::handle self) { parser_of(self).reset_line(); },
-      "_reset_line($self)\n--\n\n");
+      "_reset_line(self)\n--\n\n");
   cls.def(
       "_get_bits", [](py::handle self) { return py::str(parser_of(self).get_bits()); },
-      "_get_bits($self)\n--\n\n");
+      "_get_bits(self)\n--\n\n");
   // Each setter converts its value before touching the parser.
   def_settable(
       cls, "_color", [](py::handle self) { return py::int_(parser_of(self).color()); },
@@ -165,7 +167,7 @@ void add_decoder_class(ModuleBuilder& builder) {
         CCITTFaxDecoder& decoder = decoder_of(self);
         decoder.feedbytes(bytes_from_py(data, "CCITTFaxDecoder.feedbytes"));
       },
-      "feedbytes($self, data)\n--\n\n", py::arg("data"));
+      "feedbytes(self, data)\n--\n\n", py::arg("data"));
   cls.def(
       "output_line",
       [](py::handle self, py::handle y, py::handle bits) {
@@ -173,7 +175,7 @@ void add_decoder_class(ModuleBuilder& builder) {
         const auto row = arg<std::size_t>(y, "y");
         decoder.output_line(row, cells_from_py(bits));
       },
-      "output_line($self, y, bits)\n--\n\n", py::arg("y"), py::arg("bits"));
+      "output_line(self, y, bits)\n--\n\n", py::arg("y"), py::arg("bits"));
   cls.def("close", [](py::handle self) {
     std::span<const std::uint8_t> rows = decoder_of(self).output();
     return py::bytes(reinterpret_cast<const char*>(rows.data()), rows.size());

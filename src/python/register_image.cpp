@@ -9,7 +9,7 @@
 
 #include "core/image/image_writer.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
+#include "python/detail/bound_class.h"
 #include "python/detail/errors.h"
 #include "python/detail/registration.h"
 #include "python/py_stream.h"
@@ -18,6 +18,7 @@ namespace kordune::python {
 namespace {
 
 struct PyImageWriter {
+  using bound_value_tag = BoundValueTag;
   explicit PyImageWriter(ImageWriter writer) : inner(std::move(writer)) {}
   std::mutex mutex;
   // Set when an export ended abnormally (an exception) while holding the lock.
@@ -28,9 +29,9 @@ struct PyImageWriter {
 // A PDFStream object (initialised), or TypeError naming the argument.
 const PDFStream& stream_arg(py::handle value) {
   try {
-    return bound_self<PyPDFStream>(value).stream;
-  } catch (py::error_already_set& error) {
-    rethrow_for_argument(error, "stream");
+    return value_of<PyPDFStream>(value).stream;
+  } catch (py::builtin_exception& error) {
+    raise_type(std::string("argument 'stream': ") + error.what());
   }
 }
 
@@ -43,7 +44,7 @@ std::unique_ptr<PyImageWriter> make_writer(py::handle output_dir) {
 
 py::str export_image(py::handle self_obj, py::handle name_obj, py::handle stream_obj,
                      py::handle srcsize_obj, py::handle bits_obj, py::handle colorspace_obj) {
-  PyImageWriter& self = bound_self<PyImageWriter>(self_obj);
+  PyImageWriter& self = value_of<PyImageWriter>(self_obj);
   const std::string name = arg<std::string>(name_obj, "name");
   const PDFStream& stream = stream_arg(stream_obj);
   ImageSrcSize srcsize;
@@ -80,7 +81,7 @@ void register_image(ModuleBuilder& builder) {
   py::class_<PyImageWriter> cls(builder.module(), "ImageWriter", "ImageWriter(output_dir)\n--\n\n");
   cls.def(py::init(&make_writer), "__init__(self, output_dir)\n--\n\n", py::arg("output_dir"));
   cls.def("export_image", &export_image,
-          "export_image($self, name, stream, srcsize=None, bits=8, colorspace=None)\n--\n\n",
+          "export_image(self, name, stream, srcsize=None, bits=8, colorspace=None)\n--\n\n",
           py::arg("name"), py::arg("stream"), py::arg("srcsize") = py::none(),
           py::arg("bits") = 8, py::arg("colorspace") = py::none());
   builder.add_class(std::move(cls));

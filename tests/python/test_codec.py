@@ -233,9 +233,11 @@ def test_class_signatures():
     assert CCITTG4Parser.__text_signature__ == "(width, bytealign=False)"
     assert CCITTFaxDecoder.__text_signature__ == "(width, bytealign=False, reversed=False)"
     assert Arcfour.__text_signature__ == "(key)"
-    assert CCITTG4Parser._do_horizontal.__text_signature__ == "($self, n1, n2)"
-    assert CCITTFaxDecoder.output_line.__text_signature__ == "($self, y, bits)"
-    assert Arcfour.process.__text_signature__ == "($self, data)"
+    # As the module's other classes: "self", which inspect keeps apart from the parameters.
+    assert str(inspect.signature(CCITTG4Parser._do_horizontal)) == "(self, n1, n2)"
+    assert str(inspect.signature(CCITTG4Parser(1)._do_horizontal)) == "(n1, n2)"
+    assert str(inspect.signature(CCITTFaxDecoder.output_line)) == "(self, y, bits)"
+    assert str(inspect.signature(Arcfour(b"k").process)) == "(data)"
 
 
 # Instances made without __init__ hold no engine object: every member raises TypeError.
@@ -252,7 +254,7 @@ def test_class_signatures():
 def test_uninitialised_instances_raise(cls, calls):
     obj = cls.__new__(cls)
     for call in calls:
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="^_kordune.[A-Za-z0-9]+ object is not initialised$"):
             call(obj)
     del obj
     gc.collect()

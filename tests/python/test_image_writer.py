@@ -1,5 +1,6 @@
 """The ImageWriter class: image streams of a document exported as JPEG, BMP, JBIG2 and raw files."""
 import gc
+import inspect
 import io
 import struct
 import threading
@@ -171,8 +172,8 @@ def test_class_behaviour(tmp_path):
     other = ImageWriter(str(tmp_path / "a" / "b"))
     assert other.export_image("Im0", PDFStream({}, b"new")) == "Im0_1.bin"
     assert ImageWriter.__text_signature__ == "(output_dir)"
-    assert ImageWriter.export_image.__text_signature__ == \
-        "($self, name, stream, srcsize=None, bits=8, colorspace=None)"
+    assert str(inspect.signature(w.export_image)) == \
+        "(name, stream, srcsize=None, bits=8, colorspace=None)"
 
 
 def test_argument_errors(tmp_path):
@@ -206,17 +207,12 @@ def test_argument_errors(tmp_path):
 
 def test_uninitialised_objects_raise(tmp_path):
     raw = ImageWriter.__new__(ImageWriter)
-    with pytest.raises(TypeError, match="not initialized"):
+    with pytest.raises(TypeError, match="^_kordune.ImageWriter object is not initialised$"):
         raw.export_image("a", PDFStream({}, b"x"))
     w = ImageWriter(str(tmp_path))
-    # A collection must not meet the uninitialised PDFStream: its class's own cycle support
-    # cannot yet skip an instance without a value.
-    gc.disable()
-    try:
-        with pytest.raises(TypeError, match="not initialized"):
-            w.export_image("a", PDFStream.__new__(PDFStream))
-    finally:
-        gc.enable()
+    with pytest.raises(TypeError, match="^argument 'stream': _kordune.PDFStream object is not "
+                                        "initialised$"):
+        w.export_image("a", PDFStream.__new__(PDFStream))
     del raw
     gc.collect()
 
