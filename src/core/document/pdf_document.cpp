@@ -89,7 +89,18 @@ std::vector<Dict> PDFDocument::get_trailers() const {
 }
 
 bool PDFDocument::all_xrefs_are_fallback() const {
+  if (xref_index_ready_) return xref_index_.all_fallback();
   return std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
+}
+
+std::span<const XRefIndex::Entry> PDFDocument::entries_of(
+    std::uint32_t objid, std::vector<XRefIndex::Entry>& scratch) const {
+  if (xref_index_ready_) return xref_index_.find(objid);
+  for (const XRef& xref : xrefs_) {
+    auto it = xref.offsets.find(objid);
+    if (it != xref.offsets.end()) scratch.push_back({it->second, xref.is_fallback});
+  }
+  return scratch;
 }
 
 std::vector<std::uint32_t> PDFDocument::cached_objids() const {

@@ -27,6 +27,7 @@
 #include "core/document/page_store.h"
 #include "core/document/security_handler.h"
 #include "core/document/xref.h"
+#include "core/document/xref_index.h"
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
 #include "core/result.h"
@@ -194,14 +195,17 @@ class PDFDocument {
   Result<void> parse(std::string_view password);
   // False when a section of the chain could not be read.
   bool load_xrefs(std::size_t offset);
-  Result<XRef> load_xref_at(std::size_t offset) const;
-  Result<XRef> load_xref_stream(std::size_t offset) const;
+  Result<XRef> load_xref_at(std::size_t offset);
+  Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
   void read_catalog_and_info();
 
   // Objects (pdf_document_objects.cpp).
   Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
+  // The object's entries in section order (from the merged index once the chain is read).
+  std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
+                                               std::vector<XRefIndex::Entry>& scratch) const;
   std::optional<PDFObject> lookup_by_header_scan(std::uint32_t objid) const;
   std::shared_ptr<const HeaderIndex> header_index() const;
   // find_endstream over the bytes from `start` to the end of the file, answered from one list of
@@ -217,6 +221,15 @@ class PDFDocument {
 
   SharedBytes data_;
   std::vector<XRef> xrefs_;
+  // The sections merged for lookups, built once the chain is read; lookups made while it is
+  // being read (an indirect /Length) walk the sections loaded so far.
+  XRefIndex xref_index_;
+  bool xref_index_ready_ = false;
+  // The chain stopped early: a /Prev loop, or a cross-reference stream whose data ends before
+  // the entries it announces. Objects no loaded section describes are then looked up among the
+  // object headers of the file, as for a stale offset. (A section that fails to load brings in
+  // the fallback section, which holds every header.)
+  bool chain_cut_short_ = false;
   Dict catalog_;
   std::vector<Dict> info_;
   std::unique_ptr<PDFSecurityHandler> security_handler_;
