@@ -15,12 +15,9 @@ PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
       limits_(limits),
       cache_capacity_(capacity),
       cache_(capacity),
-      // With the object cache off, one decoded object stream is still kept, so that reading its
-      // members in order decodes it once instead of once per member.
-      objstm_cache_(std::make_unique<ObjectStreamCache>(
-          capacity == 0 ? std::min<std::size_t>(1, limits.object_stream_cache_entries)
-                        : limits.object_stream_cache_entries,
-          limits.object_stream_cache_bytes)) {}
+      // Kept whether the object cache is on or off: reading the members of an object stream
+      // decodes it once instead of once per member.
+      objstm_cache_(std::make_unique<ObjectStreamCache>(limits.object_stream_cache_bytes)) {}
 
 PDFDocument::~PDFDocument() = default;
 
@@ -107,5 +104,7 @@ std::vector<std::uint32_t> PDFDocument::cached_objids() const {
   std::lock_guard lock(cache_mutex_);
   return cache_.keys();
 }
+
+std::size_t PDFDocument::object_stream_cache_bytes() const { return objstm_cache_->bytes(); }
 
 }  // namespace kordune

@@ -35,8 +35,8 @@
 
 namespace kordune {
 
-struct DecodedObjectStream;
 class ObjectStreamCache;
+class ObjectStreamReader;
 class PageIndex;
 class PageLabels;
 struct PDFPage;
@@ -127,12 +127,22 @@ class PDFDocument {
   // Decrypts (when needed) and undoes the stream's filters; the numbers are the stream's own.
   Result<std::vector<std::uint8_t>> decode_stream(const PDFStream& stream) const;
   // As decode_stream, with the numbers under which the stream is stored (they feed the key).
-  Result<std::vector<std::uint8_t>> decode_stream_with_objid(const PDFStream& stream,
-                                                             std::uint32_t objid,
-                                                             std::uint16_t genno) const;
+  // Each filter stops after `max_bytes` (at most the document's own limit), as a stream that
+  // ends early would.
+  Result<std::vector<std::uint8_t>> decode_stream_with_objid(
+      const PDFStream& stream, std::uint32_t objid, std::uint16_t genno,
+      std::size_t max_bytes = SIZE_MAX) const;
   // Undoes the filter chain and predictors of `stream`'s dictionary on `bytes`.
   Result<std::vector<std::uint8_t>> apply_filters(std::vector<std::uint8_t> bytes,
-                                                  const PDFStream& stream) const;
+                                                  const PDFStream& stream,
+                                                  std::size_t max_bytes = SIZE_MAX) const;
+  // The stream's raw bytes, decrypted when the document is encrypted and they are not yet.
+  SharedBytes decrypted_rawdata(const PDFStream& stream, std::uint32_t objid,
+                                std::uint16_t genno) const;
+  // When the stream's filters are FlateDecode steps only, without predictors, their number
+  // (0 for a stream stored as it is): such a stream can be decoded piece by piece
+  // (InflateChain). Nothing for any other chain.
+  std::optional<std::size_t> inflate_steps(const PDFStream& stream) const;
 
   // ---- Font encodings.
 
@@ -143,6 +153,9 @@ class PDFDocument {
 
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
+  // Bytes held by the object streams being read: what has been decoded of them and their
+  // decoding state (for tests).
+  std::size_t object_stream_cache_bytes() const;
 
   // ---- Pages (page_tree.cpp, page_store.cpp).
 
@@ -215,8 +228,13 @@ class PDFDocument {
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
 
   // Object streams (pdf_document_objstm.cpp).
-  Result<std::shared_ptr<const DecodedObjectStream>> load_object_stream(
-      std::uint32_t stream_objid) const;
+  // The reader of object stream `stream_objid`, from the cache or new.
+  Result<std::shared_ptr<ObjectStreamReader>> load_object_stream(std::uint32_t stream_objid) const;
+  // A reader over the stream stored under (objid, genno): decoded piece by piece when its
+  // filters allow it, else decoded whole now.
+  Result<std::shared_ptr<ObjectStreamReader>> make_object_stream_reader(const PDFStream& stream,
+                                                                        std::uint32_t objid,
+                                                                        std::uint16_t genno) const;
   std::shared_ptr<const ObjStmIndex> build_objstm_index() const;
 
   SharedBytes data_;
