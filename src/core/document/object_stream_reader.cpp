@@ -26,7 +26,9 @@ bool is_blank(std::uint8_t c) {
 // /N or /First: present, an integer, not negative.
 Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
   const PDFObject* value = attrs.get(key);
-  if (value == nullptr) return fail(PdfError::syntax_error(fmt::format("missing {} in ObjStm", key)));
+  if (value == nullptr) {
+    return fail(PdfError::syntax_error(fmt::format("missing {} in ObjStm", key)));
+  }
   std::int64_t n = KD_TRY(value->as_int());
   if (n < 0) return fail(PdfError::syntax_error(fmt::format("invalid {} in ObjStm: {}", key, n)));
   return static_cast<std::size_t>(n);

@@ -305,7 +305,9 @@ Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
   });
   xref.trailer = find_trailer(data);
   if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
-  if (xref.trailer.get("Root") == nullptr) complete_trailer_from_objects(data, headers, xref.trailer);
+  if (xref.trailer.get("Root") == nullptr) {
+    complete_trailer_from_objects(data, headers, xref.trailer);
+  }
   return xref;
 }
 

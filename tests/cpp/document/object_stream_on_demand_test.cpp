@@ -20,7 +20,8 @@ PDFDocument::Ptr open_with(const std::string& pdf, std::size_t capacity,
                            std::size_t objstm_cache_bytes = std::size_t{64} << 20) {
   DocumentLimits limits;
   limits.object_stream_cache_bytes = objstm_cache_bytes;
-  auto doc = PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(pdf), "", capacity, limits);
+  auto doc =
+      PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(pdf), "", capacity, limits);
   EXPECT_TRUE(doc.has_value());
   return doc ? *doc : nullptr;
 }
@@ -35,7 +36,8 @@ std::string describe(const Result<PDFDocument::SharedObject>& object) {
 // that cross the first stretch decoded).
 PdfBuilder members_file() {
   PdfBuilder b;
-  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   for (std::uint32_t i = 0; i < 40; ++i) {
     std::string body;
     switch (i % 4) {
@@ -151,7 +153,8 @@ TEST(ObjectStreamOnDemandTest, ChecksGiveTheSameErrors) {
 TEST(ObjectStreamOnDemandTest, Bug17MembersOfBombStreamsDecodeOnlyTheirStart) {
   constexpr std::uint32_t kStreams = 20;
   PdfBuilder b;
-  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   for (std::uint32_t i = 0; i < kStreams; ++i) {
     b.stream_member(100 + i, 200 + i, fmt::format("<< /Type /Font /Name /F{} >>", i));
   }

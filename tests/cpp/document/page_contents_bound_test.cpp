@@ -23,7 +23,8 @@ PDFDocument::Ptr page_doc(const std::string& contents,
   PdfBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents + " >>");
+      .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents +
+                     " >>");
   for (std::size_t i = 0; i < streams.size(); ++i) {
     b.stream(static_cast<std::uint32_t>(10 + i), streams[i].first, streams[i].second);
   }
@@ -76,7 +77,8 @@ TEST(PageContentsBoundTest, Bug17RepeatedStreamIsDecodedOnceAndShared) {
 // limit, listed sixteen times, then a small stream. The first copy fills the limit and the
 // rest of the content is dropped.
 TEST(PageContentsBoundTest, Bug17BombListedManyTimesStopsAtTheLimit) {
-  const std::string bomb = testing::deflate_text(testing::deflate_text(std::string(4 * kLimit, ' ')));
+  const std::string bomb =
+      testing::deflate_text(testing::deflate_text(std::string(4 * kLimit, ' ')));
   auto doc = page_doc(repeated("10 0 R", 16, "11 0 R"),
                       {{"/Filter [/FlateDecode /FlateDecode]", bomb}, {"", "0 0 m S"}});
   ASSERT_TRUE(doc);

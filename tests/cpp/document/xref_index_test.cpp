@@ -15,13 +15,16 @@ using testing::PdfBuilder;
 XRef section(std::initializer_list<std::pair<std::uint32_t, std::size_t>> offsets,
              bool fallback = false) {
   XRef xref;
-  for (auto [objid, offset] : offsets) xref.offsets[objid] = XRefEntry{std::nullopt, offset, 0, false};
+  for (auto [objid, offset] : offsets) {
+    xref.offsets[objid] = XRefEntry{std::nullopt, offset, 0, false};
+  }
   xref.is_fallback = fallback;
   return xref;
 }
 
 TEST(XRefIndexTest, EntriesInSectionOrderWithTheirFallbackFlags) {
-  XRefIndex index({section({{1, 10}, {2, 20}}), section({{2, 21}}), section({{1, 12}, {3, 30}}, true)});
+  XRefIndex index(
+      {section({{1, 10}, {2, 20}}), section({{2, 21}}), section({{1, 12}, {3, 30}}, true)});
   auto one = index.find(1);
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[0].entry.offset, 10u);
@@ -45,7 +48,8 @@ TEST(XRefIndexTest, EntriesInSectionOrderWithTheirFallbackFlags) {
 TEST(XRefIndexTest, Bug17ManyIncrementalUpdates) {
   constexpr int kUpdates = 2000;
   PdfBuilder b;
-  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
   b.object(4, "0");
   for (int i = 1; i <= kUpdates; ++i) {
     b.end_section("/Root 1 0 R");
