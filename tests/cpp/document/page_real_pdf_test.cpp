@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "core/document/page_index.h"
 #include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
@@ -167,7 +169,9 @@ TEST(PageRealPdfTest, MatchesPdfinfoAndQpdf) {
   if (!run("command -v pdfinfo && command -v qpdf && command -v python3")) {
     GTEST_SKIP() << "pdfinfo, qpdf or python3 is missing";
   }
-  fs::path dir = fs::path(::testing::TempDir()) / "kordune_page_real_pdf";
+  // One folder per process: test runs of several checkouts may share the machine.
+  fs::path dir =
+      fs::path(::testing::TempDir()) / fmt::format("kordune_page_real_pdf-{}", getpid());
   fs::create_directories(dir);
   std::size_t compared = 0;
   for (const char* source : kSources) {
@@ -215,7 +219,8 @@ TEST(PageRealPdfTest, RelabelledQdfMatchesQpdf) {
   if (!fs::exists(source) || !run("command -v pdfinfo && command -v qpdf && command -v fix-qdf")) {
     GTEST_SKIP() << "libtasn1.pdf, pdfinfo, qpdf or fix-qdf is missing";
   }
-  fs::path dir = fs::path(::testing::TempDir()) / "kordune_page_relabelled";
+  fs::path dir =
+      fs::path(::testing::TempDir()) / fmt::format("kordune_page_relabelled-{}", getpid());
   fs::create_directories(dir);
   std::string qdf = (dir / "plain.qdf").string();
   std::string relabelled = (dir / "relabelled.pdf").string();
