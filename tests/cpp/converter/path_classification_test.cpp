@@ -43,7 +43,9 @@ class PathRecords {
 // A record as text: "line (x y) (x y)", "rect (x0 y0 x1 y1)" or "curve (x y) ...".
 std::string describe(const ArenaItem& item) {
   const auto pt = [](Point p) { return "(" + fmt::format("{} {}", p.x, p.y) + ")"; };
-  if (const auto* line = item.get_if<ArenaLine>()) return "line " + pt(line->p0) + " " + pt(line->p1);
+  if (const auto* line = item.get_if<ArenaLine>()) {
+    return "line " + pt(line->p0) + " " + pt(line->p1);
+  }
   if (const auto* rect = item.get_if<ArenaRect>()) {
     return fmt::format("rect ({} {} {} {})", rect->bbox.x0, rect->bbox.y0, rect->bbox.x1,
                        rect->bbox.y1);

@@ -128,7 +128,8 @@ void PDFLayoutAnalyzer::paint_subpath(std::span<const PathOp> path,
     next += pairs;
     const PathOp& source = op.op == 'h' ? first : op;
     if (const std::size_t last = 2 * pairs_of(source); last >= 2) {
-      points_.push_back(apply_matrix_pt(ctm_, {source.numbers[last - 2], source.numbers[last - 1]}));
+      const Point end{source.numbers[last - 2], source.numbers[last - 1]};
+      points_.push_back(apply_matrix_pt(ctm_, end));
     }
   }
 
