@@ -1,9 +1,9 @@
 // PDFLayoutAnalyzer: the common core of the layout devices. It turns the interpreter's drawing
 // calls into drawing records (core/arena/arena_records.h) in the page arena: text through
-// text_rendering.h, paths through path_classification.h, images, figures and marked content
-// here. It keeps the container that receives new records (the page's, or the innermost open
-// figure's), the containers and states of the open figures, and the open marked-content
-// sections.
+// text_rendering.h, paths through paint_path (pdf_layout_analyzer_paths.cpp), images, figures
+// and marked content here. It keeps the container that receives new records (the page's, or
+// the innermost open figure's), the containers and states of the open figures, and the open
+// marked-content sections.
 //
 // Device operations return nothing, so the first error met (an interning failure, an open
 // figure at the end of the page) is kept: status() reports it, and the page job reports it
