@@ -1,9 +1,11 @@
 // Opens arbitrary bytes as a PDF and walks its pages: the lazy page iterator (inherited
 // attributes, boxes, rotation, content streams), the page index with cached page builds, the
 // media-box list and every page label. Any outcome is fine except a crash, a hang or a
-// sanitizer report, or a built page without its media box and crop box.
+// sanitizer report, a page that fails to build (a page always has a media box, its own,
+// inherited or the default), or a media-box list that disagrees with the built pages.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "core/document/page_index.h"
@@ -41,15 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t n = 0; n < kMaxSteps; ++n) {
     auto step = pages.next();
     if (!step) break;
-    if (*step) check_page(**step, doc);
+    if (!*step) __builtin_trap();
+    check_page(**step, doc);
   }
   const kordune::PageIndex& index = doc.page_index();
+  auto boxes = doc.page_mediaboxes();
+  if (boxes && boxes->size() != index.len()) __builtin_trap();
   for (std::size_t i = 0; i < index.len() && i < kMaxSteps; ++i) {
-    if (auto page = doc.get_page_cached(i)) check_page(**page, doc);
+    auto page = doc.get_page_cached(i);
+    if (!page) continue;  // its object no longer loads
+    check_page(**page, doc);
+    // Bit for bit, so that a NaN coordinate compares equal to itself.
+    if (boxes && std::memcmp(&*(*page)->mediabox, &(*boxes)[i], sizeof(kordune::Rect)) != 0) {
+      __builtin_trap();
+    }
   }
   // Past the end must be an error, never a page.
   if (doc.get_page_cached(index.len())) __builtin_trap();
-  if (auto boxes = doc.page_mediaboxes(); boxes && boxes->size() != index.len()) __builtin_trap();
   (void)doc.get_page_count();
   if (auto labels = doc.get_page_labels()) {
     for (std::size_t n = 0; n < kMaxSteps && labels->next(); ++n) {

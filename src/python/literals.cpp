@@ -5,6 +5,7 @@
 #include "python/detail/args.h"
 #include "python/detail/interning.h"
 #include "python/detail/lossy_text.h"
+#include "python/detail/sequence_abc.h"
 
 namespace kordune::python {
 namespace {
@@ -26,7 +27,7 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
     return std::nullopt;
   }
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
+  bytes.reserve(reserve_hint(value, size));
   for (Py_ssize_t i = 0; i < size; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(value, i));
     PyObject* index = item ? PyNumber_Index(item.ptr()) : nullptr;

@@ -10,10 +10,12 @@ namespace kordune::python {
 
 // Immutable; two objects stand for the same name only when they are the same object.
 struct PyPSLiteral {
+  using bound_value_tag = BoundValueTag;
   std::string name;  // the name's bytes
 };
 
 struct PyPSKeyword {
+  using bound_value_tag = BoundValueTag;
   std::string name;  // the keyword's bytes
 };
 

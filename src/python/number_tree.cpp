@@ -18,32 +18,12 @@ py::object lookup(const PyNumberTree& tree, std::int64_t key) {
   return py::none();
 }
 
-// The tree holds an arbitrary Python object, which may hold the tree: let the garbage
-// collector see it so that such cycles are collected.
-void enable_gc(PyHeapTypeObject* heap_type) {
-  PyTypeObject* type = &heap_type->ht_type;
-  type->tp_flags |= Py_TPFLAGS_HAVE_GC;
-  type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
-    Py_VISIT(Py_TYPE(self));
-    if (py::detail::is_holder_constructed(self)) {
-      Py_VISIT(py::cast<PyNumberTree&>(py::handle(self)).obj.ptr());
-    }
-    return 0;
-  };
-  type->tp_clear = [](PyObject* self) -> int {
-    if (py::detail::is_holder_constructed(self)) {
-      py::cast<PyNumberTree&>(py::handle(self)).obj = py::none();
-    }
-    return 0;
-  };
-}
-
 }  // namespace
 
 void add_number_tree_class(ModuleBuilder& builder) {
   builder.add_class(
       py::class_<PyNumberTree>(builder.module(), "NumberTree",
-                               py::custom_type_setup(enable_gc),
+                               gc_support<PyNumberTree>(),
                                "NumberTree(obj)\n--\n\nNumber tree for PDF name/number trees.")
           .def(py::init([](py::object obj) { return PyNumberTree{std::move(obj)}; }),
                "__init__(self, obj)\n--\n\n", py::arg("obj"))

@@ -8,7 +8,19 @@ namespace kordune::python {
 
 // The tree's root object; every read walks it again, so nothing is cached.
 struct PyNumberTree {
+  using bound_value_tag = BoundValueTag;
+
   py::object obj;
+
+  // For the cycle collector: the object may hold the tree.
+  int traverse(visitproc visit, void* arg) const {
+    Py_VISIT(obj.ptr());
+    return 0;
+  }
+  void clear() {
+    py::object dropped = std::move(obj);
+    obj = py::none();
+  }
 };
 
 // Registers the class NumberTree.

@@ -4,7 +4,6 @@
 
 #include "python/detail/document_classes.h"
 #include "python/detail/document_members.h"
-#include "python/detail/gc_support.h"
 
 namespace kordune::python {
 namespace {
@@ -57,18 +56,21 @@ void add_from_path(DocumentClass& cls) {
 
 int PyPDFDocument::traverse(visitproc visit, void* arg) const {
   for (const auto& entry : resolved_cache) Py_VISIT(entry.second.ptr());
+  for (const auto& entry : page_attr_objects) Py_VISIT(entry.second.ptr());
   return 0;
 }
 
 void PyPDFDocument::clear() {
-  // Values are dropped after the map is emptied: their finalizers may call getobj again.
+  // Values are dropped after the maps are emptied: their finalizers may use this object again.
   std::unordered_map<std::uint32_t, py::object> dropped;
   dropped.swap(resolved_cache);
+  ConvertedObjects dropped_attr_objects;
+  dropped_attr_objects.swap(page_attr_objects);
 }
 
 const PDFDocument::Ptr* core_document_of(py::handle value) {
   if (!py::isinstance<PyPDFDocument>(value)) return nullptr;
-  return &py::cast<const PyPDFDocument&>(value).inner;
+  return &value_of<PyPDFDocument>(value).inner;
 }
 
 void add_document_class(ModuleBuilder& builder) {

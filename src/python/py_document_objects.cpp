@@ -7,7 +7,8 @@
 namespace kordune::python::document_members {
 namespace {
 
-PyPDFDocument& document(py::handle self) { return py::cast<PyPDFDocument&>(self); }
+// Every member takes this first, so that an object without a value fails before anything else.
+PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
 
 // Document-level results: names as pdfminer literals, references bound to this document.
 ToPyOptions document_options(py::handle self, bool resolve_refs) {
@@ -28,12 +29,10 @@ py::list dicts_to_py(const std::vector<Dict>& dicts, const ToPyOptions& options)
 }  // namespace
 
 py::object getobj(py::handle self, py::handle objid_arg) {
+  PyPDFDocument& doc = document(self);
   auto objid = arg<std::uint32_t>(objid_arg, "objid");
-  {
-    PyPDFDocument& doc = document(self);
-    auto cached = doc.resolved_cache.find(objid);
-    if (cached != doc.resolved_cache.end()) return cached->second;
-  }
+  auto cached = doc.resolved_cache.find(objid);
+  if (cached != doc.resolved_cache.end()) return cached->second;
   Result<PDFDocument::SharedObject> object = document(self).inner->getobj_shared(objid);
   if (!object) raise_pdf_error("Failed to resolve object: ", object.error());
   py::object value = pdf_object_to_py_internal(**object, document_options(self, false));

@@ -26,7 +26,9 @@ OpenOptions open_options(py::handle password, py::handle caching) {
 
 PyPDFDocument wrap(Result<PDFDocument::Ptr> opened) {
   if (!opened) raise_pdf_error("Failed to parse PDF: ", opened.error());
-  return PyPDFDocument{std::move(*opened), {}};
+  PyPDFDocument doc;
+  doc.inner = std::move(*opened);
+  return doc;
 }
 
 // A str path in the file-system encoding (as os.fsencode gives it), so that names that are

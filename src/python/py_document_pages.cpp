@@ -16,7 +16,8 @@
 namespace kordune::python::document_members {
 namespace {
 
-PyPDFDocument& document(py::handle self) { return py::cast<PyPDFDocument&>(self); }
+// Every member takes this first, so that an object without a value fails before anything else.
+PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
 
 py::object wrap_page(std::shared_ptr<const PDFPage> page, py::handle self) {
   return py::cast(PyPDFPage::from_core(std::move(page), document(self).inner,
@@ -37,8 +38,9 @@ std::size_t label_limit(const PDFDocument& doc) {
 }  // namespace
 
 py::object get_page(py::handle self, py::handle index_arg) {
+  const PDFDocument& doc = *document(self).inner;
   auto index = arg<std::size_t>(index_arg, "index");
-  auto page = document(self).inner->get_page_cached(index);
+  auto page = doc.get_page_cached(index);
   if (!page) raise_page_error(index, page.error());
   return wrap_page(std::move(*page), self);
 }

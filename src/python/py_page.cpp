@@ -8,13 +8,13 @@
 #include "python/detail/document_classes.h"
 #include "python/detail/document_values.h"
 #include "python/detail/float_repr.h"
-#include "python/detail/gc_support.h"
 #include "python/detail/lossy_text.h"
+#include "python/py_document.h"
 
 namespace kordune::python {
 namespace {
 
-PyPDFPage& page_of(py::handle self) { return py::cast<PyPDFPage&>(self); }
+PyPDFPage& page_of(py::handle self) { return value_of<PyPDFPage>(self); }
 
 // The value in `slot` (a member of the page object `self`), built by `build` on first use.
 // Building runs Python code, during which another thread may read the same slot: the first
@@ -36,9 +36,19 @@ ToPyOptions page_options(const PyPDFPage& page, bool resolve_refs) {
   return options;
 }
 
+// The map of converted objects that every page of the page's document object shares, or
+// null when the page has no such document.
+ConvertedObjects* shared_attr_objects(const PyPDFPage& page) {
+  if (!page.py_doc || !py::isinstance<PyPDFDocument>(page.py_doc)) return nullptr;
+  PyPDFDocument& doc = value_of<PyPDFDocument>(page.py_doc);
+  return doc.inner == page.doc ? &doc.page_attr_objects : nullptr;
+}
+
 py::object attrs(py::handle self) {
   return cached(self, &PyPDFPage::attrs_dict, [](const PyPDFPage& page) -> py::object {
-    return dict_to_py(page.core->attrs, page_options(page, true));
+    ToPyOptions options = page_options(page, true);
+    options.shared_objects = shared_attr_objects(page);
+    return dict_to_py(page.core->attrs, options);
   });
 }
 

@@ -10,12 +10,15 @@
 
 #include "core/document/pdf_document.h"
 #include "core/document/pdf_page.h"
+#include "python/detail/bound_class.h"
 
 namespace kordune::python {
 
 namespace py = pybind11;
 
 struct PyPDFPage {
+  using bound_value_tag = BoundValueTag;
+
   // The page and its document, shared with the document's page cache and with other holders.
   std::shared_ptr<const PDFPage> core;
   PDFDocument::Ptr doc;

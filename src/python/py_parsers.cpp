@@ -15,14 +15,17 @@ namespace {
 constexpr const char* kEofMessage = "Unexpected EOF";
 
 struct PyPSBaseParser {
+  using bound_value_tag = BoundValueTag;
   PSBaseParser parser;
 };
 
 struct PyPSStackParser {
+  using bound_value_tag = BoundValueTag;
   PSStackParser parser;
 };
 
 struct PyPDFParser {
+  using bound_value_tag = BoundValueTag;
   PDFParser parser;
   SharedBytes data;                 // the whole input, shared with the parser (it never changes)
   std::optional<std::string> path;  // in the file-system encoding

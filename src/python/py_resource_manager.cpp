@@ -8,6 +8,7 @@ namespace kordune::python {
 namespace {
 
 struct PyPDFResourceManager {
+  using bound_value_tag = BoundValueTag;
   PDFResourceManager inner;
   // Set while get_font runs: reading `spec.objid` runs Python code, which could call back.
   bool busy = false;

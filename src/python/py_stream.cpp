@@ -7,7 +7,6 @@
 #include "python/detail/args.h"
 #include "python/detail/document_classes.h"
 #include "python/detail/errors.h"
-#include "python/detail/gc_support.h"
 #include "python/detail/object_from_py.h"
 #include "python/detail/stream_bridge.h"
 #include "python/py_document.h"
@@ -75,7 +74,7 @@ py::object stream_from_core(PDFStream stream, py::dict attrs, py::object doc) {
 
 const PDFStream* core_stream_of(py::handle value) {
   if (!py::isinstance<PyPDFStream>(value)) return nullptr;
-  return &py::cast<const PyPDFStream&>(value).stream;
+  return &value_of<PyPDFStream>(value).stream;
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <pybind11/pybind11.h>
 
 #include "core/model/object.h"
+#include "python/detail/bound_class.h"
 
 namespace kordune::python {
 
 namespace py = pybind11;
 
 struct PyPDFStream {
+  using bound_value_tag = BoundValueTag;
+
   // What get_data and every engine consumer read; its raw bytes may be shared with the
   // document's data.
   PDFStream stream;

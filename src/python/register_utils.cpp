@@ -12,7 +12,6 @@
 #include "core/utils/geometry.h"
 #include "core/utils/text.h"
 #include "python/detail/args.h"
-#include "python/detail/gc_support.h"
 #include "python/detail/py_plane.h"
 #include "python/detail/registration.h"
 
@@ -135,14 +134,17 @@ PyObject* py_unpad_aes(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames
 }
 
 void register_plane(ModuleBuilder& builder) {
-  // Handed out by Plane.__iter__ only: registered for the conversion, then taken out of the
-  // module's namespace. The extra reference keeps the type (and its registration) alive for
-  // the process, as the module attribute would have.
-  py::class_<PyPlaneIter>(builder.module(), "PyPlaneIter", gc_support<PyPlaneIter>(), "")
-      .def("__iter__", [](py::object self) { return self; }, "__iter__(self)\n--\n\n")
-      .def("__next__", &PyPlaneIter::next, "__next__(self)\n--\n\n")
-      .inc_ref();
-  py::delattr(builder.module(), "PyPlaneIter");
+  // Handed out by Plane.__iter__ only.
+  builder.add_hidden_class(
+      py::class_<PyPlaneIter>(builder.module(), "PyPlaneIter", gc_support<PyPlaneIter>(), "")
+          .def(
+              "__iter__",
+              [](py::object self) {
+                value_of<PyPlaneIter>(self);
+                return self;
+              },
+              "__iter__(self)\n--\n\n")
+          .def("__next__", &PyPlaneIter::next, "__next__(self)\n--\n\n"));
 
   py::class_<PyPlane> plane(builder.module(), "Plane", py::is_final(), gc_support<PyPlane>(),
                             "Plane(bbox, gridsize=50)\n--\n\n");

@@ -261,10 +261,23 @@ def test_page_index_past_the_end(doc):
         doc.get_page(-1)
 
 
-def test_get_pages_stops_at_the_first_broken_page():
-    data = pages_pdf([b"", b"/MediaBox 9 0 R"], pages_entries=b"")
-    with pytest.raises(ValueError, match="^Failed to get page 0: "):
-        PDFDocument(data).get_pages()
+LETTER = (0.0, 0.0, 612.0, 792.0)
+
+
+def test_issue16_pages_without_a_usable_media_box_are_built():
+    # Neither page nor tree has a usable box: US Letter, instead of failing the whole document.
+    doc = PDFDocument(pages_pdf([b"", b"/MediaBox 9 0 R"], pages_entries=b""))
+    pages = doc.get_pages()
+    assert [page.mediabox for page in pages] == [LETTER, LETTER]
+    assert repr(pages[1]) == "PDFPage(pageid=4, mediabox=Some((0.0, 0.0, 612.0, 792.0)), rotate=0)"
+    assert doc.page_mediaboxes() == [LETTER, LETTER]
+    assert doc.get_page(1).mediabox == LETTER
+    # An unusable box of the page's own gives way to the nearest usable one up the tree.
+    doc = PDFDocument(pages_pdf([b"/MediaBox [0 0 /X 1]", b"/MediaBox [1 1 2 2]"],
+                                pages_entries=b"/MediaBox [0 0 50 60]"))
+    assert [page.mediabox for page in doc.get_pages()] == [(0.0, 0.0, 50.0, 60.0),
+                                                           (1.0, 1.0, 2.0, 2.0)]
+    assert doc.page_mediaboxes() == [(0.0, 0.0, 50.0, 60.0), (1.0, 1.0, 2.0, 2.0)]
 
 
 def test_page_count_is_the_declared_count():
@@ -275,9 +288,6 @@ def test_page_count_is_the_declared_count():
 
 def test_mediaboxes_apply_inheritance(doc):
     assert doc.page_mediaboxes() == [(0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 100.0, 200.0)]
-    broken = PDFDocument(pages_pdf([b""], pages_entries=b""))
-    with pytest.raises(ValueError, match="^Failed to get mediaboxes: "):
-        broken.page_mediaboxes()
 
 
 LABELS = b"/PageLabels << /Nums [0 << /S /r >> 2 << /P (A-) /S /D /St 5 >>] >>"

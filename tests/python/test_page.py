@@ -5,7 +5,7 @@ import threading
 import pytest
 
 from _kordune import PDFDocument, PDFPage, PDFStream
-from pdf_fixtures import flate_stream, pages_pdf
+from pdf_fixtures import flate_stream, make_pdf, pages_pdf
 
 
 def page_of(entries, **kwargs):
@@ -183,3 +183,54 @@ def test_threads_reading_one_page_get_one_stored_value(member):
     assert len(results) == 8
     assert all(r is results[0] for r in results)
     assert results[0] == expected
+
+
+def flat_tree_pdf(n):
+    """n pages under one /Pages node, each referring back to it and to one shared stream."""
+    kids = b" ".join(b"%d 0 R" % (10 + i) for i in range(n))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792]"
+           b" /Resources << /Font << /F1 3 0 R >> >> >>" % (kids, n),
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        4: flate_stream(b"BT /F1 12 Tf 72 720 Td (marker) Tj ET"),
+    }
+    for i in range(n):
+        objects[10 + i] = b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"
+    return make_pdf(objects)
+
+
+def test_issue17_attrs_share_the_objects_they_reach():
+    doc = PDFDocument(flat_tree_pdf(3))
+    first, second = doc.get_page(0).attrs, doc.get_pages()[1].attrs
+    # One conversion of the page tree and of the content stream per document object.
+    assert first is not second
+    assert first["Parent"] is second["Parent"]
+    assert first["Contents"] is second["Contents"]
+    assert first["Resources"]["Font"]["F1"] is second["Resources"]["Font"]["F1"]
+    tree = first["Parent"]
+    assert tree["Count"] == 3 and len(tree["Kids"]) == 3
+    # References back into the tree being converted are still cut.
+    assert [kid["Parent"] for kid in tree["Kids"]] == [None, None, None]
+    assert tree["Kids"][0]["Contents"] is first["Contents"]
+    # Another document object converts on its own.
+    assert PDFDocument(flat_tree_pdf(3)).get_page(0).attrs["Parent"] is not tree
+
+
+def tracked_objects_made_by_reading_attrs(n):
+    import gc
+
+    pages = PDFDocument(flat_tree_pdf(n)).get_pages()
+    gc.collect()
+    before = len(gc.get_objects())
+    kept = [page.attrs for page in pages]
+    made = len(gc.get_objects()) - before
+    assert len(kept) == n
+    return made
+
+
+def test_issue17_attrs_of_every_page_cost_linear_work():
+    # Each page used to convert the whole tree behind /Parent again: n**2 objects.
+    small, large = (tracked_objects_made_by_reading_attrs(n) for n in (200, 400))
+    assert large <= 2.2 * small
+    assert small <= 20 * 200

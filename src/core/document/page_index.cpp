@@ -1,7 +1,5 @@
 #include "core/document/page_index.h"
 
-#include <fmt/format.h>
-
 #include "core/document/pdf_document.h"
 
 namespace kordune {
@@ -38,17 +36,12 @@ std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc) {
 Result<std::vector<Rect>> PageIndex::mediaboxes(const PDFDocument& doc) const {
   std::vector<Rect> boxes;
   boxes.reserve(pages_.size());
-  for (std::size_t n = 0; n < pages_.size(); ++n) {
-    const PageRef& ref = pages_[n];
+  for (const PageRef& ref : pages_) {
     auto object = KD_TRY(doc.getobj_shared(ref.objid));
     const Dict* dict = object->dict_if();
     if (dict == nullptr) return fail(PdfError::syntax_error("Page object missing dict"));
-    // The page's own key wins even when its value is unusable.
-    const PDFObject* value = dict->get("MediaBox");
-    if (value == nullptr && ref.inherited) value = ref.inherited->lookup("MediaBox");
-    std::optional<Rect> box = value ? PDFPage::parse_box_obj(*value, doc) : std::nullopt;
-    if (!box) return fail(PdfError::syntax_error(fmt::format("Page {} missing mediabox", n)));
-    boxes.push_back(*box);
+    // Without a usable box of its own, the nearest usable inherited one (the node's).
+    boxes.push_back(PDFPage::mediabox_for(*dict, ref.inherited.get(), doc));
   }
   return boxes;
 }

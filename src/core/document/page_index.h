@@ -35,9 +35,8 @@ class PageIndex {
   std::size_t len() const { return pages_.size(); }
   const std::vector<PageRef>& pages() const { return pages_; }
 
-  // Every page's media box as written, in page order: the page's own /MediaBox when it has the
-  // key, else the nearest inherited one. SyntaxError "Page {n} missing mediabox" at the first
-  // page without a usable one.
+  // Every page's media box as written, in page order, as its page shows it
+  // (PDFPage::mediabox_for). Fails only when a page object cannot be loaded or is no dictionary.
   Result<std::vector<Rect>> mediaboxes(const PDFDocument& doc) const;
 
  private:

@@ -4,8 +4,10 @@
 
 namespace kordune {
 
-InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& node) {
+InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& node,
+                                              std::optional<Rect> mediabox) {
   std::shared_ptr<InheritedNode> made(new InheritedNode());
+  made->usable_mediabox_ = mediabox ? mediabox : parent ? parent->usable_mediabox_ : std::nullopt;
   for (std::size_t k = 0; k < kKeys.size(); ++k) {
     if (const PDFObject* value = node.get(kKeys[k])) made->values_[k] = *value;
   }
@@ -45,7 +47,10 @@ PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(doc) {
   const PDFObject* pages = doc.catalog().get("Pages");
   if (pages == nullptr || pages->ref_if() == nullptr) return;
   has_root_ = true;
-  stack_.emplace_back(pages->ref_if()->objid, InheritedNode::from_dict(nullptr, doc.catalog()));
+  const Dict& catalog = doc.catalog();
+  stack_.emplace_back(pages->ref_if()->objid,
+                      InheritedNode::from_dict(nullptr, catalog,
+                                               PDFPage::parse_box(catalog, "MediaBox", doc)));
 }
 
 std::optional<FoundPage> PageTreeWalk::next() {
@@ -61,7 +66,8 @@ std::optional<FoundPage> PageTreeWalk::next() {
     if (type->is_name("Page")) return FoundPage{objid, std::move(parent), std::move(*object)};
     if (!type->is_name("Pages")) continue;
 
-    InheritedNode::Shared node = InheritedNode::from_dict(parent, dict);
+    InheritedNode::Shared node =
+        InheritedNode::from_dict(parent, dict, PDFPage::parse_box(dict, "MediaBox", doc_));
     const PDFObject* kids_value = dict.get("Kids");
     if (kids_value == nullptr) continue;
     auto kids = doc_.resolve_shared(*kids_value);
@@ -117,7 +123,8 @@ std::optional<Result<PDFPage>> PageIterator::next() {
   Dict attrs = found->dict();
   if (found->parent) found->parent->apply_to(attrs);
   std::optional<std::string> label = labels_ ? labels_->next() : std::nullopt;
-  return PDFPage::from_attrs(found->objid, std::move(attrs), std::move(label), doc_);
+  return PDFPage::from_attrs(found->objid, std::move(attrs), std::move(label), doc_,
+                             found->parent.get());
 }
 
 std::size_t PDFDocument::get_page_count() const {

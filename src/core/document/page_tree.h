@@ -17,6 +17,7 @@
 #include "core/document/pdf_page.h"
 #include "core/model/object.h"
 #include "core/result.h"
+#include "core/utils/geometry.h"
 
 namespace kordune {
 
@@ -30,7 +31,9 @@ class InheritedNode {
   static constexpr std::array<std::string_view, 4> kKeys = {"Resources", "MediaBox", "CropBox",
                                                            "Rotate"};
 
-  static Shared from_dict(Shared parent, const Dict& node);
+  // `mediabox` is the node's own /MediaBox when it reads as a box (PDFPage::parse_box).
+  static Shared from_dict(Shared parent, const Dict& node,
+                          std::optional<Rect> mediabox = std::nullopt);
 
   // Adds to `page` each inheritable key it lacks (a key present with a null value counts as
   // present), taking the value of the nearest node that has it.
@@ -38,6 +41,10 @@ class InheritedNode {
 
   // The value of `key` (one of kKeys) on this node or its nearest ancestor that has it.
   const PDFObject* lookup(std::string_view key) const;
+
+  // The media box of this node or of its nearest ancestor whose /MediaBox reads as a box:
+  // what a page under this node whose own media box is missing or unusable takes.
+  const std::optional<Rect>& usable_mediabox() const { return usable_mediabox_; }
 
   const Shared& parent() const { return parent_; }
 
@@ -54,6 +61,7 @@ class InheritedNode {
   std::array<std::optional<PDFObject>, kKeys.size()> values_;
   // Per key: this node's value or the nearest ancestor's, so lookups never walk the chain.
   std::array<const PDFObject*, kKeys.size()> nearest_{};
+  std::optional<Rect> usable_mediabox_;
 };
 
 // A page object found by a walk: its number, the node of its parent /Pages (null for pages

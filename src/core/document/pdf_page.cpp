@@ -50,11 +50,18 @@ std::optional<Rect> PDFPage::parse_box(const Dict& dict, std::string_view key,
   return parse_box_obj(*value, doc);
 }
 
+Rect PDFPage::mediabox_for(const Dict& page, const InheritedNode* parent,
+                           const PDFDocument& doc) {
+  if (std::optional<Rect> own = parse_box(page, "MediaBox", doc)) return *own;
+  if (parent != nullptr && parent->usable_mediabox()) return *parent->usable_mediabox();
+  return kDefaultMediaBox;
+}
+
 Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
-                                    std::optional<std::string> label, const PDFDocument& doc) {
+                                    std::optional<std::string> label, const PDFDocument& doc,
+                                    const InheritedNode* parent) {
   PDFPage page;
-  page.mediabox = parse_box(attrs, "MediaBox", doc);
-  if (!page.mediabox) return fail(PdfError::syntax_error("MediaBox missing"));
+  page.mediabox = mediabox_for(attrs, parent, doc);
   page.cropbox = parse_box(attrs, "CropBox", doc);
   if (!page.cropbox) page.cropbox = page.mediabox;
   page.bleedbox = parse_box(attrs, "BleedBox", doc);
@@ -116,7 +123,7 @@ Result<PDFPage> PDFPage::get_page_by_index(const PDFDocument& doc, std::size_t p
   if (object->dict_if() == nullptr) return fail(PdfError::syntax_error("Page object missing dict"));
   Dict attrs = *object->dict_if();
   if (ref.inherited) ref.inherited->apply_to(attrs);
-  return from_attrs(ref.objid, std::move(attrs), ref.label, doc);
+  return from_attrs(ref.objid, std::move(attrs), ref.label, doc, ref.inherited.get());
 }
 
 }  // namespace kordune

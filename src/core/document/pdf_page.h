@@ -16,6 +16,7 @@
 
 namespace kordune {
 
+class InheritedNode;
 class PDFDocument;
 class PageIterator;
 
@@ -27,7 +28,8 @@ struct PDFPage {
   Dict attrs;
   std::optional<std::string> label;
   // Boxes in the order written (x0, y0, x1, y1), not normalised: an inverted box stays inverted.
-  // A built page always has a media box and a crop box (the media box when none is given).
+  // A built page always has a media box (mediabox_for) and a crop box (the media box when none
+  // is given).
   std::optional<Rect> mediabox;
   std::optional<Rect> cropbox;
   std::optional<Rect> bleedbox;
@@ -43,10 +45,21 @@ struct PDFPage {
   std::vector<std::vector<std::uint8_t>> contents;
   double user_unit = 1.0;
 
-  // A page from its (already inherited) dictionary; SyntaxError "MediaBox missing" when no
-  // usable media box is present.
+  // What a page shows when no usable media box is found for it: US Letter, as every reader
+  // and the page interpreter take such a page.
+  static constexpr Rect kDefaultMediaBox{0.0, 0.0, 612.0, 792.0};
+
+  // A page from its (already inherited) dictionary; `parent` is the node of its parent /Pages
+  // (null for pages found by scanning), which supplies the media box when the page's own is
+  // missing or unusable.
   static Result<PDFPage> from_attrs(std::uint32_t pageid, Dict attrs,
-                                    std::optional<std::string> label, const PDFDocument& doc);
+                                    std::optional<std::string> label, const PDFDocument& doc,
+                                    const InheritedNode* parent = nullptr);
+
+  // The media box of a page whose dictionary is `page` (own or inherited entries alike): its
+  // /MediaBox when that reads as a box, else the nearest usable one up the page tree from
+  // `parent`, else kDefaultMediaBox. One unusable box never fails a page or a document.
+  static Rect mediabox_for(const Dict& page, const InheritedNode* parent, const PDFDocument& doc);
 
   // The box stored under `key`: the value resolved, then exactly four numbers (not resolved).
   static std::optional<Rect> parse_box(const Dict& dict, std::string_view key,

@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "python/detail/sequence_abc.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -97,7 +99,7 @@ struct Converter<std::vector<T>> {
     check_sequence(value);
     py::sequence seq = py::reinterpret_borrow<py::sequence>(value);
     std::vector<T> out;
-    out.reserve(seq.size());
+    out.reserve(reserve_hint(seq.ptr(), static_cast<Py_ssize_t>(seq.size())));
     for (py::handle item : seq) out.push_back(Converter<T>::from(item));
     return out;
   }

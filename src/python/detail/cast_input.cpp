@@ -1,6 +1,7 @@
 #include "python/detail/cast_input.h"
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,10 @@ namespace {
 // Containers nest at most this deep; deeper values, and values that contain themselves,
 // convert to nothing instead of exhausting the stack.
 constexpr int kMaxNesting = 256;
+
+// A sequence that reports more items gives nothing before any item is read, so a length that
+// Python code makes up (2**62, say) costs neither time nor memory.
+constexpr Py_ssize_t kMaxSequenceItems = Py_ssize_t{1} << 24;
 
 // A new reference that is released on every path.
 class Owned {
@@ -88,7 +93,7 @@ std::optional<PDFObject> convert_dict(PyObject* dict, int depth) {
   }
   Dict out;
   const Py_ssize_t count = PyList_GET_SIZE(items.get());
-  out.reserve(static_cast<std::size_t>(count));
+  out.reserve(static_cast<std::size_t>(count));  // a real dict: its items exist
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* pair = PyList_GET_ITEM(items.get(), i);
     PyObject* key = PyTuple_GET_ITEM(pair, 0);
@@ -108,8 +113,9 @@ std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth) {
     PyErr_Clear();
     return std::nullopt;
   }
+  if (count > kMaxSequenceItems) return std::nullopt;
   PDFObject::Array out;
-  out.reserve(static_cast<std::size_t>(count));
+  out.reserve(reserve_hint(sequence, count));
   for (Py_ssize_t i = 0; i < count; ++i) {
     Owned item(PySequence_GetItem(sequence, i));
     if (!item) {
@@ -150,6 +156,12 @@ std::optional<PDFObject> convert(PyObject* value, int depth) {
 
 }  // namespace
 
-std::optional<PDFObject> obj_to_pdf(PyObject* value) { return convert(value, 0); }
+std::optional<PDFObject> obj_to_pdf(PyObject* value) {
+  try {
+    return convert(value, 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // the casting functions never raise for an argument's content
+  }
+}
 
 }  // namespace kordune::python

@@ -12,8 +12,8 @@ namespace kordune::python {
 
 // None, bool, a 64-bit integer (int or __index__), a float (float, a larger int, __float__),
 // bytes, str (its UTF-8 bytes as a String), a dict with str keys, or a sequence (list, tuple,
-// collections.abc.Sequence) whose items all convert; anything else, or any error met on the
-// way, gives nothing.
+// collections.abc.Sequence) of at most 2**24 items that all convert; anything else, and any
+// error met on the way, give nothing.
 std::optional<PDFObject> obj_to_pdf(PyObject* value);
 
 }  // namespace kordune::python

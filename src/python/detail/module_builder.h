@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "python/detail/bound_class.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -34,11 +36,24 @@ class ModuleBuilder {
   // A plain fast-call method entry, for hot functions. `doc` as for def().
   void def_fastcall(const char* name, FastCallFunction f, const char* doc);
 
-  // A class: `py::class_<T, ...>(builder.module(), name, doc)`, then announce it here.
+  // A class: `py::class_<T, ...>(builder.module(), name, doc)` with all its members, then
+  // announce it here. It must follow the bound-class pattern (bound_class.h), which this checks.
   template <class Class>
   Class add_class(Class cls) {
+    seal_bound_class(cls);
     note(py::str(cls.attr("__name__")).cast<std::string>());
     return cls;
+  }
+
+  // A class that the module hands out but does not name (an iterator, say): registered for
+  // the conversions, then taken out of the namespace. It stays alive for the process, as the
+  // module attribute would have kept it.
+  template <class Class>
+  void add_hidden_class(Class cls) {
+    seal_bound_class(cls);
+    py::str name(cls.attr("__name__"));
+    cls.inc_ref();
+    py::delattr(module_, name);
   }
 
   void add_constant(const char* name, py::object value);

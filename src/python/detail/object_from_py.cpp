@@ -86,7 +86,7 @@ class FromPy {
     Py_ssize_t length = PySequence_Size(value.ptr());
     if (length < 0) throw py::error_already_set();
     PDFObject::Array items;
-    items.reserve(static_cast<std::size_t>(length));
+    items.reserve(reserve_hint(value.ptr(), length));
     for (Py_ssize_t i = 0; i < length; ++i) {
       PyObject* item = PySequence_GetItem(value.ptr(), i);
       if (!item) throw py::error_already_set();

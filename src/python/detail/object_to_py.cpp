@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "python/detail/lossy_text.h"
@@ -17,7 +18,9 @@ namespace {
 class DocumentConversion {
  public:
   explicit DocumentConversion(const ToPyOptions& options)
-      : options_(options), doc_(options.py_doc ? options.py_doc : py::none()) {}
+      : options_(options),
+        doc_(options.py_doc ? options.py_doc : py::none()),
+        converted_(options.shared_objects ? *options.shared_objects : own_converted_) {}
 
   py::object run(const PDFObject& root) {
     py::object value = start(root);
@@ -87,15 +90,16 @@ class DocumentConversion {
 
   py::object start_ref(PDFObjRef ref) {
     std::uint64_t key = memo_key_of(ref);
-    auto [it, inserted] = memo_.try_emplace(key);
-    // Converted before: the same value again. Still being converted: a cycle, None.
-    if (!inserted) return it->second ? it->second : py::none();
+    if (in_progress_.contains(key)) return py::none();  // a reference back into itself
+    // Converted before: the same value again.
+    if (auto found = converted_.find(key); found != converted_.end()) return found->second;
     Result<SharedObject> resolved =
         options_.resolver ? options_.resolver(ref) : fail(PdfError::object_not_found(ref.objid));
     if (!resolved || !*resolved) {
-      it->second = py::none();
+      converted_.try_emplace(key, py::none());
       return py::none();
     }
+    in_progress_.insert(key);
     Frame& frame = push(FrameKind::Ref, nullptr, py::object());
     frame.owned = std::move(*resolved);
     frame.source = frame.owned.get();
@@ -154,9 +158,14 @@ class DocumentConversion {
       case FrameKind::Stream:
         return make_py_stream(*frame.source->stream_if(),
                               py::reinterpret_borrow<py::dict>(frame.target), doc_);
-      case FrameKind::Ref:
-        memo_[frame.memo_key] = frame.target;
-        return frame.target;
+      case FrameKind::Ref: {
+        in_progress_.erase(frame.memo_key);
+        // Only finished values are stored, so a failed conversion leaves a shared map sound.
+        // Another thread may have stored one meanwhile (conversions run Python code): the
+        // first stored stays, so that every holder sees one value.
+        auto stored = converted_.try_emplace(frame.memo_key, frame.target).first;
+        return stored->second;
+      }
       default:
         return frame.target;
     }
@@ -165,8 +174,10 @@ class DocumentConversion {
   const ToPyOptions& options_;
   py::object doc_;
   std::vector<Frame> stack_;
-  // (objid, genno) to the converted value; a null object while that value is being converted.
-  std::unordered_map<std::uint64_t, py::object> memo_;
+  ConvertedObjects own_converted_;  // declared before converted_, which may refer to it
+  ConvertedObjects& converted_;
+  // The references whose values this conversion is building.
+  std::unordered_set<std::uint64_t> in_progress_;
 };
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "core/model/object.h"
 #include "core/parser/token.h"
@@ -20,6 +22,9 @@ namespace py = pybind11;
 using SharedObject = std::shared_ptr<const PDFObject>;
 using ObjectResolver = std::function<Result<SharedObject>(PDFObjRef)>;
 
+// Referenced objects already converted, by (objid << 32 | genno), to their Python values.
+using ConvertedObjects = std::unordered_map<std::uint64_t, py::object>;
+
 struct ToPyOptions {
   // Names become pdfminer.psparser.PSLiteral objects when set, str otherwise.
   bool name_as_psliteral = false;
@@ -29,14 +34,19 @@ struct ToPyOptions {
   ObjectResolver resolver;
   // Handed to unresolved references and to the PDFStream objects made; null means None.
   py::object py_doc;
+  // When set, resolved references are looked up in this map and their new values added to
+  // it, so that every conversion sharing it gives one Python value per object (the caller
+  // keeps the map alive and uses it only with these same settings); otherwise each conversion
+  // keeps its own.
+  ConvertedObjects* shared_objects = nullptr;
 };
 
 // One top-level conversion of a document's object. Each reference is resolved and converted
-// once per call: a reference met again gives the very same Python value, a reference back
-// into an object still being converted (a cycle) gives None, and one that cannot be resolved
-// gives None. The work is linear in the number of distinct objects reached, and long chains
-// of references cannot exhaust the stack. Raises the Python errors of making the values (an
-// ImportError of pdfminer, for one).
+// once per call (or once per shared map): a reference met again gives the very same Python
+// value, a reference back into an object still being converted by this call (a cycle) gives
+// None, and one that cannot be resolved gives None. The work is linear in the number of
+// distinct objects reached, and long chains of references cannot exhaust the stack. Raises
+// the Python errors of making the values (an ImportError of pdfminer, for one).
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options);
 
 // Names as str, references resolved through `resolver`, no document object.

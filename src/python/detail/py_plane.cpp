@@ -89,7 +89,7 @@ void PyPlane::extend(py::handle objs) {
   if (count < 0) throw py::error_already_set();
   // Every box is read before the index changes, so a failure adds nothing.
   std::vector<PyPlaneItem> items;
-  items.reserve(static_cast<std::size_t>(count));
+  items.reserve(reserve_hint(seq, count));
   for (Py_ssize_t i = 0; i < count; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(seq, i));
     if (!item) throw py::error_already_set();
@@ -125,6 +125,12 @@ std::size_t PyPlane::overlapping_count() const {
 int PyPlane::traverse(visitproc visit, void* arg) const {
   for (std::size_t i = 0; i < inner_.size(); ++i) Py_VISIT(inner_.item(i).obj.ptr());
   return 0;
+}
+
+void PyPlane::clear() {
+  // Moved out first: releasing the objects may run finalizers that use this index again.
+  Plane<PyPlaneItem> dropped = std::move(inner_);
+  inner_ = Plane<PyPlaneItem>();
 }
 
 py::object PyPlaneIter::next() {

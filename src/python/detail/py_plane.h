@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "core/utils/plane.h"
+#include "python/detail/bound_class.h"
 
 namespace kordune::python {
 
@@ -28,6 +29,8 @@ PlaneBox plane_box_from_py(py::handle obj);
 
 class PyPlane {
  public:
+  using bound_value_tag = BoundValueTag;
+
   PyPlane(const PlaneBox& bbox, std::int32_t gridsize) : bbox_(bbox), inner_(bbox, gridsize) {}
 
   void add(py::handle obj);
@@ -39,7 +42,7 @@ class PyPlane {
 
   // For the cycle collector: stored objects may refer back to the index.
   int traverse(visitproc visit, void* arg) const;
-  void clear() { inner_ = Plane<PyPlaneItem>(); }
+  void clear();
 
  private:
   // Reading a box may run Python code that calls back into this index; such a call is
@@ -65,6 +68,8 @@ class PyPlane {
 
 class PyPlaneIter {
  public:
+  using bound_value_tag = BoundValueTag;
+
   explicit PyPlaneIter(py::list items) : items_(std::move(items)) {}
   py::object next();
 
@@ -72,7 +77,10 @@ class PyPlaneIter {
     Py_VISIT(items_.ptr());
     return 0;
   }
-  void clear() { items_ = py::list(); }
+  void clear() {
+    py::list dropped = std::move(items_);
+    items_ = py::list();
+  }
 
  private:
   py::list items_;

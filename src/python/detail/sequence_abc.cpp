@@ -15,4 +15,9 @@ int is_abc_sequence(PyObject* value) {
   return PyObject_IsInstance(value, sequence_class);
 }
 
+std::size_t reserve_hint(PyObject* sequence, Py_ssize_t length) {
+  if (length <= 0 || !(PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence))) return 0;
+  return static_cast<std::size_t>(length);
+}
+
 }  // namespace kordune::python

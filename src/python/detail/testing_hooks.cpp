@@ -1,6 +1,8 @@
 #include "python/detail/testing_hooks.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "python/detail/pdf_input.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 // Holds input bytes as an engine object would, and reports where they live.
 struct InputProbe {
+  using bound_value_tag = BoundValueTag;
   SharedBytes bytes;
   bool shared = false;
 };
@@ -26,7 +29,8 @@ py::object read_bytes_and_path_probe(py::object fp) {
 }
 
 void add_input_hooks(py::module_& hooks) {
-  py::class_<InputProbe>(hooks, "InputProbe")
+  py::class_<InputProbe> probe(hooks, "InputProbe");
+  probe
       .def(py::init([](py::object data) {
              PdfInput input = PdfInput::from_py(data);
              bool shared = input.is_shared();
@@ -53,7 +57,26 @@ void add_input_hooks(py::module_& hooks) {
         std::thread worker([held = std::move(bytes)]() mutable { held = SharedBytes(); });
         worker.join();
       });
+  seal_bound_class(probe);
   hooks.def("read_bytes_and_path", &read_bytes_and_path_probe, py::arg("fp"));
+}
+
+// Every class this module has bound, those it keeps out of its namespace included, so that
+// the tests cover classes without naming them.
+py::list bound_classes() {
+  std::vector<PyTypeObject*> types;
+  py::detail::with_internals([&](py::detail::internals& internals) {
+    for (const auto& entry : internals.registered_types_cpp) types.push_back(entry.second->type);
+  });
+  py::list out;
+  for (PyTypeObject* type : types) {
+    py::handle cls(reinterpret_cast<PyObject*>(type));
+    py::object module = py::getattr(cls, "__module__", py::none());
+    if (PyUnicode_Check(module.ptr()) && module.cast<std::string>().starts_with("_kordune")) {
+      out.append(cls);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -62,6 +85,7 @@ void add_testing_hooks(ModuleBuilder& builder) {
   py::module_ hooks = builder.module().def_submodule("_testing", "Probes for the test suite.");
   add_input_hooks(hooks);
   testing::add_object_hooks(hooks);
+  hooks.def("bound_classes", &bound_classes);
 }
 
 }  // namespace kordune::python

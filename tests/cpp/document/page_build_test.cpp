@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "page_test_support.h"
 
@@ -24,33 +27,57 @@ Result<PDFPage> first_page(std::string page_entries,
 }
 
 TEST(PDFPageTest, BoxesAreReadAsWritten) {
+  constexpr Rect kLetter{0, 0, 612, 792};
   const struct {
     std::string entries;
-    std::optional<Rect> media;
-    std::optional<Rect> crop;
+    Rect media;
+    Rect crop;
   } cases[] = {
       {"/MediaBox [0 0 612 792]", Rect{0, 0, 612, 792}, Rect{0, 0, 612, 792}},
       {"/MediaBox [612 792 0 0]", Rect{612, 792, 0, 0}, Rect{612, 792, 0, 0}},
       {"/MediaBox [0.5 -1 6.25 7] /CropBox [1 2 3 4]", Rect{0.5, -1, 6.25, 7}, Rect{1, 2, 3, 4}},
       {"/MediaBox 4 0 R /CropBox [1 2 3]", Rect{0, 0, 10, 20}, Rect{0, 0, 10, 20}},
-      {"/MediaBox [0 0 612]", std::nullopt, std::nullopt},
-      {"/MediaBox [0 0 612 792 5]", std::nullopt, std::nullopt},
-      {"/MediaBox [0 0 /A 792]", std::nullopt, std::nullopt},
-      {"/MediaBox [0 5 0 R 612 792]", std::nullopt, std::nullopt},  // elements are not resolved
-      {"/MediaBox 9 0 R", std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt},
+      // Unusable or missing, with none up the tree: the page is still built, as US Letter.
+      {"/MediaBox [0 0 612]", kLetter, kLetter},
+      {"/MediaBox [0 0 612 792 5]", kLetter, kLetter},
+      {"/MediaBox [0 0 /A 792]", kLetter, kLetter},
+      {"/MediaBox [0 5 0 R 612 792]", kLetter, kLetter},  // elements are not resolved
+      {"/MediaBox 9 0 R", kLetter, kLetter},
+      {"/CropBox [1 2 3 4]", kLetter, Rect{1, 2, 3, 4}},
+      {"", kLetter, kLetter},
   };
   for (const auto& c : cases) {
     auto page = first_page(c.entries, {{4, "[0 0 10 20]"}, {5, "3"}});
-    if (!c.media) {
-      ASSERT_FALSE(page.has_value()) << c.entries;
-      EXPECT_EQ(page.error(), PdfError::syntax_error("MediaBox missing"));
-      continue;
-    }
     ASSERT_TRUE(page.has_value()) << c.entries << ": " << page.error().message();
     EXPECT_EQ(page->mediabox, c.media) << c.entries;
     EXPECT_EQ(page->cropbox, c.crop) << c.entries;
   }
+}
+
+// Issue 16: a page whose own media box is missing or unusable takes the nearest usable one up
+// the page tree, instead of failing (and with it every whole-document call).
+TEST(PDFPageTest, Issue16UnusableMediaBoxTakesNearestUsableAncestor) {
+  auto doc = open_pdf(pdf_with(
+      "/Pages 2 0 R /MediaBox [0 0 7 7]",
+      {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /MediaBox [0 0 50 60] >>"},
+       {3, "<< /Type /Page /MediaBox [0 0 /X 1] >>"},  // own box unusable: the parent's
+       {4, "<< /Type /Pages /Kids [6 0 R 7 0 R] /MediaBox [1 2] >>"},
+       {5, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
+       {6, "<< /Type /Page >>"},  // nearest inherited box unusable: the grandparent's
+       {7, "<< /Type /Page /MediaBox (x) >>"}}));
+  ASSERT_TRUE(doc);
+  const Rect expected[] = {{0, 0, 50, 60}, {0, 0, 50, 60}, {0, 0, 50, 60}, {0, 0, 1, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto page = PDFPage::get_page_by_index(*doc, i);
+    ASSERT_TRUE(page.has_value()) << i << ": " << page.error().message();
+    EXPECT_EQ(page->mediabox, expected[i]) << i;
+    EXPECT_EQ(page->cropbox, expected[i]) << i;
+  }
+  auto boxes = doc->page_mediaboxes();
+  ASSERT_TRUE(boxes.has_value()) << boxes.error().message();
+  EXPECT_EQ(*boxes, std::vector<Rect>(std::begin(expected), std::end(expected)));
+  std::vector<std::string> walked = page_testing::walk(*doc);
+  EXPECT_EQ(walked, (std::vector<std::string>{"3", "6", "7", "5"}));
 }
 
 TEST(PDFPageTest, OtherBoxesAreNotDefaulted) {

@@ -74,9 +74,13 @@ TEST(PageIndexTest, PagesByPosition) {
   EXPECT_EQ(first->rotate, 90);
   EXPECT_EQ(first->label, "");
 
-  // The page's own unusable box is not replaced by the inherited one.
-  EXPECT_EQ(PDFPage::get_page_by_index(*doc, 1).error(), PdfError::syntax_error("MediaBox missing"));
-  EXPECT_EQ(doc->page_mediaboxes().error(), PdfError::syntax_error("Page 1 missing mediabox"));
+  // The page's own unusable box gives way to the inherited one (issue 16).
+  auto second = PDFPage::get_page_by_index(*doc, 1);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->mediabox, (Rect{0, 0, 5, 5}));
+  auto boxes = doc->page_mediaboxes();
+  ASSERT_TRUE(boxes.has_value());
+  EXPECT_EQ(*boxes, (std::vector<Rect>(3, Rect{0, 0, 5, 5})));
 
   auto third = PDFPage::get_page_by_index(*doc, 2);
   ASSERT_TRUE(third.has_value());
@@ -88,7 +92,7 @@ TEST(PageIndexTest, PagesByPosition) {
   EXPECT_EQ(doc->get_page_cached(3).error(), PdfError::invalid_argument("page index out of range"));
 }
 
-TEST(PageIndexTest, MediaboxesStopAtTheFirstPageWithoutOne) {
+TEST(PageIndexTest, MediaboxesOfPagesWithoutOneAreLetter) {
   auto doc = open_pdf(pdf_with(
       "/Pages 2 0 R",
       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>"},
@@ -98,7 +102,10 @@ TEST(PageIndexTest, MediaboxesStopAtTheFirstPageWithoutOne) {
        {6, "<< /Type /Page /MediaBox [0 0 1] >>"},
        {7, "[2 2 0 0]"}}));
   ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->page_mediaboxes().error(), PdfError::syntax_error("Page 2 missing mediabox"));
+  auto boxes = doc->page_mediaboxes();
+  ASSERT_TRUE(boxes.has_value()) << boxes.error().message();
+  const Rect letter = PDFPage::kDefaultMediaBox;
+  EXPECT_EQ(*boxes, (std::vector<Rect>{{0, 0, 1, 1}, {2, 2, 0, 0}, letter, letter}));
 }
 
 }  // namespace

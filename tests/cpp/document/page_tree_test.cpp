@@ -12,8 +12,6 @@ using page_testing::pdf_with;
 using page_testing::walk;
 using Steps = std::vector<std::string>;
 
-constexpr const char* kMissing = "PDF syntax error: MediaBox missing";
-
 TEST(PageTreeTest, WalkOrderAndFallback) {
   const struct {
     const char* name;
@@ -62,13 +60,13 @@ TEST(PageTreeTest, WalkOrderAndFallback) {
        {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"},
         {3, "<< /Type /Page >>"},
         {4, "<< /Type /Page /MediaBox [0 0 1 1] >>"}},
-       {kMissing, "4"}},
+       {"3", "4"}},
       // No usable tree: every /Type /Page object in ascending number, without inheritance.
       {"direct Pages dictionary", "/Pages << /Type /Pages /Kids [7 0 R] /MediaBox [0 0 1 1] >>",
        {{4, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
         {7, "<< /Type /Page >>"},
         {8, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
-       {"4", kMissing}},
+       {"4", "7"}},
       {"tree of untyped objects", "/Pages 2 0 R",
        {{2, "<< /Kids [3 0 R] >>"},
         {3, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
@@ -77,11 +75,11 @@ TEST(PageTreeTest, WalkOrderAndFallback) {
       {"no Pages entry", "",
        {{6, "<< /Type /Page /MediaBox [0 0 1 1] >>"}, {3, "<< /Type /Page /MediaBox [0 0 1 1] >>"}},
        {"3", "6"}},
-      {"a tree that fails every page does not fall back", "/Pages 2 0 R",
+      {"a tree whose pages have no media box does not fall back", "/Pages 2 0 R",
        {{2, "<< /Type /Pages /Kids [3 0 R] >>"},
         {3, "<< /Type /Page >>"},
         {4, "<< /Type /Page /MediaBox [0 0 1 1] >>"}},
-       {kMissing}},
+       {"3"}},
   };
   for (const auto& c : cases) {
     auto doc = open_pdf(pdf_with(c.catalog, c.objects));
@@ -148,6 +146,19 @@ TEST(PageTreeTest, InheritedNodeTakesNearestValue) {
   EXPECT_EQ(leaf->lookup("Rotate"), node->parent()->lookup("Rotate"));
 }
 
+TEST(PageTreeTest, InheritedNodeKeepsNearestUsableMediaBox) {
+  auto root = InheritedNode::from_dict(nullptr, Dict(), Rect{0, 0, 1, 2});
+  Dict unusable;
+  unusable.set("MediaBox", PDFObject::name("x"));
+  auto middle = InheritedNode::from_dict(root, unusable);  // no usable box of its own
+  auto leaf = InheritedNode::from_dict(middle, Dict());
+  EXPECT_EQ(leaf->usable_mediabox(), (Rect{0, 0, 1, 2}));
+  EXPECT_EQ(*leaf->lookup("MediaBox"), PDFObject::name("x"));  // inheritance is unchanged
+  auto own = InheritedNode::from_dict(leaf, Dict(), Rect{3, 3, 4, 4});
+  EXPECT_EQ(own->usable_mediabox(), (Rect{3, 3, 4, 4}));
+  EXPECT_EQ(InheritedNode::from_dict(nullptr, Dict())->usable_mediabox(), std::nullopt);
+}
+
 TEST(PageTreeTest, DeepNodeChainIsReleasedWithoutRecursion) {
   Dict root;
   root.set("MediaBox", PDFObject::name("root"));
@@ -195,8 +206,10 @@ TEST(PageTreeTest, PagesCarryTheirLabels) {
   auto first = it.next();
   ASSERT_TRUE(first && first->has_value());
   EXPECT_EQ((*first)->label, "i");
-  auto failed = it.next();  // a page error still takes its label
-  ASSERT_TRUE(failed && !failed->has_value());
+  auto second = it.next();  // its unusable box gives way to the parent's (issue 16)
+  ASSERT_TRUE(second && second->has_value());
+  EXPECT_EQ((*second)->label, "ii");
+  EXPECT_EQ((*second)->mediabox, (Rect{0, 0, 1, 1}));
   auto third = it.next();
   ASSERT_TRUE(third && third->has_value());
   EXPECT_EQ((*third)->label, "1");

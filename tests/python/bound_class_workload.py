@@ -1,0 +1,186 @@
+"""Objects of every class of the module, built the ways user code builds them (with reference
+cycles through the objects where a class can hold Python values), and a seeded workload that
+creates, cycles and drops them while the cycle collector runs at every allocation.
+
+Run on its own by the tests, in a child process: a fault in a collector slot kills the process.
+"""
+import gc
+import os
+import random
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+for path in (HERE, os.path.join(HERE, "stubs")):
+    if path not in sys.path:
+        sys.path.insert(0, path)
+
+import _kordune  # noqa: E402
+from pdf_fixtures import flate_stream, pages_pdf  # noqa: E402
+
+PDF = pages_pdf(
+    [b"/Contents 10 0 R /Annots [11 0 R]", b"/Resources << /Font << /F1 12 0 R >> >>"],
+    catalog=b"/Info 13 0 R",
+    extra={10: flate_stream(b"BT ET"), 11: b"<< /Type /Annot /P 3 0 R >>",
+           12: b"<< /Type /Font /Name /F1 >>", 13: b"<< /Title (t) >>"},
+)
+
+
+class Box:
+    """An item for a Plane that refers back to whatever holds it."""
+
+    def __init__(self, x):
+        self.bbox = (x, x, x + 1.0, x + 1.0)
+        self.owner = None
+
+
+class Finaliser:
+    """Uses its target while the collector takes a cycle apart."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __del__(self):
+        try:
+            repr(self.target)
+        except Exception:  # a cleared object may refuse; it must never crash
+            pass
+
+
+def _document():
+    doc = _kordune.PDFDocument(PDF)
+    doc.getobj(10)  # a PDFStream whose document is `doc`: a cycle through the getobj cache
+    page = doc.get_pages()[0]
+    page.attrs["me"] = page  # a cycle through the page's cached attributes
+    page.annots
+    doc.info
+    return doc
+
+
+def _page():
+    page = _kordune.PDFDocument(PDF).get_page(1)
+    page.attrs["finaliser"] = Finaliser(page)
+    page.resources
+    return page
+
+
+def _stream():
+    attrs = {"Length": 3}
+    stream = _kordune.PDFStream(attrs, b"abc")
+    attrs["self"] = stream
+    attrs["finaliser"] = Finaliser(stream)
+    return stream
+
+
+def _number_tree():
+    nums = [1, "a"]
+    tree = _kordune.NumberTree({"Nums": nums})
+    nums.append(2)
+    nums.append(tree)
+    return tree
+
+
+def _plane():
+    plane = _kordune.Plane((0, 0, 100, 100))
+    boxes = [Box(float(i)) for i in range(5)]
+    for box in boxes:
+        box.owner = plane
+    plane.extend(boxes)
+    plane.add(boxes[0])  # stored twice
+    boxes[1].owner = Finaliser(plane)
+    return plane
+
+
+def _plane_iter():
+    plane = _plane()
+    it = iter(plane)
+    box = next(it)
+    box.iterator = it
+    return it
+
+
+def _cycle(obj):
+    """A list cycle holding an object whose class holds no Python values."""
+    holder = [obj]
+    holder.append(holder)
+    return obj
+
+
+def _failing(build):
+    """A constructor that fails part-way: the half-made object is dropped at once."""
+    def run():
+        try:
+            build()
+        except (TypeError, ValueError):
+            pass
+        return None
+    return run
+
+
+# How to make an object of each class. A class the module gains needs an entry here.
+FACTORIES = {
+    "PDFResourceManager": lambda: _cycle(_kordune.PDFResourceManager()),
+    "PSLiteral": lambda: _cycle(_kordune.PSLiteral("x")),
+    "PSKeyword": lambda: _cycle(_kordune.PSKeyword(b"y")),
+    "PSBaseParser": lambda: _cycle(_kordune.PSBaseParser(b"/Name 12 (str)")),
+    "PSStackParser": lambda: _cycle(_kordune.PSStackParser(b"[1 2]")),
+    "PDFParser": lambda: _cycle(_kordune.PDFParser(b"1 0 R")),
+    "PDFDocument": _document,
+    "PDFStream": _stream,
+    "PDFPage": _page,
+    "NumberTree": _number_tree,
+    "Plane": _plane,
+    "PyPlaneIter": _plane_iter,
+    "InputProbe": lambda: _cycle(_kordune._testing.InputProbe(b"%PDF-1.7")),
+}
+
+FAILING = [
+    _failing(lambda: _kordune.PDFDocument(b"not a pdf")),
+    _failing(lambda: _kordune.PDFStream({"a": object()}, b"")),
+    _failing(lambda: _kordune.Plane([0, 0, 1, 1])),
+    _failing(lambda: _kordune.PSBaseParser(12)),
+]
+
+
+def use(obj, rng):
+    """Calls a few members that read the object's value."""
+    repr(obj)
+    if isinstance(obj, _kordune.Plane):
+        obj.find((0, 0, 50, 50))
+        len(obj)
+    elif isinstance(obj, _kordune.PDFDocument):
+        obj.get_page(rng.randrange(2)).attrs
+    elif isinstance(obj, _kordune.NumberTree):
+        obj.values
+
+
+def run(seed, steps):
+    rng = random.Random(seed)
+    names = sorted(FACTORIES)
+    thresholds = gc.get_threshold()
+    gc.set_threshold(1)
+    try:
+        live = []
+        for _ in range(steps):
+            if rng.random() < 0.1:
+                rng.choice(FAILING)()
+                continue
+            obj = FACTORIES[rng.choice(names)]()
+            if rng.random() < 0.5:
+                live.append(obj)
+            if live and rng.random() < 0.3:
+                use(live[rng.randrange(len(live))], rng)
+            if len(live) > 40:
+                del live[rng.randrange(len(live))]
+        live.clear()
+        obj = None
+        gc.collect()
+    finally:
+        gc.set_threshold(*thresholds)
+    # Every cycle went through the collector's slots of its classes, so none is left.
+    left = [type(o).__name__ for o in gc.get_objects() if type(o).__module__ == "_kordune"]
+    assert not left, f"cycles not collected: {sorted(set(left))}"
+
+
+if __name__ == "__main__":
+    run(int(sys.argv[1]), int(sys.argv[2]))
+    print("ok")
