@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
 #include "python/detail/byte_buffer_view.h"
 #include "python/detail/code2cid_view.h"
 #include "python/detail/lossy_text.h"
@@ -35,14 +34,14 @@ py::str repr_with_name(const char* class_name, const std::map<std::string, std::
 }
 
 void add_cmap_class(ModuleBuilder& builder) {
-  py::class_<PyCMap> cls(builder.module(), "CMap", py::is_final(), collected<PyCMap>(),
+  py::class_<PyCMap> cls(builder.module(), "CMap", py::is_final(), gc_support<PyCMap>(),
                          "CMap()\n--\n\nCode-to-CID map.");
   cls.def(py::init([] { return PyCMap{std::make_shared<const CMap>()}; }),
           "__init__(self)\n--\n\n");
   cls.def(
       "decode",
       [](py::handle self, py::object data) {
-        const std::shared_ptr<const CMap> cmap = bound_self<PyCMap>(self).inner;
+        const std::shared_ptr<const CMap> cmap = value_of<PyCMap>(self).inner;
         const std::vector<std::uint8_t> bytes = bytes_from_py(data, "CMap.decode");
         std::vector<std::uint32_t> cids;
         CMapDecoder decoder = cmap->decode(bytes);
@@ -63,7 +62,7 @@ void add_cmap_class(ModuleBuilder& builder) {
   cls.def(
       "__repr__",
       [](py::handle self) {
-        return repr_with_name("CMap", bound_self<PyCMap>(self).inner->attrs());
+        return repr_with_name("CMap", value_of<PyCMap>(self).inner->attrs());
       },
       "__repr__(self)\n--\n\n");
   builder.add_class(std::move(cls));
@@ -80,7 +79,7 @@ void add_identity_class(ModuleBuilder& builder, const char* name, const char* do
   cls.def(
       "decode",
       [decode_label](py::handle self, py::object data) {
-        const Inner inner = bound_self<Wrapper>(self).inner;
+        const Inner inner = value_of<Wrapper>(self).inner;
         return cids_to_py(inner.decode(bytes_from_py(data, decode_label)));
       },
       "decode(self, data)\n--\n\n", py::arg("data"));
@@ -89,13 +88,13 @@ void add_identity_class(ModuleBuilder& builder, const char* name, const char* do
 
 void add_unicode_map_class(ModuleBuilder& builder) {
   py::class_<PyUnicodeMap> cls(builder.module(), "UnicodeMap", py::is_final(),
-                               collected<PyUnicodeMap>(), "UnicodeMap()\n--\n\nCID-to-text map.");
+                               gc_support<PyUnicodeMap>(), "UnicodeMap()\n--\n\nCID-to-text map.");
   cls.def(py::init([] { return PyUnicodeMap{std::make_shared<const UnicodeMapData>()}; }),
           "__init__(self)\n--\n\n");
   cls.def(
       "get_unichr",
       [](py::handle self, py::object cid) -> py::object {
-        const std::shared_ptr<const UnicodeMapData> map = bound_self<PyUnicodeMap>(self).inner;
+        const std::shared_ptr<const UnicodeMapData> map = value_of<PyUnicodeMap>(self).inner;
         std::optional<std::string> text = map->map.get_unichr(arg<std::uint32_t>(cid, "cid"));
         if (!text) return py::none();
         return text_to_py(*text);
@@ -111,7 +110,7 @@ void add_unicode_map_class(ModuleBuilder& builder) {
   cls.def(
       "__repr__",
       [](py::handle self) {
-        return repr_with_name("UnicodeMap", bound_self<PyUnicodeMap>(self).inner->map.attrs());
+        return repr_with_name("UnicodeMap", value_of<PyUnicodeMap>(self).inner->map.attrs());
       },
       "__repr__(self)\n--\n\n");
   builder.add_class(std::move(cls));

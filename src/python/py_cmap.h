@@ -20,6 +20,7 @@ namespace kordune::python {
 // The maps are shared with the methods that read them, so that a method whose Python calls
 // re-run `__init__` on the instance keeps a live map.
 struct PyCMap {
+  using bound_value_tag = BoundValueTag;
   std::shared_ptr<const CMap> inner;
   ViewCache attrs_cache;
   ViewCache code2cid_cache;
@@ -29,14 +30,17 @@ struct PyCMap {
 };
 
 struct PyIdentityCMap {
+  using bound_value_tag = BoundValueTag;
   IdentityCMap inner;
 };
 
 struct PyIdentityCMapByte {
+  using bound_value_tag = BoundValueTag;
   IdentityCMapByte inner;
 };
 
 struct PyUnicodeMap {
+  using bound_value_tag = BoundValueTag;
   std::shared_ptr<const UnicodeMapData> inner;  // the map and the entries it was built with
   ViewCache cid2unichr_cache;
 

@@ -12,7 +12,7 @@
 #include "core/font/encoding_db.h"
 #include "core/utils/text.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
+#include "python/detail/class_method.h"
 #include "python/detail/lossy_text.h"
 #include "python/detail/object_from_py.h"
 #include "python/py_cmap.h"
@@ -127,7 +127,7 @@ py::dict get_encoding(const std::string& name, py::handle diff) {
 }  // namespace
 
 void add_cmap_db_classes(ModuleBuilder& builder) {
-  py::class_<PyCMapDB> cmap_db(builder.module(), "CMapDB", py::is_final(), no_constructor(),
+  py::class_<PyCMapDB> cmap_db(builder.module(), "CMapDB", py::is_final(),
                                "Lookup of CMaps by name.");
   def_predicate(cmap_db, "is_identity_cmap", &CMapDB::is_identity_cmap);
   def_predicate(cmap_db, "is_identity_cmap_byte", &CMapDB::is_identity_cmap_byte);
@@ -148,7 +148,7 @@ void add_cmap_db_classes(ModuleBuilder& builder) {
   builder.add_class(std::move(cmap_db));
 
   py::class_<PyEncodingDB> encoding_db(builder.module(), "EncodingDB", py::is_final(),
-                                       no_constructor(), "Encodings of simple fonts.");
+                                       "Encodings of simple fonts.");
   def_classmethod(
       encoding_db, "get_encoding",
       [](py::handle, py::object name, py::object diff) {

@@ -9,7 +9,6 @@
 #include "core/font/mock_pdf_font.h"
 #include "core/font/pdf_cid_font.h"
 #include "python/detail/args.h"
-#include "python/detail/bound_self.h"
 #include "python/detail/lossy_text.h"
 #include "python/detail/object_from_py.h"
 #include "python/py_cmap.h"
@@ -18,10 +17,12 @@ namespace kordune::python {
 namespace {
 
 struct PyPDFFont {
+  using bound_value_tag = BoundValueTag;
   std::shared_ptr<const MockPdfFont> inner;
 };
 
 struct PyPDFCIDFont {
+  using bound_value_tag = BoundValueTag;
   std::shared_ptr<const PDFCIDFont> inner;
 };
 
@@ -109,14 +110,14 @@ void add_pdf_font_class(ModuleBuilder& builder) {
   cls.def(
       "to_unichr",
       [](py::handle self, py::object cid) {
-        const std::shared_ptr<const MockPdfFont> font = bound_self<PyPDFFont>(self).inner;
+        const std::shared_ptr<const MockPdfFont> font = value_of<PyPDFFont>(self).inner;
         return text_or_none(font->to_unichr(arg<std::uint32_t>(cid, "cid")));
       },
       "to_unichr(self, cid)\n--\n\n", py::arg("cid"));
   cls.def(
       "char_width",
       [](py::handle self, py::object cid) {
-        const std::shared_ptr<const MockPdfFont> font = bound_self<PyPDFFont>(self).inner;
+        const std::shared_ptr<const MockPdfFont> font = value_of<PyPDFFont>(self).inner;
         return font->char_width(arg<std::uint32_t>(cid, "cid"));
       },
       "char_width(self, cid)\n--\n\n", py::arg("cid"));
@@ -135,13 +136,13 @@ void add_pdf_cid_font_class(ModuleBuilder& builder) {
           "__init__(self, rsrcmgr, spec, strict=False)\n--\n\n", py::arg("rsrcmgr"),
           py::arg("spec"), py::arg("strict") = false);
   cls.def_property_readonly("cmap", [](py::handle self) {
-    const std::shared_ptr<const PDFCIDFont> font = bound_self<PyPDFCIDFont>(self).inner;
+    const std::shared_ptr<const PDFCIDFont> font = value_of<PyPDFCIDFont>(self).inner;
     return dyn_cmap_to_py(font->cmap());
   });
   cls.def(
       "get_cmap_from_spec",
       [](py::handle self, py::object /*spec*/, py::object strict) {
-        const std::shared_ptr<const PDFCIDFont> font = bound_self<PyPDFCIDFont>(self).inner;
+        const std::shared_ptr<const PDFCIDFont> font = value_of<PyPDFCIDFont>(self).inner;
         (void)arg<bool>(strict, "strict");
         return dyn_cmap_to_py(font->cmap());
       },
@@ -150,14 +151,14 @@ void add_pdf_cid_font_class(ModuleBuilder& builder) {
   cls.def(
       "to_unichr",
       [](py::handle self, py::object cid) {
-        const std::shared_ptr<const PDFCIDFont> font = bound_self<PyPDFCIDFont>(self).inner;
+        const std::shared_ptr<const PDFCIDFont> font = value_of<PyPDFCIDFont>(self).inner;
         return text_or_none(font->to_unichr(arg<std::uint32_t>(cid, "cid")));
       },
       "to_unichr(self, cid)\n--\n\n", py::arg("cid"));
   cls.def(
       "char_width",
       [](py::handle self, py::object cid) {
-        const std::shared_ptr<const PDFCIDFont> font = bound_self<PyPDFCIDFont>(self).inner;
+        const std::shared_ptr<const PDFCIDFont> font = value_of<PyPDFCIDFont>(self).inner;
         return font->char_width(arg<std::uint32_t>(cid, "cid"));
       },
       "char_width(self, cid)\n--\n\n", py::arg("cid"));

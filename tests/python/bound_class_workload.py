@@ -98,6 +98,25 @@ def _plane_iter():
     return it
 
 
+def _cmap():
+    cmap = _kordune.CMap()
+    cmap.attrs["me"] = cmap  # a cycle through a kept view
+    cmap.code2cid["finaliser"] = Finaliser(cmap)
+    return cmap
+
+
+def _unicode_map():
+    unicode_map = _kordune.UnicodeMap()
+    unicode_map.cid2unichr[0] = unicode_map
+    return unicode_map
+
+
+def _cid_font():
+    font = _kordune.PDFCIDFont(None, {"Encoding": "Identity-H"})
+    _cycle(font.cmap)
+    return _cycle(font)
+
+
 def _cycle(obj):
     """A list cycle holding an object whose class holds no Python values."""
     holder = [obj]
@@ -116,7 +135,8 @@ def _failing(build):
     return run
 
 
-# How to make an object of each class. A class the module gains needs an entry here.
+# How to make an object of each class. A class the module gains needs an entry here, or in
+# NEVER_INSTANTIATED when it has only class-level members.
 FACTORIES = {
     "PDFResourceManager": lambda: _cycle(_kordune.PDFResourceManager()),
     "PSLiteral": lambda: _cycle(_kordune.PSLiteral("x")),
@@ -131,13 +151,22 @@ FACTORIES = {
     "Plane": _plane,
     "PyPlaneIter": _plane_iter,
     "InputProbe": lambda: _cycle(_kordune._testing.InputProbe(b"%PDF-1.7")),
+    "CMap": _cmap,
+    "IdentityCMap": lambda: _cycle(_kordune.IdentityCMap(True)),
+    "IdentityCMapByte": lambda: _cycle(_kordune.IdentityCMapByte()),
+    "UnicodeMap": _unicode_map,
+    "PDFFont": lambda: _cycle(_kordune.PDFFont({}, {1: 500})),
+    "PDFCIDFont": _cid_font,
 }
+
+NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}
 
 FAILING = [
     _failing(lambda: _kordune.PDFDocument(b"not a pdf")),
     _failing(lambda: _kordune.PDFStream({"a": object()}, b"")),
     _failing(lambda: _kordune.Plane([0, 0, 1, 1])),
     _failing(lambda: _kordune.PSBaseParser(12)),
+    _failing(lambda: _kordune.IdentityCMap("not a bool")),
 ]
 
 

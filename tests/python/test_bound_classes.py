@@ -42,7 +42,8 @@ def run_child(code):
 
 def test_every_class_has_a_workload_factory():
     # The workload below must build objects of every class, new ones included.
-    assert sorted(set(CLASSES) - set(bound_class_workload.FACTORIES)) == []
+    covered = set(bound_class_workload.FACTORIES) | bound_class_workload.NEVER_INSTANTIATED
+    assert sorted(set(CLASSES) - covered) == []
 
 
 @pytest.mark.parametrize("seed", [1, 2, 3])

@@ -153,7 +153,7 @@ def test_instances_made_without_init_refuse_every_use(cls, uses):
     obj = cls.__new__(cls)
     gc.collect()  # a collection must cope with the instance too
     for use in uses:
-        with pytest.raises(TypeError, match="not initialized"):
+        with pytest.raises(TypeError, match="not initialised"):
             use(obj)
     del obj
     gc.collect()

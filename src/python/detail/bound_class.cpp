@@ -40,6 +40,13 @@ void check_initialised(py::handle object, const std::type_info& type) {
                        " object is not initialised");
 }
 
+void raise_not_a(const std::type_info& type, py::handle object) {
+  const py::detail::type_info* bound = py::detail::get_type_info(type);
+  const std::string name = bound != nullptr ? bound->type->tp_name : "bound";
+  throw py::type_error("expected a " + name + " object, got '" +
+                       std::string(Py_TYPE(object.ptr())->tp_name) + "'");
+}
+
 void seal_bound_class(py::handle cls, bool holds_python_references) {
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
   if (holds_python_references && !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC)) {

@@ -65,15 +65,22 @@ T* initialised_value(PyObject* self) noexcept {
   }
 }
 
+// Raises TypeError "expected a <module>.<Class> object, got '<type>'".
+[[noreturn]] void raise_not_a(const std::type_info& type, py::handle object);
+
 // The checks of step 3, for a class whose value type holds Python references or not.
 void seal_bound_class(py::handle cls, bool holds_python_references);
 
 }  // namespace detail
 
-// The value behind `self`; the not-initialised TypeError when there is none yet.
+// The value behind `self` (methods taking `self` as a py::handle, which pybind11 lets any
+// object be when the method is called through the class); the not-initialised TypeError when
+// it has no value yet, a TypeError naming the class when it is of another class.
 template <BoundValue T>
 T& value_of(py::handle self) {
-  return py::cast<T&>(self);
+  py::detail::make_caster<T> caster;
+  if (!caster.load(self, false)) detail::raise_not_a(typeid(T), self);
+  return static_cast<T&>(caster);  // the value in the instance, not in the caster
 }
 
 // Cycle-collector slots for a class whose value holds Python references.

@@ -5,7 +5,8 @@
 
 #include <pybind11/pybind11.h>
 
-#include "python/detail/bound_self.h"
+#include "python/detail/bound_class.h"
+
 
 namespace kordune::python {
 
@@ -22,10 +23,10 @@ struct ViewCache {
 // re-initialised the instance (the view of the old value is handed out, not kept).
 template <class Wrapper, class Build>
 py::object cached_view(py::handle self, ViewCache Wrapper::*cache, Build&& build) {
-  if (const py::object& cached = (bound_self<Wrapper>(self).*cache).dict) return cached;
-  const auto inner = bound_self<Wrapper>(self).inner;
+  if (const py::object& cached = (value_of<Wrapper>(self).*cache).dict) return cached;
+  const auto inner = value_of<Wrapper>(self).inner;
   py::object view = build(*inner);
-  Wrapper& now = bound_self<Wrapper>(self);
+  Wrapper& now = value_of<Wrapper>(self);
   if (now.inner != inner) return view;
   if (!(now.*cache).dict) (now.*cache).dict = std::move(view);
   return (now.*cache).dict;
