@@ -9,6 +9,7 @@ apt_packages=(
   g++ pkg-config zlib1g-dev libssl-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev
   libbenchmark-dev libtbb-dev libboost-dev nlohmann-json3-dev ccache qpdf poppler-utils
   camlidl-doc asymptote-doc fonts-dejavu-core
+  libtiff-tools
 )
 
 missing=()
@@ -42,7 +43,7 @@ if [ ${#missing[@]} -gt 0 ] || [ -z "$have_clang" ]; then
 fi
 
 python3 -m pip install -q --disable-pip-version-check \
-  "scikit-build-core>=0.9" "pybind11>=3.0,<4" "cmake>=3.20" ninja pytest
+  "scikit-build-core>=0.9" "pybind11>=3.0,<4" "cmake>=3.20" ninja pytest "Pillow==11.3.0"
 
 # The Python module, built in build/python-* and installed for the python3 on PATH
 # (scripts/test.sh builds its own copy and passes --deps-only).

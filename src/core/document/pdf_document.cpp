@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/document/font_product_cache.h"
 #include "core/document/mapped_file.h"
 #include "core/document/object_stream_cache.h"
 #include "core/document/xref_reader.h"
@@ -20,7 +21,9 @@ PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
       objstm_cache_(std::make_unique<ObjectStreamCache>(
           capacity == 0 ? std::min<std::size_t>(1, limits.object_stream_cache_entries)
                         : limits.object_stream_cache_entries,
-          limits.object_stream_cache_bytes)) {}
+          limits.object_stream_cache_bytes)),
+      font_products_(std::make_unique<FontProductCache>(
+          capacity == 0 ? 0 : FontProductCache::kDefaultCapacityBytes)) {}
 
 PDFDocument::~PDFDocument() = default;
 

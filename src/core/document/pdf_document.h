@@ -35,6 +35,7 @@
 namespace kordune {
 
 struct DecodedObjectStream;
+class FontProductCache;
 class ObjectStreamCache;
 class PageIndex;
 class PageLabels;
@@ -140,6 +141,11 @@ class PDFDocument {
   std::shared_ptr<const FontEncodingMap> get_or_build_font_encoding(
       std::uint32_t objid, const PDFObject& encoding, const FontEncodingBuilder& builder) const;
 
+  // ---- Font products (font_product_cache.h): what the document's font streams give once
+  // parsed, and whole fonts, shared by every page and thread. Keeps nothing when the document
+  // was opened with caching off. Lives as long as the document.
+  FontProductCache& font_products() const { return *font_products_; }
+
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
 
@@ -242,6 +248,7 @@ class PDFDocument {
   mutable std::shared_ptr<const std::vector<std::size_t>> endstream_positions_;
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
+  std::unique_ptr<FontProductCache> font_products_;
 
   mutable PageStore pages_;
 };

@@ -28,12 +28,12 @@ std::uint32_t value_of(const std::string& bytes) {
 
 std::vector<std::uint32_t> PDFCIDFont::decode(std::span<const std::uint8_t> bytes) const {
   if (cid2unicode_) return std::vector<std::uint32_t>(bytes.begin(), bytes.end());
-  return decode_all(cmap_, bytes);
+  return decode_all(cmap_->cmap, bytes);
 }
 
 std::optional<std::uint32_t> PDFCIDFont::code_for_cid(std::uint32_t cid) const {
-  if (auto it = code_of_cid_.find(cid); it != code_of_cid_.end()) return it->second;
-  for (const CidRange& range : std::get<CMap>(cmap_).range_entries()) {
+  if (auto it = cmap_->code_of_cid.find(cid); it != cmap_->code_of_cid.end()) return it->second;
+  for (const CidRange& range : std::get<CMap>(cmap_->cmap).range_entries()) {
     if (range.start.size() > 4 || range.end.size() != range.start.size()) continue;
     const std::uint32_t first = value_of(range.start);
     const std::uint32_t last = value_of(range.end);
@@ -90,6 +90,17 @@ double PDFCIDFont::char_width(std::uint32_t cid) const {
 std::optional<std::string> PDFCIDFont::fontname() const {
   if (fontname_) return fontname_;
   return basefont_;
+}
+
+std::size_t PDFCIDFont::approx_heap_bytes() const {
+  // Hash-map nodes: key, value and bucket share.
+  constexpr std::size_t kWidthNode = 40;
+  constexpr std::size_t kDispNode = 56;
+  std::size_t bytes = widths_.size() * kWidthNode + disps_.size() * kDispNode;
+  for (const auto* text : {&basefont_, &fontname_}) {
+    if (*text && (*text)->capacity() > 15) bytes += (*text)->capacity() + 1;
+  }
+  return bytes;
 }
 
 CharDisp PDFCIDFont::char_disp(std::uint32_t cid) const {

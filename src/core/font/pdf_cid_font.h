@@ -4,7 +4,9 @@
 // entries fall back to defaults. A font is immutable once built and may be read from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +18,7 @@
 #include "core/font/cmap.h"
 #include "core/font/encoding_db.h"
 #include "core/font/font_metrics.h"
+#include "core/font/font_products.h"
 #include "core/font/pdf_font.h"
 #include "core/font/unicode_map.h"
 #include "core/model/dict.h"
@@ -29,6 +32,17 @@ class PDFCIDFont final : public PDFFont {
   // (horizontal position, vertical position) of a glyph's origin for vertical writing.
   using Disp = std::pair<std::optional<double>, double>;
 
+  // Where the products of the font's streams come from. Construction asks each source at most
+  // once, and only when it needs the product: the TrueType map only for an Adobe-Identity or
+  // Adobe-UCS font that has no Unicode map from its ToUnicode entry. A source left empty, or one
+  // that gives null, counts as absent; without an embedded CMap source an Encoding stream is
+  // parsed from the dictionary.
+  struct StreamProducts {
+    std::function<SharedUnicodeMap()> tounicode;
+    std::function<SharedUnicodeMap()> truetype;
+    std::function<SharedFontCMap()> embedded_cmap;
+  };
+
   // `spec` holds the font dictionary with its entries resolved (for a Type0 font, the
   // descendant's dictionary with the parent's Encoding and ToUnicode). `tounicode_data` is the
   // decoded ToUnicode stream and `ttf_data` the decoded embedded TrueType program (empty when
@@ -40,6 +54,10 @@ class PDFCIDFont final : public PDFFont {
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  Cid2UnicodeHandle cid2unicode_override);
+  // The same construction with the stream products taken from `products`.
+  static PDFCIDFont new_with_products(const Dict& spec, const StreamProducts& products,
+                                      bool is_type0, std::optional<std::string> fallback_fontname,
+                                      Cid2UnicodeHandle cid2unicode_override);
   // A simple font from its dictionary and ToUnicode data alone.
   static PDFCIDFont make(const Dict& spec, std::span<const std::uint8_t> tounicode_data = {});
 
@@ -56,12 +74,18 @@ class PDFCIDFont final : public PDFFont {
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return descent_; }
 
-  const DynCMap& cmap() const { return cmap_; }
-  const std::optional<DynUnicodeMap>& unicode_map() const { return unicode_map_; }
+  const DynCMap& cmap() const { return cmap_->cmap; }
+  // Null when the font has no CID-to-text map. Borrowed from the font.
+  const DynUnicodeMap* unicode_map() const { return unicode_map_.get(); }
   const Cid2UnicodeHandle& cid2unicode() const { return cid2unicode_; }
   const std::unordered_map<std::uint32_t, Disp>& disps() const { return disps_; }
   const Disp& default_disp() const { return default_disp_; }
   const std::optional<std::string>& basefont() const { return basefont_; }
+  // True when the name the font reports is the fallback name given to the constructor, which
+  // the dictionary alone would not give.
+  bool uses_fallback_name() const { return uses_fallback_name_; }
+  // The heap bytes the font holds itself, an estimate; the products it shares are not counted.
+  std::size_t approx_heap_bytes() const;
 
  private:
   PDFCIDFont() = default;
@@ -71,8 +95,9 @@ class PDFCIDFont final : public PDFFont {
   // The code an embedded CMap maps to the CID (the ToUnicode map is keyed by codes).
   std::optional<std::uint32_t> code_for_cid(std::uint32_t cid) const;
 
-  DynCMap cmap_;
-  std::optional<DynUnicodeMap> unicode_map_;
+  // Shared with other fonts made from the same streams (font_products.h).
+  SharedFontCMap cmap_;
+  SharedUnicodeMap unicode_map_;
   Cid2UnicodeHandle cid2unicode_;
   bool vertical_ = false;
   double default_width_ = 1000;
@@ -82,6 +107,7 @@ class PDFCIDFont final : public PDFFont {
   double descent_ = -0.25;
   std::optional<std::string> basefont_;
   std::optional<std::string> fontname_;
+  bool uses_fallback_name_ = false;
 
   // Explicit widths to text space: 0.001, or a Type3 font's FontMatrix scale.
   double scale_ = 0.001;
@@ -90,9 +116,8 @@ class PDFCIDFont final : public PDFFont {
   const FontMetrics* metrics_ = nullptr;
   const char32_t* builtin_encoding_ = nullptr;
   // Set when the CMap came from an embedded stream and the Unicode map is keyed by codes:
-  // explicit codes by CID (the lowest code of each), ranges are searched in the CMap.
+  // explicit codes by CID (the CMap's code index), ranges are searched in the CMap.
   bool unicode_by_code_ = false;
-  std::unordered_map<std::uint32_t, std::uint32_t> code_of_cid_;
 
   friend class PDFCIDFontBuilder;
 };

@@ -6,8 +6,6 @@
 #include "core/font/font_encoding.h"
 #include "core/font/font_widths.h"
 #include "core/font/pdf_cid_font.h"
-#include "core/font/tounicode_cmap.h"
-#include "core/font/truetype_font.h"
 #include "font_tables/builtin_encodings.h"
 
 namespace kordune {
@@ -16,13 +14,13 @@ class PDFCIDFontBuilder {
  public:
   PDFCIDFontBuilder(PDFCIDFont& font, const Dict& spec) : font_(font), spec_(spec) {}
 
-  void build(std::span<const std::uint8_t> tounicode_data, std::span<const std::uint8_t> ttf_data,
-             bool is_type0, std::optional<std::string> fallback_fontname,
+  void build(const PDFCIDFont::StreamProducts& products, bool is_type0,
+             std::optional<std::string> fallback_fontname,
              PDFCIDFont::Cid2UnicodeHandle cid2unicode_override) {
-    font_.cmap_ = font_detail::get_cmap_from_spec(spec_);
-    font_.vertical_ = is_vertical(font_.cmap_);
+    set_cmap(products);
+    font_.vertical_ = is_vertical(font_.cmap_->cmap);
     const std::optional<std::string> cidcoding = font_detail::get_cidcoding(spec_);
-    set_unicode_map(tounicode_data, ttf_data, cidcoding);
+    set_unicode_map(products, cidcoding);
     if (!is_type0) {
       if (cid2unicode_override) {
         font_.cid2unicode_ = std::move(cid2unicode_override);
@@ -51,37 +49,40 @@ class PDFCIDFontBuilder {
     return value ? value->dict_if() : nullptr;
   }
 
+  // A CMap name, or an embedded CMap stream (from its source when there is one).
+  void set_cmap(const PDFCIDFont::StreamProducts& products) {
+    const PDFObject* encoding = spec_.get("Encoding");
+    if (encoding && encoding->stream_if() && products.embedded_cmap) {
+      font_.cmap_ = products.embedded_cmap();
+    }
+    if (!font_.cmap_) font_.cmap_ = make_cmap_product(spec_);
+  }
+
   // The first source that gives a map: ToUnicode data, an identity ToUnicode name, the
   // embedded TrueType program of an Adobe-Identity or Adobe-UCS font, the JIS map.
-  void set_unicode_map(std::span<const std::uint8_t> tounicode_data,
-                       std::span<const std::uint8_t> ttf_data,
+  void set_unicode_map(const PDFCIDFont::StreamProducts& products,
                        const std::optional<std::string>& cidcoding) {
     bool keyed_by_code = true;
-    if (!tounicode_data.empty()) {
-      UnicodeMap map = parse_tounicode_cmap(tounicode_data);
-      if (!map.is_empty()) font_.unicode_map_ = std::move(map);
-    }
+    if (products.tounicode) font_.unicode_map_ = products.tounicode();
     if (!font_.unicode_map_) {
       const PDFObject* tounicode = spec_.get("ToUnicode");
       const std::string* name = tounicode ? tounicode->name_if() : nullptr;
       if (name && name->find("Identity") != std::string::npos) {
-        font_.unicode_map_ = IdentityUnicodeMap();
+        font_.unicode_map_ = std::make_shared<const DynUnicodeMap>(IdentityUnicodeMap());
       }
     }
     if (!font_.unicode_map_ && (cidcoding == "Adobe-Identity" || cidcoding == "Adobe-UCS") &&
-        !ttf_data.empty()) {
-      if (auto map = create_unicode_map_from_ttf(ttf_data)) {
-        font_.unicode_map_ = std::move(*map);
+        products.truetype) {
+      if ((font_.unicode_map_ = products.truetype())) {
         keyed_by_code = false;  // glyph indices, which the CIDs are
       }
     }
     if (!font_.unicode_map_ && cidcoding == "Adobe-Japan1") {
-      font_.unicode_map_ = create_jis_unicode_map();
+      font_.unicode_map_ = shared_jis_unicode_map();
     }
-    const CMap* cmap = std::get_if<CMap>(&font_.cmap_);
+    const CMap* cmap = std::get_if<CMap>(&font_.cmap_->cmap);
     if (font_.unicode_map_ && keyed_by_code && cmap && is_embedded(*cmap)) {
       font_.unicode_by_code_ = true;
-      index_codes(*cmap);
     }
   }
 
@@ -89,16 +90,6 @@ class PDFCIDFontBuilder {
   bool is_embedded(const CMap& cmap) const {
     const PDFObject* encoding = spec_.get("Encoding");
     return encoding && encoding->stream_if() && cmap.has_mappings();
-  }
-
-  void index_codes(const CMap& cmap) {
-    for (const auto& [code, cid] : cmap.explicit_mappings()) {
-      if (code.size() > 4) continue;
-      std::uint32_t value = 0;
-      for (char c : code) value = (value << 8) | static_cast<unsigned char>(c);
-      auto [it, inserted] = font_.code_of_cid_.try_emplace(cid, value);
-      if (!inserted && value < it->second) it->second = value;
-    }
   }
 
   // Type3 glyphs are measured in their own glyph space, which FontMatrix maps to text space.
@@ -163,7 +154,10 @@ class PDFCIDFontBuilder {
     const Dict* desc = descriptor();
     font_.fontname_ = desc ? font_detail::text_of(desc->get("FontName")) : std::nullopt;
     if (!font_.fontname_) font_.fontname_ = font_.basefont_;
-    if (!font_.fontname_) font_.fontname_ = std::move(fallback);
+    if (!font_.fontname_) {
+      font_.uses_fallback_name_ = fallback.has_value();
+      font_.fontname_ = std::move(fallback);
+    }
   }
 
   // Symbol and ZapfDingbats without an Encoding entry show their own encoding's glyphs.
@@ -189,10 +183,20 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     Cid2UnicodeHandle cid2unicode_override) {
+  PDFCIDFont::StreamProducts products;
+  products.tounicode = [tounicode_data] { return make_tounicode_product(tounicode_data); };
+  products.truetype = [ttf_data] { return make_truetype_product(ttf_data); };
+  return new_with_products(spec, products, is_type0, std::move(fallback_fontname),
+                           std::move(cid2unicode_override));
+}
+
+PDFCIDFont PDFCIDFont::new_with_products(const Dict& spec, const StreamProducts& products,
+                                         bool is_type0,
+                                         std::optional<std::string> fallback_fontname,
+                                         Cid2UnicodeHandle cid2unicode_override) {
   PDFCIDFont font;
   PDFCIDFontBuilder(font, spec)
-      .build(tounicode_data, ttf_data, is_type0, std::move(fallback_fontname),
-             std::move(cid2unicode_override));
+      .build(products, is_type0, std::move(fallback_fontname), std::move(cid2unicode_override));
   return font;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/document/font_product_cache.h"
 #include "core/document/pdf_document.h"
 #include "core/font/font_encoding.h"
 #include "core/font/pdf_cid_font.h"
@@ -14,6 +15,15 @@ namespace {
 
 using interp_detail::ResolvedValue;
 using Bytes = std::vector<std::uint8_t>;
+using Kind = FontProductCache::Kind;
+
+// A product with the bytes decoded to make it. A form's budget is charged those bytes on every
+// use, cached or not, so that what a page shows never depends on caching.
+template <class T>
+struct Charged {
+  std::shared_ptr<const T> value;
+  std::size_t decoded_bytes = 0;
+};
 
 // The bytes of a stream-valued entry: decoded through the document, or without one its
 // decoded data when it holds some, else its raw bytes. A reference is followed; anything else,
@@ -30,10 +40,6 @@ std::optional<Bytes> stream_bytes(const PDFObject& value, const PDFDocument* doc
   if (stream->data) return *stream->data;
   const std::span<const std::uint8_t> raw = stream->get_rawdata();
   return Bytes(raw.begin(), raw.end());
-}
-
-std::span<const std::uint8_t> span_of(const std::optional<Bytes>& bytes) {
-  return bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>();
 }
 
 // Replaces a reference stored under `key` by a copy of the object it resolves to.
@@ -56,6 +62,96 @@ PDFCIDFont::Cid2UnicodeHandle shared_encoding(Dict& spec, const PDFDocument* doc
       doc->get_or_build_font_encoding(ref->objid, **resolved, build_font_encoding);
   *encoding = **resolved;
   return map;
+}
+
+// The product of a stream-valued entry (`value`, a stream or a reference to one) that `make`
+// builds. Through a reference with a document it is built once per document and shared, under
+// the reference's object number; a stream given directly is built for this use alone.
+template <class T, class Make>
+Charged<T> stream_product(const PDFObject& value, const PDFDocument* doc, Kind kind, Make make) {
+  const PDFObjRef* ref = value.ref_if();
+  if (doc == nullptr || ref == nullptr) return make();
+  const auto product = doc->font_products().get_or_build(kind, ref->objid, [&] {
+    auto made = std::make_shared<const Charged<T>>(make());
+    return FontProductCache::Product{made, made->value ? approx_heap_bytes(*made->value) : 0};
+  });
+  return *std::static_pointer_cast<const Charged<T>>(product);
+}
+
+// A Unicode map made from the decoded bytes of a stream-valued entry.
+Charged<DynUnicodeMap> unicode_map_product(
+    const PDFObject& value, const PDFDocument* doc, Kind kind,
+    SharedUnicodeMap (*make)(std::span<const std::uint8_t>)) {
+  return stream_product<DynUnicodeMap>(value, doc, kind, [&]() -> Charged<DynUnicodeMap> {
+    std::optional<Bytes> bytes = stream_bytes(value, doc);
+    if (!bytes) return {};
+    return {make(*bytes), bytes->size()};
+  });
+}
+
+// The font one Font entry makes, with the bytes of the streams decoded for it; none when the
+// entry is not a font dictionary or a reference to one.
+Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
+                               const PDFDocument* doc) {
+  const ResolvedValue resolved(value, doc);
+  if (resolved.dict() == nullptr) return {};
+  Dict spec = *resolved.dict();
+
+  const PDFObject* subtype = spec.get("Subtype");
+  const bool is_type0 = subtype != nullptr && subtype->is_name("Type0");
+  if (is_type0) {
+    if (std::optional<Dict> descendant = get_descendant_font_spec(spec, doc)) {
+      // The parent's ToUnicode and Encoding win over the descendant's own.
+      for (std::string_view key : {"ToUnicode", "Encoding"}) {
+        if (const PDFObject* parent_value = spec.get(key)) {
+          descendant->set(std::string(key), *parent_value);
+        }
+      }
+      spec = std::move(*descendant);
+    }
+  }
+  // The Encoding entry as given: an embedded CMap reached through it is shared under its number.
+  std::optional<PDFObject> encoding_entry;
+  if (const PDFObject* encoding = spec.get("Encoding")) encoding_entry = *encoding;
+
+  PDFCIDFont::Cid2UnicodeHandle encoding_map = shared_encoding(spec, doc);
+  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) resolve_entry(spec, key, doc);
+
+  std::size_t decoded = 0;
+  PDFCIDFont::StreamProducts products;
+  products.tounicode = [&] {
+    const PDFObject* tounicode = spec.get("ToUnicode");
+    if (tounicode == nullptr) return SharedUnicodeMap();
+    Charged<DynUnicodeMap> map =
+        unicode_map_product(*tounicode, doc, Kind::ToUnicode, make_tounicode_product);
+    decoded += map.decoded_bytes;
+    return map.value;
+  };
+  // Asked for only when the font's text needs the TrueType cmap table.
+  products.truetype = [&] {
+    const PDFObject* value = spec.get("FontDescriptor");
+    if (value == nullptr) return SharedUnicodeMap();
+    const ResolvedValue descriptor(*value, doc);
+    const PDFObject* fontfile = descriptor.dict() ? descriptor.dict()->get("FontFile2") : nullptr;
+    if (fontfile == nullptr) return SharedUnicodeMap();
+    Charged<DynUnicodeMap> map =
+        unicode_map_product(*fontfile, doc, Kind::TrueTypeCMap, make_truetype_product);
+    decoded += map.decoded_bytes;
+    return map.value;
+  };
+  if (encoding_entry && encoding_entry->ref_if()) {
+    products.embedded_cmap = [&] {
+      const PDFObject* encoding = spec.get("Encoding");
+      if (encoding == nullptr || encoding->stream_if() == nullptr) return SharedFontCMap();
+      auto make = [&] {
+        return Charged<FontCMap>{make_embedded_cmap_product(*encoding->stream_if()), 0};
+      };
+      return stream_product<FontCMap>(*encoding_entry, doc, Kind::EmbeddedCMap, make).value;
+    };
+  }
+  auto font = std::make_shared<const PDFCIDFont>(
+      PDFCIDFont::new_with_products(spec, products, is_type0, name, std::move(encoding_map)));
+  return {std::move(font), decoded};
 }
 
 }  // namespace
@@ -86,35 +182,25 @@ std::optional<Bytes> extract_fontfile2(const Dict& spec, const PDFDocument* doc)
   return fontfile ? stream_bytes(*fontfile, doc) : std::nullopt;
 }
 
-std::shared_ptr<PDFCIDFont> load_font(const std::string& name, const PDFObject& value,
-                                      const PDFDocument* doc, std::size_t& decoded_bytes) {
-  const ResolvedValue resolved(value, doc);
-  if (resolved.dict() == nullptr) return nullptr;
-  Dict spec = *resolved.dict();
-
-  const PDFObject* subtype = spec.get("Subtype");
-  const bool is_type0 = subtype != nullptr && subtype->is_name("Type0");
-  std::optional<Bytes> tounicode;
-  if (is_type0) {
-    if (std::optional<Dict> descendant = get_descendant_font_spec(spec, doc)) {
-      // The parent's ToUnicode and Encoding win over the descendant's own.
-      for (std::string_view key : {"ToUnicode", "Encoding"}) {
-        if (const PDFObject* parent_value = spec.get(key)) {
-          descendant->set(std::string(key), *parent_value);
-        }
-      }
-      spec = std::move(*descendant);
-    }
+std::shared_ptr<const PDFCIDFont> load_font(const std::string& name, const PDFObject& value,
+                                            const PDFDocument* doc, std::size_t& decoded_bytes) {
+  const PDFObjRef* ref = value.ref_if();
+  if (doc == nullptr || ref == nullptr) {
+    Charged<PDFCIDFont> font = build_font(name, value, doc);
+    decoded_bytes += font.decoded_bytes;
+    return font.value;
   }
-  tounicode = extract_tounicode(spec, doc);
-
-  PDFCIDFont::Cid2UnicodeHandle encoding_map = shared_encoding(spec, doc);
-  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) resolve_entry(spec, key, doc);
-  const std::optional<Bytes> truetype = extract_fontfile2(spec, doc);
-
-  decoded_bytes += span_of(tounicode).size() + span_of(truetype).size();
-  return std::make_shared<PDFCIDFont>(PDFCIDFont::new_with_ttf_and_cid2unicode(
-      spec, span_of(tounicode), span_of(truetype), is_type0, name, std::move(encoding_map)));
+  // The font a dictionary gives is the same wherever the dictionary is used, unless it reports
+  // the resource name it was loaded under; such a font is built again for every use.
+  const auto product = doc->font_products().get_or_build(Kind::Font, ref->objid, [&] {
+    auto font = std::make_shared<const Charged<PDFCIDFont>>(build_font(name, value, doc));
+    if (!font->value) return FontProductCache::Product{font, 0};
+    return FontProductCache::Product{font, sizeof(PDFCIDFont) + font->value->approx_heap_bytes(),
+                                     !font->value->uses_fallback_name()};
+  });
+  const auto& font = *std::static_pointer_cast<const Charged<PDFCIDFont>>(product);
+  decoded_bytes += font.decoded_bytes;
+  return font.value;
 }
 
 std::size_t load_fonts(FontMap& fontmap, const Dict& resources, const PDFDocument* doc) {

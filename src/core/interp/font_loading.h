@@ -2,6 +2,11 @@
 // PDFCIDFont, with its references resolved, its ToUnicode and embedded TrueType streams decoded
 // and, for an encoding given by reference, the document's shared code-to-text map.
 //
+// What a font dictionary or a font stream given by reference yields is built once per document
+// and shared (the document's font products): a font, its ToUnicode map, its embedded CMap and
+// the map read from its TrueType program's cmap table. The TrueType program is decoded only
+// when the font's text needs that table.
+//
 // Nothing fails: an entry that is not a font dictionary (or a reference that resolves to one) is
 // left out, a reference that does not resolve stays in the font dictionary, and a stream that
 // cannot be obtained counts as absent.
@@ -23,15 +28,16 @@ class PDFCIDFont;
 class PDFDocument;
 
 // Adds a font to `fontmap` for every usable entry of `resources`' Font dictionary, under the
-// entry's name. Returns the bytes of the ToUnicode and TrueType streams decoded for them. `doc`
-// may be null: references then count as unusable and stream bytes are taken as stored.
+// entry's name. Returns the bytes of the ToUnicode and TrueType streams decoded to make the
+// fonts, counted in full for shared fonts too. `doc` may be null: references then count as
+// unusable and stream bytes are taken as stored.
 std::size_t load_fonts(FontMap& fontmap, const Dict& resources, const PDFDocument* doc);
 
 // The font made from one Font entry (`value`, a font dictionary or a reference to one) under
 // the resource name `name`, or null when the entry is unusable. Adds the stream bytes decoded
 // for it to `decoded_bytes`.
-std::shared_ptr<PDFCIDFont> load_font(const std::string& name, const PDFObject& value,
-                                      const PDFDocument* doc, std::size_t& decoded_bytes);
+std::shared_ptr<const PDFCIDFont> load_font(const std::string& name, const PDFObject& value,
+                                            const PDFDocument* doc, std::size_t& decoded_bytes);
 
 // A copy of the first descendant font dictionary of a Type0 font, or none.
 std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument* doc);

@@ -28,7 +28,7 @@ class PDFDocument;
 class PDFResourceManager;
 
 // Font resource name to the font, shared with text states that select it.
-using FontMap = std::unordered_map<std::string, std::shared_ptr<PDFCIDFont>>;
+using FontMap = std::unordered_map<std::string, std::shared_ptr<const PDFCIDFont>>;
 // XObject resource name to its stream.
 using XObjectMap = std::unordered_map<std::string, PDFStream>;
 

@@ -3,20 +3,7 @@
 namespace kordune {
 
 Color::PatternUncolored::PatternUncolored(Color base_color, std::string pattern_name)
-    : base(std::make_unique<Color>(std::move(base_color))), name(std::move(pattern_name)) {}
-
-Color::PatternUncolored::PatternUncolored(const PatternUncolored& other)
-    : base(other.base ? std::make_unique<Color>(*other.base) : nullptr), name(other.name) {}
-
-Color::PatternUncolored& Color::PatternUncolored::operator=(const PatternUncolored& other) {
-  if (this != &other) {
-    base = other.base ? std::make_unique<Color>(*other.base) : nullptr;
-    name = other.name;
-  }
-  return *this;
-}
-
-Color::PatternUncolored::~PatternUncolored() = default;
+    : base(std::make_shared<const Color>(std::move(base_color))), name(std::move(pattern_name)) {}
 
 bool operator==(const Color::PatternUncolored& a, const Color::PatternUncolored& b) {
   if (a.name != b.name) return false;

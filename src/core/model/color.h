@@ -1,11 +1,16 @@
 // Color: a stroking or non-stroking colour of the graphics state, as the colour operators set it.
-// Components are stored as given, without clamping.
+// Components are stored as given, without clamping. A pattern's name and an uncoloured
+// pattern's base colour are immutable and shared between copies, so copying a colour costs the
+// same whatever it holds.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/model/shared_value.h"
 
 namespace kordune {
 
@@ -27,20 +32,15 @@ class Color {
   };
   // A coloured tiling pattern: the pattern carries its own colours.
   struct PatternColored {
-    std::string name;
+    SharedValue<std::string> name;
     friend bool operator==(const PatternColored&, const PatternColored&) = default;
   };
-  // An uncoloured pattern painted in `base`; the base is owned and copied deeply.
+  // An uncoloured pattern painted in `base`, which copies share (it is never changed).
   struct PatternUncolored {
-    std::unique_ptr<Color> base;
-    std::string name;
+    std::shared_ptr<const Color> base;
+    SharedValue<std::string> name;
 
     PatternUncolored(Color base_color, std::string pattern_name);
-    PatternUncolored(const PatternUncolored& other);
-    PatternUncolored& operator=(const PatternUncolored& other);
-    PatternUncolored(PatternUncolored&&) noexcept = default;
-    PatternUncolored& operator=(PatternUncolored&&) noexcept = default;
-    ~PatternUncolored();
     friend bool operator==(const PatternUncolored& a, const PatternUncolored& b);
   };
 
@@ -54,7 +54,9 @@ class Color {
   static Color gray(double g) { return Color(Gray{g}); }
   static Color rgb(double r, double g, double b) { return Color(Rgb{r, g, b}); }
   static Color cmyk(double c, double m, double y, double k) { return Color(Cmyk{c, m, y, k}); }
-  static Color pattern_colored(std::string name) { return Color(PatternColored{std::move(name)}); }
+  static Color pattern_colored(std::string name) {
+    return Color(PatternColored{SharedValue<std::string>(std::move(name))});
+  }
   static Color pattern_uncolored(Color base, std::string name) {
     return Color(PatternUncolored(std::move(base), std::move(name)));
   }

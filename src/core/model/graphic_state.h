@@ -9,6 +9,7 @@
 
 #include "core/model/color.h"
 #include "core/model/color_space.h"
+#include "core/model/shared_value.h"
 
 namespace kordune {
 
@@ -17,7 +18,8 @@ struct PDFGraphicState {
   // flatness, and gray 0.0 in DeviceGray for stroking and filling.
   PDFGraphicState();
 
-  // Copies are deep: the dash list, intent and colours are duplicated.
+  // Copies share the immutable parts (dash list, intent, pattern names and bases), so a copy
+  // costs the same whatever their length; the colour spaces' names are short and copied.
   PDFGraphicState copy() const { return *this; }
 
   double linewidth = 0.0;
@@ -25,8 +27,8 @@ struct PDFGraphicState {
   std::optional<std::int32_t> linejoin;
   std::optional<double> miterlimit;
   // (dash lengths, phase)
-  std::optional<std::pair<std::vector<double>, double>> dash;
-  std::optional<std::string> intent;
+  std::optional<std::pair<SharedValue<std::vector<double>>, double>> dash;
+  std::optional<SharedValue<std::string>> intent;
   std::optional<double> flatness;
   Color scolor;
   PDFColorSpace scs;

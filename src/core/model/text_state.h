@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/shared_value.h"
 #include "core/utils/geometry.h"
 
 namespace kordune {
@@ -23,12 +24,12 @@ struct PDFTextState {
     linematrix = Point{0.0, 0.0};
   }
 
-  // The font is shared (its count rises), the name and all numbers are copied.
+  // The font and the font name are shared (their counts rise), all numbers are copied.
   PDFTextState copy() const { return *this; }
 
   // Shared with the interpreter's font map and with copies of this state.
-  std::shared_ptr<PDFCIDFont> font;
-  std::optional<std::string> fontname;
+  std::shared_ptr<const PDFCIDFont> font;
+  std::optional<SharedValue<std::string>> fontname;
   double fontsize = 0.0;
   double charspace = 0.0;
   double wordspace = 0.0;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "core/document/page_index.h"
 #include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
@@ -21,6 +23,11 @@ namespace kordune {
 namespace {
 
 namespace fs = std::filesystem;
+
+// One folder per process: runs of several builds' tests on one machine must not meet.
+fs::path temp_folder(const std::string& name) {
+  return fs::path(::testing::TempDir()) / fmt::format("{}-{}", name, getpid());
+}
 
 const char* const kSources[] = {
     "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
@@ -167,7 +174,7 @@ TEST(PageRealPdfTest, MatchesPdfinfoAndQpdf) {
   if (!run("command -v pdfinfo && command -v qpdf && command -v python3")) {
     GTEST_SKIP() << "pdfinfo, qpdf or python3 is missing";
   }
-  fs::path dir = fs::path(::testing::TempDir()) / "kordune_page_real_pdf";
+  fs::path dir = temp_folder("kordune_page_real_pdf");
   fs::create_directories(dir);
   std::size_t compared = 0;
   for (const char* source : kSources) {
@@ -215,7 +222,7 @@ TEST(PageRealPdfTest, RelabelledQdfMatchesQpdf) {
   if (!fs::exists(source) || !run("command -v pdfinfo && command -v qpdf && command -v fix-qdf")) {
     GTEST_SKIP() << "libtasn1.pdf, pdfinfo, qpdf or fix-qdf is missing";
   }
-  fs::path dir = fs::path(::testing::TempDir()) / "kordune_page_relabelled";
+  fs::path dir = temp_folder("kordune_page_relabelled");
   fs::create_directories(dir);
   std::string qdf = (dir / "plain.qdf").string();
   std::string relabelled = (dir / "relabelled.pdf").string();

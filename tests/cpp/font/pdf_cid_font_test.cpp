@@ -18,7 +18,7 @@ TEST(PDFCIDFontTest, EmptyDictionaryDefaults) {
   PDFCIDFont font = simple("<< >>");
   ASSERT_TRUE(std::holds_alternative<CMap>(font.cmap()));
   EXPECT_FALSE(std::get<CMap>(font.cmap()).has_mappings());
-  EXPECT_FALSE(font.unicode_map().has_value());
+  EXPECT_EQ(font.unicode_map(), nullptr);
   ASSERT_NE(font.cid2unicode(), nullptr);
   EXPECT_EQ(font.cid2unicode()->at(0x27), "\u2019");  // StandardEncoding
   EXPECT_FALSE(font.is_vertical());

@@ -169,12 +169,12 @@ TEST(PDFCIDFontType0Test, UnicodeSources) {
   EXPECT_EQ(from_ttf.to_unichr(2), "B");
   // A TrueType program whose cmap cannot be read gives no map.
   testing::Bytes broken(ttf.begin(), ttf.begin() + 40);
-  EXPECT_FALSE(type0(spec, {}, broken).unicode_map().has_value());
+  EXPECT_EQ(type0(spec, {}, broken).unicode_map(), nullptr);
   // Other collections do not read the TrueType program.
   Dict japan = font_dict(
       "<< /Encoding /Identity-H /CIDSystemInfo << /Registry (Adobe) "
       "/Ordering (Korea1) >> >>");
-  EXPECT_FALSE(type0(japan, {}, ttf).unicode_map().has_value());
+  EXPECT_EQ(type0(japan, {}, ttf).unicode_map(), nullptr);
 }
 
 std::string deflate(std::string_view text) {

@@ -142,7 +142,7 @@ TEST(RealPdfFontsTest, PdfTexType1WithDifferences) {
   ASSERT_EQ(fonts.size(), 1u);
   const PDFCIDFont& font = *fonts.begin()->second;
   EXPECT_EQ(font.fontname(), "HNCARY+LMRoman10-Regular");
-  EXPECT_FALSE(font.unicode_map().has_value());
+  EXPECT_EQ(font.unicode_map(), nullptr);
   // Widths and descent as the file gives them.
   EXPECT_DOUBLE_EQ(font.char_width('F'), 0.6528);
   EXPECT_DOUBLE_EQ(font.char_width(0x1E), 0.8333);
@@ -169,7 +169,7 @@ TEST(RealPdfFontsTest, LibreOfficeTrueTypeWithToUnicode) {
   for (const auto& [name, font] : fonts) {
     ASSERT_NE(font, nullptr) << name;
     EXPECT_FALSE(font->is_vertical());
-    ASSERT_TRUE(font->unicode_map().has_value()) << name;
+    ASSERT_NE(font->unicode_map(), nullptr) << name;
     EXPECT_TRUE(font->fontname()->starts_with("BAAAAA+") ||
                 font->fontname()->starts_with("CAAAAA+"));
   }

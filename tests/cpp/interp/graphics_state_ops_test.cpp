@@ -9,6 +9,7 @@
 namespace kordune {
 namespace {
 
+using interp_test::dash_values;
 using interp_test::Interp;
 using Log = std::vector<std::string>;
 
@@ -39,7 +40,8 @@ TEST(GraphicsStateOpsTest, SaveAndRestoreBringBackMatrixTextAndGraphicState) {
   EXPECT_EQ(log, (Log{"set_ctm (2 0 0 2 0 0)", "set_ctm (1 0 0 1 0 0)"}));
   EXPECT_EQ(in.state().ctm, Matrix::identity());
   EXPECT_EQ(in.state().graphicstate.linewidth, 1.0);
-  EXPECT_EQ(in.state().graphicstate.dash, (std::pair<std::vector<double>, double>{{2.0}, 1.0}));
+  EXPECT_EQ(dash_values(in.state().graphicstate),
+            (std::pair<std::vector<double>, double>{{2.0}, 1.0}));
   EXPECT_EQ(in.state().graphicstate.linecap, std::nullopt);
   EXPECT_TRUE(in.state().gstack.empty());
 }
@@ -105,7 +107,7 @@ TEST(GraphicsStateOpsTest, DashTakesPhaseThenArrayWithDefaults) {
   for (const auto& [content, expected] : cases) {
     Interp in;
     in.run(content);
-    EXPECT_EQ(in.state().graphicstate.dash, expected) << content;
+    EXPECT_EQ(dash_values(in.state().graphicstate), expected) << content;
   }
 }
 
@@ -139,15 +141,40 @@ TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheByteBoundAreIgnored) {
   InterpreterLimits limits;
   limits.max_gstack_bytes = 200;
   Interp in(limits);
-  // A dash of 20 numbers holds 160 bytes: one save fits, the second would pass the bound, and
-  // every save after an ignored one is ignored too, so restores stay paired.
-  in.run("[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d q q [] 0 d q");
+  // A dash of 20 numbers holds 160 bytes: one save fits; a save of another such dash would pass
+  // the bound, and every save after an ignored one is ignored too, so restores stay paired.
+  in.run(
+      "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d q "
+      "[21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40] 0 d q [] 0 d q");
   EXPECT_EQ(in.state().gstack.size(), 1u);
   EXPECT_EQ(in.state().gstack.ignored_saves(), 2u);
   in.run("Q Q");
-  EXPECT_EQ(in.state().graphicstate.dash->first.size(), 0u);  // not restored yet
+  EXPECT_EQ(in.state().graphicstate.dash->first->size(), 0u);  // not restored yet
   in.run("Q");
-  EXPECT_EQ(in.state().graphicstate.dash->first.size(), 20u);
+  EXPECT_EQ(in.state().graphicstate.dash->first->front(), 1.0);
+}
+
+// Issue 17: saved states share the dash array, so it counts once against the byte bound however
+// many saves hold it; parts of their own still count for each state.
+TEST(GraphicsStateOpsTest, Issue17SharedPartsCountOnceAgainstTheByteBound) {
+  InterpreterLimits limits;
+  limits.max_gstack_bytes = 200;
+  Interp in(limits);
+  std::string content = "[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20] 0 d ";
+  for (int k = 0; k < 50; ++k) content += "q ";
+  in.run(content);
+  EXPECT_EQ(in.state().gstack.size(), 50u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 0u);
+  // Restoring to the first save and saving again reuses the same dash.
+  std::string restore;
+  for (int k = 0; k < 49; ++k) restore += "Q ";
+  in.run(restore + "q");
+  EXPECT_EQ(in.state().gstack.size(), 2u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 0u);
+  // A font name of 60 bytes of its own passes the bound together with the dash.
+  in.run("/" + std::string(60, 'F') + " 12 Tf q");
+  EXPECT_EQ(in.state().gstack.size(), 2u);
+  EXPECT_EQ(in.state().gstack.ignored_saves(), 1u);
 }
 
 }  // namespace

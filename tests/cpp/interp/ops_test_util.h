@@ -48,10 +48,10 @@ inline std::string color_text(const Color& c) {
       return fmt::format("cmyk {} {} {} {}", num(v->c), num(v->m), num(v->y), num(v->k));
     }
     case Color::Kind::PatternColored:
-      return "pattern " + c.get_if<Color::PatternColored>()->name;
+      return "pattern " + c.get_if<Color::PatternColored>()->name.get();
     case Color::Kind::PatternUncolored: {
       const auto* v = c.get_if<Color::PatternUncolored>();
-      return fmt::format("pattern {} on {}", v->name, color_text(*v->base));
+      return fmt::format("pattern {} on {}", v->name.get(), color_text(*v->base));
     }
   }
   return "?";
@@ -109,7 +109,7 @@ class OpsDevice : public RecordingDevice {
   void render_string(PDFTextState& ts, std::span<const PDFTextSeqItem> seq,
                      const PDFColorSpace& ncs, const PDFGraphicState& gs) {
     const std::string font =
-        fmt::format("{}={}", ts.fontname.value_or("-"),
+        fmt::format("{}={}", ts.fontname ? ts.fontname->get() : std::string("-"),
                     ts.font ? ts.font->fontname().value_or("unnamed") : std::string("none"));
     log.push_back(fmt::format(
         "render_string {} {} {} Tc {} Tw {} Tz {} TL {} Tr {} Ts {} Tm {} line ({} {}) ncs {} "

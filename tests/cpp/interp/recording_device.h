@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/interp/page_interpreter.h"
@@ -48,6 +50,13 @@ inline std::string path_text(std::span<const PathSegment> path) {
 
 inline std::string props_text(const PDFStackValue::Dict* props) {
   return props ? " " + PDFStackValue::dict(*props).debug() : "";
+}
+
+// The dash pattern as plain values, for comparisons.
+inline std::optional<std::pair<std::vector<double>, double>> dash_values(
+    const PDFGraphicState& gs) {
+  if (!gs.dash) return std::nullopt;
+  return std::make_pair(gs.dash->first.get(), gs.dash->second);
 }
 
 class RecordingDevice : public PDFDevice {

@@ -35,17 +35,22 @@ TEST(ColorTest, ToVec) {
   }
 }
 
-TEST(ColorTest, CopyOfUncolouredPatternOwnsItsBase) {
+// Issue 17: copies share an uncoloured pattern's base and name, which are never changed in
+// place; changing a copy means giving it a new colour.
+TEST(ColorTest, CopyOfUncolouredPatternSharesItsBase) {
   Color original = Color::pattern_uncolored(Color::rgb(1, 0, 0), "P0");
   Color copy = original;
   const auto* a = original.get_if<Color::PatternUncolored>();
   const auto* b = copy.get_if<Color::PatternUncolored>();
   ASSERT_TRUE(a && b);
-  EXPECT_NE(a->base.get(), b->base.get());
+  EXPECT_EQ(a->base.get(), b->base.get());
+  EXPECT_EQ(a->name.identity(), b->name.identity());
   EXPECT_EQ(copy, original);
-  *b->base = Color::gray(1);
+  copy = Color::pattern_uncolored(Color::gray(1), "P0");
   EXPECT_EQ(original.to_vec(), (std::vector<double>{1, 0, 0}));
   EXPECT_NE(copy, original);
+  // Equal values compare equal whether or not they share storage.
+  EXPECT_EQ(Color::pattern_uncolored(Color::rgb(1, 0, 0), "P0"), original);
 }
 
 TEST(ColorTest, PredefinedColorSpaces) {

@@ -21,16 +21,20 @@ TEST(GraphicStateTest, NewStateIsBlackHairlineInDeviceGray) {
   }
 }
 
-TEST(GraphicStateTest, CopyIsDeep) {
+// Issue 17: a copy shares the dash list, intent and pattern colour instead of duplicating them,
+// and stays as it was when the original is given new values.
+TEST(GraphicStateTest, CopySharesImmutablePartsAndStaysIndependent) {
   PDFGraphicState gs;
   gs.dash = std::make_pair(std::vector<double>{3, 1}, 0.5);
-  gs.intent = "Perceptual";
+  gs.intent = std::string("Perceptual");
   gs.ncolor = Color::pattern_uncolored(Color::gray(0.25), "P0");
   gs.ncs = *lookup_predefined_colorspace("Pattern");
   PDFGraphicState copy = gs.copy();
   EXPECT_EQ(copy, gs);
-  gs.dash->first.push_back(7);
-  *gs.intent = "Saturation";
+  EXPECT_EQ(copy.dash->first.identity(), gs.dash->first.identity());
+  EXPECT_EQ(copy.intent->identity(), gs.intent->identity());
+  gs.dash = std::make_pair(std::vector<double>{3, 1, 7}, 0.5);
+  gs.intent = std::string("Saturation");
   gs.ncolor = Color::gray(1);
   gs.ncs.name = "DeviceRGB";
   EXPECT_EQ(copy.dash->first, (std::vector<double>{3, 1}));
@@ -54,7 +58,7 @@ TEST(TextStateTest, NewStateAndReset) {
   ts.fontsize = 9;
   ts.charspace = 1;
   ts.leading = -14;
-  ts.fontname = "F1";
+  ts.fontname = std::string("F1");
   ts.reset();
   EXPECT_EQ(ts.matrix, Matrix::identity());
   EXPECT_EQ(ts.linematrix, (Point{0, 0}));
@@ -68,12 +72,13 @@ TEST(TextStateTest, CopySharesTheFontAndCopiesTheRest) {
   PDFTextState ts;
   // A share of an ownership block stands in for a font: the state only counts references.
   ts.font = std::shared_ptr<PDFCIDFont>(nullptr, [](PDFCIDFont*) {});
-  ts.fontname = "F1";
+  ts.fontname = std::string("F1");
   ts.fontsize = 12;
   PDFTextState copy = ts.copy();
   EXPECT_FALSE(copy.font.owner_before(ts.font) || ts.font.owner_before(copy.font));
   EXPECT_EQ(ts.font.use_count(), 2);
-  *ts.fontname = "F2";
+  EXPECT_EQ(copy.fontname->identity(), ts.fontname->identity());
+  ts.fontname = std::string("F2");
   ts.fontsize = 10;
   EXPECT_EQ(copy.fontname, "F1");
   EXPECT_EQ(copy.fontsize, 12);

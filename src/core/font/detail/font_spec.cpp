@@ -17,6 +17,8 @@ std::string_view trim(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
 }
 
+}  // namespace
+
 DynCMap embedded_cmap(const PDFStream& stream) {
   EmbeddedCMapInfo info;
   info.name = text_of(stream.get("CMapName"));
@@ -29,8 +31,6 @@ DynCMap embedded_cmap(const PDFStream& stream) {
   const std::vector<std::uint8_t> content = stream_content(stream, kMaxEmbeddedCMapBytes);
   return parse_embedded_cmap(content, info);
 }
-
-}  // namespace
 
 std::optional<std::string> text_of(const PDFObject* value) {
   if (value == nullptr) return std::nullopt;

@@ -18,6 +18,9 @@ std::optional<std::string> text_of(const PDFObject* value);
 // CMap stream; anything else gives an empty horizontal CMap.
 DynCMap get_cmap_from_spec(const Dict& spec);
 
+// The decoder an embedded CMap stream defines (cmap_for_name when it maps nothing).
+DynCMap embedded_cmap(const PDFStream& stream);
+
 // "Registry-Ordering" of CIDSystemInfo, when both are strings.
 std::optional<std::string> get_cidcoding(const Dict& spec);
 
