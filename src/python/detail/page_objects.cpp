@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/utils/text.h"
 #include "python/detail/args.h"
 #include "python/detail/lenient_numbers.h"
 #include "python/detail/lossy_text.h"
@@ -47,14 +48,14 @@ std::optional<std::string> char_text(py::handle value) {
     }
     // Lone surrogates have no UTF-8 form: each becomes U+FFFD.
     PyErr_Clear();
-    PyObject* bytes = PyUnicode_AsEncodedString(value.ptr(), "utf-8", "surrogatepass");
-    if (!bytes) {
-      PyErr_Clear();
-      return std::nullopt;
+    std::string text;
+    const Py_ssize_t length = PyUnicode_GetLength(value.ptr());
+    for (Py_ssize_t i = 0; i < length; ++i) {
+      Py_UCS4 code = PyUnicode_ReadChar(value.ptr(), i);
+      if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+      append_utf8(text, static_cast<char32_t>(code));
     }
-    py::bytes owned = py::reinterpret_steal<py::bytes>(bytes);
-    return lossy_utf8(std::string_view(PyBytes_AS_STRING(bytes),
-                                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes))));
+    return text;
   }
   if (PyBytes_Check(value.ptr())) {
     return lossy_utf8(std::string_view(PyBytes_AS_STRING(value.ptr()),
