@@ -55,9 +55,10 @@ py::object next_item(PyTableStream& self) {
   return py::make_tuple(py::int_(entry->page_index), page_tables_to_py(*entry->result));
 }
 
-std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geometries, py::object table_settings,
-                           py::object laparams_arg, py::object page_numbers_arg,
-                           py::object maxpages_arg, py::object caching_arg) {
+std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geometries,
+                                            py::object table_settings, py::object laparams_arg,
+                                            py::object page_numbers_arg, py::object maxpages_arg,
+                                            py::object caching_arg) {
   PDFDocument::Ptr doc = document_arg(doc_arg, "doc");
   check_laparams_arg(laparams_arg, "laparams");
   auto page_numbers =

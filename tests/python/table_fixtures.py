@@ -22,7 +22,8 @@ def grid_content(tag, rules="lines", xs=XS, ys=YS):
             out.append("%g %g m %g %g l S" % (xs[0], y, xs[-1], y))
     for r in range(len(ys) - 1):
         for c in range(len(xs) - 1):
-            out.append("BT /F1 10 Tf %g %g Td (%s r%dc%d) Tj ET" % (xs[c] + 4, ys[r] - 14, tag, r, c))
+            out.append("BT /F1 10 Tf %g %g Td (%s r%dc%d) Tj ET"
+                       % (xs[c] + 4, ys[r] - 14, tag, r, c))
     return " ".join(out).encode()
 
 

@@ -65,7 +65,8 @@ def test_page_objects_find_the_same_table():
     del objects["line"]
     objects["rect"] = [{"x0": XS[c], "x1": XS[c + 1], "top": 792 - YS[r], "bottom": 792 - YS[r + 1]}
                        for r in range(3) for c in range(3)]
-    assert _kordune._extract_tables_from_page_objects(objects, list(LETTER), LETTER) == [grid_rows("A")]
+    assert _kordune._extract_tables_from_page_objects(objects, list(LETTER), LETTER) == [
+        grid_rows("A")]
     # force_crop with a page area far from the table drops it.
     assert _kordune._extract_tables_from_page_objects(
         objects, (0, 500, 612, 792), LETTER, force_crop=True) == []
@@ -204,7 +205,8 @@ def test_document_function_errors():
         _kordune.extract_tables_from_document(doc, [], laparams={})
     with pytest.raises(ValueError) as raised:
         _kordune._extract_tables_core(doc, 3, LETTER, LETTER)
-    assert str(raised.value) == "Failed to extract tables: invalid argument: page index out of range"
+    assert str(raised.value) == ("Failed to extract tables: invalid argument: page index out of "
+                                 "range")
     with pytest.raises(OverflowError):
         _kordune._extract_tables_core(doc, -1, LETTER, LETTER)
     with pytest.raises(TypeError, match="^argument 'page_bbox': "):
@@ -241,7 +243,8 @@ def test_stream_order_and_errors():
     assert list(stream) == [(0, [grid_rows("A")]), (2, [grid_rows("C")])]
     assert list(_kordune.extract_tables_stream_from_document(doc, geometries, maxpages=1)) == [
         (0, [grid_rows("A")])]
-    assert list(_kordune.extract_tables_stream_from_document(doc, geometries, page_numbers=[])) == []
+    assert list(_kordune.extract_tables_stream_from_document(doc, geometries,
+                                                             page_numbers=[])) == []
     # One geometry per document page, whatever the selection.
     with pytest.raises(ValueError) as raised:
         _kordune.extract_tables_stream_from_document(doc, geometries[:2], page_numbers=[1])
@@ -309,9 +312,9 @@ def test_dropping_a_stream_midway_ends_its_threads():
     del stream
     # Polled with a generous bound: this checks that the threads end, not how fast.
     deadline = time.monotonic() + 60
-    while thread_count() > before and time.monotonic() < deadline:  # another test's may end too
+    while thread_count() > before and time.monotonic() < deadline:
         time.sleep(0.01)
-    assert thread_count() <= before
+    assert thread_count() <= before  # fewer when another test's thread has ended meanwhile
 
 
 class Ticker:
@@ -363,3 +366,34 @@ def test_lock_released_during_table_work():
     objects = hand_written_objects("A")
     assert ticks_during(lambda: _kordune._extract_tables_from_page_objects(
         objects, LETTER, LETTER)) == 0
+
+
+def test_exit_while_streams_run():
+    # A stream's workers end by letting go of the document, whose bytes are borrowed from the
+    # caller's buffer; releasing them takes the interpreter lock. Here they wait for it while
+    # the main thread keeps it (a long switch interval) until it exits, and it hands the lock
+    # over only while finalising, when the module's open file is flushed: a worker that took
+    # the lock then was torn down by the finalising interpreter, which aborted the process.
+    # The streams' threads must have ended before finalisation starts.
+    code = """
+import os, sys, time
+import _kordune
+from table_fixtures import letter_geometry
+from test_table_functions import many_pages_pdf
+
+stream = _kordune.extract_tables_stream_from_document(
+    _kordune.PDFDocument(many_pages_pdf(8, rows=1000)), [letter_geometry()] * 8)
+next(stream)
+sys.setswitchinterval(1000)
+del stream
+end = time.monotonic() + 1.0
+while time.monotonic() < end:
+    pass
+sink = open(os.devnull, "w")
+sink.write("flushed while the module is cleared")
+"""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([HERE, os.path.join(HERE, "stubs")] + sys.path)
+    result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
+                            text=True, timeout=300)
+    assert (result.returncode, result.stderr) == (0, "")

@@ -82,9 +82,12 @@ SETTINGS = [
     ({"unknown": object(), "text_unknown": 1, "text_": 5}, DEFAULT),
     ({"vertical_strategy": "text", "horizontal_strategy": "Lines"},
      changed(vertical_strategy="text", horizontal_strategy="Lines")),
-    ({"snap_tolerance": 5, "snap_x_tolerance": 2}, changed(snap_x_tolerance=2.0, snap_y_tolerance=5.0)),
-    ({"snap_x_tolerance": 2, "snap_tolerance": 5}, changed(snap_x_tolerance=5.0, snap_y_tolerance=5.0)),
-    ({"join_tolerance": 1.5, "join_y_tolerance": True}, changed(join_x_tolerance=1.5, join_y_tolerance=1.0)),
+    ({"snap_tolerance": 5, "snap_x_tolerance": 2},
+     changed(snap_x_tolerance=2.0, snap_y_tolerance=5.0)),
+    ({"snap_x_tolerance": 2, "snap_tolerance": 5},
+     changed(snap_x_tolerance=5.0, snap_y_tolerance=5.0)),
+    ({"join_tolerance": 1.5, "join_y_tolerance": True},
+     changed(join_x_tolerance=1.5, join_y_tolerance=1.0)),
     ({"intersection_tolerance": FloatLike(), "intersection_x_tolerance": IndexLike()},
      changed(intersection_x_tolerance=4.0, intersection_y_tolerance=2.5)),
     ({"edge_min_length": 0, "edge_min_length_prefilter": -1.0},
@@ -95,7 +98,8 @@ SETTINGS = [
     ({"text_settings": None}, DEFAULT),
     ({"text_layout": True}, changed(text={"layout": True})),
     ({"text_layout": None}, DEFAULT),
-    ({"text_x_tolerance": 1, "text_tolerance": 4}, changed(text={"x_tolerance": 4.0, "y_tolerance": 4.0})),
+    ({"text_x_tolerance": 1, "text_tolerance": 4},
+     changed(text={"x_tolerance": 4.0, "y_tolerance": 4.0})),
     ({"text_settings": {"x_tolerance": 1, "tolerance": 4}},
      changed(text={"x_tolerance": 1.0, "y_tolerance": 4.0})),
     ({"text_settings": {"tolerance": 4, "y_tolerance": 2}},
@@ -116,7 +120,8 @@ SETTINGS = [
      changed(text={"x_tolerance": 9.0})),
     ({"explicit_vertical_lines": None}, DEFAULT),
     ({"explicit_vertical_lines": "abc"}, DEFAULT),
-    ({"explicit_horizontal_lines": [1], "explicit_horizontal_lines ": 2, "explicit_vertical_lines": (5.5,)},
+    ({"explicit_horizontal_lines": [1], "explicit_horizontal_lines ": 2,
+      "explicit_vertical_lines": (5.5,)},
      changed(explicit_horizontal_lines=[("coord", 1.0)], explicit_vertical_lines=[("coord", 5.5)])),
 ]
 
@@ -147,7 +152,8 @@ SETTINGS_ERRORS = [
     ([], ValueError, "table_settings must be a dict when provided"),
     ("lines", ValueError, "table_settings must be a dict when provided"),
     ({"text_settings": 5}, ValueError, "text_settings must be a dict when provided"),
-    ({"text_settings": [("x_tolerance", 1)]}, ValueError, "text_settings must be a dict when provided"),
+    ({"text_settings": [("x_tolerance", 1)]}, ValueError,
+     "text_settings must be a dict when provided"),
     ({"text_line_dir": "RTL"}, ValueError, "Invalid text direction: RTL"),
     ({"text_settings": {"char_dir": "left"}}, ValueError, "Invalid text direction: left"),
     ({"text_settings": {"line_dir_rotated": ""}}, ValueError, "Invalid text direction: "),
@@ -232,11 +238,12 @@ def test_explicit_lines_of_every_form():
     ]
 
 
-def test_explicit_lines_without_length_are_empty_and_fetch_errors_propagate():
+def test_explicit_lines_of_other_sequences():
     assert parse({"explicit_vertical_lines": NoLen()})["explicit_vertical_lines"] == []
     assert parse({"explicit_vertical_lines": range(3)})["explicit_vertical_lines"] == [
         ("coord", 0.0), ("coord", 1.0), ("coord", 2.0)]
-    assert parse({"explicit_vertical_lines": b"\x05"})["explicit_vertical_lines"] == [("coord", 5.0)]
+    assert parse({"explicit_vertical_lines": b"\x05"})["explicit_vertical_lines"] == [
+        ("coord", 5.0)]
 
 
 LETTER = (0, 0, 612, 792)

@@ -51,9 +51,12 @@ Row texts(std::initializer_list<const char*> cells) {
   return row;
 }
 
-constexpr const char* kLuaprogtable = "/usr/share/doc/texlive-doc/lualatex/luaprogtable/luaprogtable-doc.pdf";
-constexpr const char* kLutabulartools = "/usr/share/doc/texlive-doc/luatex/lutabulartools/lutabulartools.pdf";
-constexpr const char* kFontTables = "/usr/share/doc/texlive-doc/fonts/fontinst/talks/et99-font-tables.pdf";
+constexpr const char* kLuaprogtable =
+    "/usr/share/doc/texlive-doc/lualatex/luaprogtable/luaprogtable-doc.pdf";
+constexpr const char* kLutabulartools =
+    "/usr/share/doc/texlive-doc/luatex/lutabulartools/lutabulartools.pdf";
+constexpr const char* kFontTables =
+    "/usr/share/doc/texlive-doc/fonts/fontinst/talks/et99-font-tables.pdf";
 
 TEST(RealTablesTest, LuaprogtableManual) {
   PDFDocument::Ptr doc = open_installed(kLuaprogtable);

@@ -23,14 +23,17 @@ void append_edge(const EdgeObj& edge, const std::optional<BBox>& crop, TableObje
 }
 
 EdgeObj line_edge(const ArenaLine& line, const PageGeometry& geometry) {
-  const BBox box = to_top_left_bbox(std::fmin(line.p0.x, line.p1.x), std::fmin(line.p0.y, line.p1.y),
-                                    std::fmax(line.p0.x, line.p1.x), std::fmax(line.p0.y, line.p1.y),
-                                    geometry);
+  const Point a = line.p0;
+  const Point b = line.p1;
+  const BBox box = to_top_left_bbox(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x),
+                                    std::fmax(a.y, b.y), geometry);
   // Decided before clipping; a slanted line counts as vertical.
   const Orientation orientation =
       box.top == box.bottom ? Orientation::Horizontal : Orientation::Vertical;
-  return EdgeObj{box.x0,           box.x1,      box.top,  box.bottom, box.x1 - box.x0,
-                 box.bottom - box.top, orientation, kLineEdge};
+  return EdgeObj{box.x0,          box.x1,
+                 box.top,         box.bottom,
+                 box.x1 - box.x0, box.bottom - box.top,
+                 orientation,     kLineEdge};
 }
 
 // Every record but a figure.
