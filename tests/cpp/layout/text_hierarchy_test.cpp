@@ -154,6 +154,18 @@ TEST(TextHierarchyTest, QueueLimitFallsBack) {
   EXPECT_EQ(limited.index, std::vector<std::int32_t>(40, -1));
 }
 
+TEST(TextHierarchyTest, SearchStepLimitFallsBack) {
+  std::vector<TextBoxGeometry> boxes;
+  for (int i = 0; i < 50; ++i) boxes.push_back(box(i * 3.0, 0, i * 3.0 + 2, 1));
+  HierarchyLimits limits;
+  limits.max_queue_pops = 20;
+  const TextHierarchy limited = group_textboxes_exact(boxes, limits);
+  EXPECT_EQ(limited.status, HierarchyStatus::kQueueLimit);
+  EXPECT_TRUE(limited.roots.empty());
+  EXPECT_EQ(limited.index, std::vector<std::int32_t>(50, -1));
+  EXPECT_TRUE(group_textboxes_exact(boxes).ok());
+}
+
 TEST(TextHierarchyTest, GroupBoxStartsFromTheEmptyBox) {
   // A NaN coordinate is ignored by the group's box; a box with NaN alone gives the empty side.
   const TextBoxGeometry boxes[] = {box(kNaN, 0, 1, 1), box(kNaN, 0, 2, 1)};

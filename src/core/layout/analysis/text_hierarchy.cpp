@@ -8,7 +8,6 @@
 #include "core/layout/analysis/spatial/best_entry.h"
 #include "core/layout/analysis/spatial/best_queue.h"
 #include "core/layout/analysis/spatial/dynamic_spatial_tree.h"
-#include "core/layout/analysis/spatial/float_order.h"
 #include "core/layout/analysis/spatial/frontier_expansion.h"
 #include "core/layout/analysis/spatial/node_stats.h"
 #include "core/layout/analysis/spatial/spatial_node.h"
