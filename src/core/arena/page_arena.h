@@ -86,8 +86,10 @@ class PageArena final : public ArenaLookup {
 
   BumpStorage bump_;
   StringInterner interner_;
-  std::vector<double> color_values_;           // the components of every colour, in id order
-  std::vector<std::size_t> color_starts_{0};   // colour id's components start at [id], end at [id + 1]
+  // The components of every colour in id order; colour id's run from color_starts_[id] to
+  // color_starts_[id + 1].
+  std::vector<double> color_values_;
+  std::vector<std::size_t> color_starts_{0};
   BitsIndex color_index_;
   std::vector<SharedDashArray> dashes_;
   BitsIndex dash_index_;

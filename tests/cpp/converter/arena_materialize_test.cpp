@@ -91,7 +91,8 @@ TEST_F(MaterializeTest, CurvesRectanglesAndFigures) {
   // Drawn right to left: the record keeps x0 > x1, the rectangle's box is sorted.
   LTItem rect = one(ArenaItem{ArenaRect{Rect{10, 0, 0, 5}, {}}});
   EXPECT_EQ(rect.get_if<LTRect>()->bbox(), (PlaneBox{0, 0, 10, 5}));
-  EXPECT_EQ(rect.get_if<LTRect>()->curve.pts, (std::vector<Point>{{10, 0}, {0, 0}, {0, 5}, {10, 5}}));
+  EXPECT_EQ(rect.get_if<LTRect>()->curve.pts,
+            (std::vector<Point>{{10, 0}, {0, 0}, {0, 5}, {10, 5}}));
 
   // A figure keeps the box of its own rectangle, whatever its children cover.
   const ArenaItem children[] = {ArenaItem{ArenaRect{Rect{-50, -50, 500, 500}, {}}}};

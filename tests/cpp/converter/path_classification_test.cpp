@@ -43,7 +43,9 @@ class PathRecords {
 // A record as text: "line (x y) (x y)", "rect (x0 y0 x1 y1)" or "curve (x y) ...".
 std::string describe(const ArenaItem& item) {
   const auto pt = [](Point p) { return "(" + fmt::format("{} {}", p.x, p.y) + ")"; };
-  if (const auto* line = item.get_if<ArenaLine>()) return "line " + pt(line->p0) + " " + pt(line->p1);
+  if (const auto* line = item.get_if<ArenaLine>()) {
+    return "line " + pt(line->p0) + " " + pt(line->p1);
+  }
   if (const auto* rect = item.get_if<ArenaRect>()) {
     return fmt::format("rect ({} {} {} {})", rect->bbox.x0, rect->bbox.y0, rect->bbox.x1,
                        rect->bbox.y1);
@@ -164,6 +166,33 @@ TEST(PathClassificationTest, RecordsKeepTheStyleAndTheTransformedPath) {
   EXPECT_TRUE((*line->style.original_path)[2].points.empty());
   EXPECT_EQ(line->p0, (Point{120, 20}));
   EXPECT_EQ(line->p1, (Point{140, 20}));
+}
+
+TEST(PathClassificationTest, EachDistinctDashIsInternedOnce) {
+  PageArena arena;
+  PDFLayoutAnalyzer device(std::nullopt, 1, arena.context());
+  device.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+  const std::vector<PathOp> path = {m(0, 0), l(1, 1)};
+  PDFGraphicState a;
+  a.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{3, 1}, 0};
+  PDFGraphicState b = a;  // a copy shares the array
+  b.dash->second = 2;
+  PDFGraphicState c;
+  c.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{5}, 0};
+  PDFGraphicState d;  // equal numbers in an array of its own
+  d.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{3, 1}, 1};
+  for (const PDFGraphicState* gs : {&a, &b, &c, &d, &a}) {
+    device.paint_path(*gs, true, false, false, path);
+  }
+  const ArenaPage page = *device.end_page_arena();
+  std::vector<std::pair<DashId, double>> dashes;
+  for (const ArenaItem& item : page.items) {
+    const ArenaDash dash = *item.get_if<ArenaLine>()->style.dashing_style;
+    dashes.emplace_back(dash.pattern, dash.phase);
+  }
+  EXPECT_EQ(dashes,
+            (std::vector<std::pair<DashId, double>>{{0, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 0}}));
+  EXPECT_EQ(**arena.lookup_dash(1), (std::vector<double>{5}));
 }
 
 TEST(PathClassificationTest, PathsWithoutAPageAreDropped) {

@@ -138,7 +138,9 @@ std::string unescape_xml(std::string text) {
 std::vector<std::vector<PopplerWord>> poppler_words(const fs::path& path) {
   const std::string xml = run_command(fmt::format("pdftotext -q -bbox '{}' -", path.string()));
   std::vector<std::vector<PopplerWord>> pages;
-  static const std::regex kWord(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  static const std::regex kWord(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">)re"
+      R"re(([^<]*)</word>)re");
   std::size_t start = 0;
   while (true) {
     const std::size_t page_at = xml.find("<page ", start);

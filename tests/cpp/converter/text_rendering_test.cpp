@@ -38,7 +38,8 @@ void expect_chars(const std::vector<LTChar>& got, const std::vector<Expected>& w
   }
 }
 
-std::vector<LTChar> page_chars(const std::string& content, std::string_view resources = kStandardFonts,
+std::vector<LTChar> page_chars(const std::string& content,
+                               std::string_view resources = kStandardFonts,
                                std::string_view page_entries = "") {
   PageArena arena;
   auto page = layout_first_page(arena, one_page_pdf(content, resources, page_entries));
@@ -101,7 +102,8 @@ TEST(TextRenderingTest, VerticalIdentityVText) {
       "/Font << /V1 << /Type /Font /Subtype /Type0 /BaseFont /Vert /Encoding /Identity-V "
       "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Vert "
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>] >> >>";
-  const std::vector<LTChar> chars = page_chars("BT /V1 10 Tf 100 500 Td <00410042> Tj ET", resources);
+  const std::vector<LTChar> chars =
+      page_chars("BT /V1 10 Tf 100 500 Td <00410042> Tj ET", resources);
   expect_chars(chars, {{"(cid:65)", 95, 491.2, 105, 501.2}, {"(cid:66)", 95, 481.2, 105, 491.2}});
   ASSERT_EQ(chars.size(), 2u);
   EXPECT_NEAR(chars[0].size, 10, kEps);  // the width, for vertical writing

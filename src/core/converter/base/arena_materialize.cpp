@@ -29,7 +29,8 @@ Result<ColorComponents> owned_color(const ArenaContext& arena, ColorId id) {
   return ColorComponents(components.begin(), components.end());
 }
 
-Result<LTItem> materialize_char(const ArenaChar& c, const ArenaContext& arena) {
+Result<void> materialize_char(const ArenaChar& c, const ArenaContext& arena,
+                              std::vector<LTItem>& out) {
   std::string text = KD_TRY(owned_text(arena, c.text));
   std::string fontname = KD_TRY(owned_text(arena, c.fontname));
   std::optional<std::string> tag = KD_TRY(optional_text(arena, c.tag));
@@ -40,7 +41,8 @@ Result<LTItem> materialize_char(const ArenaChar& c, const ArenaContext& arena) {
                                          std::move(tag), std::move(ncolor), std::move(scolor));
   if (c.ncs_name != kNoString) ch.set_ncs(KD_TRY(owned_text(arena, c.ncs_name)));
   if (c.scs_name != kNoString) ch.set_scs(KD_TRY(owned_text(arena, c.scs_name)));
-  return LTItem(std::move(ch));
+  out.emplace_back(std::move(ch));
+  return {};
 }
 
 // The parts every painted path shares, copied out of the arena.
@@ -151,8 +153,10 @@ Result<LTItem> materialize_image(const ArenaImage& r, const ArenaContext& arena)
                         r.imagemask, r.bits, std::move(colorspace)));
 }
 
-Result<LTItem> materialize_at(const ArenaItem& item, const ArenaContext& arena,
-                              std::size_t depth);
+// Appends the layout item of `item` to `out`; characters, the bulk of a page, are built in
+// place.
+Result<void> materialize_into(const ArenaItem& item, const ArenaContext& arena,
+                              std::vector<LTItem>& out, std::size_t depth);
 
 Result<LTItem> materialize_figure(const ArenaFigure& r, const ArenaContext& arena,
                                   std::size_t depth) {
@@ -163,40 +167,52 @@ Result<LTItem> materialize_figure(const ArenaFigure& r, const ArenaContext& aren
   LTFigure figure(std::move(name), {r.bbox.x, r.bbox.y, r.bbox.width, r.bbox.height}, r.matrix);
   figure.container.items.reserve(r.items().size());
   for (const ArenaItem& child : r.items()) {
-    figure.add(KD_TRY(materialize_at(child, arena, depth + 1)));
+    KD_TRY_VOID(materialize_into(child, arena, figure.container.items, depth + 1));
   }
   return LTItem(std::move(figure));
 }
 
-Result<LTItem> materialize_at(const ArenaItem& item, const ArenaContext& arena,
-                              std::size_t depth) {
+Result<void> materialize_into(const ArenaItem& item, const ArenaContext& arena,
+                              std::vector<LTItem>& out, std::size_t depth) {
+  Result<LTItem> made = fail(PdfError::invalid_argument("unknown drawing record"));
   switch (item.kind()) {
     case ArenaItemKind::Char:
-      return materialize_char(*item.get_if<ArenaChar>(), arena);
+      return materialize_char(*item.get_if<ArenaChar>(), arena, out);
     case ArenaItemKind::Line:
-      return materialize_line(*item.get_if<ArenaLine>(), arena);
+      made = materialize_line(*item.get_if<ArenaLine>(), arena);
+      break;
     case ArenaItemKind::Rect:
-      return materialize_rect(*item.get_if<ArenaRect>(), arena);
+      made = materialize_rect(*item.get_if<ArenaRect>(), arena);
+      break;
     case ArenaItemKind::Curve:
-      return materialize_curve(*item.get_if<ArenaCurve>(), arena);
+      made = materialize_curve(*item.get_if<ArenaCurve>(), arena);
+      break;
     case ArenaItemKind::Image:
-      return materialize_image(*item.get_if<ArenaImage>(), arena);
+      made = materialize_image(*item.get_if<ArenaImage>(), arena);
+      break;
     case ArenaItemKind::Figure:
-      return materialize_figure(*item.get_if<ArenaFigure>(), arena, depth);
+      made = materialize_figure(*item.get_if<ArenaFigure>(), arena, depth);
+      break;
   }
-  return fail(PdfError::invalid_argument("unknown drawing record"));
+  if (!made) return fail(std::move(made).error());
+  out.push_back(std::move(*made));
+  return {};
 }
 
 }  // namespace
 
 Result<LTItem> materialize_item(const ArenaItem& item, const ArenaContext& arena) {
-  return materialize_at(item, arena, 0);
+  std::vector<LTItem> one;
+  KD_TRY_VOID(materialize_into(item, arena, one, 0));
+  return std::move(one.front());
 }
 
 Result<LTPage> materialize(const ArenaPage& page, const ArenaContext& arena) {
   LTPage out(page.pageid, plane_box(page.bbox), page.rotate);
   out.container.items.reserve(page.items.size());
-  for (const ArenaItem& item : page.items) out.add(KD_TRY(materialize_item(item, arena)));
+  for (const ArenaItem& item : page.items) {
+    KD_TRY_VOID(materialize_into(item, arena, out.container.items, 0));
+  }
   return out;
 }
 

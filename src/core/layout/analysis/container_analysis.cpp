@@ -76,6 +76,7 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
   std::vector<LTItem> taken = std::move(items);
   items.clear();
   LayoutArena arena;
+  arena.chars.reserve(taken.size());
   std::vector<LTItem> otherobjs;
   for (LTItem& item : taken) {
     if (LTChar* c = item.get_if<LTChar>()) {
