@@ -53,8 +53,13 @@ Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDo
 Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDocument>& doc,
                                                const ExtractOptions& options,
                                                std::size_t threads) {
+  return extract_text_from_pages(*doc, SelectedPageIterator(*doc, options), options, threads);
+}
+
+Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPageIterator pages,
+                                            const ExtractOptions& options, std::size_t threads) {
   const LAParams laparams = effective_laparams(options);
-  const std::vector<SelectedPage> selected = KD_TRY(collect_selected_pages(*doc, options));
+  const std::vector<SelectedPage> selected = KD_TRY(collect_selected_pages(std::move(pages)));
   if (selected.empty()) return std::string();
 
   std::vector<std::size_t> order;
@@ -67,14 +72,16 @@ Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDo
   auto pipeline =
       std::make_shared<ResultPipeline<std::string>>(selected.size(), kWindowPerWorker * workers);
   const bool caching = options.caching;
-  const PDFDocument* document = doc.get();
+  const PDFDocument* document = &doc;
   const auto job = [&](PageArena& arena, std::size_t position) -> Result<std::string> {
     const SelectedPage& page = selected[position];
-    LTPage layout = KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching, document));
+    LTPage layout =
+        KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching, document));
     return render_page_text(std::move(layout), laparams);
   };
   pipeline->add_senders(workers);
-  // The workers borrow `selected`, `laparams` and `doc`: the pool joins them before those go.
+  // The workers borrow `selected`, `laparams` and the document; the pool joins them before
+  // those go, and the stream (declared after the pool) cancels them first on an early return.
   WorkerPool pool = KD_TRY(WorkerPool::start(
       workers, [&] { run_pipeline_worker(*pipeline, job); }, [&] { pipeline->cancel(); }));
   OrderedStream<std::string> stream(pipeline, std::move(order));

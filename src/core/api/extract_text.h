@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/api/extract_options.h"
+#include "core/api/selected_pages.h"
 #include "core/result.h"
 
 namespace kordune {
@@ -22,5 +23,9 @@ Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDo
 Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDocument>& doc,
                                                const ExtractOptions& options,
                                                std::size_t threads);
+
+// The text driver over the pages `pages` yields (the document's own, or another source).
+Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPageIterator pages,
+                                            const ExtractOptions& options, std::size_t threads);
 
 }  // namespace kordune

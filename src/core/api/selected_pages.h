@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/api/extract_options.h"
-#include "core/document/page_tree.h"
 #include "core/document/pdf_page.h"
 #include "core/result.h"
 
@@ -25,17 +25,21 @@ struct SelectedPage {
   PDFPage page;
 };
 
+// The items of a page enumeration in document order; nothing at the end.
+using PageSource = std::function<std::optional<Result<PDFPage>>()>;
+
 class SelectedPageIterator {
  public:
-  // Borrows `doc` for the iterator's life.
+  // Over the document's page iterator; borrows `doc` for the iterator's life.
   SelectedPageIterator(const PDFDocument& doc, const ExtractOptions& options);
+  SelectedPageIterator(PageSource pages, const ExtractOptions& options);
 
   // The next selected page, or the error that ends the enumeration (nothing follows it), or
   // nothing at the end.
   std::optional<Result<SelectedPage>> next();
 
  private:
-  PageIterator pages_;
+  PageSource pages_;
   PageSelection selection_;
   std::size_t number_ = 0;
   std::size_t taken_ = 0;
@@ -43,7 +47,6 @@ class SelectedPageIterator {
 };
 
 // Every selected page, or the first enumeration error.
-Result<std::vector<SelectedPage>> collect_selected_pages(const PDFDocument& doc,
-                                                         const ExtractOptions& options);
+Result<std::vector<SelectedPage>> collect_selected_pages(SelectedPageIterator pages);
 
 }  // namespace kordune
