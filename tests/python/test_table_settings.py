@@ -118,6 +118,9 @@ SETTINGS = [
     ({"text_settings": {"layout": True}, "text_layout": False, "text_x_tolerance": 9,
       "text_settings ": 1},
      changed(text={"x_tolerance": 9.0})),
+    # A lone surrogate has no UTF-8 form: it reads as U+FFFD, so such a text is another name.
+    ({"\ud800": 1, "text_\udfff": 2, "vertical_strategy": "lines\ud800"},
+     changed(vertical_strategy="lines\ufffd")),
     ({"explicit_vertical_lines": None}, DEFAULT),
     ({"explicit_vertical_lines": "abc"}, DEFAULT),
     ({"explicit_horizontal_lines": [1], "explicit_horizontal_lines ": 2,
@@ -157,6 +160,7 @@ SETTINGS_ERRORS = [
     ({"text_line_dir": "RTL"}, ValueError, "Invalid text direction: RTL"),
     ({"text_settings": {"char_dir": "left"}}, ValueError, "Invalid text direction: left"),
     ({"text_settings": {"line_dir_rotated": ""}}, ValueError, "Invalid text direction: "),
+    ({"text_char_dir": "r\ud800"}, ValueError, "Invalid text direction: r\ufffd"),
     ({"explicit_vertical_lines": {}}, ValueError, "explicit lines must be a list/tuple"),
     ({"explicit_horizontal_lines": 5}, ValueError, "explicit lines must be a list/tuple"),
     ({"explicit_horizontal_lines": {1, 2}}, ValueError, "explicit lines must be a list/tuple"),

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "core/utils/text.h"
 #include "python/detail/args.h"
 #include "python/detail/lenient_numbers.h"
 #include "python/detail/lossy_text.h"
@@ -41,22 +40,7 @@ std::optional<Box> box_fields(py::handle dict) {
 
 // The text of a "text" value: a str, or bytes decoded leniently; nothing for other values.
 std::optional<std::string> char_text(py::handle value) {
-  if (PyUnicode_Check(value.ptr())) {
-    Py_ssize_t size = 0;
-    if (const char* data = PyUnicode_AsUTF8AndSize(value.ptr(), &size)) {
-      return std::string(data, static_cast<std::size_t>(size));
-    }
-    // Lone surrogates have no UTF-8 form: each becomes U+FFFD.
-    PyErr_Clear();
-    std::string text;
-    const Py_ssize_t length = PyUnicode_GetLength(value.ptr());
-    for (Py_ssize_t i = 0; i < length; ++i) {
-      Py_UCS4 code = PyUnicode_ReadChar(value.ptr(), i);
-      if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-      append_utf8(text, static_cast<char32_t>(code));
-    }
-    return text;
-  }
+  if (PyUnicode_Check(value.ptr())) return str_to_utf8_lossy(value);
   if (PyBytes_Check(value.ptr())) {
     return lossy_utf8(std::string_view(PyBytes_AS_STRING(value.ptr()),
                                        static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr()))));

@@ -7,6 +7,7 @@
 
 #include "python/detail/args.h"
 #include "python/detail/lenient_numbers.h"
+#include "python/detail/lossy_text.h"
 #include "python/detail/sequence_reader.h"
 
 namespace kordune::python {
@@ -24,12 +25,16 @@ py::list dict_entries(py::handle dict) {
   return py::reinterpret_steal<py::list>(items);
 }
 
-// A key as text; the conversion's TypeError for a key that is no str.
-std::string key_text(py::handle key) { return Converter<std::string>::from(key); }
-
-table::TextDir direction(py::handle value) {
-  return parse_text_dir(Converter<std::string>::from(value));
+// A str value as UTF-8 (lone surrogates as U+FFFD, so such a text is just another name); the
+// conversion's TypeError for a value that is no str.
+std::string text_of(py::handle value) {
+  if (!PyUnicode_Check(value.ptr())) return Converter<std::string>::from(value);
+  return str_to_utf8_lossy(value);
 }
+
+std::string key_text(py::handle key) { return text_of(key); }
+
+table::TextDir direction(py::handle value) { return parse_text_dir(text_of(value)); }
 
 // What one application of text settings remembers between its entries: the combined
 // tolerance waits for the end, and yields to the axes that the same entries set.
@@ -64,7 +69,7 @@ struct TextEntries {
     } else if (key == "layout") {
       target.layout = Converter<bool>::from(value);
     } else if (key == "split_at_punctuation") {
-      target.split_at_punctuation = Converter<std::string>::from(value);
+      target.split_at_punctuation = text_of(value);
     } else if (key == "line_dir") {
       target.line_dir = direction(value);
     } else if (key == "char_dir") {
@@ -87,9 +92,9 @@ struct TextEntries {
 void apply_table_key(TableSettings& s, const std::string& key, py::handle value) {
   const auto number = [&] { return Converter<double>::from(value); };
   if (key == "vertical_strategy") {
-    s.vertical_strategy = Converter<std::string>::from(value);
+    s.vertical_strategy = text_of(value);
   } else if (key == "horizontal_strategy") {
-    s.horizontal_strategy = Converter<std::string>::from(value);
+    s.horizontal_strategy = text_of(value);
   } else if (key == "snap_tolerance") {
     s.snap_x_tolerance = s.snap_y_tolerance = number();
   } else if (key == "snap_x_tolerance") {
