@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 apt_packages=(
   g++ pkg-config zlib1g-dev libssl-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev
   libbenchmark-dev libtbb-dev libboost-dev nlohmann-json3-dev ccache qpdf poppler-utils
-  camlidl-doc asymptote-doc fonts-dejavu-core
+  camlidl-doc asymptote-doc fonts-dejavu-core texlive-luatex texlive-font-utils
   libtiff-tools
 )
 

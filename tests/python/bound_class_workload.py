@@ -160,6 +160,14 @@ def _path(cls):
     return build
 
 
+def _table_stream():
+    doc = _kordune.PDFDocument(PDF)
+    box = (0.0, 0.0, 612.0, 792.0)
+    stream = _kordune.extract_tables_stream_from_document(doc, [(box, box, 0.0, False)] * 2)
+    next(stream)  # the rest is left running when the stream is dropped
+    return _cycle(stream)
+
+
 IMAGE_DIR = tempfile.mkdtemp(prefix="kordune-workload-")
 atexit.register(shutil.rmtree, IMAGE_DIR, True)
 
@@ -206,6 +214,7 @@ FACTORIES = {
     "PDFDocument": _document,
     "PDFStream": _stream,
     "PDFPage": _page,
+    "PyTableStream": _table_stream,
     "NumberTree": _number_tree,
     "Plane": _plane,
     "PyPlaneIter": _plane_iter,
@@ -242,6 +251,7 @@ FAILING = [
     _failing(lambda: _kordune.LTLine(1, [(0, 0, 0)])),
     _failing(lambda: _kordune.LTAnno(b"x")),
     _failing(lambda: _kordune.IdentityCMap("not a bool")),
+    _failing(lambda: _kordune.extract_tables_stream_from_document(_kordune.PDFDocument(PDF), [])),
     _failing(lambda: _kordune.Arcfour(b"")),
     _failing(lambda: _kordune.CCITTG4Parser(2**40)),
 ]

@@ -106,5 +106,32 @@ TEST(TableObjectsTest, EdgeLength) {
   EXPECT_EQ(edge_length(EdgeObj{0, 4, 0, 9, 4, 9, std::nullopt}), 4.0);
 }
 
+TEST(TableSettingsTest, ProbePolicy) {
+  struct Case {
+    TableProbePolicy policy;
+    const char* vertical;
+    const char* horizontal;
+    bool skip_without_edges;
+  };
+  const Case cases[] = {
+      {TableProbePolicy::Auto, "lines", "lines", true},
+      {TableProbePolicy::Auto, "text", "lines", false},
+      {TableProbePolicy::Auto, "lines_strict", "text", false},
+      {TableProbePolicy::Auto, "Text", "lines", true},
+      {TableProbePolicy::Always, "text", "text", true},
+      {TableProbePolicy::Never, "lines", "lines", false},
+  };
+  for (const Case& c : cases) {
+    TableSettings s;
+    s.probe_policy = c.policy;
+    s.vertical_strategy = c.vertical;
+    s.horizontal_strategy = c.horizontal;
+    EXPECT_FALSE(should_skip_tables(s, true)) << c.vertical << " " << c.horizontal;
+    EXPECT_EQ(should_skip_tables(s, false), c.skip_without_edges) << c.vertical << " " << c.horizontal;
+    // The probe is worth running exactly when its answer decides.
+    EXPECT_EQ(needs_edge_probe(s), c.skip_without_edges) << c.vertical << " " << c.horizontal;
+  }
+}
+
 }  // namespace
 }  // namespace kordune::table

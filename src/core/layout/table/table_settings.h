@@ -86,6 +86,14 @@ struct TableSettings {
 // True when either strategy is exactly "text".
 bool uses_text_strategy(const TableSettings& settings);
 
+// The probe policy: whether a page is skipped, given whether any painted path of it holds a
+// line or curve segment. A page with such segments is never skipped; one without is skipped
+// under Always, kept under Never, and under Auto skipped unless a strategy is "text".
+bool should_skip_tables(const TableSettings& settings, bool has_edges);
+
+// Whether the probe's answer can change should_skip_tables: only then is it worth running.
+bool needs_edge_probe(const TableSettings& settings);
+
 // The geometry of one page for the table finder.
 struct PageGeometry {
   BBox page_bbox;   // the area searched, top-down page space
