@@ -4,13 +4,6 @@
 
 namespace kordune::python {
 
-PyWriter::~PyWriter() {
-  // The renderer owning this writer may be destroyed on a thread without the interpreter lock.
-  py::gil_scoped_acquire gil;
-  failure_.reset();
-  outfp_ = py::object();
-}
-
 Result<void> PyWriter::write_all(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   py::gil_scoped_acquire gil;

@@ -22,10 +22,9 @@ namespace py = pybind11;
 
 class PyWriter final : public ByteWriter {
  public:
+  // Like every holder of Python references, it is made, moved and destroyed with the
+  // interpreter lock held (the owning Python object does that).
   explicit PyWriter(py::object outfp) : outfp_(std::move(outfp)) {}
-  PyWriter(PyWriter&&) noexcept = default;
-  PyWriter& operator=(PyWriter&&) noexcept = default;
-  ~PyWriter() override;
 
   // Both take the interpreter lock themselves, so they may run on any thread.
   Result<void> write_all(std::span<const std::uint8_t> bytes) override;
