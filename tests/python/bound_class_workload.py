@@ -4,10 +4,13 @@ creates, cycles and drops them while the cycle collector runs at every allocatio
 
 Run on its own by the tests, in a child process: a fault in a collector slot kills the process.
 """
+import atexit
 import gc
 import os
 import random
+import shutil
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 for path in (HERE, os.path.join(HERE, "stubs")):
@@ -117,6 +120,22 @@ def _cid_font():
     return _cycle(font)
 
 
+IMAGE_DIR = tempfile.mkdtemp(prefix="kordune-workload-")
+atexit.register(shutil.rmtree, IMAGE_DIR, True)
+
+
+def _image_writer():
+    writer = _kordune.ImageWriter(IMAGE_DIR)
+    writer.export_image("Im", _kordune.PDFStream({}, b"x"))
+    return _cycle(writer)
+
+
+def _fax_decoder():
+    decoder = _kordune.CCITTFaxDecoder(8)
+    decoder.feedbytes(b"\xff")
+    return _cycle(decoder)
+
+
 def _cycle(obj):
     """A list cycle holding an object whose class holds no Python values."""
     holder = [obj]
@@ -157,6 +176,10 @@ FACTORIES = {
     "UnicodeMap": _unicode_map,
     "PDFFont": lambda: _cycle(_kordune.PDFFont({}, {1: 500})),
     "PDFCIDFont": _cid_font,
+    "Arcfour": lambda: _cycle(_kordune.Arcfour(b"key")),
+    "CCITTG4Parser": lambda: _cycle(_kordune.CCITTG4Parser(8)),
+    "CCITTFaxDecoder": _fax_decoder,
+    "ImageWriter": _image_writer,
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}
@@ -167,6 +190,8 @@ FAILING = [
     _failing(lambda: _kordune.Plane([0, 0, 1, 1])),
     _failing(lambda: _kordune.PSBaseParser(12)),
     _failing(lambda: _kordune.IdentityCMap("not a bool")),
+    _failing(lambda: _kordune.Arcfour(b"")),
+    _failing(lambda: _kordune.CCITTG4Parser(2**40)),
 ]
 
 

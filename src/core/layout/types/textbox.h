@@ -1,6 +1,7 @@
 // Text boxes and text groups: LTTextBoxHorizontal and LTTextBoxVertical (lines of one kind,
 // with their number in reading order), the union TextBoxType, and LTTextGroup, a node of the
-// reading-order hierarchy whose elements are boxes or nested groups (TextGroupElement).
+// reading-order hierarchy whose elements are boxes or nested groups (TextGroupElement), with
+// its reading order and box numbering (IndexAssigner). Every walk over a group tree is a loop.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "core/layout/types/textline.h"
 
 namespace kordune {
+
+struct LAParams;
 
 class LTTextBoxHorizontal : public Positioned<LTTextBoxHorizontal> {
  public:
@@ -98,10 +101,26 @@ class LTTextGroup : public Positioned<LTTextGroup> {
   bool is_vertical() const { return vertical; }
   const LTComponent& box() const { return component; }
 
+  // Puts the group and everything under it into reading order, in place: each box's lines
+  // (the box's analyze), and each group's elements, sorted stably by the reading-order key of
+  // their boxes with the boxes flow of `laparams` (0.5 when absent): left to right and top to
+  // bottom in a horizontal group, top to bottom and right to left in a vertical one. NaN keys
+  // go last; equal keys keep their order.
+  void analyze(const LAParams& laparams);
+  // Copies of the boxes under the group, depth first, in element order.
+  std::vector<TextBoxType> collect_textboxes() const;
+
  private:
   struct ElementsLeftOut {};
   LTTextGroup(const LTTextGroup& other, ElementsLeftOut)
       : component(other.component), vertical(other.vertical) {}
+};
+
+// Numbers the boxes under a group depth first, in element order: each box gets `index`, which
+// then grows by one. One assigner serves all the root groups of a page, so numbers run on.
+struct IndexAssigner {
+  std::int32_t index = 0;
+  void run(LTTextGroup& group);
 };
 
 }  // namespace kordune

@@ -1,0 +1,73 @@
+#include "core/image/image_names.h"
+
+namespace kordune::image {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_ascii_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 1 for a stray byte.
+std::size_t utf8_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 1;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  if (text.size() < length) return 1;
+  const auto second = static_cast<unsigned char>(text[1]);
+  if (second < low || second > high) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation(static_cast<unsigned char>(text[i]))) return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool name_is(std::string_view name, std::string_view expected) {
+  if (name.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (ascii_lower(name[i]) != ascii_lower(expected[i])) return false;
+  }
+  return true;
+}
+
+bool is_dct_decode(std::string_view n) { return name_is(n, "DCTDecode") || name_is(n, "DCT"); }
+bool is_jpx_decode(std::string_view n) { return name_is(n, "JPXDecode") || name_is(n, "JPX"); }
+bool is_jbig2_decode(std::string_view n) { return name_is(n, "JBIG2Decode"); }
+
+bool is_grey_name(std::string_view n) { return name_is(n, "G") || n == "DeviceGray"; }
+bool is_rgb_name(std::string_view n) { return name_is(n, "RGB") || n == "DeviceRGB"; }
+bool is_cmyk_name(std::string_view n) { return name_is(n, "CMYK") || n == "DeviceCMYK"; }
+bool is_indexed_name(std::string_view n) { return n == "Indexed" || n == "I"; }
+
+std::string sanitize_image_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    const std::size_t length = utf8_length(name);
+    const auto c = static_cast<unsigned char>(name[0]);
+    out += length == 1 && is_ascii_alnum(c) ? static_cast<char>(c) : '_';
+    name.remove_prefix(length);
+  }
+  if (out.empty()) out = "image";
+  return out;
+}
+
+}  // namespace kordune::image

@@ -1,0 +1,41 @@
+// A file the image exporter writes: created or truncated with permission bits 0666 (before the
+// umask), never through a symbolic link at its name (a link there is replaced by the new file),
+// and only when the name holds a regular file or nothing. Writes are buffered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "core/result.h"
+
+namespace kordune::image {
+
+class OutputFile {
+ public:
+  // Io with the operating system's error when the file cannot be created.
+  static Result<OutputFile> create(const std::filesystem::path& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  ~OutputFile();
+
+  Result<void> write(std::span<const std::uint8_t> bytes);
+  // Writes out the buffer and closes the file; Io on failure.
+  Result<void> close();
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  Result<void> flush();
+
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Creates (or truncates) the file at `path` and writes all of `bytes` to it.
+Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace kordune::image

@@ -1,0 +1,157 @@
+#include "core/layout/table/table_finder.h"
+
+#include <cstdio>
+
+#include "core/layout/table/cells.h"
+#include "core/layout/table/edges.h"
+#include "core/layout/table/intersections.h"
+#include "core/layout/table/words.h"
+
+namespace kordune::table {
+namespace {
+
+// The explicit lines of one list that have its orientation, in list order.
+std::vector<EdgeObj> explicit_edges(const std::vector<ExplicitLine>& lines,
+                                    Orientation orientation, const BBox& page) {
+  std::vector<EdgeObj> edges;
+  auto keep = [&](const EdgeObj& edge) {
+    if (edge.orientation == orientation) edges.push_back(edge);
+  };
+  for (const ExplicitLine& line : lines) {
+    if (const auto* coord = std::get_if<ExplicitLine::Coord>(&line.line)) {
+      const double c = coord->value;
+      if (orientation == Orientation::Vertical) {
+        edges.push_back(EdgeObj{c, c, page.top, page.bottom, 0.0, page.bottom - page.top,
+                                Orientation::Vertical, kExplicitEdge});
+      } else {
+        edges.push_back(EdgeObj{page.x0, page.x1, c, c, page.x1 - page.x0, 0.0,
+                                Orientation::Horizontal, kExplicitEdge});
+      }
+    } else if (const auto* edge = std::get_if<ExplicitLine::Edge>(&line.line)) {
+      keep(edge->edge);
+    } else if (const auto* rect = std::get_if<ExplicitLine::Rect>(&line.line)) {
+      for (const EdgeObj& side : rect_to_edges(rect->box)) keep(side);
+    } else if (const auto* curve = std::get_if<ExplicitLine::Curve>(&line.line)) {
+      for (const EdgeObj& segment : curve_to_edges(curve->points, kCurveEdge)) keep(segment);
+    }
+  }
+  return edges;
+}
+
+// Strategy edges of one orientation, then its explicit edges.
+std::vector<EdgeObj> edges_of(Orientation orientation, const std::string& strategy,
+                              const std::vector<ExplicitLine>& lines,
+                              const std::vector<WordObj>& words, const TableFinder& finder,
+                              TableBudget& exceeded) {
+  const TableSettings& settings = finder.settings();
+  const bool vertical = orientation == Orientation::Vertical;
+  std::vector<EdgeObj> edges;
+  if (strategy == "lines") {
+    edges = filter_edges(finder.edges(), orientation, std::nullopt,
+                         settings.edge_min_length_prefilter);
+  } else if (strategy == "lines_strict") {
+    edges = filter_edges(finder.edges(), orientation, kLineEdge,
+                         settings.edge_min_length_prefilter);
+  } else if (strategy == "text") {
+    edges = vertical ? words_to_edges_v(words, settings.min_words_vertical, finder.limits(),
+                                        &exceeded)
+                     : words_to_edges_h(words, settings.min_words_horizontal);
+  }
+  for (const EdgeObj& edge : explicit_edges(lines, orientation, finder.page_bbox())) {
+    edges.push_back(edge);
+  }
+  return edges;
+}
+
+void trace_budget([[maybe_unused]] TableBudget budget) {
+#ifndef NDEBUG
+  static constexpr const char* kNames[] = {"none",         "intersection tests", "cell tests",
+                                           "word columns", "cell characters",    "layout text"};
+  std::fprintf(stderr, "kordune: table search over its %s budget; the page gives no tables\n",
+               kNames[static_cast<int>(budget)]);
+#endif
+}
+
+}  // namespace
+
+TableFinder TableFinder::from_objects(std::vector<CharObj> chars, std::vector<EdgeObj> edges,
+                                      const PageGeometry& geometry, TableSettings settings,
+                                      const ArenaLookup& arena, const TableLimits& limits) {
+  return TableFinder(geometry.page_bbox, std::move(chars), std::move(edges), std::move(settings),
+                     arena, limits);
+}
+
+std::vector<EdgeObj> TableFinder::get_edges(TableBudget* exceeded) const {
+  // Words once, for both axes, and only when a strategy reads them.
+  std::vector<WordObj> words;
+  if (uses_text_strategy(settings_)) {
+    words = extract_words(chars_, settings_.text_settings, *arena_);
+  }
+  TableBudget passed = TableBudget::None;
+  std::vector<EdgeObj> edges = edges_of(Orientation::Vertical, settings_.vertical_strategy,
+                                        settings_.explicit_vertical_lines, words, *this, passed);
+  for (const EdgeObj& edge : edges_of(Orientation::Horizontal, settings_.horizontal_strategy,
+                                      settings_.explicit_horizontal_lines, words, *this, passed)) {
+    edges.push_back(edge);
+  }
+  if (passed != TableBudget::None) {
+    if (exceeded) *exceeded = passed;
+    return {};
+  }
+  edges = merge_edges(std::move(edges), settings_.snap_x_tolerance, settings_.snap_y_tolerance,
+                      settings_.join_x_tolerance, settings_.join_y_tolerance);
+  return filter_edges(std::move(edges), std::nullopt, std::nullopt, settings_.edge_min_length);
+}
+
+std::vector<Table> TableFinder::find_tables(TableBudget* exceeded) const {
+  TableBudget passed = TableBudget::None;
+  const std::vector<EdgeObj> edges = get_edges(&passed);
+  Intersections intersections =
+      edges_to_intersections(edges, settings_.intersection_x_tolerance,
+                             settings_.intersection_y_tolerance, limits_);
+  if (passed == TableBudget::None) passed = intersections.exceeded;
+  std::vector<BBox> cells;
+  if (passed == TableBudget::None) {
+    cells = intersections_to_cells(intersections.store, intersections.map, limits_, &passed);
+  }
+  if (passed != TableBudget::None) {
+    if (exceeded) *exceeded = passed;
+    return {};
+  }
+  return cells_to_tables(std::move(cells));
+}
+
+std::vector<TableRows> extract_tables_from_objects(std::vector<CharObj> chars,
+                                                   std::vector<EdgeObj> edges,
+                                                   const PageGeometry& geometry,
+                                                   const TableSettings& settings,
+                                                   const ArenaLookup& arena,
+                                                   const TableLimits& limits,
+                                                   TableBudget* exceeded) {
+  const TableFinder finder = TableFinder::from_objects(std::move(chars), std::move(edges),
+                                                       geometry, settings, arena, limits);
+  TableBudget passed = TableBudget::None;
+  std::vector<Table> tables = finder.find_tables(&passed);
+  std::vector<TableRows> result;
+  if (passed == TableBudget::None && !tables.empty()) {
+    // The characters are ordered once for all the page's tables.
+    const PageCharOrder order(finder.chars());
+    PageTextBudget budget = PageTextBudget::for_page(finder.chars().size(), limits);
+    for (const Table& table : tables) {
+      if (geometry.force_crop && !bbox_overlap_strict(table.bbox(), finder.page_bbox())) continue;
+      result.push_back(table.extract(finder.chars(), order, settings.text_settings, arena, budget));
+      if (budget.exceeded != TableBudget::None) {
+        passed = budget.exceeded;
+        result.clear();
+        break;
+      }
+    }
+  }
+  if (passed != TableBudget::None) {
+    trace_budget(passed);
+    if (exceeded) *exceeded = passed;
+  }
+  return result;
+}
+
+}  // namespace kordune::table
