@@ -11,6 +11,7 @@
 #include "core/converter/detail/item_walk.h"
 #include "core/converter/detail/markup_text.h"
 #include "core/layout/bidi.h"
+#include "core/utils/debug_format.h"
 #include "core/utils/text.h"
 
 namespace kordune {
@@ -206,7 +207,7 @@ void HOCRConverter::write_word() {
     if (working_font_.find("Bold") != std::string::npos) style += "font-weight: bold; ";
     const std::string text = enc(reorder_text_for_output(trim_white_space(working_text_)));
     const std::string font = enc(working_font_);
-    const std::string size = converter_detail::plain_number(working_size_);
+    const std::string size = plain_real(working_size_);
     write(fmt::format("<span style='font:\"{}\"; font-size:{}; {}' class='ocrx_word' "
                       "title='{}; x_font {}; x_fsize {}'>{}</span>",
                       font, size, style,

@@ -29,14 +29,6 @@ TEST(MarkupTextTest, TruncationTowardZeroClamped) {
   for (const auto& [value, expected] : cases) EXPECT_EQ(trunc_to_i32(value), expected) << value;
 }
 
-TEST(MarkupTextTest, PlainNumbers) {
-  EXPECT_EQ(plain_number(12.0), "12");
-  EXPECT_EQ(plain_number(9.5), "9.5");
-  EXPECT_EQ(plain_number(0.1), "0.1");
-  EXPECT_EQ(plain_number(1e-5), "0.00001");
-  EXPECT_EQ(plain_number(1e20), "100000000000000000000");
-}
-
 TEST(MarkupTextTest, CharacterFilters) {
   const std::string controls("\x00\x08\x09\x0a\x0b\x0c\x0d\x0e\x1f\x20\x7f", 11);
   EXPECT_EQ(strip_control_chars(controls), "\t\n\r \x7f");

@@ -2,7 +2,6 @@
 
 #include <unicode/utf8.h>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -44,13 +43,6 @@ std::string keep_xml_chars(std::string_view text) {
     if (allowed) out.append(text.substr(start, i - start));
   }
   return out;
-}
-
-std::string plain_number(double value) {
-  char buffer[400];  // the longest positional double has about 330 characters
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
 }
 
 }  // namespace kordune::converter_detail

@@ -23,10 +23,6 @@ std::string strip_control_chars(std::string_view text);
 // are dropped too, since they stand for no character.
 std::string keep_xml_chars(std::string_view text);
 
-// The shortest digits that read back as `value`, positional, without a fractional part when
-// integral: 12, 9.5, 0.00001.
-std::string plain_number(double value);
-
 inline Rect rect_of(const LTComponent& box) { return Rect{box.x0, box.y0, box.x1, box.y1}; }
 
 // `pageno` + 1, wrapping at the 32-bit limit instead of overflowing.
