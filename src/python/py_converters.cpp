@@ -27,14 +27,14 @@ template <class Renderer>
 struct PyConverter {
   using bound_value_tag = BoundValueTag;
 
-  PyConverter(Renderer renderer, PyWriter* writer)
-      : renderer(std::move(renderer)), writer(writer) {}
+  explicit PyConverter(Renderer made)
+      : renderer(std::move(made)), writer(&static_cast<PyWriter&>(renderer.outfp())) {}
 
   int traverse(visitproc visit, void* arg) const { return writer->traverse(visit, arg); }
   void clear() { writer->clear(); }
 
   Renderer renderer;
-  PyWriter* writer;  // owned by the renderer
+  PyWriter* writer;  // the renderer's own
   bool busy = false;
 };
 
@@ -70,10 +70,11 @@ std::optional<LAParams> engine_laparams(const CommonArgs& args) {
 // raises the file object's exception if writing the document head failed.
 template <class Renderer, class Make>
 std::unique_ptr<PyConverter<Renderer>> make_converter(py::handle outfp, Make&& make) {
-  auto writer = std::make_unique<PyWriter>(py::reinterpret_borrow<py::object>(outfp));
-  PyWriter* raw = writer.get();
-  auto converter = std::make_unique<PyConverter<Renderer>>(make(std::move(writer)), raw);
-  if (std::optional<py::error_already_set> failure = raw->take_failure()) throw *failure;
+  auto converter = std::make_unique<PyConverter<Renderer>>(
+      make(std::make_unique<PyWriter>(py::reinterpret_borrow<py::object>(outfp))));
+  if (std::optional<py::error_already_set> failure = converter->writer->take_failure()) {
+    throw *failure;
+  }
   return converter;
 }
 
