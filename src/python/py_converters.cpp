@@ -9,6 +9,7 @@
 
 #include "core/converter/hocr_converter.h"
 #include "core/converter/html_converter.h"
+#include "core/converter/text_converter.h"
 #include "core/converter/xml_converter.h"
 #include "python/detail/args.h"
 #include "python/detail/exclusive_call.h"
@@ -38,6 +39,7 @@ struct PyConverter {
   bool busy = false;
 };
 
+using PyTextConverter = PyConverter<TextConverter<PyWriter>>;
 using PyHTMLConverter = PyConverter<HTMLConverter>;
 using PyXMLConverter = PyConverter<XMLConverter>;
 using PyHOCRConverter = PyConverter<HOCRConverter>;
@@ -86,6 +88,7 @@ const PyLTPage& ltpage_arg(py::handle ltpage) {
   return value_of<PyLTPage>(ltpage);
 }
 
+const char* class_name_of(const TextConverter<PyWriter>&) { return "TextConverter"; }
 const char* class_name_of(const HTMLConverter&) { return "HTMLConverter"; }
 const char* class_name_of(const XMLConverter&) { return "XMLConverter"; }
 const char* class_name_of(const HOCRConverter&) { return "HOCRConverter"; }
@@ -110,7 +113,8 @@ PyObject* close_method(PyObject* self, PyObject*) {
   return guarded([&]() -> py::object {
     Value& converter = value_of<Value>(self);
     run_exclusive(converter.busy, *converter.writer, class_name_of(converter.renderer), [&] {
-      converter.renderer.close();
+      // The text converter has no closing text: its close only flushes.
+      if constexpr (requires { converter.renderer.close(); }) converter.renderer.close();
       converter.renderer.flush();
     });
     return py::none();
@@ -129,6 +133,33 @@ void add_converter_methods(py::class_<Value>& cls) {
   static PyMethodDef close{"close", &close_method<Value>, METH_NOARGS, "close($self)\n--\n\n"};
   def_method_descriptor(cls, receive_layout);
   def_method_descriptor(cls, close);
+}
+
+void add_text_converter(ModuleBuilder& builder) {
+  py::class_<PyTextConverter> cls(
+      builder.module(), "TextConverter", gc_support<PyTextConverter>(),
+      "TextConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, "
+      "showpageno=False, imagewriter=None)\n--\n\n"
+      "TextConverter for converting layout to text.");
+  cls.def(py::init([](py::handle /*rsrcmgr*/, py::handle outfp, py::handle codec,
+                      py::handle pageno, py::handle laparams, py::handle showpageno,
+                      py::handle /*imagewriter*/) {
+            const CommonArgs common = common_args(codec, pageno, laparams);
+            const bool show = arg<bool>(showpageno, "showpageno");
+            const std::optional<LAParams> params = engine_laparams(common);
+            // Writes nothing yet: the text has no head.
+            return make_converter<TextConverter<PyWriter>>(outfp, [&](auto writer) {
+              return TextConverter<PyWriter>(std::move(*writer), common.codec, common.pageno,
+                                             params, show);
+            });
+          }),
+          py::arg("rsrcmgr"), py::arg("outfp"), py::arg("codec") = "utf-8",
+          py::arg("pageno") = 1, py::arg("laparams") = py::none(),
+          py::arg("showpageno") = false, py::arg("imagewriter") = py::none(),
+          "__init__(self, rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, "
+          "showpageno=False, imagewriter=None)\n--\n\n");
+  add_converter_methods(cls);
+  builder.add_class(std::move(cls));
 }
 
 constexpr const char* kHtmlDoc =
@@ -224,6 +255,7 @@ void add_stripcontrol_converter(ModuleBuilder& builder, const char* name, const 
 }  // namespace
 
 void add_converter_classes(ModuleBuilder& builder) {
+  add_text_converter(builder);
   add_html_converter(builder);
   add_stripcontrol_converter<XMLConverter>(
       builder, "XMLConverter",

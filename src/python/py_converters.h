@@ -1,12 +1,13 @@
-// The converter classes (HTMLConverter, XMLConverter, HOCRConverter) and TagExtractor: each owns
-// one engine renderer writing through a PyWriter to the file object it was given.
+// The converter classes (TextConverter, HTMLConverter, XMLConverter, HOCRConverter) and
+// TagExtractor: each owns one engine renderer writing through a PyWriter to the file object it
+// was given.
 #pragma once
 
 #include "python/detail/module_builder.h"
 
 namespace kordune::python {
 
-// HTMLConverter, XMLConverter and HOCRConverter, in that order.
+// TextConverter, HTMLConverter, XMLConverter and HOCRConverter, in that order.
 void add_converter_classes(ModuleBuilder& builder);
 void add_tag_extractor_class(ModuleBuilder& builder);
 

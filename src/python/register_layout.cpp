@@ -13,7 +13,7 @@ void register_layout(ModuleBuilder& builder) {
   add_ltfigure_class(builder);
   add_path_classes(builder);
   add_ltanno_class(builder);
-  add_converter_classes(builder);  // HTMLConverter, XMLConverter, HOCRConverter
+  add_converter_classes(builder);  // TextConverter ... HOCRConverter
   add_tag_extractor_class(builder);
 }
 

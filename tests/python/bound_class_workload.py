@@ -255,7 +255,7 @@ FACTORIES = {
     "CCITTFaxDecoder": _fax_decoder,
     "ImageWriter": _image_writer,
     **{name: _converter(getattr(_kordune, name)) for name in (
-        "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor")},
+        "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor")},
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}
@@ -285,7 +285,7 @@ def use(obj, rng):
         obj.get_page(rng.randrange(2)).attrs
     elif isinstance(obj, _kordune.NumberTree):
         obj.values
-    elif isinstance(obj, (_kordune.HTMLConverter, _kordune.XMLConverter,
+    elif isinstance(obj, (_kordune.TextConverter, _kordune.HTMLConverter, _kordune.XMLConverter,
                           _kordune.HOCRConverter)):
         obj._receive_layout(_kordune._testing.layout_page(SAMPLE))
         obj.close()

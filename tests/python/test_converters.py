@@ -6,6 +6,7 @@ import html.parser
 import inspect
 import io
 import math
+import pathlib
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -16,10 +17,13 @@ from converter_pages import (HOCR, HOCR_HEAD, HTML_EXACT_DEBUG, HTML_HEAD, HTML_
 from layout_fixtures import anno, box, char, group, line, page
 
 CLASSES = {
+    "TextConverter": _kordune.TextConverter,
     "HTMLConverter": _kordune.HTMLConverter,
     "XMLConverter": _kordune.XMLConverter,
     "HOCRConverter": _kordune.HOCRConverter,
 }
+# The classes that write a document head when they are made.
+MARKUP = {name: cls for name, cls in CLASSES.items() if name != "TextConverter"}
 
 
 def make(desc):
@@ -35,7 +39,12 @@ def render(cls, pages, outfp=None, **options):
     return out.getvalue() if outfp is None else None
 
 
+TEXT = "ab\n\nv\n\n\u05d1\u05d0\nx\f\f"
+
 GOLDENS = {
+    "text": (_kordune.TextConverter, {}, TEXT),
+    "text-pagenos": (_kordune.TextConverter, {"showpageno": True, "pageno": 7},
+                     "Page 1\n" + TEXT[:-1] + "Page 2\n\f"),
     "xml": (_kordune.XMLConverter, {}, XML),
     "html-normal": (_kordune.HTMLConverter, {}, HTML_NORMAL),
     "html-exact-debug": (_kordune.HTMLConverter, {"layoutmode": "exact", "debug": 1},
@@ -74,6 +83,8 @@ def test_pages_render_the_same_after_iteration_and_changes():
 # Classes, signatures and arguments
 
 SIGNATURES = {
+    "TextConverter": '(rsrcmgr, outfp, codec="utf-8", pageno=1, laparams=None, '
+                     'showpageno=False, imagewriter=None)',
     "HTMLConverter": '(rsrcmgr, outfp, codec="utf-8", pageno=1, laparams=None, scale=1.0, '
                      'fontscale=1.0, layoutmode="normal", showpageno=True, pagemargin=50, '
                      'imagewriter=None, debug=0, rect_colors=None, text_colors=None)',
@@ -84,6 +95,7 @@ SIGNATURES = {
     "TagExtractor": '(rsrcmgr, outfp, codec="utf-8")',
 }
 DOCS = {
+    "TextConverter": "TextConverter for converting layout to text.",
     "HTMLConverter": "HTMLConverter for converting layout to HTML.",
     "HOCRConverter": "HOCRConverter for converting layout to hOCR.",
     "XMLConverter": "XMLConverter for converting layout to XML.",
@@ -124,9 +136,8 @@ def test_method_docstrings():
 def test_registration_order():
     names = _kordune.__all__
     layout = names.index("LTAnno")
-    expected = ["TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor"]
-    expected = [n for n in expected if n in names]
-    assert names[layout + 1:layout + 1 + len(expected)] == expected
+    assert names[layout + 1:layout + 6] == ["TextConverter", "HTMLConverter", "XMLConverter",
+                                            "HOCRConverter", "TagExtractor"]
 
 
 def test_head_written_at_construction_and_footer_at_close():
@@ -282,7 +293,7 @@ class FlakyFile:
             raise error
 
 
-@pytest.mark.parametrize("cls", list(CLASSES.values()))
+@pytest.mark.parametrize("cls", list(MARKUP.values()))
 def test_issue25_constructor_raises_the_write_error(cls):
     f = FlakyFile(failing={2})
     with pytest.raises(OSError) as info:
@@ -292,7 +303,7 @@ def test_issue25_constructor_raises_the_write_error(cls):
     assert f.attempts == 2  # nothing more was offered after the failure
 
 
-@pytest.mark.parametrize("cls", list(CLASSES.values()))
+@pytest.mark.parametrize("cls", list(MARKUP.values()))
 def test_issue25_receive_layout_and_close_raise_then_recover(cls):
     f = FlakyFile()
     converter = cls(None, f)
@@ -313,6 +324,20 @@ def test_issue25_receive_layout_and_close_raise_then_recover(cls):
     assert f.flushes == 1
 
 
+def test_issue25_text_converter_raises_write_and_flush_errors():
+    f = FlakyFile(failing={1}, flush_fails=True)
+    converter = _kordune.TextConverter(None, f)
+    assert f.attempts == 0
+    first, second = sample_pages()
+    with pytest.raises(OSError):
+        converter._receive_layout(first)
+    assert f.attempts == 1
+    converter._receive_layout(second)
+    assert f.chunks == [b"\f"]
+    with pytest.raises(BrokenPipeError):
+        converter.close()
+
+
 def test_issue25_flush_error_is_raised_by_close():
     f = FlakyFile(flush_fails=True)
     converter = _kordune.XMLConverter(None, f)
@@ -330,8 +355,11 @@ def test_issue25_file_whose_write_always_raises():
 def test_issue25_closed_files_raise_value_error(cls, tmp_path):
     closed = io.BytesIO()
     closed.close()
-    with pytest.raises(ValueError, match="closed file"):
-        cls(None, closed)
+    if cls is _kordune.TextConverter:
+        cls(None, closed)  # writes nothing yet
+    else:
+        with pytest.raises(ValueError, match="closed file"):
+            cls(None, closed)
     f = open(tmp_path / "out", "wb")
     converter = cls(None, f)
     f.close()
@@ -556,3 +584,61 @@ def test_issue25_tag_extractor_raises_write_errors_and_recovers():
     with pytest.raises(BrokenPipeError):
         tags.close()
     assert f.chunks == [b"kept", b"</P>"]
+
+
+# ---------------------------------------------------------------------------------------------
+# Real documents (the Debian documentation PDFs that scripts/setup.sh installs), through the
+# engine's page driver
+
+REAL_PDFS = [pathlib.Path(p) for p in (
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/camlidl/camlidl-1.04.doc.pdf",
+    "/usr/share/doc/asymptote/CAD.pdf",
+)]
+
+
+@pytest.fixture(scope="module", params=REAL_PDFS, ids=lambda p: p.name)
+def real_pages(request):
+    if not request.param.exists():
+        pytest.skip(f"{request.param} is not installed")
+    document = _kordune.PDFDocument(request.param.read_bytes())
+    pages = _kordune._testing.layout_pages(document, list(range(8)))
+    assert pages
+    return pages
+
+
+def test_real_pdfs_xml_with_stripcontrol_parses(real_pages):
+    root = ET.fromstring(render(_kordune.XMLConverter, real_pages, stripcontrol=True))
+    assert [p.get("id") for p in root.iter("page")] == [str(p.pageid) for p in real_pages]
+    assert sum(1 for el in root.iter("text") if el.get("font")) > 100
+
+
+def test_real_pdfs_html_elements_all_come_from_the_converter(real_pages):
+    for options in ({}, {"layoutmode": "exact", "debug": 1}):
+        parser = EventList()
+        parser.feed(render(_kordune.HTMLConverter, real_pages, **options).decode("utf-8"))
+        parser.close()
+        assert set(parser.events) <= HTML_ELEMENTS, set(parser.events) - HTML_ELEMENTS
+
+
+def test_real_pdfs_hocr_words_stay_in_their_line_and_page(real_pages):
+    tree = HocrTree()
+    tree.feed(render(_kordune.HOCRConverter, real_pages).decode("utf-8"))
+    tree.close()
+    assert not tree.others and tree.stack == []
+    assert len(tree.words) > 100
+    for title, lines, pages in tree.words:
+        assert len(pages) == 1 and len(lines) <= 1
+        if lines:
+            word, enclosing = box_of(title), box_of(lines[0])
+            assert enclosing[0] <= word[0] <= word[2] <= enclosing[2]
+            assert enclosing[1] <= word[1] <= word[3] <= enclosing[3]
+
+
+def test_real_pdfs_text_converter_matches_the_page_text(real_pages):
+    out = render(_kordune.TextConverter, real_pages).decode("utf-8")
+    assert out.count("\f") == len(real_pages)
+    first = out.split("\f")[0]
+    boxes = [item.get_text() for item in real_pages[0] if hasattr(item, "get_text")]
+    assert all(text in first for text in boxes)
