@@ -1,4 +1,5 @@
 #include "python/detail/registration.h"
+#include "python/py_converters.h"
 #include "python/py_layout_classes.h"
 
 namespace kordune::python {
@@ -12,7 +13,8 @@ void register_layout(ModuleBuilder& builder) {
   add_ltfigure_class(builder);
   add_path_classes(builder);
   add_ltanno_class(builder);
-  // The converter classes follow here.
+  add_converter_classes(builder);  // TextConverter ... HOCRConverter
+  add_tag_extractor_class(builder);
 }
 
 }  // namespace kordune::python

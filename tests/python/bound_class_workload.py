@@ -191,6 +191,30 @@ def _cycle(obj):
     return obj
 
 
+class _Sink:
+    """A file object that refers back to the converter writing to it."""
+
+    def __init__(self):
+        self.owner = None
+        self.size = 0
+
+    def write(self, data):
+        self.size += len(data)
+
+    def flush(self):
+        pass
+
+
+def _converter(cls):
+    def build():
+        sink = _Sink()
+        converter = cls(None, sink)
+        sink.owner = converter  # a cycle through the file object
+        sink.finaliser = Finaliser(converter)
+        return converter
+    return build
+
+
 def _failing(build):
     """A constructor that fails part-way: the half-made object is dropped at once."""
     def run():
@@ -239,6 +263,8 @@ FACTORIES = {
     "CCITTG4Parser": lambda: _cycle(_kordune.CCITTG4Parser(8)),
     "CCITTFaxDecoder": _fax_decoder,
     "ImageWriter": _image_writer,
+    **{name: _converter(getattr(_kordune, name)) for name in (
+        "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor")},
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}
@@ -254,6 +280,8 @@ FAILING = [
     _failing(lambda: _kordune.extract_tables_stream_from_document(_kordune.PDFDocument(PDF), [])),
     _failing(lambda: _kordune.Arcfour(b"")),
     _failing(lambda: _kordune.CCITTG4Parser(2**40)),
+    _failing(lambda: _kordune.HTMLConverter(None, _Sink(), rect_colors={"page": 1})),
+    _failing(lambda: _kordune.XMLConverter(None, _Sink(), pageno="1")),
 ]
 
 
@@ -267,6 +295,13 @@ def use(obj, rng):
         obj.get_page(rng.randrange(2)).attrs
     elif isinstance(obj, _kordune.NumberTree):
         obj.values
+    elif isinstance(obj, (_kordune.TextConverter, _kordune.HTMLConverter, _kordune.XMLConverter,
+                          _kordune.HOCRConverter)):
+        obj._receive_layout(_kordune._testing.layout_page(SAMPLE))
+        obj.close()
+    elif isinstance(obj, _kordune.TagExtractor):
+        obj.begin_tag("P", None)
+        obj.end_tag()
 
 
 def run(seed, steps):

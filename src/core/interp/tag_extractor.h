@@ -2,8 +2,8 @@
 // <Span Lang="Name(&quot;en&quot;)" MCID="Int(3)"></Span>, through a byte writer.
 //
 // Writer errors are not reported to the caller, but the first failed write ends the output:
-// nothing is written after it, so the text never silently misses a piece in its middle. The
-// open-tag stack is still kept as if every write had succeeded.
+// nothing is written after it (until resume_output), so the text never silently misses a piece
+// in its middle. The open-tag stack is still kept as if every write had succeeded.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ class TagExtractor : public PDFDevice {
   // Writes `text` (UTF-8) as it is.
   void write(std::string_view text);
   void flush();
+  // Lets writing start again after a failed write. For a caller that has reported the failure
+  // (the Python class raises it); while a page is interpreted the output stays stopped.
+  void resume_output() { write_failed_ = false; }
 
   std::uint32_t pageno() const { return pageno_; }
   // Adds 1, wrapping at the 32-bit limit.

@@ -24,6 +24,8 @@ py::object desc_from_object(const PDFObject& object);
 void add_object_hooks(py::module_& hooks);
 void add_layout_hooks(py::module_& hooks);
 void add_table_hooks(py::module_& hooks);
+// The analysed pages of a document, until the module's page functions exist.
+void add_page_hooks(py::module_& hooks);
 
 }  // namespace testing
 }  // namespace kordune::python

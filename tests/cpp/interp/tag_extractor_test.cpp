@@ -126,5 +126,17 @@ TEST(TagExtractorFailureTest, Issue10FirstFailedWriteEndsTheOutput) {
   EXPECT_TRUE(tags.stack().empty());
 }
 
+TEST(TagExtractorFailureTest, ResumeOutputWritesAgain) {
+  auto writer = std::make_unique<FailingWriter>(1);
+  FailingWriter* out = writer.get();
+  TagExtractor tags(std::move(writer), "utf-8");
+  tags.begin_tag(PSLiteral("A"), nullptr);  // fails
+  tags.write("lost");
+  tags.resume_output();
+  tags.end_tag();
+  EXPECT_EQ(out->written, "</A>");
+  EXPECT_EQ(out->attempts, 2);
+}
+
 }  // namespace
 }  // namespace kordune

@@ -1,0 +1,48 @@
+#include "core/converter/detail/markup_text.h"
+
+#include <unicode/utf8.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kordune::converter_detail {
+
+std::int32_t trunc_to_i32(double value) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(Limits::min())) return Limits::min();
+  if (value >= static_cast<double>(Limits::max())) return Limits::max();
+  return static_cast<std::int32_t>(value);  // truncates toward zero
+}
+
+std::string strip_control_chars(std::string_view text) {
+  // The control characters are single bytes in UTF-8 and never occur inside a longer sequence.
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    const bool control = byte <= 0x08 || byte == 0x0B || byte == 0x0C ||
+                         (byte >= 0x0E && byte <= 0x1F);
+    if (!control) out.push_back(ch);
+  }
+  return out;
+}
+
+std::string keep_xml_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);  // c < 0 for an ill-formed sequence (surrogates included)
+    const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    if (allowed) out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace kordune::converter_detail
