@@ -28,8 +28,3 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kordune_flags INTERFACE -Wno-maybe-uninitialized)
   endif()
 endif()
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Boost 1.74's MPL headers (used by Boost.Geometry) cast -1 to enums in constant expressions,
-  # which clang 19 rejects by default.
-  target_compile_options(kordune_flags INTERFACE -Wno-enum-constexpr-conversion)
-endif()

@@ -1,10 +1,13 @@
 // Runs arbitrary bytes through the stream codecs and predictors. The first byte picks the
-// filter, the second the predictor parameters. No decoder may fail, crash or exceed its cap.
+// filter, the second the predictor parameters. No decoder may fail, crash or exceed its cap,
+// and a chain of FlateDecode steps decoded on demand, in pieces, gives the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "core/codec/inflate_chain.h"
 #include "core/codec/predictor.h"
 #include "core/codec/stream_decoder.h"
 
@@ -31,7 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   std::vector<std::uint8_t> input(data + 2, data + size);
   kordune::FilterLimits limits{kCap, 2};
-  auto out = kordune::decode_filter_chain(input, std::span(steps, (pick & 0x40) ? 2 : 1), limits);
+  const std::size_t count = (pick & 0x40) ? 2 : 1;
+  auto out = kordune::decode_filter_chain(input, std::span(steps, count), limits);
   if (out.size() > kCap) __builtin_trap();
+  bool all_flate = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    all_flate = all_flate && steps[i].name == "FlateDecode" && steps[i].parms == nullptr;
+  }
+  if (all_flate) {
+    kordune::InflateChain chain(kordune::SharedBytes::copy_of(input), count, kCap);
+    std::vector<std::uint8_t> pieces;
+    while (!chain.finished()) chain.read_into(pieces, 1 + shape * 61);
+    if (pieces != out) __builtin_trap();
+  }
   return 0;
 }

@@ -8,11 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-clang=""
-for v in 19 18 17 16; do
-  if command -v "clang++-$v" >/dev/null; then clang="clang++-$v"; break; fi
-done
-[ -n "$clang" ] || { echo "no clang++ 16 or later: run scripts/setup.sh" >&2; exit 1; }
+# The clang scripts/setup.sh chose (see scripts/clang.sh for the rule).
+source scripts/clang.sh
+clang=$(kordune_fuzz_compiler) || {
+  echo "no clang++ $kordune_clang_min_version or later that builds the fuzz targets:" \
+    "run scripts/setup.sh" >&2
+  exit 1
+}
+# A build configured with another compiler starts afresh (CMake cannot switch compilers).
+cache=build/fuzz/CMakeCache.txt
+if [ -f "$cache" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$clang")" "$cache"; then
+  rm -rf "$cache" build/fuzz/CMakeFiles
+fi
 
 mkdir -p build/fuzz
 log=build/fuzz/build.log

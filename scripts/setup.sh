@@ -17,29 +17,41 @@ for p in "${apt_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-# clang with its fuzzer runtime, for the fuzz targets: the newest one Debian offers that can
-# compile the engine (clang 16 or later).
-have_clang=""
-for v in 19 18 17 16; do
-  if command -v "clang++-$v" >/dev/null && ls /usr/lib/llvm-$v/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then
-    have_clang=$v
-    break
-  fi
-done
-
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-if [ ${#missing[@]} -gt 0 ] || [ -z "$have_clang" ]; then
-  "${sudo_cmd[@]}" apt-get update -qq
-  if [ -z "$have_clang" ]; then
-    for v in 19 18 17 16; do
-      if apt-cache show "clang-$v" >/dev/null 2>&1; then
-        missing+=("clang-$v" "libclang-rt-$v-dev")
-        break
-      fi
-    done
+apt_updated=""
+apt_install() {
+  if [ -z "$apt_updated" ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    apt_updated=1
   fi
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$@" >/dev/null
+}
+[ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
+
+# The clang of the sanitizer build (the rule is in scripts/clang.sh): an installed one that
+# works, else the newest one Debian offers that works, installed now.
+source scripts/clang.sh
+clang_version=$(kordune_pick_installed_clang || true)
+if [ -z "$clang_version" ]; then
+  [ -n "$apt_updated" ] || { "${sudo_cmd[@]}" apt-get update -qq; apt_updated=1; }
+  for v in $(kordune_installable_clang_versions); do
+    apt_install "clang-$v" "libclang-rt-$v-dev"
+    if kordune_clang_works "$v"; then
+      clang_version=$v
+      break
+    fi
+    echo "setup: clang $v cannot build the fuzz targets here (Boost headers or fuzzer runtime)" >&2
+  done
+fi
+if [ -n "$clang_version" ]; then
+  mkdir -p "$(dirname "$kordune_clang_record")"
+  echo "clang++-$clang_version" >"$kordune_clang_record"
+  echo "setup: the sanitizer build uses clang++-$clang_version"
+else
+  # Only the sanitizer build needs it (scripts/fuzz.sh stops with the same message).
+  echo "setup: no clang $kordune_clang_min_version or later that builds the fuzz targets is" \
+    "installed or offered by apt" >&2
 fi
 
 python3 -m pip install -q --disable-pip-version-check \

@@ -16,9 +16,8 @@ struct DocumentLimits {
   // Object lookups nested inside one another on one thread (an indirect /Length whose stream
   // has an indirect /Length, and so on). Deeper lookups fail.
   std::size_t max_resolve_depth = 64;
-  // Decoded object streams kept for reading their members (one while the object cache is off),
-  // and the bytes they may hold together.
-  std::size_t object_stream_cache_entries = 8;
+  // Bytes the object streams being read may hold together (what has been decoded of them);
+  // the least recently used goes first beyond it.
   std::size_t object_stream_cache_bytes = std::size_t{64} << 20;
 };
 

@@ -42,7 +42,7 @@ void scan_object_headers(std::span<const std::uint8_t> data,
     if (i == num_end) continue;
     const char* text = reinterpret_cast<const char*>(base);
     visit(ObjectHeaderMatch{std::string_view(text + i, num_end - i),
-                            std::string_view(text + gen_begin, gen_end - gen_begin), i});
+                            std::string_view(text + gen_begin, gen_end - gen_begin), i, at + 3});
   }
 }
 

@@ -17,6 +17,7 @@ struct ObjectHeaderMatch {
   std::string_view number;      // the object number's digits
   std::string_view generation;  // the generation number's digits
   std::size_t start = 0;        // offset of the first digit of the object number
+  std::size_t end = 0;          // offset just past "obj"
 };
 
 // Calls `visit` for each header in file order.

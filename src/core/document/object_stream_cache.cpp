@@ -2,32 +2,45 @@
 
 namespace kordune {
 
-ObjectStreamCache::Entry ObjectStreamCache::get(std::uint32_t stream_objid) {
+ObjectStreamCache::Reader ObjectStreamCache::get(std::uint32_t stream_objid) {
   std::lock_guard lock(mutex_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == stream_objid) {
-      entries_.splice(entries_.end(), entries_, it);
-      return entries_.back().second;
-    }
-  }
-  return nullptr;
+  auto it = index_.find(stream_objid);
+  if (it == index_.end()) return nullptr;
+  entries_.splice(entries_.end(), entries_, it->second);
+  return it->second->reader;
 }
 
-void ObjectStreamCache::insert(std::uint32_t stream_objid, Entry entry) {
-  std::size_t size = entry->bytes.size();
-  if (max_entries_ == 0 || size > max_bytes_) return;
+ObjectStreamCache::Reader ObjectStreamCache::insert(std::uint32_t stream_objid, Reader reader) {
   std::lock_guard lock(mutex_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == stream_objid) {
-      bytes_ -= it->second->bytes.size();
-      entries_.erase(it);
-      break;
-    }
-  }
-  entries_.emplace_back(stream_objid, std::move(entry));
-  bytes_ += size;
-  while (entries_.size() > max_entries_ || bytes_ > max_bytes_) {
-    bytes_ -= entries_.front().second->bytes.size();
+  if (auto it = index_.find(stream_objid); it != index_.end()) return it->second->reader;
+  const std::size_t bytes = reader->held_bytes();
+  entries_.push_back(Entry{stream_objid, reader, bytes});
+  index_[stream_objid] = std::prev(entries_.end());
+  bytes_ += bytes;
+  evict();
+  return reader;
+}
+
+void ObjectStreamCache::update(std::uint32_t stream_objid) {
+  std::lock_guard lock(mutex_);
+  auto it = index_.find(stream_objid);
+  if (it == index_.end()) return;
+  Entry& entry = *it->second;
+  const std::size_t bytes = entry.reader->held_bytes();
+  bytes_ = bytes_ - entry.bytes + bytes;
+  entry.bytes = bytes;
+  evict();
+}
+
+std::size_t ObjectStreamCache::bytes() {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void ObjectStreamCache::evict() {
+  while (!entries_.empty() && bytes_ > max_bytes_) {
+    bytes_ -= entries_.front().bytes;
+    index_.erase(entries_.front().stream_objid);
     entries_.pop_front();
   }
 }

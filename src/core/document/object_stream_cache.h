@@ -1,6 +1,7 @@
-// ObjectStreamCache: the last few decoded object streams of a document, with their member
-// offsets, so that reading every member of an object stream decodes it once rather than once
-// per member. Bounded by entry count and total bytes; thread-safe.
+// ObjectStreamCache: the object streams of a document being read, each with what has been
+// decoded of it so far (ObjectStreamReader), so that reading its members decodes it once, and
+// only as far as they lie. Bounded by the bytes the readers hold together, least recently used
+// first out; thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -8,35 +9,43 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <utility>
-#include <vector>
+#include <unordered_map>
+
+#include "core/document/object_stream_reader.h"
 
 namespace kordune {
 
-// An object stream's decoded bytes and its header: member i's object number and the absolute
-// position of its value in `bytes`.
-struct DecodedObjectStream {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::pair<std::uint32_t, std::size_t>> members;
-};
-
 class ObjectStreamCache {
  public:
-  using Entry = std::shared_ptr<const DecodedObjectStream>;
+  using Reader = std::shared_ptr<ObjectStreamReader>;
 
-  // Capacity 0 keeps nothing.
-  ObjectStreamCache(std::size_t max_entries, std::size_t max_bytes)
-      : max_entries_(max_entries), max_bytes_(max_bytes) {}
+  // A bound of 0 keeps nothing.
+  explicit ObjectStreamCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
-  Entry get(std::uint32_t stream_objid);
-  void insert(std::uint32_t stream_objid, Entry entry);
+  // The reader of object stream `stream_objid`, or null.
+  Reader get(std::uint32_t stream_objid);
+  // Stores `reader` unless another thread stored one for the stream meanwhile; returns the
+  // stored one.
+  Reader insert(std::uint32_t stream_objid, Reader reader);
+  // Takes the reader's current size into account after it decoded more, dropping the least
+  // recently used readers beyond the bound (readers in use live on with their users).
+  void update(std::uint32_t stream_objid);
+  // The bytes the cached readers hold together.
+  std::size_t bytes();
 
  private:
+  struct Entry {
+    std::uint32_t stream_objid;
+    Reader reader;
+    std::size_t bytes;
+  };
+  void evict();
+
   std::mutex mutex_;
-  std::size_t max_entries_;
   std::size_t max_bytes_;
   std::size_t bytes_ = 0;
-  std::list<std::pair<std::uint32_t, Entry>> entries_;  // front: least recently used
+  std::list<Entry> entries_;  // front: least recently used
+  std::unordered_map<std::uint32_t, std::list<Entry>::iterator> index_;
 };
 
 }  // namespace kordune

@@ -16,12 +16,9 @@ PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
       limits_(limits),
       cache_capacity_(capacity),
       cache_(capacity),
-      // With the object cache off, one decoded object stream is still kept, so that reading its
-      // members in order decodes it once instead of once per member.
-      objstm_cache_(std::make_unique<ObjectStreamCache>(
-          capacity == 0 ? std::min<std::size_t>(1, limits.object_stream_cache_entries)
-                        : limits.object_stream_cache_entries,
-          limits.object_stream_cache_bytes)),
+      // Kept whether the object cache is on or off: reading the members of an object stream
+      // decodes it once instead of once per member.
+      objstm_cache_(std::make_unique<ObjectStreamCache>(limits.object_stream_cache_bytes)),
       font_products_(std::make_unique<FontProductCache>(
           capacity == 0 ? 0 : FontProductCache::kDefaultCapacityBytes)) {}
 
@@ -93,12 +90,25 @@ std::vector<Dict> PDFDocument::get_trailers() const {
 }
 
 bool PDFDocument::all_xrefs_are_fallback() const {
+  if (xref_index_ready_) return xref_index_.all_fallback();
   return std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
+}
+
+std::span<const XRefIndex::Entry> PDFDocument::entries_of(
+    std::uint32_t objid, std::vector<XRefIndex::Entry>& scratch) const {
+  if (xref_index_ready_) return xref_index_.find(objid);
+  for (const XRef& xref : xrefs_) {
+    auto it = xref.offsets.find(objid);
+    if (it != xref.offsets.end()) scratch.push_back({it->second, xref.is_fallback});
+  }
+  return scratch;
 }
 
 std::vector<std::uint32_t> PDFDocument::cached_objids() const {
   std::lock_guard lock(cache_mutex_);
   return cache_.keys();
 }
+
+std::size_t PDFDocument::object_stream_cache_bytes() const { return objstm_cache_->bytes(); }
 
 }  // namespace kordune

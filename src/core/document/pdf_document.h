@@ -27,6 +27,7 @@
 #include "core/document/page_store.h"
 #include "core/document/security_handler.h"
 #include "core/document/xref.h"
+#include "core/document/xref_index.h"
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
 #include "core/result.h"
@@ -34,9 +35,9 @@
 
 namespace kordune {
 
-struct DecodedObjectStream;
 class FontProductCache;
 class ObjectStreamCache;
+class ObjectStreamReader;
 class PageIndex;
 class PageLabels;
 struct PDFPage;
@@ -130,12 +131,22 @@ class PDFDocument {
   // Decrypts (when needed) and undoes the stream's filters; the numbers are the stream's own.
   Result<std::vector<std::uint8_t>> decode_stream(const PDFStream& stream) const;
   // As decode_stream, with the numbers under which the stream is stored (they feed the key).
-  Result<std::vector<std::uint8_t>> decode_stream_with_objid(const PDFStream& stream,
-                                                             std::uint32_t objid,
-                                                             std::uint16_t genno) const;
+  // Each filter stops after `max_bytes` (at most the document's own limit), as a stream that
+  // ends early would.
+  Result<std::vector<std::uint8_t>> decode_stream_with_objid(
+      const PDFStream& stream, std::uint32_t objid, std::uint16_t genno,
+      std::size_t max_bytes = SIZE_MAX) const;
   // Undoes the filter chain and predictors of `stream`'s dictionary on `bytes`.
   Result<std::vector<std::uint8_t>> apply_filters(std::vector<std::uint8_t> bytes,
-                                                  const PDFStream& stream) const;
+                                                  const PDFStream& stream,
+                                                  std::size_t max_bytes = SIZE_MAX) const;
+  // The stream's raw bytes, decrypted when the document is encrypted and they are not yet.
+  SharedBytes decrypted_rawdata(const PDFStream& stream, std::uint32_t objid,
+                                std::uint16_t genno) const;
+  // When the stream's filters are FlateDecode steps only, without predictors, their number
+  // (0 for a stream stored as it is): such a stream can be decoded piece by piece
+  // (InflateChain). Nothing for any other chain.
+  std::optional<std::size_t> inflate_steps(const PDFStream& stream) const;
 
   // ---- Font encodings.
 
@@ -151,6 +162,9 @@ class PDFDocument {
 
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
+  // Bytes held by the object streams being read: what has been decoded of them and their
+  // decoding state (for tests).
+  std::size_t object_stream_cache_bytes() const;
 
   // ---- Pages (page_tree.cpp, page_store.cpp).
 
@@ -203,14 +217,17 @@ class PDFDocument {
   Result<void> parse(std::string_view password);
   // False when a section of the chain could not be read.
   bool load_xrefs(std::size_t offset);
-  Result<XRef> load_xref_at(std::size_t offset) const;
-  Result<XRef> load_xref_stream(std::size_t offset) const;
+  Result<XRef> load_xref_at(std::size_t offset);
+  Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
   void read_catalog_and_info();
 
   // Objects (pdf_document_objects.cpp).
   Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
+  // The object's entries in section order (from the merged index once the chain is read).
+  std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
+                                               std::vector<XRefIndex::Entry>& scratch) const;
   std::optional<PDFObject> lookup_by_header_scan(std::uint32_t objid) const;
   std::shared_ptr<const HeaderIndex> header_index() const;
   // find_endstream over the bytes from `start` to the end of the file, answered from one list of
@@ -220,12 +237,26 @@ class PDFDocument {
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
 
   // Object streams (pdf_document_objstm.cpp).
-  Result<std::shared_ptr<const DecodedObjectStream>> load_object_stream(
-      std::uint32_t stream_objid) const;
+  // The reader of object stream `stream_objid`, from the cache or new.
+  Result<std::shared_ptr<ObjectStreamReader>> load_object_stream(std::uint32_t stream_objid) const;
+  // A reader over the stream stored under (objid, genno): decoded piece by piece when its
+  // filters allow it, else decoded whole now.
+  Result<std::shared_ptr<ObjectStreamReader>> make_object_stream_reader(const PDFStream& stream,
+                                                                        std::uint32_t objid,
+                                                                        std::uint16_t genno) const;
   std::shared_ptr<const ObjStmIndex> build_objstm_index() const;
 
   SharedBytes data_;
   std::vector<XRef> xrefs_;
+  // The sections merged for lookups, built once the chain is read; lookups made while it is
+  // being read (an indirect /Length) walk the sections loaded so far.
+  XRefIndex xref_index_;
+  bool xref_index_ready_ = false;
+  // The chain stopped early: a /Prev loop, or a cross-reference stream whose data ends before
+  // the entries it announces. Objects no loaded section describes are then looked up among the
+  // object headers of the file, as for a stale offset. (A section that fails to load brings in
+  // the fallback section, which holds every header.)
+  bool chain_cut_short_ = false;
   Dict catalog_;
   std::vector<Dict> info_;
   std::unique_ptr<PDFSecurityHandler> security_handler_;

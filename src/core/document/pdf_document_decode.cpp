@@ -1,4 +1,6 @@
 // Stream decoding: decryption, then the filter chain with each filter's predictor.
+#include <algorithm>
+
 #include "core/codec/predictor.h"
 #include "core/codec/stream_decoder.h"
 #include "core/document/pdf_document.h"
@@ -38,6 +40,45 @@ const Dict* parms_for(const ResolvedValue* parms, std::size_t i) {
   return i == 0 ? parms->value->dict_if() : nullptr;
 }
 
+// The filters of a stream with their decode parameters, resolved once. The steps borrow from
+// the resolved values, which the plan keeps alive.
+struct FilterPlan {
+  std::optional<ResolvedValue> parms;
+  std::optional<ResolvedValue> filter;
+  std::vector<FilterStep> steps;
+  // Without /Filter: the parameters whose predictor still applies to the bytes.
+  const Dict* unfiltered_parms = nullptr;
+};
+
+FilterPlan plan_filters(const PDFDocument& doc, const PDFStream& stream) {
+  FilterPlan plan;
+  if (const PDFObject* raw = stream.get("DecodeParms")) plan.parms = resolve_leniently(doc, *raw);
+  const ResolvedValue* parms = plan.parms ? &*plan.parms : nullptr;
+  const PDFObject* raw_filter = stream.get("Filter");
+  if (raw_filter == nullptr) {
+    plan.unfiltered_parms = parms_for(parms, 0);
+    return plan;
+  }
+  plan.filter = resolve_leniently(doc, *raw_filter);
+  const ResolvedValue& filter = *plan.filter;
+  if (const std::string* name = filter.value->name_if()) {
+    plan.steps.push_back({*name, parms_for(parms, 0)});
+  } else if (filter.value->array_if() != nullptr) {
+    for (std::size_t i = 0; i < filter.elements.size(); ++i) {
+      const std::string* name = filter.elements[i]->name_if();
+      if (name == nullptr) break;  // not a filter name: decoding stops here
+      plan.steps.push_back({*name, parms_for(parms, i)});
+    }
+  }
+  return plan;
+}
+
+bool has_predictor(const Dict* parms) {
+  if (parms == nullptr || !parms->contains("Predictor")) return false;
+  PredictorParams params = PredictorParams::from_dict(*parms);
+  return params.is_png() || params.is_tiff();
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> PDFDocument::decode_stream(const PDFStream& stream) const {
@@ -46,43 +87,53 @@ Result<std::vector<std::uint8_t>> PDFDocument::decode_stream(const PDFStream& st
 }
 
 Result<std::vector<std::uint8_t>> PDFDocument::decode_stream_with_objid(
-    const PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const {
-  std::span<const std::uint8_t> raw = stream.get_rawdata();
+    const PDFStream& stream, std::uint32_t objid, std::uint16_t genno,
+    std::size_t max_bytes) const {
+  SharedBytes raw = decrypted_rawdata(stream, objid, genno);
+  return apply_filters(std::vector<std::uint8_t>(raw.span().begin(), raw.span().end()), stream,
+                       max_bytes);
+}
+
+SharedBytes PDFDocument::decrypted_rawdata(const PDFStream& stream, std::uint32_t objid,
+                                           std::uint16_t genno) const {
   // Cross-reference streams are never encrypted.
   const PDFObject* type = stream.get("Type");
   bool plain = type != nullptr && type->is_name("XRef");
   if (!stream.rawdata_decrypted && security_handler_ != nullptr && !plain) {
-    return apply_filters(security_handler_->decrypt_stream(objid, genno, raw, stream.attrs),
-                         stream);
+    return SharedBytes::from_vector(
+        security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs));
   }
-  return apply_filters(std::vector<std::uint8_t>(raw.begin(), raw.end()), stream);
+  return stream.rawdata;
 }
 
 Result<std::vector<std::uint8_t>> PDFDocument::apply_filters(std::vector<std::uint8_t> bytes,
-                                                             const PDFStream& stream) const {
-  std::optional<ResolvedValue> parms;
-  if (const PDFObject* raw = stream.get("DecodeParms")) parms = resolve_leniently(*this, *raw);
-  const ResolvedValue* parms_ptr = parms ? &*parms : nullptr;
-
-  const PDFObject* raw_filter = stream.get("Filter");
-  if (raw_filter == nullptr) {
+                                                             const PDFStream& stream,
+                                                             std::size_t max_bytes) const {
+  FilterPlan plan = plan_filters(*this, stream);
+  if (plan.filter == std::nullopt) {
     // No filter: the bytes may still carry a predictor.
-    const Dict* own = parms_for(parms_ptr, 0);
+    const Dict* own = plan.unfiltered_parms;
     return own != nullptr ? apply_predictor(std::move(bytes), *own) : std::move(bytes);
   }
-  ResolvedValue filter = resolve_leniently(*this, *raw_filter);
-  std::vector<FilterStep> steps;
-  if (const std::string* name = filter.value->name_if()) {
-    steps.push_back({*name, parms_for(parms_ptr, 0)});
-  } else if (filter.value->array_if() != nullptr) {
-    for (std::size_t i = 0; i < filter.elements.size(); ++i) {
-      const std::string* name = filter.elements[i]->name_if();
-      if (name == nullptr) break;  // not a filter name: decoding stops here
-      steps.push_back({*name, parms_for(parms_ptr, i)});
-    }
+  FilterLimits limits{std::min(max_bytes, limits_.max_decoded_stream_bytes),
+                      limits_.max_filter_chain};
+  return decode_filter_chain(std::move(bytes), plan.steps, limits);
+}
+
+std::optional<std::size_t> PDFDocument::inflate_steps(const PDFStream& stream) const {
+  FilterPlan plan = plan_filters(*this, stream);
+  if (plan.filter == std::nullopt) {
+    if (has_predictor(plan.unfiltered_parms)) return std::nullopt;
+    return 0;
   }
-  FilterLimits limits{limits_.max_decoded_stream_bytes, limits_.max_filter_chain};
-  return decode_filter_chain(std::move(bytes), steps, limits);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < std::min(plan.steps.size(), limits_.max_filter_chain); ++i) {
+    const FilterStep& step = plan.steps[i];
+    if (!has_stream_codec(step.name)) break;  // decoding stops at a filter without a codec
+    if (step.name != "FlateDecode" || has_predictor(step.parms)) return std::nullopt;
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace kordune

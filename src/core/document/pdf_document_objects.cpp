@@ -70,11 +70,10 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
 }
 
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
+  std::vector<XRefIndex::Entry> scratch;
+  std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
   bool unreadable_offset = false;
-  for (const XRef& xref : xrefs_) {
-    auto it = xref.offsets.find(objid);
-    if (it == xref.offsets.end()) continue;
-    const XRefEntry& entry = it->second;
+  for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
       // Members of object streams were decrypted with their stream as a whole.
       if (auto object = parse_object_from_stream(entry.stream_objid.value_or(0), entry.offset)) {
@@ -82,7 +81,7 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
       }
       continue;
     }
-    auto found = parse_indirect_at(entry.offset, xref.is_fallback);
+    auto found = parse_indirect_at(entry.offset, fallback);
     if (!found) {
       unreadable_offset = true;  // an older section may still know the object
       continue;
@@ -98,8 +97,9 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
     return std::make_shared<const PDFObject>(
         decrypt_object(std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
   }
-  // Offsets that lead to no object header at all: the object may still be in the file.
-  if (unreadable_offset) {
+  // Offsets that lead to no object header at all, or a chain cut short before the section that
+  // described the object: the object may still be in the file.
+  if (unreadable_offset || (entries.empty() && chain_cut_short_)) {
     if (auto scanned = lookup_by_header_scan(objid)) {
       return std::make_shared<const PDFObject>(std::move(*scanned));
     }

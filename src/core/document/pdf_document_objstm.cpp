@@ -1,90 +1,44 @@
 // Object streams: reading a member, and the index of every object stream in the file that finds
 // members the cross-reference sections do not list.
-#include <fmt/format.h>
-
 #include <limits>
 
+#include "core/codec/inflate_chain.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/object_stream_cache.h"
+#include "core/document/object_stream_reader.h"
 #include "core/document/pdf_document.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
-namespace {
 
-// /N or /First: present, an integer, not negative.
-Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
-  const PDFObject* value = attrs.get(key);
-  if (value == nullptr) return fail(PdfError::syntax_error(fmt::format("missing {} in ObjStm", key)));
-  std::int64_t n = KD_TRY(value->as_int());
-  if (n < 0) return fail(PdfError::syntax_error(fmt::format("invalid {} in ObjStm: {}", key, n)));
-  return static_cast<std::size_t>(n);
+Result<std::shared_ptr<ObjectStreamReader>> PDFDocument::make_object_stream_reader(
+    const PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const {
+  std::optional<std::size_t> steps = inflate_steps(stream);
+  if (steps && *steps > 0) {
+    auto chain = std::make_unique<InflateChain>(decrypted_rawdata(stream, objid, genno), *steps,
+                                                limits_.max_decoded_stream_bytes);
+    return std::make_shared<ObjectStreamReader>(stream.attrs, std::move(chain));
+  }
+  std::vector<std::uint8_t> bytes = KD_TRY(decode_stream_with_objid(stream, objid, genno));
+  return std::make_shared<ObjectStreamReader>(stream.attrs, std::move(bytes));
 }
 
-Result<std::int64_t> next_int(PDFParser& parser) {
-  PDFObject object = KD_TRY(parser.parse_object());
-  return object.as_int();
-}
-
-// Checks the stream's /N and /First against its decoded bytes and reads the member table.
-Result<DecodedObjectStream> read_object_stream(const Dict& attrs, std::vector<std::uint8_t> bytes) {
-  std::size_t n = KD_TRY(size_entry(attrs, "N"));
-  std::size_t first = KD_TRY(size_entry(attrs, "First"));
-  if (first > bytes.size()) {
-    return fail(PdfError::syntax_error(
-        fmt::format("First {} exceeds ObjStm data length {}", first, bytes.size())));
-  }
-  // Each member needs at least two bytes of header, so /N never sizes anything beyond the data.
-  if (n > bytes.size()) {
-    return fail(PdfError::syntax_error(
-        fmt::format("N {} exceeds ObjStm data length {}", n, bytes.size())));
-  }
-  DecodedObjectStream decoded;
-  decoded.members.reserve(n);
-  PDFParser header(std::span<const std::uint8_t>(bytes.data(), first));
-  for (std::size_t i = 0; i < n; ++i) {
-    std::int64_t objid = KD_TRY(next_int(header));
-    std::int64_t offset = KD_TRY(next_int(header));
-    if (offset < 0) {
-      return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
-    }
-    auto relative = static_cast<std::size_t>(offset);
-    if (relative > std::numeric_limits<std::size_t>::max() - first) {
-      return fail(PdfError::syntax_error(
-          fmt::format("ObjStm offset overflow: first {} + offset {}", first, offset)));
-    }
-    decoded.members.emplace_back(static_cast<std::uint32_t>(objid), first + relative);
-  }
-  decoded.bytes = std::move(bytes);
-  return decoded;
-}
-
-}  // namespace
-
-Result<std::shared_ptr<const DecodedObjectStream>> PDFDocument::load_object_stream(
+Result<std::shared_ptr<ObjectStreamReader>> PDFDocument::load_object_stream(
     std::uint32_t stream_objid) const {
   if (auto cached = objstm_cache_->get(stream_objid)) return cached;
   SharedObject object = KD_TRY(getobj_shared(stream_objid));
   const PDFStream* stream = KD_TRY(object->as_stream());
-  std::vector<std::uint8_t> bytes = KD_TRY(decode_stream(*stream));
-  auto decoded = std::make_shared<const DecodedObjectStream>(
-      KD_TRY(read_object_stream(stream->attrs, std::move(bytes))));
-  objstm_cache_->insert(stream_objid, decoded);
-  return decoded;
+  auto reader = KD_TRY(make_object_stream_reader(
+      *stream, stream->objid.value_or(0), static_cast<std::uint16_t>(stream->genno.value_or(0))));
+  return objstm_cache_->insert(stream_objid, std::move(reader));
 }
 
 Result<PDFObject> PDFDocument::parse_object_from_stream(std::uint32_t stream_objid,
                                                         std::size_t index) const {
-  std::shared_ptr<const DecodedObjectStream> objstm = KD_TRY(load_object_stream(stream_objid));
-  std::size_t n = objstm->members.size();
-  if (index >= n) return fail(PdfError::syntax_error(fmt::format("index {} >= N {}", index, n)));
-  std::size_t position = objstm->members[index].second;
-  if (position > objstm->bytes.size()) {
-    return fail(PdfError::syntax_error(fmt::format("ObjStm object offset {} exceeds data length {}",
-                                                   position, objstm->bytes.size())));
-  }
-  PDFParser parser(std::span<const std::uint8_t>(objstm->bytes).subspan(position));
-  return parser.parse_object();
+  std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
+  Result<PDFObject> member = reader->read_member(index);
+  objstm_cache_->update(stream_objid);  // it may have decoded more
+  return member;
 }
 
 Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
@@ -104,6 +58,7 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t 
   return std::optional<PDFObject>(std::move(object));
 }
 
+// Only the headers of the object streams are needed, so each is decoded as far as its /First.
 std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index() const {
   auto index = std::make_shared<ObjStmIndex>();
   scan_object_headers(data_.span(), [&](const ObjectHeaderMatch& m) {
@@ -117,22 +72,16 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
         !stream->attrs.get("Type")->is_name("ObjStm")) {
       return;
     }
-    auto bytes = decode_stream_with_objid(*stream, static_cast<std::uint32_t>(*objid),
-                                          static_cast<std::uint16_t>(*genno));
-    if (!bytes) return;
     const PDFObject* n = stream->attrs.get("N");
     const PDFObject* first = stream->attrs.get("First");
     if (n == nullptr || first == nullptr || !n->int_if() || !first->int_if()) return;
-    auto count = static_cast<std::size_t>(*n->int_if());
-    auto header_size = static_cast<std::size_t>(*first->int_if());
-    if (header_size > bytes->size()) return;
-    PDFParser header(std::span<const std::uint8_t>(bytes->data(), header_size));
-    // Each pair takes bytes of the header, so the loop ends with the header whatever /N says.
-    for (std::size_t i = 0; i < count; ++i) {
-      auto member = next_int(header);
-      if (!member || !next_int(header)) break;
-      index->try_emplace(static_cast<std::uint32_t>(*member),
-                         ObjStmMember{static_cast<std::uint32_t>(*objid), i});
+    auto reader = make_object_stream_reader(*stream, static_cast<std::uint32_t>(*objid),
+                                            static_cast<std::uint16_t>(*genno));
+    if (!reader) return;
+    std::vector<std::uint32_t> members = (*reader)->member_numbers(
+        static_cast<std::size_t>(*n->int_if()), static_cast<std::size_t>(*first->int_if()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      index->try_emplace(members[i], ObjStmMember{static_cast<std::uint32_t>(*objid), i});
     }
   });
   return index;

@@ -26,6 +26,8 @@ Result<void> PDFDocument::parse(std::string_view password) {
     XRef fallback = KD_TRY(load_xref_fallback(data_.span()));
     xrefs_.push_back(std::move(fallback));
   }
+  xref_index_ = XRefIndex(xrefs_);
+  xref_index_ready_ = true;
   KD_TRY_VOID(setup_security(password));
   read_catalog_and_info();
   return {};
@@ -34,7 +36,10 @@ Result<void> PDFDocument::parse(std::string_view password) {
 bool PDFDocument::load_xrefs(std::size_t offset) {
   std::set<std::size_t> visited;
   for (;;) {
-    if (!visited.insert(offset).second) break;  // a /Prev loop ends quietly
+    if (!visited.insert(offset).second) {  // a /Prev loop ends quietly
+      chain_cut_short_ = true;
+      break;
+    }
     auto section = load_xref_at(offset);
     if (!section) return false;
     std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
@@ -53,7 +58,7 @@ bool PDFDocument::load_xrefs(std::size_t offset) {
   return true;
 }
 
-Result<XRef> PDFDocument::load_xref_at(std::size_t offset) const {
+Result<XRef> PDFDocument::load_xref_at(std::size_t offset) {
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
@@ -61,11 +66,14 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset) const {
   return load_xref_stream(offset);
 }
 
-Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) const {
+Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
   PDFObject object = KD_TRY(parse_object_at(offset, false));
   const PDFStream* stream = KD_TRY(object.as_stream());
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));
   std::vector<std::uint8_t> decoded = KD_TRY(decode_stream(*stream));
+  // A broken filter or cut-off data loses the entries beyond: the objects they described are
+  // looked for among the object headers instead.
+  if (xref_stream_data_ends_early(layout, decoded.size())) chain_cut_short_ = true;
   return xref_from_stream(layout, decoded, stream->attrs);
 }
 

@@ -1,5 +1,7 @@
 #include "core/document/pdf_page.h"
 
+#include <unordered_map>
+
 #include "core/document/page_index.h"
 #include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
@@ -16,14 +18,44 @@ std::int64_t normalise_rotation(std::int64_t rotate) {
   return rotate % kFullTurn;  // adding a full turn changes no remainder of the same sign
 }
 
-// The decoded bytes of a resolved /Contents value when it is a stream that decodes.
-std::optional<std::vector<std::uint8_t>> decode_content(const PDFObject& resolved,
-                                                        const PDFDocument& doc) {
-  const PDFStream* stream = resolved.stream_if();
-  if (stream == nullptr) return std::nullopt;
-  auto decoded = doc.decode_stream_with_objid(*stream, stream->objid.value_or(0),
-                                              static_cast<std::uint16_t>(stream->genno.value_or(0)));
+// The streams a /Contents value lists, in order: the value itself, or each element of an
+// array, resolved; each with the number of the object it was reached through (0 for a direct
+// stream), which identifies repeats. Values that are not streams are left out.
+struct ContentStream {
+  PDFDocument::SharedObject object;
+  std::uint32_t objid = 0;
+};
+
+std::vector<ContentStream> list_content_streams(const Dict& attrs, const PDFDocument& doc) {
+  std::vector<ContentStream> out;
+  const PDFObject* contents = attrs.get("Contents");
+  if (contents == nullptr) return out;
+  auto resolved = doc.resolve_shared(*contents);
+  if (!resolved) return out;
+  auto add = [&](const PDFObject& raw, PDFDocument::SharedObject object) {
+    if (object->stream_if() == nullptr) return;
+    const PDFObjRef* ref = raw.ref_if();
+    out.push_back({std::move(object), ref != nullptr ? ref->objid : 0});
+  };
+  if (const PDFObject::Array* array = (*resolved)->array_if()) {
+    for (const PDFObject& element : *array) {
+      if (auto resolved_element = doc.resolve_shared(element)) add(element, *resolved_element);
+    }
+  } else {
+    add(*contents, *resolved);
+  }
+  return out;
+}
+
+// The stream decoded to at most `budget` bytes, or nothing when it does not decode.
+std::optional<std::vector<std::uint8_t>> decode_content(const PDFStream& stream,
+                                                        const PDFDocument& doc,
+                                                        std::size_t budget) {
+  auto decoded = doc.decode_stream_with_objid(
+      stream, stream.objid.value_or(0), static_cast<std::uint16_t>(stream.genno.value_or(0)),
+      budget);
   if (!decoded) return std::nullopt;
+  if (decoded->size() > budget) decoded->resize(budget);  // a stream stored without filters
   return std::move(*decoded);
 }
 
@@ -89,18 +121,35 @@ Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
 std::vector<std::vector<std::uint8_t>> PDFPage::parse_contents(const Dict& attrs,
                                                                const PDFDocument& doc) {
   std::vector<std::vector<std::uint8_t>> out;
-  const PDFObject* contents = attrs.get("Contents");
-  if (contents == nullptr) return out;
-  auto resolved = doc.resolve_shared(*contents);
-  if (!resolved) return out;
-  if (const PDFObject::Array* array = (*resolved)->array_if()) {
-    for (const PDFObject& element : *array) {
-      auto resolved_element = doc.resolve_shared(element);
-      if (!resolved_element) continue;
-      if (auto decoded = decode_content(**resolved_element, doc)) out.push_back(std::move(*decoded));
+  std::size_t budget = doc.limits().max_decoded_stream_bytes;
+  for (const ContentStream& content : list_content_streams(attrs, doc)) {
+    if (budget == 0) break;
+    if (auto decoded = decode_content(*content.object->stream_if(), doc, budget)) {
+      budget -= decoded->size();
+      out.push_back(std::move(*decoded));
     }
-  } else if (auto decoded = decode_content(**resolved, doc)) {
-    out.push_back(std::move(*decoded));
+  }
+  return out;
+}
+
+std::vector<SharedBytes> PDFPage::load_content_segments(const Dict& attrs, const PDFDocument& doc) {
+  std::vector<SharedBytes> out;
+  std::unordered_map<std::uint32_t, SharedBytes> decoded_by_objid;
+  std::size_t budget = doc.limits().max_decoded_stream_bytes;
+  for (const ContentStream& content : list_content_streams(attrs, doc)) {
+    if (budget == 0) break;
+    if (content.objid != 0) {
+      if (auto seen = decoded_by_objid.find(content.objid); seen != decoded_by_objid.end()) {
+        out.push_back(seen->second);
+        continue;
+      }
+    }
+    auto decoded = decode_content(*content.object->stream_if(), doc, budget);
+    if (!decoded) continue;
+    budget -= decoded->size();
+    SharedBytes bytes = SharedBytes::from_vector(std::move(*decoded));
+    if (content.objid != 0) decoded_by_objid.emplace(content.objid, bytes);
+    out.push_back(std::move(bytes));
   }
   return out;
 }

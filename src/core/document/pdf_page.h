@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/object.h"
+#include "core/model/shared_bytes.h"
 #include "core/result.h"
 #include "core/utils/geometry.h"
 
@@ -67,9 +68,14 @@ struct PDFPage {
   static std::optional<Rect> parse_box_obj(const PDFObject& value, const PDFDocument& doc);
 
   // The decoded content streams of a page dictionary's /Contents, one per stream, in order;
-  // streams that cannot be resolved or decoded are left out. Never fails.
+  // streams that cannot be resolved or decoded are left out. Never fails. The streams together
+  // hold at most the document's limit for one decoded stream (each copy counted): content past
+  // it is dropped, as a damaged stream's would be.
   static std::vector<std::vector<std::uint8_t>> parse_contents(const Dict& attrs,
                                                                const PDFDocument& doc);
+  // The same streams as shared segments, for interpreting them: a stream listed several times
+  // is decoded once and shared, and the limit counts each distinct stream once.
+  static std::vector<SharedBytes> load_content_segments(const Dict& attrs, const PDFDocument& doc);
   // The page's `contents` when it holds any, else parse_contents of its dictionary.
   static std::vector<std::vector<std::uint8_t>> get_contents(const PDFPage& page,
                                                              const PDFDocument& doc);

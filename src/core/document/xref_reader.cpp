@@ -187,16 +187,36 @@ Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs) {
   return layout;
 }
 
+namespace {
+
+// Widths that cannot fit in the data (or that sum to nothing) describe no entry at all, so a
+// huge /Size never drives a loop: the entry count is bounded by the data.
+std::size_t entries_available(const XRefStreamLayout& layout, std::size_t decoded_size) {
+  const auto [w1, w2, w3] = layout.widths;
+  std::size_t entry_size = w1 + w2 + w3;
+  bool usable = w1 <= decoded_size && w2 <= decoded_size && w3 <= decoded_size &&
+                entry_size > 0 && entry_size <= decoded_size;
+  return usable ? decoded_size / entry_size : 0;
+}
+
+}  // namespace
+
+bool xref_stream_data_ends_early(const XRefStreamLayout& layout, std::size_t decoded_size) {
+  const std::size_t available = entries_available(layout, decoded_size);
+  std::uint64_t announced = 0;
+  for (const auto& range : layout.ranges) {
+    announced += range.second;
+    if (announced > available || announced < range.second) return true;  // overflow: far more
+  }
+  return false;
+}
+
 XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
                       const Dict& attrs) {
   XRef xref;
   const auto [w1, w2, w3] = layout.widths;
-  // Widths that cannot fit in the data (or that sum to nothing) describe no entry at all, so a
-  // huge /Size never drives the loop: the entry count is bounded by the data.
-  std::size_t entry_size = w1 + w2 + w3;
-  bool usable = w1 <= decoded.size() && w2 <= decoded.size() && w3 <= decoded.size() &&
-                entry_size > 0 && entry_size <= decoded.size();
-  std::size_t available = usable ? decoded.size() / entry_size : 0;
+  const std::size_t entry_size = w1 + w2 + w3;
+  std::size_t available = entries_available(layout, decoded.size());
   std::size_t pos = 0;
   for (const auto& [first, count] : layout.ranges) {
     for (std::uint64_t k = 0; k < count && available > 0; ++k, --available) {
@@ -222,18 +242,72 @@ XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8
   return xref;
 }
 
+namespace {
+
+// An object header met by the fallback scan.
+struct HeaderSpot {
+  std::size_t start = 0;  // the object number's first digit
+  std::size_t end = 0;    // just past "obj"
+  std::uint32_t objid = 0;
+  std::uint32_t genno = 0;
+};
+
+bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
+  return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+}
+
+// A file without a usable trailer (no "trailer" keyword, or one without /Root): /Root, with
+// /Info, /ID and /Encrypt, from the last cross-reference stream dictionary that has a /Root,
+// else a reference to the last object whose dictionary has /Type /Catalog. Entries the
+// trailer already holds are kept. Only objects whose bytes (up to the next header) name XRef or
+// Catalog are parsed, so the search stays one pass over the file.
+void complete_trailer_from_objects(std::span<const std::uint8_t> data,
+                                   const std::vector<HeaderSpot>& headers, Dict& trailer) {
+  const HeaderSpot* catalog = nullptr;
+  for (std::size_t i = headers.size(); i-- > 0;) {
+    const HeaderSpot& header = headers[i];
+    std::size_t next = i + 1 < headers.size() ? headers[i + 1].start : data.size();
+    std::span<const std::uint8_t> text = data.subspan(header.end, next - header.end);
+    bool maybe_xref = contains(text, "XRef");
+    bool maybe_catalog = catalog == nullptr && contains(text, "Catalog");
+    if (!maybe_xref && !maybe_catalog) continue;
+    PDFParser parser(data.subspan(header.end));
+    auto object = parser.parse_object();
+    const Dict* dict = object ? object->dict_if() : nullptr;
+    const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
+    if (type == nullptr) continue;
+    if (type->is_name("XRef") && dict->get("Root") != nullptr) {
+      for (std::string_view key : {"Root", "Info", "ID", "Encrypt"}) {
+        const PDFObject* value = dict->get(key);
+        if (value != nullptr && trailer.get(key) == nullptr) trailer.set(std::string(key), *value);
+      }
+      return;
+    }
+    if (catalog == nullptr && type->is_name("Catalog")) catalog = &header;
+  }
+  if (catalog != nullptr) trailer.set("Root", PDFObject(PDFObjRef{catalog->objid, catalog->genno}));
+}
+
+}  // namespace
+
 Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
   XRef xref;
   xref.is_fallback = true;
+  std::vector<HeaderSpot> headers;
   scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
     auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
     auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
     if (!objid || !genno) return;
     xref.offsets[static_cast<std::uint32_t>(*objid)] =
         XRefEntry{std::nullopt, m.start, static_cast<std::uint32_t>(*genno), false};
+    headers.push_back({m.start, m.end, static_cast<std::uint32_t>(*objid),
+                       static_cast<std::uint32_t>(*genno)});
   });
   xref.trailer = find_trailer(data);
   if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
+  if (xref.trailer.get("Root") == nullptr) {
+    complete_trailer_from_objects(data, headers, xref.trailer);
+  }
   return xref;
 }
 

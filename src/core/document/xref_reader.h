@@ -37,6 +37,9 @@ struct XRefStreamLayout {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> ranges;  // (first object, count)
 };
 Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs);
+// Whether `decoded_size` bytes hold fewer entries than the layout's ranges announce (damaged or
+// cut-off data).
+bool xref_stream_data_ends_early(const XRefStreamLayout& layout, std::size_t decoded_size);
 // The section described by the decoded body. Entries never extend past the decoded bytes.
 XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
                       const Dict& attrs);

@@ -34,7 +34,7 @@ TrueTypeResult<TrueTypeFont> TrueTypeFont::open(std::span<const std::uint8_t> da
   return font;
 }
 
-TrueTypeResult<UnicodeMap> TrueTypeFont::create_unicode_map() {
+TrueTypeResult<Char2Gid> TrueTypeFont::read_char2gid() {
   auto table = tables_.find(kCmapTag);
   if (table == tables_.end()) return ttf_fail(TrueTypeFontError::cmap_not_found());
   const std::size_t table_start = table->second.offset;
@@ -84,10 +84,15 @@ TrueTypeResult<UnicodeMap> TrueTypeFont::create_unicode_map() {
     if (!complete) return ttf_fail(TrueTypeFontError::io_error());
   }
   if (char2gid.empty()) return ttf_fail(TrueTypeFontError::cmap_not_found());
+  return char2gid;
+}
 
+TrueTypeResult<UnicodeMap> TrueTypeFont::create_unicode_map() {
+  auto char2gid = read_char2gid();
+  if (!char2gid) return ttf_fail(std::move(char2gid).error());
   // Several codes may reach one glyph: visiting codes from the highest down lets the lowest
   // code supply the glyph's text, the same on every run.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(char2gid.begin(), char2gid.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(char2gid->begin(), char2gid->end());
   std::sort(pairs.begin(), pairs.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   UnicodeMap map;

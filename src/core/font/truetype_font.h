@@ -11,6 +11,7 @@
 #include <version>
 
 #include "core/font/detail/byte_reader.h"
+#include "core/font/truetype_cmap.h"
 #include "core/font/unicode_map.h"
 
 #if defined(__cpp_lib_expected) && __cpp_lib_expected >= 202202L
@@ -61,7 +62,11 @@ class TrueTypeFont {
   // when the 12-byte offset table itself is cut short. `data` must outlive the font.
   static TrueTypeResult<TrueTypeFont> open(std::span<const std::uint8_t> data);
 
-  // Reads the "cmap" table, merges its Unicode subtables and inverts them.
+  // Reads the "cmap" table and merges its Unicode subtables into one code-to-glyph table;
+  // CMapNotFound when that table is empty.
+  TrueTypeResult<Char2Gid> read_char2gid();
+  // read_char2gid, inverted: glyph to the text of a code that maps to it. Codes that are not
+  // Unicode scalar values (surrogates) take no part, so the map may be empty.
   TrueTypeResult<UnicodeMap> create_unicode_map();
 
   // Tag (four bytes, big-endian) to the table's place, as the directory gives it.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,10 @@ class PDFPageInterpreter : public InterpreterContext {
 
   // Runs one page: begin_page with the page matrix, the page's resources, a fresh state, its
   // content streams (the page's own, else decoded through `doc`, else none), end_page. `doc`
-  // may be null; it is borrowed and stays in `doc` after the call.
-  void process_page(const PDFPage& page, const PDFDocument* doc);
+  // may be null; it is borrowed and stays in `doc` after the call. Bad content is absorbed;
+  // the one failure is running out of memory (DecodeError), after which the device is left
+  // mid-page and its result must not be used.
+  Result<void> process_page(const PDFPage& page, const PDFDocument* doc);
 
   // The resources in force for the content that runs next.
   void init_resources(const Dict& resources, const PDFDocument* document) {
@@ -57,6 +60,8 @@ class PDFPageInterpreter : public InterpreterContext {
   // nested content stream (a form) after taking its own operands, since a run starts by
   // emptying the operand stack and the caller's operands are emptied after its operator anyway.
   void execute(std::vector<std::vector<std::uint8_t>> streams);
+  // The same over shared segments (a segment may appear several times).
+  void execute_segments(std::vector<SharedBytes> segments);
 
   // Runs the handler of one operator on the operands collected before it.
   void dispatch_operator(const Keyword& keyword);
@@ -76,21 +81,30 @@ class PDFPageInterpreter : public InterpreterContext {
 };
 
 template <PdfDeviceType Device>
-void PDFPageInterpreter<Device>::process_page(const PDFPage& page, const PDFDocument* document) {
+Result<void> PDFPageInterpreter<Device>::process_page(const PDFPage& page,
+                                                      const PDFDocument* document) {
   doc = document;
-  const Rect mediabox = page_mediabox(page);
-  const Matrix ctm = page_matrix(mediabox, page.rotate, page.user_unit);
-  device_.begin_page(page.pageid, mediabox, ctm);
-  init_resources(page.resources, doc);
-  init_state(ctm);
-  std::vector<std::vector<std::uint8_t>> streams;
-  if (!page.contents.empty()) {
-    streams = page.contents;
-  } else if (doc) {
-    streams = PDFPage::parse_contents(page.attrs, *doc);
+  // An allocation failure anywhere in the page (a huge path, a font, the device's records)
+  // becomes this page's error instead of ending the process.
+  try {
+    const Rect mediabox = page_mediabox(page);
+    const Matrix ctm = page_matrix(mediabox, page.rotate, page.user_unit);
+    device_.begin_page(page.pageid, mediabox, ctm);
+    init_resources(page.resources, doc);
+    init_state(ctm);
+    std::vector<SharedBytes> segments;
+    if (!page.contents.empty()) {
+      segments.reserve(page.contents.size());
+      for (const auto& stream : page.contents) segments.push_back(SharedBytes::copy_of(stream));
+    } else if (doc) {
+      segments = PDFPage::load_content_segments(page.attrs, *doc);
+    }
+    execute_segments(std::move(segments));
+    device_.end_page(page.pageid);
+  } catch (const std::bad_alloc&) {
+    return fail(PdfError::decode_error("out of memory while processing the page"));
   }
-  execute(std::move(streams));
-  device_.end_page(page.pageid);
+  return {};
 }
 
 template <PdfDeviceType Device>
@@ -106,8 +120,16 @@ void PDFPageInterpreter<Device>::init_state(const Matrix& ctm) {
 
 template <PdfDeviceType Device>
 void PDFPageInterpreter<Device>::execute(std::vector<std::vector<std::uint8_t>> streams) {
-  if (streams.empty()) return;
-  PDFContentParser parser(std::move(streams));
+  std::vector<SharedBytes> segments;
+  segments.reserve(streams.size());
+  for (auto& stream : streams) segments.push_back(SharedBytes::from_vector(std::move(stream)));
+  execute_segments(std::move(segments));
+}
+
+template <PdfDeviceType Device>
+void PDFPageInterpreter<Device>::execute_segments(std::vector<SharedBytes> segments) {
+  if (segments.empty()) return;
+  PDFContentParser parser(std::move(segments));
   operands.clear();
   while (std::optional<ContentToken> token = parser.next()) {
     if (PSToken* operand = token->operand_if()) {

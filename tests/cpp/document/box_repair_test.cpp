@@ -1,6 +1,8 @@
 #include "core/document/box_repair.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,7 @@ TEST(BoxRepairTest, RepairedFileStillPassesQpdfCheck) {
   EXPECT_NE(text.find("/MediaBox [0 0 612 792]"), std::string::npos);
   EXPECT_NE(text.find("/CropBox [ 100  100 500 700 ]"), std::string::npos);
 
-  std::string path = ::testing::TempDir() + "box_repair_check.pdf";
+  std::string path = ::testing::TempDir() + fmt::format("box_repair_check-{}.pdf", getpid());
   std::ofstream(path, std::ios::binary) << text;
   EXPECT_EQ(run("qpdf --check '" + path + "'"), 0);
   std::remove(path.c_str());

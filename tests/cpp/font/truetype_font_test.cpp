@@ -143,6 +143,34 @@ TEST(TrueTypeFontTest, Format2SubheadersByHighByte) {
   EXPECT_EQ(text_of(*map, 0), "\u8141");  // array value 0: glyph 0 whatever the delta
 }
 
+// Issue 17: a format 2 subtable whose only codes are surrogates (high byte 0xDB, codes
+// 0xDB00..0xDB07, all to glyph 0) fills the code-to-glyph table, so the read succeeds, but
+// no code is a Unicode scalar value and the inverse is empty. A format 4 segment over
+// 0xD800..0xD801 behaves the same.
+TEST(TrueTypeFontTest, Bug17SurrogateCodesGiveAnEmptyInverse) {
+  Bytes format2 = testing::subtable_header(2);
+  for (int high = 0; high < 256; ++high) testing::put16(format2, high == 0xDB ? 8 : 0);
+  for (int k = 0; k < 2; ++k) {  // subheader 0 maps nothing; subheader 1: 8 codes
+    testing::put16(format2, 0);
+    testing::put16(format2, k == 0 ? 0 : 8);
+    testing::put16(format2, 0);
+    testing::put16(format2, 2);  // the glyph array right after the field: zeros
+  }
+  for (int i = 0; i < 8; ++i) testing::put16(format2, 0);
+  Bytes format4 = testing::format4({{0xD800, 0xD801, 5, {}}});
+  for (const Bytes& sub : {format2, format4}) {
+    Bytes font = testing::ttf_with_cmap({{3, 1, sub}});
+    auto opened = TrueTypeFont::open(font);
+    ASSERT_TRUE(opened.has_value());
+    auto table = opened->read_char2gid();
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->size(), sub == format2 ? 8u : 2u);
+    auto map = create_unicode_map_from_ttf(font);
+    ASSERT_TRUE(map.has_value());
+    EXPECT_TRUE(map->is_empty());
+  }
+}
+
 TEST(TrueTypeFontTest, Format2GlyphArrayPastEndIsIoError) {
   Bytes font = format2_font();
   font.resize(font.size() - 3);

@@ -116,11 +116,16 @@ std::string PdfBuilder::build_with_xref_stream(std::string_view trailer_entries,
       bodies += members[i].second + "\n";
       in_streams[members[i].first] = {stream_num, i};
     }
-    std::string data = header + bodies;
+    std::string data = header + bodies + options.objstm_tail;
     std::string dict = fmt::format("/Type /ObjStm /N {} /First {}", members.size(), header.size());
     if (options.flate) {
-      data = deflate_text(data);
-      dict += " /Filter /FlateDecode";
+      std::string filters;
+      for (int layer = 0; layer < options.objstm_layers; ++layer) {
+        data = deflate_text(data);
+        filters += " /FlateDecode";
+      }
+      dict += options.objstm_layers == 1 ? " /Filter /FlateDecode"
+                                         : fmt::format(" /Filter [{} ]", filters);
     }
     copy.stream(stream_num, dict, data);
   }

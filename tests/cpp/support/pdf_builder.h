@@ -28,6 +28,10 @@ struct XRefStreamOptions {
   bool flate = false;
   // Field widths of the entries (type, offset or stream number, generation or index).
   int widths[3] = {1, 4, 2};
+  // With flate: the FlateDecode layers of the object streams.
+  int objstm_layers = 1;
+  // Bytes added to every object stream after its last member (blanks, a decompression bomb).
+  std::string objstm_tail;
 };
 
 class PdfBuilder {

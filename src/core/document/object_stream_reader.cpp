@@ -1,0 +1,163 @@
+#include "core/document/object_stream_reader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/parser/pdf_parser.h"
+
+namespace kordune {
+namespace {
+
+// The first stretch decoded for a member's value; doubled while the value runs past it.
+constexpr std::size_t kFirstWindow = 4096;
+// The least a stream is decoded at its first use: most object streams are shorter, so they are
+// decoded whole at once and their decoding state freed.
+constexpr std::size_t kFirstDecode = 64 * 1024;
+// A whole stream that ends in a longer run of blanks keeps only one of them: nothing can be
+// read from such a run but the end of the data, which the one blank still gives.
+constexpr std::size_t kTrimmedBlankRun = 64 * 1024;
+
+bool is_blank(std::uint8_t c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// /N or /First: present, an integer, not negative.
+Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
+  const PDFObject* value = attrs.get(key);
+  if (value == nullptr) {
+    return fail(PdfError::syntax_error(fmt::format("missing {} in ObjStm", key)));
+  }
+  std::int64_t n = KD_TRY(value->as_int());
+  if (n < 0) return fail(PdfError::syntax_error(fmt::format("invalid {} in ObjStm: {}", key, n)));
+  return static_cast<std::size_t>(n);
+}
+
+Result<std::int64_t> next_int(PDFParser& parser) {
+  PDFObject object = KD_TRY(parser.parse_object());
+  return object.as_int();
+}
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
+  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
+                                                         : a + b;
+}
+
+}  // namespace
+
+ObjectStreamReader::ObjectStreamReader(const Dict& attrs, std::unique_ptr<InflateChain> chain)
+    : n_(size_entry(attrs, "N")), first_(size_entry(attrs, "First")), chain_(std::move(chain)) {
+  update_held_bytes();
+}
+
+ObjectStreamReader::ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded)
+    : n_(size_entry(attrs, "N")),
+      first_(size_entry(attrs, "First")),
+      bytes_(std::move(decoded)),
+      length_(bytes_.size()) {
+  update_held_bytes();
+}
+
+void ObjectStreamReader::decode_to(std::size_t size) {
+  if (!chain_ || bytes_.size() >= size) return;
+  chain_->read_into(bytes_, size - bytes_.size());
+  if (chain_->finished()) {
+    chain_.reset();
+    length_ = bytes_.size();
+    auto last = std::find_if_not(bytes_.rbegin(), bytes_.rend(), is_blank);
+    const auto blanks = static_cast<std::size_t>(last - bytes_.rbegin());
+    if (blanks > kTrimmedBlankRun) {
+      bytes_.resize(bytes_.size() - blanks + 1);
+      bytes_.shrink_to_fit();
+    }
+  }
+  update_held_bytes();
+}
+
+void ObjectStreamReader::update_held_bytes() {
+  held_bytes_.store(bytes_.capacity() + (chain_ ? chain_->state_bytes() : 0),
+                    std::memory_order_relaxed);
+}
+
+Result<PDFObject> ObjectStreamReader::read_member(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  const std::size_t n = KD_TRY(n_);
+  const std::size_t first = KD_TRY(first_);
+  decode_to(std::max({first, n, kFirstDecode}));
+  if (first > decoded_length()) {
+    return fail(PdfError::syntax_error(
+        fmt::format("First {} exceeds ObjStm data length {}", first, decoded_length())));
+  }
+  // Each member needs at least two bytes of header, so /N never sizes anything beyond the data.
+  if (n > decoded_length()) {
+    return fail(PdfError::syntax_error(
+        fmt::format("N {} exceeds ObjStm data length {}", n, decoded_length())));
+  }
+  if (index >= n) return fail(PdfError::syntax_error(fmt::format("index {} >= N {}", index, n)));
+  if (!positions_) positions_ = read_header(n, first);
+  if (!*positions_) return fail(positions_->error());
+  const std::size_t position = (**positions_)[index];
+  decode_to(position);
+  if (position > decoded_length()) {
+    return fail(PdfError::syntax_error(fmt::format("ObjStm object offset {} exceeds data length {}",
+                                                   position, decoded_length())));
+  }
+  return parse_from(position);
+}
+
+Result<std::vector<std::size_t>> ObjectStreamReader::read_header(std::size_t n,
+                                                                 std::size_t first) const {
+  std::vector<std::size_t> positions;
+  positions.reserve(n);
+  PDFParser header(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
+  for (std::size_t i = 0; i < n; ++i) {
+    KD_TRY(next_int(header));  // the member's number, not checked further
+    std::int64_t offset = KD_TRY(next_int(header));
+    if (offset < 0) {
+      return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
+    }
+    auto relative = static_cast<std::size_t>(offset);
+    if (relative > std::numeric_limits<std::size_t>::max() - first) {
+      return fail(PdfError::syntax_error(
+          fmt::format("ObjStm offset overflow: first {} + offset {}", first, offset)));
+    }
+    positions.push_back(first + relative);
+  }
+  return positions;
+}
+
+// The value is parsed over what is decoded; the parse stands once it stopped short of the end
+// of those bytes (the bytes after cannot change it) or once the whole stream is there. Each
+// new attempt doubles the stretch the value has been given.
+Result<PDFObject> ObjectStreamReader::parse_from(std::size_t position) {
+  std::size_t target = saturating_add(position, kFirstWindow);
+  for (;;) {
+    decode_to(target);
+    std::span<const std::uint8_t> rest(bytes_);
+    rest = rest.subspan(std::min(position, rest.size()));
+    PDFParser parser(rest);
+    Result<PDFObject> object = parser.parse_object();
+    if (!chain_ || (object && parser.tell() < rest.size())) return object;
+    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
+  }
+}
+
+std::vector<std::uint32_t> ObjectStreamReader::member_numbers(std::size_t count,
+                                                              std::size_t header_size) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint32_t> numbers;
+  decode_to(header_size);
+  if (header_size > decoded_length()) return numbers;
+  PDFParser header(
+      std::span<const std::uint8_t>(bytes_.data(), std::min(header_size, bytes_.size())));
+  // Each pair takes bytes of the header, so the loop ends with the header whatever the count.
+  for (std::size_t i = 0; i < count; ++i) {
+    auto member = next_int(header);
+    if (!member || !next_int(header)) break;
+    numbers.push_back(static_cast<std::uint32_t>(*member));
+  }
+  return numbers;
+}
+
+}  // namespace kordune

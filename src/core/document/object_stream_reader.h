@@ -1,0 +1,65 @@
+// ObjectStreamReader: the members of one object stream, read on demand. The stream is decoded
+// only as far as the lookups so far have needed, and later lookups resume from there; its
+// header (member numbers and offsets) is read once; a member's value is parsed from its offset,
+// reading further into the stream only when the value runs to the end of what is decoded (it
+// is not bounded by the next member's offset). Every check and every result is that of
+// decoding the whole stream first: a bound that lies within the decoded part cannot exceed the
+// whole, and one that does not is checked against the whole once it is decoded.
+//
+// Shared by the threads that read the stream's members; one of them decodes at a time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/codec/inflate_chain.h"
+#include "core/model/dict.h"
+#include "core/model/object.h"
+#include "core/result.h"
+
+namespace kordune {
+
+class ObjectStreamReader {
+ public:
+  // A stream decoded piece by piece through `chain`.
+  ObjectStreamReader(const Dict& attrs, std::unique_ptr<InflateChain> chain);
+  // A stream whose decoded bytes are all there.
+  ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded);
+
+  // The index-th member, with the errors of reading it (/N, /First, the index, the header, the
+  // member's offset, its value).
+  Result<PDFObject> read_member(std::size_t index);
+  // The member numbers of the first `count` pairs of a header of `header_size` bytes, read up
+  // to the first pair that is not two integers; nothing when the header runs past the data.
+  std::vector<std::uint32_t> member_numbers(std::size_t count, std::size_t header_size);
+  // Bytes held: decoded bytes and decoding state.
+  std::size_t held_bytes() const { return held_bytes_.load(std::memory_order_relaxed); }
+
+ private:
+  // Decodes until `size` bytes are there or the stream ends.
+  void decode_to(std::size_t size);
+  // The decoded length: of the part decoded so far, or of the whole stream once it is decoded.
+  std::size_t decoded_length() const { return chain_ ? bytes_.size() : length_; }
+  Result<std::vector<std::size_t>> read_header(std::size_t n, std::size_t first) const;
+  Result<PDFObject> parse_from(std::size_t position);
+  void update_held_bytes();
+
+  std::mutex mutex_;
+  Result<std::size_t> n_;
+  Result<std::size_t> first_;
+  std::vector<std::uint8_t> bytes_;
+  // Null once the whole stream is decoded.
+  std::unique_ptr<InflateChain> chain_;
+  // The whole decoded length, once known (bytes_ may then lack a run of trailing blanks).
+  std::size_t length_ = 0;
+  // Absolute positions of the members' values, or the header's error; read once.
+  std::optional<Result<std::vector<std::size_t>>> positions_;
+  std::atomic<std::size_t> held_bytes_{0};
+};
+
+}  // namespace kordune

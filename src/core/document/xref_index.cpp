@@ -1,0 +1,35 @@
+#include "core/document/xref_index.h"
+
+namespace kordune {
+
+XRefIndex::XRefIndex(const std::vector<XRef>& sections) {
+  // Two passes: count each object's entries, give each object its slice of entries_, then fill
+  // the slices walking the sections in order, so that every slice keeps section order.
+  std::size_t total = 0;
+  for (const XRef& section : sections) {
+    all_fallback_ = all_fallback_ && section.is_fallback;
+    for (const auto& [objid, entry] : section.offsets) ++ranges_[objid].count;
+    total += section.offsets.size();
+  }
+  std::size_t next = 0;
+  for (auto& [objid, range] : ranges_) {
+    range.start = next;
+    next += range.count;
+    range.count = 0;
+  }
+  entries_.resize(total);
+  for (const XRef& section : sections) {
+    for (const auto& [objid, entry] : section.offsets) {
+      Range& range = ranges_[objid];
+      entries_[range.start + range.count++] = Entry{entry, section.is_fallback};
+    }
+  }
+}
+
+std::span<const XRefIndex::Entry> XRefIndex::find(std::uint32_t objid) const {
+  auto it = ranges_.find(objid);
+  if (it == ranges_.end()) return {};
+  return std::span<const Entry>(entries_).subspan(it->second.start, it->second.count);
+}
+
+}  // namespace kordune

@@ -1,0 +1,46 @@
+// XRefIndex: every cross-reference section of a document merged, once, into one table: for each
+// object number, the entries the sections hold for it, in section order, each with its section's
+// fallback flag. A lookup goes straight to an object's entries, so it costs the same whatever
+// the number of sections (a file of a hundred thousand incremental updates included), and still
+// moves on to the next entry when one cannot be read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "core/document/xref.h"
+
+namespace kordune {
+
+class XRefIndex {
+ public:
+  struct Entry {
+    XRefEntry entry;
+    // The entry comes from the section rebuilt by the whole-file scan.
+    bool fallback = false;
+  };
+
+  XRefIndex() = default;
+  explicit XRefIndex(const std::vector<XRef>& sections);
+
+  // The object's entries in section order; empty when no section describes it. Borrowed from
+  // the index.
+  std::span<const Entry> find(std::uint32_t objid) const;
+  // True when every section came from the fallback scan (also when there is none).
+  bool all_fallback() const { return all_fallback_; }
+
+ private:
+  struct Range {
+    std::size_t start = 0;
+    std::size_t count = 0;
+  };
+
+  std::vector<Entry> entries_;  // grouped by object number
+  std::unordered_map<std::uint32_t, Range> ranges_;
+  bool all_fallback_ = true;
+};
+
+}  // namespace kordune
