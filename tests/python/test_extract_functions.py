@@ -322,3 +322,29 @@ def test_file_object_read_and_path_give_the_same_pages(tmp_path):
     a = [p.bbox for p in extract_pages(stream.read())]
     b = [p.bbox for p in extract_pages_from_path(str(path))]
     assert a == b and len(a) == len(PAGES)
+
+
+# ---------------------------------------------------------------- repair_pdf
+
+def test_repair_pdf_takes_bytes_paths_and_file_objects(tmp_path):
+    inverted = PDF.replace(b"/MediaBox [0 0 612 792]", b"/MediaBox [612 792 0 0]")
+    assert inverted != PDF
+    path = tmp_path / "inverted.pdf"
+    path.write_bytes(inverted)
+    repair = _kordune.repair_pdf
+    assert repair(inverted) == PDF
+    assert repair(bytearray(inverted)) == PDF
+    assert repair(memoryview(inverted)) == PDF
+    assert repair(str(path)) == PDF
+    assert repair(path) == PDF  # a path object, unlike the _from_path functions
+    with open(path, "rb") as fp:
+        fp.seek(0)
+        assert repair(fp) == PDF
+    assert type(repair(inverted)) is bytes
+    # Nothing to repair: the same bytes.
+    assert repair(b"no boxes in here") == b"no boxes in here"
+    with pytest.raises(TypeError, match=r"^expected bytes-like object, file-like object, or "
+                                        r"path-like$"):
+        repair(str(tmp_path / "missing.pdf"))
+    with pytest.raises(TypeError, match=r"^repair_pdf\(\) missing required argument 'data'"):
+        repair()

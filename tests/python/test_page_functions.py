@@ -3,7 +3,7 @@ import pytest
 
 from _kordune import LAParams, PDFDocument, extract_pages, process_page, process_pages
 from extract_fixtures import ENCRYPTED, encrypted_fixtures, text_pdf
-from pdf_fixtures import pages_pdf, stream
+from pdf_fixtures import make_pdf, pages_pdf, stream
 
 PAGES = [["zero", "first page"], ["one"]]
 PDF = text_pdf(PAGES)
@@ -41,6 +41,18 @@ def test_process_page_resolves_resources_through_the_document():
     doc = PDFDocument(PDF)
     for page, lines in zip(doc.get_pages(), PAGES):
         assert texts(process_page(doc, page, LAParams())) == ["\n".join(lines) + "\n"]
+
+
+def test_process_page_resolves_references_in_the_document_given():
+    # The page's font is object 5 of its own document; the document given holds another font
+    # under that number, and that is the one the characters are drawn with.
+    doc = PDFDocument(PDF)
+    page = doc.get_pages()[0]
+    other = PDFDocument(make_pdf({1: b"<< /Type /Catalog >>",
+                                  5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}))
+    fonts = {c.fontname for c in process_page(other, page)}
+    assert fonts == {"Courier"}
+    assert {c.fontname for c in process_page(doc, page)} == {"Helvetica"}
 
 
 def test_process_page_reads_the_page_drawn_in_a_form():
