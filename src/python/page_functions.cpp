@@ -92,9 +92,7 @@ py::object process_pages(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   }
   doc.reset();
   if (!pages) raise_pdf_error("Failed to process pages: ", pages.error());
-  py::list out(pages->size());
-  for (std::size_t i = 0; i < pages->size(); ++i) out[i] = ltpage_to_py(std::move((*pages)[i]));
-  return out;
+  return pages_to_py(std::move(*pages));
 }
 
 PyObject* py_process_page(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames) {
