@@ -1,5 +1,4 @@
 #include "python/detail/registration.h"
-#include "python/detail/stream_shutdown.h"
 #include "python/py_table_stream.h"
 
 namespace kordune::python {
@@ -8,7 +7,6 @@ void register_stream(ModuleBuilder& builder) {
   // The asynchronous page stream's functions (async_runtime_poc, extract_pages_async,
   // extract_pages_async_from_document) come first.
   add_table_stream(builder);
-  install_stream_shutdown();
 }
 
 }  // namespace kordune::python

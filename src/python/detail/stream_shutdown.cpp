@@ -8,13 +8,16 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
-void install_stream_shutdown() {
-  py::cpp_function stop([] {
-    // The stream threads may need the lock to release borrowed buffers while they end.
-    py::gil_scoped_release unlocked;
-    cancel_and_join_all_streams();
-  });
-  py::module_::import("atexit").attr("register")(stop);
+void cancel_streams_at_exit() {
+  py::cpp_function hook(
+      [] {
+        // A stream thread that drops the last holder of a borrowed buffer takes the interpreter
+        // lock to release it, so the threads are joined without it.
+        py::gil_scoped_release unlocked;
+        cancel_and_join_all_streams();
+      },
+      py::name("_cancel_and_join_streams"));
+  py::module_::import("atexit").attr("register")(hook);
 }
 
 }  // namespace kordune::python

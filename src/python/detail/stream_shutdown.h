@@ -1,13 +1,11 @@
-// Stops the page and table streams' threads before the interpreter finalises: a thread still
-// running then could let go of a document whose bytes are borrowed from a Python buffer, and
-// releasing that buffer needs the interpreter lock, which a finalising interpreter no longer
-// hands out (the thread would be torn down mid-way).
+// Stopping the engine's stream threads before the interpreter goes away.
 #pragma once
 
 namespace kordune::python {
 
-// Registers, with Python's atexit, a function that cancels every live stream and waits for its
-// threads with the interpreter lock released. Once per process.
-void install_stream_shutdown();
+// Registers an atexit function that cancels every live page or table stream and joins its
+// threads, so that none of them still runs (or waits for the interpreter lock to release a
+// borrowed buffer) while the interpreter finalises. Called once, when the module is built.
+void cancel_streams_at_exit();
 
 }  // namespace kordune::python
