@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
+#include "core/utils/debug_format.h"
 #include "python/detail/document_classes.h"
 #include "python/detail/document_values.h"
-#include "python/detail/float_repr.h"
 #include "python/detail/lossy_text.h"
 #include "python/py_document.h"
 
@@ -88,8 +90,8 @@ py::object annots(py::handle self) {
 std::string repr(const PyPDFPage& page) {
   std::string media = "None";
   if (const auto& box = page.core->mediabox) {
-    media = fmt::format("Some(({}, {}, {}, {}))", debug_float(box->x0), debug_float(box->y0),
-                        debug_float(box->x1), debug_float(box->y1));
+    const std::array<double, 4> corners{box->x0, box->y0, box->x1, box->y1};
+    media = "Some(" + debug_real_tuple(corners) + ")";
   }
   return fmt::format("PDFPage(pageid={}, mediabox={}, rotate={})", page.core->pageid, media,
                      page.core->rotate);

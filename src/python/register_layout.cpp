@@ -1,7 +1,18 @@
 #include "python/detail/registration.h"
+#include "python/py_layout_classes.h"
 
 namespace kordune::python {
 
-void register_layout(ModuleBuilder& builder) { (void)builder; }
+void register_layout(ModuleBuilder& builder) {
+  add_ltpage_class(builder);
+  add_ltchar_class(builder);
+  add_text_line_classes(builder);
+  add_text_box_classes(builder);
+  add_ltimage_class(builder);
+  add_ltfigure_class(builder);
+  add_path_classes(builder);
+  add_ltanno_class(builder);
+  // The converter classes follow here.
+}
 
 }  // namespace kordune::python

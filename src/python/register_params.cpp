@@ -1,7 +1,8 @@
 #include "python/detail/registration.h"
+#include "python/py_la_params.h"
 
 namespace kordune::python {
 
-void register_params(ModuleBuilder& builder) { (void)builder; }
+void register_params(ModuleBuilder& builder) { add_laparams_class(builder); }
 
 }  // namespace kordune::python

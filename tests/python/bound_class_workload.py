@@ -19,6 +19,7 @@ for path in (HERE, os.path.join(HERE, "stubs")):
 
 import _kordune  # noqa: E402
 from pdf_fixtures import flate_stream, pages_pdf  # noqa: E402
+from layout_fixtures import SAMPLE  # noqa: E402
 
 PDF = pages_pdf(
     [b"/Contents 10 0 R /Annots [11 0 R]", b"/Resources << /Font << /F1 12 0 R >> >>"],
@@ -120,6 +121,45 @@ def _cid_font():
     return _cycle(font)
 
 
+def _layout_page():
+    page = _kordune._testing.layout_page(SAMPLE)
+    page.me = page  # a cycle through the instance dictionary
+    page.finaliser = Finaliser(page)
+    return page
+
+
+def _layout_object(class_name):
+    """The first object of the class met walking a sample page, in a cycle with itself."""
+    def build():
+        stack = [_kordune._testing.layout_page(SAMPLE)]
+        while stack:
+            for obj in stack.pop():
+                if type(obj).__name__ == class_name:
+                    obj.me = obj
+                    obj.finaliser = Finaliser(obj)
+                    return obj
+                if hasattr(type(obj), "__iter__"):
+                    stack.append(obj)
+        raise LookupError(class_name)
+    return build
+
+
+def _layout_iter():
+    it = iter(_layout_page())
+    first = next(it)
+    first.iterator = it
+    return it
+
+
+def _path(cls):
+    def build():
+        obj = cls(1, [(0, 0), (1, 1)], stroking_color=(1, 0, 0), dashing=([1], 0))
+        obj.original_path = [("m", (0, 0)), ("l", (1, 1))]
+        obj.me = obj
+        return obj
+    return build
+
+
 IMAGE_DIR = tempfile.mkdtemp(prefix="kordune-workload-")
 atexit.register(shutil.rmtree, IMAGE_DIR, True)
 
@@ -170,6 +210,16 @@ FACTORIES = {
     "Plane": _plane,
     "PyPlaneIter": _plane_iter,
     "InputProbe": lambda: _cycle(_kordune._testing.InputProbe(b"%PDF-1.7")),
+    "LAParams": lambda: _cycle(_kordune.LAParams(boxes_flow=None)),
+    "LTPage": _layout_page,
+    "PyLTPageIter": _layout_iter,
+    "LTAnno": lambda: _cycle(_kordune.LTAnno("\n")),
+    "LTLine": _path(_kordune.LTLine),
+    "LTRect": _path(_kordune.LTRect),
+    "LTCurve": _path(_kordune.LTCurve),
+    **{name: _layout_object(name) for name in (
+        "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal",
+        "LTTextBoxVertical", "LTImage", "LTFigure")},
     "CMap": _cmap,
     "IdentityCMap": lambda: _cycle(_kordune.IdentityCMap(True)),
     "IdentityCMapByte": lambda: _cycle(_kordune.IdentityCMapByte()),
@@ -189,6 +239,8 @@ FAILING = [
     _failing(lambda: _kordune.PDFStream({"a": object()}, b"")),
     _failing(lambda: _kordune.Plane([0, 0, 1, 1])),
     _failing(lambda: _kordune.PSBaseParser(12)),
+    _failing(lambda: _kordune.LTLine(1, [(0, 0, 0)])),
+    _failing(lambda: _kordune.LTAnno(b"x")),
     _failing(lambda: _kordune.IdentityCMap("not a bool")),
     _failing(lambda: _kordune.Arcfour(b"")),
     _failing(lambda: _kordune.CCITTG4Parser(2**40)),

@@ -70,6 +70,17 @@ REPRODUCERS = {
             d = k.PDFDocument(pdf)
             res.append({"n": d.page_count()})
     """,
+    "python subclasses made while the collector runs at every allocation": """
+        import gc
+        import _kordune as k
+        gc.set_threshold(1)
+        for cls in (k.NumberTree, k.PDFDocument, k.PDFStream):
+            for i in range(20):
+                sub = type("Sub", (cls,), {})
+                obj = sub.__new__(sub)  # the first instance of each new subclass
+                obj.me = obj
+                del obj, sub
+    """,
     "streams at threshold 1": """
         import gc
         import _kordune as k

@@ -56,6 +56,7 @@ Result<PDFDocument::Ptr> PDFDocument::open(SharedBytes data, std::string_view pa
                                            std::size_t capacity, const DocumentLimits& limits) {
   auto doc = std::make_shared<PDFDocument>(Passkey{}, std::move(data), capacity, limits);
   KD_TRY_VOID(doc->parse(password));
+  doc->password_ = password;
   return Ptr(std::move(doc));
 }
 

@@ -81,6 +81,9 @@ class PDFDocument {
   const PDFSecurityHandler* security_handler() const { return security_handler_.get(); }
   const DocumentLimits& limits() const { return limits_; }
   std::size_t cache_capacity() const { return cache_capacity_; }
+  // The password the document was opened with, so that a second opening of its bytes (the page
+  // roads) needs no password from the caller again.
+  const std::string& password() const { return password_; }
 
   // Every object number of any section, ascending, each once.
   std::vector<std::uint32_t> get_objids() const;
@@ -261,6 +264,7 @@ class PDFDocument {
   std::optional<std::uint32_t> encrypt_objid_;
   DocumentLimits limits_;
   std::size_t cache_capacity_;
+  std::string password_;
 
   mutable std::mutex cache_mutex_;
   mutable ObjectCache cache_;

@@ -62,13 +62,4 @@ class PDFStackValue {
   std::variant<std::int64_t, double, bool, std::string, std::string, Array, Dict> value_;
 };
 
-// The shortest decimal text that reads back as `value`: at least one fractional digit
-// (1.0, 0.25), exponent form below 1e-4 and from 1e16 on (1e-5, 1.5e16), NaN, inf, -inf, -0.0.
-std::string debug_real(double value);
-
-// `text` in double quotation marks with ", \, TAB, CR, LF and NUL escaped as \" \\ \t \r \n \0
-// and other non-printable or grapheme-extending characters as \u{hex}. The text is read as
-// UTF-8; a byte that starts no valid sequence stands for the character of its own value.
-std::string debug_quoted(std::string_view text);
-
 }  // namespace kordune

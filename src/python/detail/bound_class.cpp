@@ -25,10 +25,17 @@ void refuse_new_without_constructor(py::handle cls) {
 
 bool is_initialised(PyObject* self) noexcept {
   auto* instance = reinterpret_cast<py::detail::instance*>(self);
+  // A collection can run while pybind11 is still making the instance: between the allocation
+  // (which zeroes it) and the allocation of its value slots, the first use of a new Python
+  // subclass makes a weak reference to the subclass, and that may collect. No slots yet means
+  // no value; reading them would follow a null pointer.
+  if (!instance->simple_layout && instance->nonsimple.values_and_holders == nullptr) return false;
+  bool any = false;
   for (const py::detail::value_and_holder& part : py::detail::values_and_holders(instance)) {
     if (!part.holder_constructed() || part.value_ptr() == nullptr) return false;
+    any = true;
   }
-  return true;
+  return any;  // nor is there a value while the class's bound types are not yet listed
 }
 
 void check_initialised(py::handle object, const std::type_info& type) {

@@ -85,6 +85,7 @@ void add_testing_hooks(ModuleBuilder& builder) {
   py::module_ hooks = builder.module().def_submodule("_testing", "Probes for the test suite.");
   add_input_hooks(hooks);
   testing::add_object_hooks(hooks);
+  testing::add_layout_hooks(hooks);
   hooks.def("bound_classes", &bound_classes);
 }
 

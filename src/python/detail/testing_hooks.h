@@ -22,6 +22,7 @@ PSToken token_from_desc(py::handle desc);
 py::object desc_from_object(const PDFObject& object);
 
 void add_object_hooks(py::module_& hooks);
+void add_layout_hooks(py::module_& hooks);
 
 }  // namespace testing
 }  // namespace kordune::python

@@ -9,6 +9,7 @@
 
 #include "core/layout/types/component.h"
 #include "core/layout/types/item.h"
+#include "core/layout/la_params.h"
 #include "core/layout/types/textbox.h"
 #include "core/utils/geometry.h"
 
@@ -33,6 +34,12 @@ class LTLayoutContainer : public Positioned<LTLayoutContainer> {
   // Appends the item; the box does not change.
   void add(LTItem item) { items.push_back(std::move(item)); }
   const LTComponent& box() const { return component; }
+
+  // The layout analysis (analysis/container_analysis.cpp): the items become the text boxes
+  // grouped from the direct characters, in reading order, then every other item in its order,
+  // then the lines without visible text; with a boxes flow, `groups` gets the hierarchy.
+  // Figures are not analysed. Never fails.
+  void analyze(const LAParams& laparams);
 
  private:
   friend class LTFigure;
@@ -71,6 +78,8 @@ class LTPage : public Positioned<LTPage> {
 
   void add(LTItem item) { container.add(std::move(item)); }
   const LTComponent& box() const { return container.component; }
+  // Analyses the page's own container (LTLayoutContainer::analyze).
+  void analyze(const LAParams& laparams) { container.analyze(laparams); }
 
  private:
   friend class LTLayoutContainer;

@@ -19,6 +19,15 @@ std::vector<Point> rect_corners(const PlaneBox& b) {
 
 }  // namespace
 
+DashArray::DashArray(std::vector<double> values)
+    : values_(values.empty() ? nullptr
+                             : std::make_shared<const std::vector<double>>(std::move(values))) {}
+
+const std::vector<double>& DashArray::values() const {
+  static const std::vector<double> kNoValues;
+  return values_ ? *values_ : kNoValues;
+}
+
 LTCurve::LTCurve(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,
                  std::optional<ColorComponents> stroking_color,
                  std::optional<ColorComponents> non_stroking_color)

@@ -2,7 +2,10 @@
 // LTRect (a curve of four corners) and LTImage (an image placement).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,9 +25,39 @@ struct OriginalPathSegment {
 };
 using OriginalPath = std::vector<OriginalPathSegment>;
 
+// A dash array, read like a const std::vector<double>. The numbers are shared immutably: copying
+// an array, a style or a curve shares them, so a page's dash costs its length once however many
+// paths are painted with it. Equality compares the numbers.
+class DashArray {
+ public:
+  DashArray() = default;
+  DashArray(std::vector<double> values);
+  DashArray(std::initializer_list<double> values) : DashArray(std::vector<double>(values)) {}
+  // Shares `values` (null is the empty array).
+  explicit DashArray(std::shared_ptr<const std::vector<double>> values)
+      : values_(std::move(values)) {}
+
+  const std::vector<double>& values() const;
+  operator const std::vector<double>&() const { return values(); }
+  std::size_t size() const { return values().size(); }
+  bool empty() const { return values().empty(); }
+  auto begin() const { return values().begin(); }
+  auto end() const { return values().end(); }
+  double operator[](std::size_t i) const { return values()[i]; }
+  // Whether `other` holds the very same numbers (not merely equal ones).
+  bool shares(const DashArray& other) const { return values_ == other.values_; }
+
+  friend bool operator==(const DashArray& a, const DashArray& b) {
+    return a.values() == b.values();
+  }
+
+ private:
+  std::shared_ptr<const std::vector<double>> values_;
+};
+
 // The dash array and the dash phase.
 struct DashingStyle {
-  std::vector<double> pattern;
+  DashArray pattern;
   double phase = 0.0;
   friend bool operator==(const DashingStyle&, const DashingStyle&) = default;
 };

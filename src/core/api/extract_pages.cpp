@@ -1,0 +1,45 @@
+#include "core/api/extract_pages.h"
+
+#include <string_view>
+#include <utility>
+
+#include "core/document/pdf_document.h"
+#include "core/model/shared_bytes.h"
+
+namespace kordune {
+
+namespace {
+
+bool has_pdf_header(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kHeader = "%PDF-";
+  if (bytes.size() < 8) return false;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), kHeader.size()) == kHeader;
+}
+
+}  // namespace
+
+Result<PageStream> extract_pages_stream(std::span<const std::uint8_t> bytes,
+                                        const std::optional<ExtractOptions>& options) {
+  ExtractOptions effective = options ? *options : ExtractOptions();
+  effective.laparams = effective_laparams(effective);
+  if (!has_pdf_header(bytes)) return fail(PdfError::syntax_error("Invalid PDF header"));
+  PDFDocument::Ptr doc = KD_TRY(PDFDocument::new_from_bytes_with_cache(
+      SharedBytes::copy_of(bytes), effective.password, cache_capacity(effective.caching)));
+  return extract_pages_stream_from_doc(std::move(doc), effective);
+}
+
+Result<std::vector<LTPage>> extract_pages_with_document(
+    const std::shared_ptr<const PDFDocument>& doc, const ExtractOptions& options) {
+  // The document is opened again from its own bytes, so the password that opened it applies.
+  ExtractOptions reopen = options;
+  reopen.password = doc->password();
+  PageStream stream = KD_TRY(extract_pages_stream(doc->data().span(), reopen));
+  std::vector<LTPage> pages;
+  while (std::optional<PageStream::Entry> entry = stream.next()) {
+    if (!entry->result) return fail(std::move(entry->result).error());
+    pages.push_back(std::move(*entry->result));
+  }
+  return pages;
+}
+
+}  // namespace kordune

@@ -1,0 +1,42 @@
+#include "core/api/page_processing.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "core/interp/page_interpreter.h"
+
+namespace kordune {
+
+Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
+                            PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
+  {
+    PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, device);
+    interpreter.process_page(page, doc);
+  }
+  LTPage* result = KD_TRY(device.get_result());
+  // The caller owns the page from here; the device has no further use for it.
+  return std::move(*result);
+}
+
+Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& collector,
+                                     PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
+  {
+    PDFPageInterpreter<PDFTableCollector> interpreter(rsrcmgr, collector);
+    interpreter.process_page(page, doc);
+  }
+  KD_TRY_VOID(collector.status());
+  std::optional<ArenaPage> records = collector.take_result();
+  if (!records) return fail(PdfError::decode_error("table collector produced no result"));
+  return std::move(*records);
+}
+
+Result<LTPage> run_page_job(PageArena& arena, const PDFPage& page, std::size_t page_index,
+                            const LAParams& laparams, bool caching, const PDFDocument* doc) {
+  arena.reset();
+  PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
+  // Page numbers are signed 32-bit; indices past that range wrap as a cast does.
+  PDFPageAggregator device(laparams, static_cast<std::int32_t>(page_index + 1), arena.context());
+  return process_page(page, device, rsrcmgr, doc);
+}
+
+}  // namespace kordune

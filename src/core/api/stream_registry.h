@@ -1,0 +1,58 @@
+// StreamRegistry: every live stream's background thread, so that they can all be stopped and
+// joined before the process tears down what they use (the interpreter, static tables). A stream
+// registers its producer thread with a way to cancel it; the thread is joined once it has ended
+// (when a later stream starts, or by cancel_and_join_all).
+//
+// The one process-wide registry is never destroyed, so a thread that ends during exit never
+// meets a destroyed registry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/result.h"
+
+namespace kordune {
+
+class StreamRegistry {
+ public:
+  static StreamRegistry& instance();
+
+  // Runs `body` on a new registered thread; `cancel` must make it return soon (it may be called
+  // from any thread, also after the body has returned). Fails with a DecodeError
+  // "failed to spawn thread" when the thread cannot be started; `body` is then not run.
+  Result<void> spawn(std::function<void()> cancel, std::function<void()> body);
+
+  // Cancels every registered thread, then joins them all; returns how many were joined. Threads
+  // that had already ended are joined too.
+  std::size_t cancel_and_join_all();
+
+  // Registered threads whose body has not returned yet.
+  std::size_t live_count() const;
+
+ private:
+  struct Entry {
+    std::uint64_t id;
+    std::function<void()> cancel;
+    std::thread thread;
+    bool finished = false;
+  };
+
+  void mark_finished(std::uint64_t id);
+  // Takes the entries whose body has returned out of the list (to be joined unlocked).
+  std::vector<std::thread> take_finished_locked();
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  std::uint64_t next_id_ = 0;
+};
+
+// Cancels every live page or table stream and joins its threads (the Python module calls this
+// when the interpreter finalises, so that no stream thread runs while the process exits).
+std::size_t cancel_and_join_all_streams();
+
+}  // namespace kordune

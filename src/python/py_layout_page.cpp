@@ -1,0 +1,66 @@
+#include "python/py_layout_page.h"
+
+#include <fmt/format.h>
+
+#include "core/utils/debug_format.h"
+#include "python/detail/layout_class.h"
+#include "python/py_layout_classes.h"
+
+namespace kordune::python {
+namespace {
+
+constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
+
+py::object next_child(PyLTPageIter& self) {
+  if (self.index >= child_count(self.children)) throw py::stop_iteration();
+  // The index moves first: when making this object fails, the next call goes on after it.
+  return object_of_child(self.children, self.index++);
+}
+
+std::string page_repr(const PyLTPage& self) {
+  return fmt::format("LTPage(pageid={}, bbox={})", self.core->pageid,
+                     debug_real_tuple(self.box().bbox()));
+}
+
+}  // namespace
+
+py::object ltpage_to_py(LTPage page) {
+  return py::cast(PyLTPage{std::make_shared<const LTPage>(std::move(page))});
+}
+
+const LTPage& core_ref(const PyLTPage& page) { return *page.core; }
+
+LTPage py_ltpage_to_core(const PyLTPage& page) { return *page.core; }
+
+void add_ltpage_class(ModuleBuilder& builder) {
+  // Handed out by the __iter__ of pages, figures, text lines and text boxes only.
+  py::class_<PyLTPageIter> iter(builder.module(), "PyLTPageIter", py::is_final(),
+                                "Iterator over LTPage items");
+  iter.def(
+      "__iter__",
+      [](py::object self) {
+        value_of<PyLTPageIter>(self);
+        return self;
+      },
+      "__iter__(self)\n--\n\n");
+  iter.def("__next__", &next_child, "__next__(self)\n--\n\n");
+  forbid_weak_references(iter);
+  builder.add_hidden_class(std::move(iter));
+
+  auto cls = make_layout_class<PyLTPage>(builder, "LTPage",
+                                         "Layout page - result of processing a PDF page.");
+  cls.def_property_readonly("pageid", [](const PyLTPage& s) { return s.core->pageid; });
+  cls.def_property_readonly("rotate", [](const PyLTPage& s) { return s.core->rotate; });
+  def_box_properties(cls, kBBoxDoc);
+  cls.def("__len__", [](const PyLTPage& s) { return s.core->container.items.size(); },
+          "__len__(self)\n--\n\n");
+  cls.def("__iter__",
+          [](const PyLTPage& s) {
+            return iterate_children(ChildList(node_within(s.core, s.core->container.items)));
+          },
+          "__iter__(self)\n--\n\n");
+  cls.def("__repr__", &page_repr, "__repr__(self)\n--\n\n");
+  add_layout_class(builder, std::move(cls));
+}
+
+}  // namespace kordune::python

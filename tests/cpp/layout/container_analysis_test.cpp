@@ -1,0 +1,179 @@
+#include "core/layout/analysis/container_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/layout/types/container.h"
+#include "core/layout/types/item.h"
+#include "layout/layout_fixtures.h"
+
+namespace kordune {
+namespace {
+
+using testing::make_char;
+
+LAParams with_flow(std::optional<double> flow) {
+  LAParams params;
+  params.boxes_flow = flow;
+  return params;
+}
+
+// Three lines of two characters each, 10 high and 2 apart, starting at (x, top).
+void add_column(LTLayoutContainer& c, double x, double top) {
+  for (int line = 0; line < 3; ++line) {
+    const double y1 = top - 12 * line;
+    c.add(make_char({x, y1 - 10, x + 6, y1}, "a"));
+    c.add(make_char({x + 6, y1 - 10, x + 12, y1}, "b"));
+  }
+}
+
+std::vector<LTItemKind> kinds(const LTLayoutContainer& c) {
+  std::vector<LTItemKind> out;
+  for (const LTItem& item : c.items) out.push_back(item.kind());
+  return out;
+}
+
+TEST(ContainerAnalysisTest, WithoutCharactersNothingChanges) {
+  LTLayoutContainer c({0, 0, 100, 100});
+  c.add(LTRect(1, {0, 0, 5, 5}, true, false, false, std::nullopt, std::nullopt));
+  LTFigure figure("Fm0", {0, 0, 10, 10}, kMatrixIdentity);
+  figure.add(make_char({1, 1, 3, 3}, "x"));
+  c.add(std::move(figure));
+  c.add(LTLine(1, {0, 0}, {9, 9}, true, false, false, std::nullopt, std::nullopt));
+  c.groups = std::vector<LTTextGroup>{LTTextGroup({}, false)};
+  c.analyze(with_flow(0.5));
+  EXPECT_EQ(kinds(c), (std::vector{LTItemKind::Rect, LTItemKind::Figure, LTItemKind::Line}));
+  ASSERT_TRUE(c.groups);
+  EXPECT_EQ(c.groups->size(), 1u);  // left as it was
+  // Characters of figures are not grouped.
+  EXPECT_EQ(c.items[1].figure()->container.items[0].kind(), LTItemKind::Char);
+}
+
+TEST(ContainerAnalysisTest, WhiteSpaceMakesLinesButNoBoxes) {
+  for (const std::optional<double> flow : {std::optional<double>(0.5), std::optional<double>()}) {
+    LTLayoutContainer c({0, 0, 100, 100});
+    c.add(make_char({10, 10, 15, 20}, " "));
+    c.add(LTRect(1, {0, 0, 5, 5}, true, false, false, std::nullopt, std::nullopt));
+    c.add(make_char({15, 10, 20, 20}, " "));
+    c.analyze(with_flow(flow));
+    EXPECT_EQ(kinds(c), (std::vector{LTItemKind::Rect, LTItemKind::TextLine}));
+    EXPECT_EQ(c.groups.has_value(), flow.has_value());
+    if (c.groups) {
+      EXPECT_TRUE(c.groups->empty());
+    }
+  }
+}
+
+TEST(ContainerAnalysisTest, ItemsAreTextThenOtherObjectsThenEmptyLines) {
+  LTLayoutContainer c({0, 0, 612, 792});
+  c.add(LTCurve(1, {{0, 0}, {1, 1}, {2, 0}}, true, false, false, std::nullopt, std::nullopt));
+  add_column(c, 50, 700);
+  c.add(make_char({400, 100, 400, 110}, "z"));  // no width: an empty line
+  c.add(LTRect(1, {0, 0, 5, 5}, true, false, false, std::nullopt, std::nullopt));
+  c.analyze(with_flow(std::nullopt));
+  EXPECT_EQ(kinds(c), (std::vector{LTItemKind::TextBox, LTItemKind::Curve, LTItemKind::Rect,
+                                   LTItemKind::TextLine}));
+  EXPECT_EQ(c.items[0].get_if<TextBoxType>()->get_text(), "ab\nab\nab\n");
+  EXPECT_EQ(c.items[0].get_if<TextBoxType>()->index(), -1);
+  EXPECT_FALSE(c.groups);
+}
+
+TEST(ContainerAnalysisTest, BoxesFlowNumbersBoxesAndKeepsTheHierarchy) {
+  LTLayoutContainer c({0, 0, 612, 792});
+  add_column(c, 300, 700);  // drawn first, but the right column
+  add_column(c, 50, 700);
+  c.analyze(with_flow(0.5));
+  ASSERT_EQ(kinds(c), (std::vector{LTItemKind::TextBox, LTItemKind::TextBox}));
+  const TextBoxType& left = *c.items[0].get_if<TextBoxType>();
+  const TextBoxType& right = *c.items[1].get_if<TextBoxType>();
+  EXPECT_EQ(left.x0(), 50);
+  EXPECT_EQ(left.index(), 0);
+  EXPECT_EQ(right.x0(), 300);
+  EXPECT_EQ(right.index(), 1);
+  ASSERT_TRUE(c.groups);
+  ASSERT_EQ(c.groups->size(), 1u);
+  const LTTextGroup& root = (*c.groups)[0];
+  EXPECT_EQ(root.bbox(), (PlaneBox{50, 666, 312, 700}));
+  ASSERT_EQ(root.elements.size(), 2u);
+  // The page holds its boxes twice: in the groups and, as copies, in its items.
+  const TextBoxType* first = root.elements[0].get_if<TextBoxType>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->index(), 0);
+  EXPECT_EQ(first->bbox(), left.bbox());
+  EXPECT_EQ(first->get_text(), left.get_text());
+}
+
+TEST(ContainerAnalysisTest, HierarchyFallbackOrdersAsWithoutFlow) {
+  // Boxes stacked on one another block every pair; a queue of one entry cannot hold them.
+  std::vector<TextBoxType> boxes;
+  for (int i = 0; i < 6; ++i) {
+    LTTextBoxHorizontal box;
+    box.component = LTComponent({0.0 + i, 0.0 + i, 100.0 - i, 100.0 - i});
+    boxes.emplace_back(std::move(box));
+  }
+  HierarchyLimits limits;
+  limits.max_queue_entries = 1;
+  EXPECT_FALSE(order_boxes_by_flow(boxes, with_flow(0.5), limits));
+  ASSERT_EQ(boxes.size(), 6u);
+  // Top to bottom by y0: the innermost box (highest y0) first.
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].y0(), 5.0 - static_cast<double>(i));
+    EXPECT_EQ(boxes[i].index(), -1);
+  }
+}
+
+TEST(ContainerAnalysisTest, TruncationSaturatesAndIgnoresNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  const std::pair<double, std::int64_t> cases[] = {
+      {-100000.4, -100000}, {-100000.1, -100000}, {-0.4, 0}, {0.4, 0},
+      {-9.3e18, kMin},      {9.3e18, kMax},       {nan, 0},  {-9223372036854775808.0, kMin},
+      {9223372036854775808.0, kMax}, {std::numeric_limits<double>::infinity(), kMax}};
+  for (const auto& [x, want] : cases) EXPECT_EQ(saturating_trunc(x), want) << x;
+}
+
+TextBoxType horizontal_box(const PlaneBox& box) {
+  LTTextBoxHorizontal b;
+  b.component = LTComponent(box);
+  return b;
+}
+
+TextBoxType vertical_box(const PlaneBox& box) {
+  LTTextBoxVertical b;
+  b.component = LTComponent(box);
+  return b;
+}
+
+TEST(ContainerAnalysisTest, BoxOrderWithoutFlow) {
+  // Keys count thousandths: y0 100.0004 and 100.0001 tie, so x0 decides; so do 0.0004 and
+  // -0.0004. Vertical boxes come first, right to left, wherever they lie.
+  std::vector<TextBoxType> boxes = {
+      horizontal_box({30, 100.0004, 40, 110}), horizontal_box({20, 100.0001, 30, 110}),
+      horizontal_box({5, 0.0004, 6, 1}),        horizontal_box({4, -0.0004, 5, 1}),
+      vertical_box({0, 0, 10, 5}),              horizontal_box({0, 500, 10, 510}),
+      vertical_box({10, 0, 20, 5}),
+  };
+  EXPECT_EQ(box_order_key(boxes[0]), box_order_key(horizontal_box({30, 100.0001, 40, 110})));
+  order_boxes_without_flow(boxes);
+  std::vector<std::pair<bool, double>> order;
+  for (const TextBoxType& b : boxes) order.emplace_back(b.is_vertical(), b.x0());
+  EXPECT_EQ(order, (std::vector<std::pair<bool, double>>{
+                       {true, 10}, {true, 0}, {false, 0}, {false, 20}, {false, 30}, {false, 4},
+                       {false, 5}}));
+  // Saturated keys: the highest box first, then the lowest, a NaN bottom counting as 0.
+  std::vector<TextBoxType> far = {horizontal_box({0, -9.3e15, 1, 0}),
+                                  horizontal_box({0, std::nan(""), 2, 1}),
+                                  horizontal_box({0, 9.3e15, 3, 1e16})};
+  order_boxes_without_flow(far);
+  EXPECT_EQ(far[0].x1(), 3);
+  EXPECT_EQ(far[1].x1(), 2);
+  EXPECT_EQ(far[2].x1(), 1);
+}
+
+}  // namespace
+}  // namespace kordune

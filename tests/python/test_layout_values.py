@@ -1,0 +1,83 @@
+"""Layout values from Python arguments: colours and dash patterns (lenient), original paths and
+marked-content tags (strict)."""
+import pytest
+
+from _kordune import LIT, KWD, PSLiteral, _testing
+
+LENGTH_ERROR = "^expected tuple of length 2, but got tuple of length {}$"
+
+
+class Named:
+    def __init__(self, name):
+        self.name = name
+
+
+class Half:
+    def __float__(self):
+        return 0.5
+
+
+@pytest.mark.parametrize("value, color", [
+    (None, None), ("red", None), (0.5, [0.5]), (Half(), [0.5]), ((1, 0, 0), [1.0, 0.0, 0.0]),
+    ([], []), ([1, "x"], None), (b"\x01\x02", [1.0, 2.0]), ({1: 2}, None), ([Half()], [0.5]),
+    ([[1]], None), (object(), None),
+])
+def test_parse_color(value, color):
+    assert _testing.parse_color(value) == color
+
+
+@pytest.mark.parametrize("value, dashing", [
+    (None, None), (([3, 1], 0), ([3.0, 1.0], 0.0)), ([[3, 1], 0], None), (([3, 1],), None),
+    (([3, 1], 0, 0), None), (("31", 0), None), (([3, "x"], 0), None), ((b"\x03", Half()), ([3.0], 0.5)),
+])
+def test_parse_dashing(value, dashing):
+    assert _testing.parse_dashing(value) == dashing
+
+
+@pytest.mark.parametrize("value, path", [
+    (None, None),
+    ([], []),
+    ([("m", (0, 0)), ("l", (1, 1)), ("h",)], [("m", (0.0, 0.0)), ("l", (1.0, 1.0)), ("h",)]),
+    ([("c", [(0, 0), (1, 1), (2, 2)])], [("c", (0.0, 0.0), (1.0, 1.0), (2.0, 2.0))]),
+    ([("c", (0, 0), (1, 1), (2, 2))], [("c", (0.0, 0.0), (1.0, 1.0), (2.0, 2.0))]),
+    ([["v", ((1, 2),)]], [("v", (1.0, 2.0))]),
+    ([("m", ())], [("m",)]),
+    ((("\u00e9", (True, Half())),), [("\u00e9", (1.0, 0.5))]),
+])
+def test_parse_original_path(value, path):
+    assert _testing.parse_original_path(value) == path
+
+
+@pytest.mark.parametrize("value, error, message", [
+    ("ml", TypeError, "str"),
+    (5, TypeError, "'int' object cannot be converted to 'Sequence'"),
+    (["m"], TypeError, "str"),
+    ([5], TypeError, "'int' object cannot be converted to 'Sequence'"),
+    ([()], TypeError, "^original_path segment must contain at least a command$"),
+    ([("", (0, 0))], TypeError, "^original_path command cannot be empty$"),
+    ([("ml", (0, 0))], TypeError, "^original_path command must be a single character$"),
+    ([(1, (0, 0))], TypeError, "'int' object cannot be converted to 'PyString'"),
+    ([("m", [0, 0])], TypeError, "'list' object cannot be converted to 'PyTuple'"),
+    ([("m", (0, 0, 0))], ValueError, LENGTH_ERROR.format(3)),
+    ([("c", (0, 0), (1, 1, 1))], ValueError, LENGTH_ERROR.format(3)),
+    ([("c", (0, 0), [1, 1])], TypeError, "'list' object cannot be converted to 'PyTuple'"),
+    ([("m", ("x", 0))], TypeError, "must be real number, not str"),
+    ([("m", (0, 0)), ("l", 7)], TypeError, "'int' object cannot be converted to 'PyTuple'"),
+])
+def test_parse_original_path_errors(value, error, message):
+    with pytest.raises(error, match=message):
+        _testing.parse_original_path(value)
+
+
+@pytest.mark.parametrize("value, name", [
+    ("P", "P"), (LIT("P"), "P"), (PSLiteral(b"Span"), "Span"), (KWD(b"BDC"), "BDC"),
+    (Named("H1"), "H1"), (Named(b"Fig\xffure"), "Fig\ufffdure"), (LIT(b"\xc3"), "\ufffd"),
+])
+def test_tag_from_py(value, name):
+    assert _testing.tag_name(value) == name
+
+
+@pytest.mark.parametrize("value", [b"P", Named(5), 5, None])
+def test_tag_from_py_errors(value):
+    with pytest.raises(TypeError, match="cannot be converted to 'PyString'"):
+        _testing.tag_name(value)
