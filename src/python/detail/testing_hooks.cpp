@@ -86,6 +86,7 @@ void add_testing_hooks(ModuleBuilder& builder) {
   add_input_hooks(hooks);
   testing::add_object_hooks(hooks);
   testing::add_layout_hooks(hooks);
+  testing::add_async_hooks(hooks);
   hooks.def("bound_classes", &bound_classes);
 }
 
