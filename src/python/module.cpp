@@ -7,6 +7,7 @@
 
 #include "python/detail/module_builder.h"
 #include "python/detail/registration.h"
+#include "python/detail/stream_shutdown.h"
 
 namespace py = pybind11;
 
@@ -37,8 +38,11 @@ void build_module(py::module_ module) {
   register_image(builder);
   register_layout(builder);
   register_stream(builder);
+  register_extract(builder);
   register_table(builder);
+  register_repair(builder);
   register_utils(builder);
+  cancel_streams_at_exit();
 }
 
 PyObject* init_module() {

@@ -1,12 +1,10 @@
 // Opening a PDFDocument from bytes-like data or from a path mapped into memory.
-#include <fmt/format.h>
-
 #include <string>
 
-#include "core/document/mapped_file.h"
 #include "python/detail/args.h"
 #include "python/detail/document_members.h"
 #include "python/detail/errors.h"
+#include "python/detail/pdf_file.h"
 #include "python/detail/pdf_input.h"
 
 namespace kordune::python::document_members {
@@ -31,19 +29,6 @@ PyPDFDocument wrap(Result<PDFDocument::Ptr> opened) {
   return doc;
 }
 
-// A str path in the file-system encoding (as os.fsencode gives it), so that names that are
-// not valid UTF-8 still open.
-std::string path_bytes(py::handle path) {
-  if (!PyUnicode_Check(path.ptr())) {
-    raise_type("argument 'path': '" + type_name_of(path) +
-               "' object cannot be converted to 'PyString'");
-  }
-  py::object encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(path.ptr()));
-  if (!encoded) throw py::error_already_set();
-  return std::string(PyBytes_AS_STRING(encoded.ptr()),
-                     static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
-}
-
 }  // namespace
 
 PyPDFDocument open_from_data(py::handle data, py::handle password, py::handle caching) {
@@ -55,19 +40,12 @@ PyPDFDocument open_from_data(py::handle data, py::handle password, py::handle ca
 }
 
 PyPDFDocument open_from_path(py::handle path, py::handle password, py::handle caching) {
-  std::string file = path_bytes(path);
+  std::string file = fs_path_arg(path, "path");
   OpenOptions options = open_options(password, caching);
-  MapStep failed_step = MapStep::Open;
-  Result<SharedBytes> map = map_file_readonly(file, &failed_step);
-  if (!map) {
-    // The operating system's own text, without the engine's "io error: " prefix.
-    const char* context =
-        failed_step == MapStep::Open ? "Failed to open PDF: {}" : "Failed to mmap PDF: {}";
-    throw py::value_error(fmt::format(fmt::runtime(context), map.error().text()));
-  }
+  SharedBytes map = map_pdf_file(file);
   // The map now belongs to the document and lives exactly as long as it.
   return wrap(
-      PDFDocument::new_from_mmap_with_cache(std::move(*map), options.password, options.capacity));
+      PDFDocument::new_from_mmap_with_cache(std::move(map), options.password, options.capacity));
 }
 
 }  // namespace kordune::python::document_members

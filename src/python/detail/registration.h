@@ -14,7 +14,9 @@ void register_font(ModuleBuilder& builder);      // fonts, CMaps, encodings
 void register_image(ModuleBuilder& builder);     // ImageWriter
 void register_layout(ModuleBuilder& builder);    // layout and converter classes
 void register_stream(ModuleBuilder& builder);    // async page stream, table stream
-void register_table(ModuleBuilder& builder);     // extraction and table functions
+void register_extract(ModuleBuilder& builder);   // extraction and page-processing functions
+void register_table(ModuleBuilder& builder);     // table functions
+void register_repair(ModuleBuilder& builder);    // repair_pdf
 void register_utils(ModuleBuilder& builder);     // geometry and text helpers, Plane
 
 }  // namespace kordune::python

@@ -71,7 +71,7 @@ void PDFLayoutAnalyzer::paint_path(const PDFGraphicState& gs, bool stroke, bool 
   style.stroking_color = intern_color(gs.scolor);
   style.non_stroking_color = intern_color(gs.ncolor);
   if (gs.dash) {
-    Result<DashId> pattern = arena_.intern_dash(gs.dash->first);
+    Result<DashId> pattern = arena_.intern_dash(gs.dash->first.get());
     if (pattern) {
       style.dashing_style = ArenaDash{*pattern, gs.dash->second};
     } else {

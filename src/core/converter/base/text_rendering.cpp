@@ -138,7 +138,7 @@ void render_text_sequence(PDFLayoutAnalyzer& device, PDFTextState& ts,
   double y = ts.linematrix.y;
   bool needcharspace = false;
   std::optional<std::string_view> fallback_name;
-  if (ts.fontname) fallback_name = *ts.fontname;
+  if (ts.fontname) fallback_name = ts.fontname->get();
 
   const auto show = [&](std::uint32_t cid) {
     if (needcharspace) (vertical ? y : x) += ts.charspace * hs;

@@ -1,0 +1,18 @@
+// The module functions of the extraction step, in the order the module registers them.
+#pragma once
+
+#include "python/detail/module_builder.h"
+
+namespace kordune::python {
+
+// extract_text, extract_text_from_path, extract_pages, extract_pages_from_path,
+// extract_pages_with_images, extract_pages_with_images_from_path.
+void add_extraction_functions(ModuleBuilder& builder);
+
+// process_page, process_pages.
+void add_page_functions(ModuleBuilder& builder);
+
+// repair_pdf.
+void add_repair_function(ModuleBuilder& builder);
+
+}  // namespace kordune::python

@@ -1,0 +1,242 @@
+// The image driver: pages laid out on the calling thread while the images inside their figures
+// are written as files, numbered across the whole call; its directory, selection and
+// enumeration errors.
+#include "core/api/extract_images.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "api/driver_fixtures.h"
+#include "core/api/extract_pages.h"
+#include "core/converter/text_converter.h"
+#include "core/document/page_tree.h"
+
+namespace kordune {
+namespace {
+
+namespace fs = std::filesystem;
+using api_test::open_bytes;
+
+// JPEG data is written as stored, so any bytes will do for the checks here.
+constexpr std::string_view kJpegA = "\xff\xd8 first picture \xff\xd9";
+constexpr std::string_view kJpegB = "\xff\xd8 second picture \xff\xd9";
+
+// Page i draws the image XObject /Im<i> (object 10 + i) once, under its text "page i"; an
+// image given as empty data is left out of that page.
+std::string image_pages_pdf(const std::vector<std::string>& image_streams) {
+  testing::PdfBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t i = 0; i < image_streams.size(); ++i) kids += fmt::format("{} 0 R ", 20 + 2 * i);
+  b.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /MediaBox [0 0 612 792] >>", kids,
+                          image_streams.size()));
+  b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (std::size_t i = 0; i < image_streams.size(); ++i) {
+    const auto page = static_cast<std::uint32_t>(20 + 2 * i);
+    const auto image = static_cast<std::uint32_t>(10 + i);
+    std::string content = fmt::format("BT /F1 12 Tf 72 720 Td (page {}) Tj ET", i);
+    std::string xobjects;
+    if (!image_streams[i].empty()) {
+      content += fmt::format(" q 100 0 0 50 72 600 cm /Im{} Do Q", i);
+      xobjects = fmt::format("/XObject << /Im{} {} 0 R >>", i, image);
+      b.object(image, image_streams[i]);
+    }
+    b.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Contents {} 0 R /Resources << "
+                               "/Font << /F1 3 0 R >> {} >> >>",
+                               page + 1, xobjects));
+    b.stream(page + 1, "", content);
+  }
+  return b.build("/Root 1 0 R");
+}
+
+std::string stream_object(std::string_view entries, std::string_view data) {
+  return fmt::format("<< /Type /XObject /Subtype /Image {} /Length {} >>\nstream\n{}\nendstream",
+                     entries, data.size(), data);
+}
+
+std::string jpeg_image(std::string_view data) {
+  return stream_object("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                       "/Filter /DCTDecode",
+                       data);
+}
+
+// Flate data that is not zlib: the writer cannot decode it and writes no file.
+std::string broken_image() {
+  return stream_object("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                       "/Filter /FlateDecode",
+                       "junk");
+}
+
+class ImageDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           fmt::format("kordune-image-driver-{}-{}", ::getpid(),
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The files of `dir` with their contents, by name.
+  static std::vector<std::pair<std::string, std::string>> files_in(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      out.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+std::string page_text(const LTPage& page) {
+  TextConverter<StringWriter> converter(StringWriter(), "utf-8", 1, std::nullopt, false);
+  converter.receive_layout(page);
+  return converter.outfp().take();
+}
+
+// The names of the images inside the page's figures.
+std::vector<std::string> image_names(const LTPage& page) {
+  std::vector<std::string> names;
+  for (const LTItem& item : page.container.items) {
+    if (const LTFigure* figure = item.figure()) {
+      for (const LTItem& inner : figure->container.items) {
+        if (const LTImage* image = inner.get_if<LTImage>()) names.push_back(image->name);
+      }
+    }
+  }
+  return names;
+}
+
+TEST_F(ImageDriverTest, FilesNumberedAcrossPagesInPageOrder) {
+  auto doc = open_bytes(image_pages_pdf({jpeg_image(kJpegA), "", jpeg_image(kJpegB)}));
+  ASSERT_TRUE(doc);
+  auto pages = extract_pages_with_images_with_document(doc, ExtractOptions(), dir_ / "a" / "b");
+  ASSERT_TRUE(pages.has_value()) << pages.error().message();
+  ASSERT_EQ(pages->size(), 3u);
+  EXPECT_EQ(files_in(dir_ / "a" / "b"),
+            (std::vector<std::pair<std::string, std::string>>{{"Im0_1.jpg", std::string(kJpegA)},
+                                                              {"Im2_2.jpg", std::string(kJpegB)}}));
+  // The pages are those of the page driver, images and all.
+  auto plain = extract_pages_with_document(doc, ExtractOptions());
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_EQ(plain->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*pages)[i].pageid, static_cast<int>(i) + 1);
+    EXPECT_EQ(page_text((*pages)[i]), page_text((*plain)[i]));
+    EXPECT_EQ(image_names((*pages)[i]), image_names((*plain)[i]));
+  }
+  EXPECT_EQ(image_names((*pages)[0]), std::vector<std::string>{"Im0"});
+  EXPECT_EQ(page_text((*pages)[1]), "page 1\n\n\f");
+}
+
+TEST_F(ImageDriverTest, ImageThatCannotBeWrittenLeavesThePage) {
+  auto doc = open_bytes(image_pages_pdf({broken_image(), jpeg_image(kJpegA)}));
+  ASSERT_TRUE(doc);
+  auto pages = extract_pages_with_images_with_document(doc, ExtractOptions(), dir_);
+  ASSERT_TRUE(pages.has_value()) << pages.error().message();
+  ASSERT_EQ(pages->size(), 2u);
+  EXPECT_EQ(image_names((*pages)[0]), std::vector<std::string>{"Im0"});
+  // No file for the image that could not be decoded; the next one is written.
+  const auto files = files_in(dir_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].second, kJpegA);
+}
+
+TEST_F(ImageDriverTest, DirectoryRules) {
+  auto doc = open_bytes(image_pages_pdf({jpeg_image(kJpegA)}));
+  ASSERT_TRUE(doc);
+  // An existing directory is accepted (and its files stay, unless overwritten).
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "keep.txt") << "x";
+  ASSERT_TRUE(extract_pages_with_images_with_document(doc, ExtractOptions(), dir_).has_value());
+  EXPECT_EQ(files_in(dir_).size(), 2u);
+  // A path naming a regular file cannot be a directory.
+  auto blocked = extract_pages_with_images_with_document(doc, ExtractOptions(), dir_ / "keep.txt");
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error().kind(), PdfError::Kind::Io);
+  // An empty selection still creates the directory and gives no pages.
+  ExtractOptions none;
+  none.page_numbers = std::vector<std::size_t>{};
+  auto empty = extract_pages_with_images_with_document(doc, none, dir_ / "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(fs::is_directory(dir_ / "empty"));
+  EXPECT_TRUE(files_in(dir_ / "empty").empty());
+}
+
+TEST_F(ImageDriverTest, SelectionKeepsDocumentOrderAndPageIds) {
+  auto doc = open_bytes(
+      image_pages_pdf({jpeg_image(kJpegA), jpeg_image(kJpegB), jpeg_image(kJpegA)}));
+  ASSERT_TRUE(doc);
+  ExtractOptions options;
+  options.page_numbers = std::vector<std::size_t>{2, 0, 2, 9};
+  auto pages = extract_pages_with_images_with_document(doc, options, dir_);
+  ASSERT_TRUE(pages.has_value());
+  ASSERT_EQ(pages->size(), 2u);
+  EXPECT_EQ((*pages)[0].pageid, 1);
+  EXPECT_EQ((*pages)[1].pageid, 3);
+  EXPECT_EQ(files_in(dir_).front().first, "Im0_1.jpg");
+  EXPECT_EQ(files_in(dir_).back().first, "Im2_2.jpg");
+  options.maxpages = 1;
+  pages = extract_pages_with_images_with_document(doc, options, dir_ / "one");
+  ASSERT_TRUE(pages.has_value());
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ(files_in(dir_ / "one").size(), 1u);
+}
+
+// The document's pages, with the items numbered in `errors` replaced by errors.
+PageSource pages_with_errors(const PDFDocument& doc, std::vector<std::size_t> errors) {
+  auto pages = std::make_shared<PageIterator>(PDFPage::create_pages(doc));
+  return [pages, errors, number = std::size_t{0}]() mutable -> std::optional<Result<PDFPage>> {
+    std::optional<Result<PDFPage>> item = pages->next();
+    if (!item) return item;
+    const std::size_t n = number++;
+    if (std::find(errors.begin(), errors.end(), n) != errors.end()) {
+      return Result<PDFPage>(fail(PdfError::syntax_error("bad page")));
+    }
+    return item;
+  };
+}
+
+TEST_F(ImageDriverTest, EnumerationErrors) {
+  auto doc = open_bytes(
+      image_pages_pdf({jpeg_image(kJpegA), jpeg_image(kJpegB), jpeg_image(kJpegA)}));
+  ASSERT_TRUE(doc);
+  const auto run = [&](std::vector<std::size_t> errors, const ExtractOptions& options,
+                       const fs::path& dir) {
+    return extract_pages_with_images_from_pages(
+        *doc, SelectedPageIterator(pages_with_errors(*doc, errors), options), options, dir);
+  };
+  ExtractOptions only_one;
+  only_one.page_numbers = std::vector<std::size_t>{1};
+  auto pages = run({0}, only_one, dir_ / "skip");
+  ASSERT_TRUE(pages.has_value());
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ((*pages)[0].pageid, 2);
+  ExtractOptions first;
+  first.maxpages = 1;
+  pages = run({1}, first, dir_ / "first");
+  ASSERT_TRUE(pages.has_value());
+  EXPECT_EQ(pages->size(), 1u);
+  // A selected page that cannot be built fails the call; the files written before it stay.
+  pages = run({2}, ExtractOptions(), dir_ / "fail");
+  ASSERT_FALSE(pages.has_value());
+  EXPECT_EQ(pages.error().message(), "PDF syntax error: bad page");
+  EXPECT_EQ(files_in(dir_ / "fail").size(), 2u);
+}
+
+}  // namespace
+}  // namespace kordune
