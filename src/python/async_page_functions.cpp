@@ -1,9 +1,9 @@
 // async_runtime_poc, extract_pages_async and extract_pages_async_from_document. They keep the
 // interpreter lock throughout: they only start streams, whose work runs on the streams' threads.
-#include <cstddef>
-#include <optional>
+#include <array>
+#include <span>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/api/extract_pages.h"
 #include "core/api/page_stream.h"
@@ -11,59 +11,61 @@
 #include "python/detail/args.h"
 #include "python/detail/async_runtime.h"
 #include "python/detail/errors.h"
+#include "python/detail/extract_args.h"
 #include "python/detail/pdf_input.h"
-#include "python/detail/stream_exit_hook.h"
 #include "python/py_document.h"
-#include "python/py_la_params.h"
 
 namespace kordune::python {
 namespace {
 
+using Args = PyObject* const*;
+
 constexpr const char* kFailed = "Failed to extract pages: ";
 
-// The options after `password`, converted in signature order.
-ExtractOptions options_from(std::string password, py::handle page_numbers, py::handle maxpages,
-                            py::handle caching, py::handle laparams) {
-  ExtractOptions options;
-  options.password = std::move(password);
-  options.page_numbers = arg<std::optional<std::vector<std::size_t>>>(page_numbers, "page_numbers");
-  options.maxpages = arg<std::size_t>(maxpages, "maxpages");
-  options.caching = arg<bool>(caching, "caching");
-  options.laparams = laparams_arg(laparams, "laparams");
-  return options;
+PyObject* async_runtime_poc(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> py::object {
+    bind_args<0>("async_runtime_poc", {}, 0, args, nargs, kwnames);
+    return resolve_on_runtime(running_loop(), py::int_(42));
+  });
 }
 
-py::object async_runtime_poc() { return resolve_on_runtime(running_loop(), py::int_(42)); }
-
-py::object extract_pages_async(py::object data, py::object password, py::object page_numbers,
-                               py::object maxpages, py::object caching, py::object laparams) {
-  ExtractOptions options = options_from(arg<std::string>(password, "password"), page_numbers,
-                                        maxpages, caching, laparams);
-  ensure_stream_exit_hook();
-  Result<PageStream> stream;
-  {
-    // The caller's buffer is let go when this block ends: the stream reads its own copy.
-    PdfInput input = PdfInput::from_py(data);
-    stream = extract_pages_stream(input.bytes().span(), options);
-  }
-  if (!stream) raise_pdf_error(kFailed, stream.error());
-  return start_async_page_stream(std::move(*stream));
+PyObject* extract_pages_async(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> py::object {
+    const auto slots = bind_args<6>(
+        "extract_pages_async",
+        {"data", "password", "page_numbers", "maxpages", "caching", "laparams"}, 1, args, nargs,
+        kwnames);
+    ExtractOptions options =
+        extract_options(selection_args(std::span<PyObject* const>(slots).subspan(1)));
+    // The stream reads a copy of its own, so the caller's buffer is let go right away.
+    Result<PageStream> stream = [&] {
+      PdfInput input = PdfInput::from_py(slots[0]);
+      return extract_pages_stream(input.bytes().span(), options);
+    }();
+    if (!stream) raise_pdf_error(kFailed, stream.error());
+    return start_async_page_stream(std::move(*stream));
+  });
 }
 
-py::object extract_pages_async_from_document(py::object doc, py::object page_numbers,
-                                             py::object maxpages, py::object caching,
-                                             py::object laparams) {
-  const PDFDocument::Ptr* document = core_document_of(doc);
-  if (document == nullptr) {
-    raise_type("argument 'doc': '" + type_name_of(doc) +
-               "' object cannot be converted to 'PDFDocument'");
-  }
-  ExtractOptions options = options_from("", page_numbers, maxpages, caching, laparams);
-  ensure_stream_exit_hook();
-  // The stream shares the document as it is: no second opening, so its password plays no part.
-  Result<PageStream> stream = extract_pages_stream_from_doc(*document, options);
-  if (!stream) raise_pdf_error(kFailed, stream.error());
-  return start_async_page_stream(std::move(*stream));
+PyObject* extract_pages_async_from_document(PyObject*, Args args, Py_ssize_t nargs,
+                                            PyObject* kwnames) {
+  return guarded([&]() -> py::object {
+    const auto slots =
+        bind_args<5>("extract_pages_async_from_document",
+                     {"doc", "page_numbers", "maxpages", "caching", "laparams"}, 1, args, nargs,
+                     kwnames);
+    const PDFDocument::Ptr* doc = core_document_of(slots[0]);
+    if (doc == nullptr) {
+      raise_type("argument 'doc': '" + type_name_of(slots[0]) +
+                 "' object cannot be converted to 'PDFDocument'");
+    }
+    // No password slot: the document is used as it was opened.
+    const std::array<PyObject*, 5> selection = {nullptr, slots[1], slots[2], slots[3], slots[4]};
+    ExtractOptions options = extract_options(selection_args(selection));
+    Result<PageStream> stream = extract_pages_stream_from_doc(*doc, options);
+    if (!stream) raise_pdf_error(kFailed, stream.error());
+    return start_async_page_stream(std::move(*stream));
+  });
 }
 
 constexpr const char* kPocDoc =
@@ -82,15 +84,10 @@ constexpr const char* kFromDocumentDoc =
 
 void add_async_page_stream(ModuleBuilder& builder) {
   add_async_page_stream_class(builder);
-  builder.def("async_runtime_poc", &async_runtime_poc, kPocDoc);
-  builder.def("extract_pages_async", &extract_pages_async, kExtractDoc, py::arg("data"),
-              py::arg("password") = "", py::arg("page_numbers") = py::none(),
-              py::arg("maxpages") = 0, py::arg("caching") = true,
-              py::arg("laparams") = py::none());
-  builder.def("extract_pages_async_from_document", &extract_pages_async_from_document,
-              kFromDocumentDoc, py::arg("doc"), py::arg("page_numbers") = py::none(),
-              py::arg("maxpages") = 0, py::arg("caching") = true,
-              py::arg("laparams") = py::none());
+  builder.def_fastcall("async_runtime_poc", &async_runtime_poc, kPocDoc);
+  builder.def_fastcall("extract_pages_async", &extract_pages_async, kExtractDoc);
+  builder.def_fastcall("extract_pages_async_from_document", &extract_pages_async_from_document,
+                       kFromDocumentDoc);
 }
 
 }  // namespace kordune::python

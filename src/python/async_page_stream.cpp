@@ -10,7 +10,6 @@
 #include "python/detail/async_runtime.h"
 #include "python/detail/errors.h"
 #include "python/detail/handoff_queue.h"
-#include "python/detail/stream_exit_hook.h"
 #include "python/py_layout_page.h"
 
 namespace kordune::python {
@@ -144,10 +143,11 @@ class PageWaiter final : public PageQueue::Taker {
         future_(std::move(future)) {}
 
   void serve(std::optional<PageResult> entry) override {
-    // Served once: what it holds moves on, so nothing Python is dropped on this thread.
-    auto delivery =
-        std::make_shared<Delivery>(std::move(source_), std::move(entry), std::move(future_));
-    runtime_.post([delivery, loop = std::move(loop_)]() mutable {
+    // Served once: what it holds moves on, and this thread keeps no share of it, so nothing
+    // Python is ever dropped here.
+    runtime_.post([delivery = std::make_shared<Delivery>(std::move(source_), std::move(entry),
+                                                         std::move(future_)),
+                   loop = std::move(loop_)]() mutable {
       py::object callback = py::cpp_function([delivery] { delivery->run(); });
       // A closed loop refuses it; the delivery's turn then ends as it is dropped, the entry
       // going back to the queue.
@@ -238,7 +238,6 @@ PyAsyncPageStream::~PyAsyncPageStream() {
 }
 
 py::object start_async_page_stream(PageStream core) {
-  ensure_stream_exit_hook();
   auto source = std::make_shared<AsyncPageSource>();
   source->core = core.pipeline();
   auto stream = std::make_shared<PageStream>(std::move(core));

@@ -230,6 +230,7 @@ FACTORIES = {
     "CCITTG4Parser": lambda: _cycle(_kordune.CCITTG4Parser(8)),
     "CCITTFaxDecoder": _fax_decoder,
     "ImageWriter": _image_writer,
+    "AsyncPageStream": lambda: _cycle(_kordune.extract_pages_async(PDF)),
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}

@@ -10,14 +10,13 @@
 #include <thread>
 #include <utility>
 
-#include "python/detail/stream_exit_hook.h"
-
 namespace kordune::python {
 namespace {
 
 constexpr std::size_t kRuntimeThreads = 2;
 
 std::atomic<std::size_t> g_started_threads{0};
+std::atomic<std::size_t> g_left_unreleased{0};
 // Written once under the interpreter lock; never freed.
 AsyncRuntime* g_runtime = nullptr;
 
@@ -42,9 +41,15 @@ LockedRef& LockedRef::operator=(LockedRef&& other) noexcept {
 
 void LockedRef::reset() noexcept {
   if (object_ == nullptr) return;
-  if (PyGILState_Check()) Py_DECREF(object_);
+  if (PyGILState_Check()) {
+    Py_DECREF(object_);
+  } else {
+    g_left_unreleased.fetch_add(1);
+  }
   object_ = nullptr;
 }
+
+std::size_t LockedRef::left_unreleased() { return g_left_unreleased.load(); }
 
 struct AsyncRuntime::State {
   std::mutex mutex;
@@ -57,8 +62,7 @@ struct AsyncRuntime::State {
 
 AsyncRuntime& AsyncRuntime::instance() {
   if (g_runtime == nullptr) {
-    // First use, under the interpreter lock: the exit hook goes in before any thread exists.
-    ensure_stream_exit_hook();
+    // First use, under the interpreter lock.
     auto* runtime = new AsyncRuntime();
     runtime->start();
     if (g_started_threads.load() == 0) {

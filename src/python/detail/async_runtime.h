@@ -39,6 +39,10 @@ class LockedRef {
   py::handle get() const { return object_; }
   void reset() noexcept;
 
+  // How many references were dropped without the lock and left (for the tests: outside the
+  // interpreter's exit, none may be).
+  static std::size_t left_unreleased();
+
  private:
   PyObject* object_ = nullptr;
 };
@@ -47,8 +51,8 @@ class AsyncRuntime {
  public:
   using Task = std::move_only_function<void()>;
 
-  // The runtime, started by the first call, which must hold the interpreter lock (it also
-  // arranges the close at interpreter exit).
+  // The runtime, started by the first call, which must hold the interpreter lock. RuntimeError
+  // "failed to spawn thread" when no thread can be started.
   static AsyncRuntime& instance();
   // The number of runtime threads started so far (0 until first use).
   static std::size_t started_threads();
@@ -57,8 +61,8 @@ class AsyncRuntime {
   // Never blocks on the lock itself, so any thread may post.
   void post(Task task);
 
-  // Interpreter exit: waits for the task in progress on each thread (the caller must not hold
-  // the interpreter lock), then keeps every later task from running.
+  // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
+  // (the caller must not hold the interpreter lock), then keeps every later task from running.
   static void close_if_started();
 
  private:

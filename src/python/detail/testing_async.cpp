@@ -1,5 +1,6 @@
 // Probes of the asynchronous page stream: a stream over scripted pages (with delays and
 // errors, which real documents cannot give on demand), and the counts of its queue and threads.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,9 @@
 
 namespace kordune::python::testing {
 namespace {
+
+// Scripted page jobs run so far (a dropped stream stops computing pages).
+std::atomic<std::size_t> g_computed{0};
 
 // One scripted page: after `delay` seconds on a worker, the empty page `pageid` or the error.
 struct ScriptedPage {
@@ -50,6 +54,7 @@ py::object scripted_page_stream(py::handle script, std::size_t threads) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   PositionJob<LTPage> job = [pages](PageArena&, std::size_t position) -> Result<LTPage> {
     const ScriptedPage& page = (*pages)[position];
+    g_computed.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::duration<double>(page.delay));
     if (page.error) return fail(PdfError::decode_error(page.message));
     return LTPage(page.pageid, {0, 0, 612, 792}, 0.0);
@@ -64,9 +69,14 @@ py::object scripted_page_stream(py::handle script, std::size_t threads) {
 void add_async_hooks(py::module_& hooks) {
   hooks.def("scripted_page_stream", &scripted_page_stream, py::arg("script"),
             py::arg("threads") = 1);
+  hooks.def(
+      "scripted_pages_computed",
+      [](bool reset) { return reset ? g_computed.exchange(0) : g_computed.load(); },
+      py::arg("reset") = false);
   hooks.def("async_stream_queued", &queued_pages, py::arg("stream"));
   hooks.def("live_stream_threads", [] { return StreamRegistry::instance().live_count(); });
   hooks.def("async_runtime_threads", &AsyncRuntime::started_threads);
+  hooks.def("async_refs_left_unreleased", &LockedRef::left_unreleased);
 }
 
 }  // namespace kordune::python::testing
