@@ -132,7 +132,8 @@ class Delivery {
 };
 
 // A pending __anext__ in the queue's line. Served on whichever thread makes its turn come (the
-// forwarding thread, or a loop's thread that ended a turn); it only posts to the run time.
+// forwarding thread, or a loop's thread that ended a turn or asked for a queued page); it only
+// hands the scheduling of its delivery to the run time.
 class PageWaiter final : public PageQueue::Taker {
  public:
   PageWaiter(AsyncRuntime& runtime, std::shared_ptr<AsyncPageSource> source, py::object loop,
@@ -145,7 +146,7 @@ class PageWaiter final : public PageQueue::Taker {
   void serve(std::optional<PageResult> entry) override {
     // Served once: what it holds moves on, and this thread keeps no share of it, so nothing
     // Python is ever dropped here.
-    runtime_.post([delivery = std::make_shared<Delivery>(std::move(source_), std::move(entry),
+    runtime_.dispatch([delivery = std::make_shared<Delivery>(std::move(source_), std::move(entry),
                                                          std::move(future_)),
                    loop = std::move(loop_)]() mutable {
       py::object callback = py::cpp_function([delivery] { delivery->run(); });

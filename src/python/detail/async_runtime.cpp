@@ -96,6 +96,25 @@ void AsyncRuntime::post(Task task) {
   if (!state_->closed) state_->ready.notify_one();
 }
 
+void AsyncRuntime::dispatch(Task task) {
+  if (PyGILState_Check()) {
+    bool closed;
+    {
+      std::lock_guard lock(state_->mutex);
+      closed = state_->closed;
+    }
+    if (!closed) {
+      try {
+        task();
+      } catch (...) {
+        // As on a runtime thread: a task handles its own errors, and a stray one is dropped.
+      }
+      return;
+    }
+  }
+  post(std::move(task));
+}
+
 void AsyncRuntime::run_thread() {
   for (;;) {
     Task task;

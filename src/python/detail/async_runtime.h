@@ -5,7 +5,8 @@
 // A computation here is a short task that needs the interpreter lock: it schedules a callback on
 // an event loop's thread with `call_soon_threadsafe`, which then completes the loop's future.
 // Tasks never wait for pages (a stream's hand-off queue calls them when an item is ready), so two
-// threads serve any number of streams, and no thread ever polls.
+// threads serve any number of streams, and no thread ever polls. A task that becomes ready on a
+// thread already holding the lock (a loop's thread) runs there, which saves two thread switches.
 //
 // At interpreter exit the runtime closes: tasks still queued or posted later are neither run nor
 // destroyed (they may hold Python references, which can no longer be released).
@@ -60,6 +61,10 @@ class AsyncRuntime {
   // Runs `task` on a runtime thread that holds the interpreter lock, and destroys it there.
   // Never blocks on the lock itself, so any thread may post.
   void post(Task task);
+
+  // As post(), but a caller that already holds the interpreter lock (an event loop's own thread)
+  // runs `task` at once instead of waking a runtime thread and handing it the lock.
+  void dispatch(Task task);
 
   // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
   // (the caller must not hold the interpreter lock), then keeps every later task from running.
