@@ -3,6 +3,8 @@
 // properties take precedence over those entries in attribute access.
 #include "python/py_layout_objects.h"
 
+#include <initializer_list>
+
 #include "python/detail/args.h"
 #include "python/detail/lossy_text.h"
 
@@ -39,10 +41,37 @@ struct Keys {
   PyObject* bits = intern("bits");
   PyObject* colorspace = intern("colorspace");
 
+  // The entries of each kind of object, in their order, all None: a new object's dictionary
+  // starts as a copy of one (a copy of a dict of the right size is one block copy), and every
+  // entry is then replaced in place instead of being inserted.
+  PyObject* box_entries = entries({x0, y0, x1, y1, width, height, bbox});
+  PyObject* char_entries = entries({x0, y0, x1, y1, width, height, bbox, adv, size, fontname,
+                                    matrix, upright, mcid, tag, text, non_stroking_color,
+                                    stroking_color});
+  PyObject* anno_entries = entries({text});
+  PyObject* rect_entries = entries({x0, y0, x1, y1, width, height, bbox, linewidth, stroke, fill,
+                                    non_stroking_color, stroking_color});
+  PyObject* line_entries = entries({x0, y0, x1, y1, width, height, bbox, pts, linewidth, stroke,
+                                    fill, non_stroking_color, stroking_color});
+  PyObject* curve_entries = entries({x0, y0, x1, y1, width, height, bbox, pts, linewidth, stroke,
+                                     fill, evenodd, non_stroking_color, stroking_color});
+  PyObject* image_entries = entries({x0, y0, x1, y1, width, height, bbox, name, srcsize,
+                                     imagemask, bits, colorspace});
+  PyObject* figure_entries = entries({x0, y0, x1, y1, width, height, bbox, name, matrix});
+
   static PyObject* intern(const char* text) {
     PyObject* key = PyUnicode_InternFromString(text);
     if (!key) throw py::error_already_set();
     return key;
+  }
+
+  static PyObject* entries(std::initializer_list<PyObject*> names) {
+    PyObject* dict = PyDict_New();
+    if (!dict) throw py::error_already_set();
+    for (PyObject* name : names) {
+      if (PyDict_SetItem(dict, name, Py_None) != 0) throw py::error_already_set();
+    }
+    return dict;
   }
 };
 
@@ -51,15 +80,17 @@ const Keys& keys() {
   return *kKeys;
 }
 
-// Writes entries into the instance dictionary of a new object, in the order written.
+// Writes the entries of a new object into its instance dictionary, which takes the order of
+// `entries` (one of the Keys templates); every key set must be one of them.
 class DictWriter {
  public:
-  explicit DictWriter(const py::object& object)
+  DictWriter(const py::object& object, PyObject* entries)
       : dict_(py::reinterpret_steal<py::object>(PyObject_GenericGetDict(object.ptr(), nullptr))) {
     if (!dict_) throw py::error_already_set();
     if (!PyDict_Check(dict_.ptr())) {
       raise_type("'" + type_name_of(dict_) + "' object cannot be converted to 'PyDict'");
     }
+    if (PyDict_Update(dict_.ptr(), entries) != 0) throw py::error_already_set();
   }
 
   void set(PyObject* key, const py::object& value) {
@@ -96,7 +127,7 @@ py::object make(PyLTChar value) {
   const LTChar& c = *value.node;
   py::object object = py::cast(std::move(value));
   const Keys& k = keys();
-  DictWriter dict(object);
+  DictWriter dict(object, k.char_entries);
   dict.set_box(c.component);
   dict.set(k.adv, py::float_(c.adv));
   dict.set(k.size, py::float_(c.size));
@@ -114,7 +145,7 @@ py::object make(PyLTChar value) {
 py::object make(PyLTAnno value) {
   py::str text = text_to_py(value.node->text);
   py::object object = py::cast(std::move(value));
-  DictWriter(object).set(keys().text, text);
+  DictWriter(object, keys().anno_entries).set(keys().text, text);
   return object;
 }
 
@@ -123,14 +154,14 @@ template <class Value>
 py::object make_boxed(Value value) {
   const LTComponent box = value.box();
   py::object object = py::cast(std::move(value));
-  DictWriter(object).set_box(box);
+  DictWriter(object, keys().box_entries).set_box(box);
   return object;
 }
 
 py::object make(PyLTLine value) {
   const LTLine& line = *value.node;
   py::object object = py::cast(std::move(value));
-  DictWriter dict(object);
+  DictWriter dict(object, keys().line_entries);
   dict.set_box(line.box());
   py::list pts;
   pts.append(point_to_py(line.p0()));
@@ -143,7 +174,7 @@ py::object make(PyLTLine value) {
 py::object make(PyLTRect value) {
   const LTRect& rect = *value.node;
   py::object object = py::cast(std::move(value));
-  DictWriter dict(object);
+  DictWriter dict(object, keys().rect_entries);
   dict.set_box(rect.box());
   dict.set_paint(rect.curve, false);
   return object;
@@ -152,7 +183,7 @@ py::object make(PyLTRect value) {
 py::object make(PyLTCurve value) {
   const LTCurve& curve = *value.node;
   py::object object = py::cast(std::move(value));
-  DictWriter dict(object);
+  DictWriter dict(object, keys().curve_entries);
   dict.set_box(curve.box());
   dict.set(keys().pts, points_to_py(curve.pts));
   dict.set_paint(curve, true);
@@ -163,7 +194,7 @@ py::object make(PyLTImage value) {
   const LTImage& image = *value.node;
   py::object object = py::cast(std::move(value));
   const Keys& k = keys();
-  DictWriter dict(object);
+  DictWriter dict(object, k.image_entries);
   dict.set_box(image.box());
   dict.set(k.name, text_to_py(image.name));
   dict.set(k.srcsize, srcsize_to_py(image.srcsize));
@@ -176,7 +207,7 @@ py::object make(PyLTImage value) {
 py::object make(PyLTFigure value) {
   const LTFigure& figure = *value.node;
   py::object object = py::cast(std::move(value));
-  DictWriter dict(object);
+  DictWriter dict(object, keys().figure_entries);
   dict.set_box(figure.box());
   dict.set(keys().name, text_to_py(figure.name));
   dict.set(keys().matrix, matrix_to_py(figure.matrix));

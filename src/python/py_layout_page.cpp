@@ -11,10 +11,29 @@ namespace {
 
 constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 
-py::object next_child(PyLTPageIter& self) {
-  if (self.index >= child_count(self.children)) throw py::stop_iteration();
-  // The index moves first: when making this object fails, the next call goes on after it.
-  return object_of_child(self.children, self.index++);
+// tp_iternext: the next child as a new object; null without an error at the end.
+PyObject* next_child(PyObject* self) {
+  try {
+    PyLTPageIter& it = value_of<PyLTPageIter>(self);
+    if (it.index >= child_count(it.children)) return nullptr;
+    // The index moves first: when making this object fails, the next call goes on after it.
+    return object_of_child(it.children, it.index++).release().ptr();
+  } catch (py::error_already_set& error) {
+    error.restore();
+  } catch (py::builtin_exception& error) {
+    error.set_error();
+  } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+  }
+  return nullptr;
+}
+
+// Iteration through the type's own slots: a step costs no method lookup or argument binding.
+py::custom_type_setup iterator_slots() {
+  return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
+    heap_type->ht_type.tp_iter = PyObject_SelfIter;
+    heap_type->ht_type.tp_iternext = next_child;
+  });
 }
 
 std::string page_repr(const PyLTPage& self) {
@@ -35,15 +54,7 @@ LTPage py_ltpage_to_core(const PyLTPage& page) { return *page.core; }
 void add_ltpage_class(ModuleBuilder& builder) {
   // Handed out by the __iter__ of pages, figures, text lines and text boxes only.
   py::class_<PyLTPageIter> iter(builder.module(), "PyLTPageIter", py::is_final(),
-                                "Iterator over LTPage items");
-  iter.def(
-      "__iter__",
-      [](py::object self) {
-        value_of<PyLTPageIter>(self);
-        return self;
-      },
-      "__iter__(self)\n--\n\n");
-  iter.def("__next__", &next_child, "__next__(self)\n--\n\n");
+                                iterator_slots(), "Iterator over LTPage items");
   forbid_weak_references(iter);
   builder.add_hidden_class(std::move(iter));
 

@@ -25,8 +25,8 @@ CASES = [
     (k.LTChar.__repr__, "(self)"),
     (k.LTAnno.__repr__, "(self)"),
     (k.LTPage.__repr__, "(self)"),
-    (ITER_TYPE.__iter__, "(self)"),
-    (ITER_TYPE.__next__, "(self)"),
+    (ITER_TYPE.__iter__, "(self, /)"),
+    (ITER_TYPE.__next__, "(self, /)"),
 ] + [
     (getattr(getattr(k, name), method), "(self)")
     for name in ("LTPage", "LTFigure", "LTTextLineHorizontal", "LTTextLineVertical",
@@ -53,6 +53,14 @@ def test_bound_methods():
     assert str(inspect.signature(k.LTLine(1, []).__repr__)) == "()"
 
 
-def test_get_text_refuses_a_receiver_of_another_class():
-    with pytest.raises(TypeError, match="LTChar"):
-        k.LTChar.get_text(k.LTAnno(" "))
+@pytest.mark.parametrize("call, expected", [
+    (lambda anno: k.LTChar.get_text(anno), "LTChar"),
+    (lambda anno: k.LTLine.__repr__(anno), "LTLine"),
+    (lambda anno: k.LTPage.__len__(anno), "LTPage"),
+    (lambda anno: k.LTCurve.linewidth.__get__(anno), "LTCurve"),
+    (lambda anno: k.LTRect.original_path.__set__(anno, None), "LTRect"),
+    (lambda anno: ITER_TYPE.__next__(anno), "PyLTPageIter"),
+])
+def test_members_refuse_a_receiver_of_another_class(call, expected):
+    with pytest.raises(TypeError, match=expected):
+        call(k.LTAnno(" "))

@@ -81,3 +81,57 @@ def test_tag_from_py(value, name):
 def test_tag_from_py_errors(value):
     with pytest.raises(TypeError, match="cannot be converted to 'PyString'"):
         _testing.tag_name(value)
+
+
+class Raising:
+    """A value whose every conversion fails with an unusual error."""
+
+    def __float__(self):
+        raise ZeroDivisionError("no float")
+
+    def __index__(self):
+        raise ZeroDivisionError("no index")
+
+
+class LyingSequence:
+    """Reports more items than it has."""
+
+    def __len__(self):
+        return 1 << 40
+
+    def __getitem__(self, i):
+        if i < 2:
+            return (float(i), 0.0)
+        raise IndexError(i)
+
+
+def random_value(rng, depth=0):
+    atoms = [None, 0, -1, 2.5, float("nan"), True, "", "m", "ml", b"", b"\x01", object(),
+             Raising(), LyingSequence(), {}, range(2)]
+    if depth > 3 or rng.random() < 0.4:
+        return rng.choice(atoms)
+    items = [random_value(rng, depth + 1) for _ in range(rng.randrange(4))]
+    return tuple(items) if rng.random() < 0.6 else items
+
+
+def test_parsers_never_fail_otherwise_on_random_values():
+    import random
+    from _kordune import LTCurve
+    rng = random.Random(23)
+    for _ in range(1500):
+        value = random_value(rng)
+        color = _testing.parse_color(value)
+        assert color is None or all(isinstance(c, float) for c in color)
+        _testing.parse_dashing(value)
+        try:
+            _testing.parse_original_path(value)
+        except (TypeError, ValueError, ZeroDivisionError):
+            pass
+        try:
+            _testing.tag_name(value)
+        except TypeError:
+            pass
+        try:
+            LTCurve(1, value, stroking_color=value, dashing=value)
+        except (TypeError, ValueError, ZeroDivisionError):
+            pass
