@@ -11,10 +11,17 @@ Speed, in pages per second, all runs in this one invocation (best of --rounds):
   - ours, 1 worker: one kordune_text process over all files, pinned to one CPU (taskset);
   - ours, all cores: the same process with the whole CPU affinity (files one after another,
     each on every worker);
+  - Python, 1 worker and all cores: one python3 process calling _kordune.extract_text_from_path
+    on every file (interpreter start and module import included), pinned likewise;
   - pdftotext serial: one process per file, one after another;
   - pdftotext on all cores: one process per file, as many at once as there are CPUs.
 Each is wall time of the whole run, process start included. The ratios ours / pdftotext are
 what to read; the machine's load average is printed because it is shared.
+
+Python layer overhead: the time spent inside extract_text_from_path calls (and inside
+extract_text on bytes already read) over kordune_text's own time for opening and extracting the
+same files (the C++ driver alone), with one worker and all cores; and whether the Python text
+equals the C++ driver's byte for byte.
 
 Memory: the peak resident set of our process with 1 worker and with all, and the increase per
 added worker; pdftotext's largest peak for comparison.
@@ -181,6 +188,50 @@ def ours(tool, files, out_dir, cpus):
     return seconds, peak, err.splitlines()
 
 
+PYTHON_RUN = """
+import pathlib, sys, time
+import _kordune
+out_dir, road = pathlib.Path(sys.argv[1]), sys.argv[2]
+total = 0.0
+for path in sys.argv[3:]:
+    if road == "bytes":
+        with open(path, "rb") as f:
+            data = f.read()
+        start = time.perf_counter()
+        text = _kordune.extract_text(data)
+    else:
+        start = time.perf_counter()
+        text = _kordune.extract_text_from_path(path)
+    total += time.perf_counter() - start
+    (out_dir / (pathlib.Path(path).name + ".txt")).write_bytes(text.encode("utf-8"))
+print(f"total {total:.6f}", file=sys.stderr)
+"""
+
+
+def ours_python(module_dir, files, out_dir, cpus, road):
+    """One python3 process calling extract_text_from_path (road "path") or extract_text on the
+    file's bytes (road "bytes") for every file; (wall seconds, peak KiB, seconds in calls)."""
+    out_dir.mkdir(parents=True, exist_ok=True)
+    cmd = [sys.executable, "-c", PYTHON_RUN, str(out_dir), road] + files
+    if cpus is not None:
+        cmd = ["taskset", "-c", cpus] + cmd
+    env = {**os.environ, "PYTHONPATH": str(module_dir)}
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            env=env)
+    err = proc.stderr.read()
+    peak = wait_child(proc)
+    seconds = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit(f"python extract_text failed:\n{err}")
+    return seconds, peak, float(err.split()[-1])
+
+
+def driver_seconds(result):
+    """kordune_text's own seconds of opening and extracting (its last stderr line)."""
+    return float(result[2][-1].split()[2])
+
+
 def pdftotext_one(path, out_dir):
     out = out_dir / (Path(path).name + ".txt")
     proc = subprocess.Popen(["pdftotext", "-enc", "UTF-8", path, str(out)],
@@ -304,6 +355,21 @@ def report_speed(files, work, best, n, rounds, load_before, load_after):
     print(f"  ours, {n} workers / ours, 1 worker:           "
           f"{rate['oursN'] / rate['ours1']:.2f}")
     print(f"  same text with 1 worker and {n}: {'yes' if same else 'NO'}")
+    if "py1" in best:
+        print(f"  python extract_text_from_path, 1 worker  {rate['py1']:8.1f} pages/s")
+        print(f"  python extract_text_from_path, {n} workers  {rate['pyN']:8.1f} pages/s")
+        print(f"  ratio python 1 worker / pdftotext serial:     {rate['py1'] / rate['popS']:.2f}")
+        print(f"  ratio python all cores / pdftotext all cores: {rate['pyN'] / rate['popN']:.2f}")
+        for label, key, driver in (("path, 1 worker", "py1", "ours1"),
+                                   (f"path, {n} workers", "pyN", "oursN"),
+                                   ("bytes, 1 worker", "pyB1", "ours1"),
+                                   (f"bytes, {n} workers", "pyBN", "oursN")):
+            ratio = best[key][2] / driver_seconds(best[driver])
+            print(f"  Python layer / C++ driver, time in calls ({label}): {ratio:.3f}")
+        same_py = all((work / key / (Path(f).name + ".txt")).read_bytes() ==
+                      (work / "ours1" / (Path(f).name + ".txt")).read_bytes()
+                      for f in files for key in ("py1", "pyN", "pyB1", "pyBN"))
+        print(f"  Python text equals the C++ driver's: {'yes' if same_py else 'NO'}")
     peak1, peakn = best["ours1"][1], best["oursN"][1]
     print(f"  peak RSS: ours 1 worker {peak1 / 1024:.1f} MiB, {n} workers "
           f"{peakn / 1024:.1f} MiB ({(peakn - peak1) / 1024 / max(1, n - 1):.1f} MiB per "
@@ -327,6 +393,13 @@ def main():
     run(["cmake", "--build", str(build), "--target", "kordune_text"], stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     tool = build / "tools/kordune_text"
+    # The Python module, when the build has it (KORDUNE_PYTHON).
+    module_dir = build / "src/python"
+    with_python = subprocess.run(["cmake", "--build", str(build), "--target", "_kordune"],
+                                 stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL).returncode == 0
+    if not with_python:
+        print("no Python module in this build: Python figures skipped", file=sys.stderr)
     data = ROOT / "build/bench-data"
     files = args.files or ([f for f in DEBIAN_DOCS if os.path.exists(f)] +
                            generated_documents(data))
@@ -346,6 +419,11 @@ def main():
             if args.rounds > 0:
                 results["oursN"] = ours(tool, files, work / "oursN", None)
                 results["popN"] = pdftotext_parallel(files, work / "popN", n)
+                if with_python:
+                    for key, cpus, road in (("py1", first_cpu, "path"), ("pyN", None, "path"),
+                                            ("pyB1", first_cpu, "bytes"),
+                                            ("pyBN", None, "bytes")):
+                        results[key] = ours_python(module_dir, files, work / key, cpus, road)
             for key, value in results.items():
                 if key not in best or value[0] < best[key][0]:
                     best[key] = value
@@ -353,6 +431,7 @@ def main():
         if args.rounds > 0:
             report_speed(files, work, best, n, args.rounds, load_before, load_after)
 
+        data.mkdir(parents=True, exist_ok=True)
         eligible = eligibility(files, data / "eligibility.json", n)
 
         rows = compare_texts(files, work / "ours1", work / "pop", eligible)

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Sets everything up (Debian and Python packages, the engine, the installed module), then runs
-# the main job: page count, media boxes and labels of the PDFs given (files or folders), or of
-# the Debian documentation PDFs when none is given.
-#   scripts/run.sh [PATH...] [--password PASSWORD]
+# the main job: the text of the PDFs given (files or folders), or of the Debian documentation
+# PDFs when none is given.
+#   scripts/run.sh [PATH...] [--pages LIST] [--password PASSWORD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-if [ $# -eq 0 ]; then
-  set --
+paths=()
+options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --pages | --password) options+=("$1" "${2-}"); shift; [ $# -gt 0 ] && shift ;;
+    -*) options+=("$1"); shift ;;
+    *) paths+=("$1"); shift ;;
+  esac
+done
+if [ ${#paths[@]} -eq 0 ]; then
   for candidate in /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf \
                    /usr/share/doc/libtasn1-doc/libtasn1.pdf \
                    /usr/share/doc/camlidl/camlidl-1.04.doc.pdf; do
-    [ -f "$candidate" ] && set -- "$@" "$candidate"
+    [ -f "$candidate" ] && paths+=("$candidate")
   done
-  if [ $# -eq 0 ]; then
+  if [ ${#paths[@]} -eq 0 ]; then
     mkdir -p build
     qpdf --empty build/sample.pdf
-    set -- build/sample.pdf
+    paths=(build/sample.pdf)
   fi
 fi
-exec python3 tools/pdf_summary.py "$@"
+exec python3 tools/pdf_text.py "${paths[@]}" "${options[@]}"

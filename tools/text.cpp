@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     if (out_dir.empty()) {
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
-      const auto path =
-          std::filesystem::path(out_dir) / (std::filesystem::path(file).filename().string() + ".txt");
-      std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+      const std::filesystem::path name = std::filesystem::path(file).filename();
+      std::ofstream(std::filesystem::path(out_dir) / (name.string() + ".txt"), std::ios::binary)
+          .write(text.data(), static_cast<std::streamsize>(text.size()));
     }
   }
   rusage usage_info{};

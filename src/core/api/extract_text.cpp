@@ -75,11 +75,13 @@ Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPage
   const PDFDocument* document = &doc;
   const auto job = [&](PageArena& arena, std::size_t position) -> Result<std::string> {
     const SelectedPage& page = selected[position];
-    LTPage layout = KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching, document));
+    LTPage layout =
+        KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching, document));
     return render_page_text(std::move(layout), laparams);
   };
   pipeline->add_senders(workers);
-  // The workers borrow `selected`, `laparams` and the document: the pool joins them before those go.
+  // The workers borrow `selected`, `laparams` and the document; the pool joins them before
+  // those go, and the stream (declared after the pool) cancels them first on an early return.
   WorkerPool pool = KD_TRY(WorkerPool::start(
       workers, [&] { run_pipeline_worker(*pipeline, job); }, [&] { pipeline->cancel(); }));
   OrderedStream<std::string> stream(pipeline, std::move(order));

@@ -1,7 +1,8 @@
 // StreamRegistry: every live stream's background thread, so that they can all be stopped and
 // joined before the process tears down what they use (the interpreter, static tables). A stream
-// registers its producer thread with a way to cancel it; the thread is joined once it has ended
-// (when a later stream starts, or by cancel_and_join_all).
+// registers its producer thread with a way to cancel it. A thread whose body has returned (and
+// released everything it held) leaves the registry on its own; cancel_and_join_all cancels the
+// others and waits for them.
 //
 // The one process-wide registry is never destroyed, so a thread that ends during exit never
 // meets a destroyed registry.
@@ -27,8 +28,7 @@ class StreamRegistry {
   // "failed to spawn thread" when the thread cannot be started; `body` is then not run.
   Result<void> spawn(std::function<void()> cancel, std::function<void()> body);
 
-  // Cancels every registered thread, then joins them all; returns how many were joined. Threads
-  // that had already ended are joined too.
+  // Cancels every registered thread, then joins them all; returns how many were joined.
   std::size_t cancel_and_join_all();
 
   // Registered threads whose body has not returned yet.
@@ -39,12 +39,9 @@ class StreamRegistry {
     std::uint64_t id;
     std::function<void()> cancel;
     std::thread thread;
-    bool finished = false;
   };
 
   void mark_finished(std::uint64_t id);
-  // Takes the entries whose body has returned out of the list (to be joined unlocked).
-  std::vector<std::thread> take_finished_locked();
 
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;

@@ -24,6 +24,7 @@ py::object desc_from_object(const PDFObject& object);
 void add_object_hooks(py::module_& hooks);
 void add_layout_hooks(py::module_& hooks);
 void add_async_hooks(py::module_& hooks);
+void add_extract_hooks(py::module_& hooks);
 
 }  // namespace testing
 }  // namespace kordune::python

@@ -72,7 +72,8 @@ inline std::vector<std::string> installed_documents() {
   for (const char* path : candidates) {
     if (std::filesystem::exists(path)) found.emplace_back(path);
   }
-  const std::string fixture = std::string(KORDUNE_SOURCE_DIR) + "/tests/data/fonts/pdftex_type1.pdf";
+  const std::string fixture =
+      std::string(KORDUNE_SOURCE_DIR) + "/tests/data/fonts/pdftex_type1.pdf";
   if (std::filesystem::exists(fixture)) found.push_back(fixture);
   return found;
 }

@@ -31,7 +31,8 @@ TEST(TextDriverTest, EveryPageEndsWithAFormFeed) {
 }
 
 TEST(TextDriverTest, SelectionAndEmptyDocuments) {
-  auto doc = open_bytes(pages_pdf({text_lines({"zero"}), text_lines({"one"}), text_lines({"two"})}));
+  auto doc =
+      open_bytes(pages_pdf({text_lines({"zero"}), text_lines({"one"}), text_lines({"two"})}));
   ASSERT_TRUE(doc);
   ExtractOptions options;
   options.page_numbers = std::vector<std::size_t>{2, 0, 2, 7};
@@ -61,7 +62,8 @@ PageSource pages_with_errors(const PDFDocument& doc, std::vector<std::size_t> er
 }
 
 TEST(TextDriverTest, EnumerationErrors) {
-  auto doc = open_bytes(pages_pdf({text_lines({"zero"}), text_lines({"one"}), text_lines({"two"})}));
+  auto doc =
+      open_bytes(pages_pdf({text_lines({"zero"}), text_lines({"one"}), text_lines({"two"})}));
   ASSERT_TRUE(doc);
   const auto run = [&](std::vector<std::size_t> errors, const ExtractOptions& options) {
     auto text = extract_text_from_pages(

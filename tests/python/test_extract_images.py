@@ -1,0 +1,99 @@
+"""extract_pages_with_images: the pages of extract_pages, and the images inside their figures
+written as files, numbered across the whole call."""
+import io
+import zlib
+
+import pytest
+
+from _kordune import (extract_pages, extract_pages_with_images,
+                      extract_pages_with_images_from_path)
+from extract_fixtures import image_object, image_pages_pdf
+from test_image_writer import bmp
+
+
+def jpeg_bytes():
+    image = pytest.importorskip("PIL.Image")
+    out = io.BytesIO()
+    image.new("RGB", (8, 8), (200, 30, 60)).save(out, "JPEG")
+    return out.getvalue()
+
+
+def files(directory):
+    return {path.name: path.read_bytes() for path in sorted(directory.iterdir())}
+
+
+def images_of(page):
+    return [(figure.name, [type(i).__name__ for i in figure]) for figure in page
+            if type(figure).__name__ == "LTFigure"]
+
+
+def test_images_are_written_in_page_order(tmp_path):
+    photo = jpeg_bytes()
+    images = [
+        # A JPEG behind FlateDecode: written as the JPEG it holds.
+        image_object(b"/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                     b"/Filter [/FlateDecode /DCTDecode]", zlib.compress(photo)),
+        None,
+        # One RGB pixel: a 24-bit BMP.
+        image_object(b"/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+                     b"\x10\x20\x30"),
+        # 3 x 2, one bit per pixel: a 1-bit BMP.
+        image_object(b"/Width 3 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray",
+                     b"\xa0\x40"),
+    ]
+    pdf = image_pages_pdf(images)
+    pages = extract_pages_with_images(pdf, str(tmp_path / "out" / "deeper"))
+    assert files(tmp_path / "out" / "deeper") == {
+        "Im0_1.jpg": photo,
+        "Im2_2.bmp": bmp(1, 1, 24, [b"\x30\x20\x10"]),
+        "Im3_3.bmp": bmp(3, 2, 1, [b"\xa0", b"\x40"]),
+    }
+    image = pytest.importorskip("PIL.Image")
+    with image.open(tmp_path / "out" / "deeper" / "Im0_1.jpg") as decoded:
+        assert decoded.size == (8, 8)
+    with image.open(tmp_path / "out" / "deeper" / "Im3_3.bmp") as decoded:
+        assert list(decoded.getdata()) == [255, 0, 255, 0, 255, 0]
+    # The pages are those extract_pages gives, with the images in their figures.
+    plain = extract_pages(pdf)
+    assert [p.pageid for p in pages] == [p.pageid for p in plain] == [1, 2, 3, 4]
+    assert [images_of(p) for p in pages] == [images_of(p) for p in plain]
+    assert images_of(pages[0]) == [("Im0", ["LTImage"])]
+    assert images_of(pages[1]) == []
+    # The path form writes the same files.
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(pdf)
+    extract_pages_with_images_from_path(str(path), str(tmp_path / "again"))
+    assert files(tmp_path / "again") == files(tmp_path / "out" / "deeper")
+
+
+def test_selection_and_images_that_cannot_be_written(tmp_path):
+    pdf = image_pages_pdf([
+        image_object(b"/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                     b"/Filter /FlateDecode", b"not zlib"),
+        image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\xff\xd8one"),
+        image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\xff\xd8two"),
+    ])
+    pages = extract_pages_with_images(pdf, str(tmp_path / "all"))
+    # The first image cannot be decoded: its page comes back all the same, without a file.
+    assert images_of(pages[0]) == [("Im0", ["LTImage"])]
+    assert sorted(files(tmp_path / "all").values()) == [b"\xff\xd8one", b"\xff\xd8two"]
+    pages = extract_pages_with_images(pdf, str(tmp_path / "sel"), page_numbers=[2, 1], maxpages=1)
+    assert [p.pageid for p in pages] == [2]
+    assert files(tmp_path / "sel") == {"Im1_1.jpg": b"\xff\xd8one"}
+    # An empty selection still makes the directory.
+    assert extract_pages_with_images(pdf, str(tmp_path / "none"), page_numbers=[]) == []
+    assert files(tmp_path / "none") == {}
+
+
+def test_output_directory(tmp_path):
+    pdf = image_pages_pdf([image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\xff\xd8x")])
+    (tmp_path / "keep.txt").write_bytes(b"kept")
+    extract_pages_with_images(pdf, str(tmp_path))
+    assert files(tmp_path) == {"Im0_1.jpg": b"\xff\xd8x", "keep.txt": b"kept"}
+    # A second call numbers from 1 again and overwrites.
+    extract_pages_with_images(pdf, str(tmp_path))
+    assert sorted(files(tmp_path)) == ["Im0_1.jpg", "keep.txt"]
+    with pytest.raises(ValueError, match=r"^Failed to extract pages: io error: Not a directory"):
+        extract_pages_with_images(pdf, str(tmp_path / "keep.txt"))
+    with pytest.raises(ValueError, match=r"^Failed to extract pages: io error: Not a directory"):
+        extract_pages_with_images(pdf, str(tmp_path / "keep.txt" / "below"))

@@ -1,0 +1,66 @@
+"""tools/pdf_text.py, the main job of scripts/run.sh: the text of PDF files, with --pages and
+--password handed to extract_text_from_path."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+from extract_fixtures import ENCRYPTED, REAL_PDFS, ROOT, expected_text, text_pdf
+
+TOOL = ROOT / "tools" / "pdf_text.py"
+PAGES = [["zero"], ["one"], ["two", "more"], ["three"], []]
+
+
+def run_tool(*args):
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
+    return subprocess.run([sys.executable, str(TOOL), *map(str, args)], capture_output=True,
+                          env=env, timeout=120)
+
+
+def test_pages_and_files(tmp_path):
+    folder = tmp_path / "docs"
+    folder.mkdir()
+    (folder / "b.PDF").write_bytes(text_pdf(PAGES))
+    (folder / "a.pdf").write_bytes(text_pdf(PAGES[:1]))
+    (folder / "notes.txt").write_bytes(b"not a pdf")
+    one = run_tool(folder / "b.PDF")
+    assert one.returncode == 0 and one.stderr == b""
+    assert one.stdout.decode() == expected_text(PAGES)
+    picked = run_tool(folder / "b.PDF", "--pages", "3,0-1,99")
+    assert picked.stdout.decode() == expected_text([PAGES[0], PAGES[1], PAGES[3]])
+    both = run_tool(folder)
+    assert both.stdout.decode() == (f"==> {folder / 'a.pdf'} <==\n" + expected_text(PAGES[:1]) +
+                                    f"==> {folder / 'b.PDF'} <==\n" + expected_text(PAGES))
+
+
+def test_password_and_failures(tmp_path):
+    path = ENCRYPTED / "aes-256-r6.pdf"
+    good = run_tool(path, "--password", "user")
+    assert (good.returncode, good.stdout) == (0, b"Secret text\n\n\f")
+    missing = tmp_path / "missing.pdf"
+    bad = run_tool(path, missing)
+    assert bad.returncode == 1
+    assert bad.stdout == b""  # no header for a file without text
+    assert bad.stderr.decode().splitlines() == [
+        f"{path}: Failed to parse PDF: encryption error: Incorrect password",
+        f"{missing}: Failed to open PDF: No such file or directory (os error 2)",
+    ]
+    for pages in ("x", "3-1", "-2", "1,,2"):
+        refused = run_tool(path, "--pages", pages)
+        assert refused.returncode == 2
+        assert b"not a page list" in refused.stderr
+
+
+@pytest.mark.skipif(not REAL_PDFS or not shutil.which("pdfinfo"), reason="pdfinfo and real PDFs")
+def test_real_pdfs_give_one_form_feed_per_page():
+    out = run_tool(*REAL_PDFS)
+    assert out.returncode == 0
+    texts = re.split(rb"==> .* <==\n", out.stdout)[1:]
+    for path, text in zip(REAL_PDFS, texts):
+        info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True).stdout
+        pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+        assert text.count(b"\f") == pages
+        assert text.decode("utf-8").endswith("\f")
