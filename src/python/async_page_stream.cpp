@@ -147,8 +147,8 @@ class PageWaiter final : public PageQueue::Taker {
     // Served once: what it holds moves on, and this thread keeps no share of it, so nothing
     // Python is ever dropped here.
     runtime_.dispatch([delivery = std::make_shared<Delivery>(std::move(source_), std::move(entry),
-                                                         std::move(future_)),
-                   loop = std::move(loop_)]() mutable {
+                                                             std::move(future_)),
+                       loop = std::move(loop_)]() mutable {
       py::object callback = py::cpp_function([delivery] { delivery->run(); });
       // A closed loop refuses it; the delivery's turn then ends as it is dropped, the entry
       // going back to the queue.
