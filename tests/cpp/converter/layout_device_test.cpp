@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,22 +19,6 @@ namespace {
 
 using converter_test::layout_first_page;
 using converter_test::one_page_pdf;
-
-// Records what the device hands to an image writer; fails every export.
-class RecordingExporter : public ImageExporter {
- public:
-  Result<std::string> export_image(std::string_view name, const PDFStream&,
-                                   std::optional<std::int32_t> width,
-                                   std::optional<std::int32_t> height, std::int32_t bits,
-                                   std::span<const std::string> colorspace) override {
-    std::string line = fmt::format("{} {} {} {}", name, width ? std::to_string(*width) : "-",
-                                   height ? std::to_string(*height) : "-", bits);
-    for (const std::string& cs : colorspace) line += " " + cs;
-    calls.push_back(line);
-    return fail(PdfError::io("disk full"));
-  }
-  std::vector<std::string> calls;
-};
 
 TEST(LayoutDeviceTest, EmptyPageHasTheTransformedMediaBox) {
   PageArena arena;
@@ -49,8 +36,7 @@ TEST(LayoutDeviceTest, EmptyPageHasTheTransformedMediaBox) {
 
 TEST(LayoutDeviceTest, FiguresAndTheImagesInThem) {
   PageArena arena;
-  auto exporter = std::make_shared<RecordingExporter>();
-  PDFPageAggregator device(std::nullopt, 7, arena.context(), exporter);
+  PDFPageAggregator device(std::nullopt, 7, arena.context());
   Dict attrs;
   attrs.set("Width", PDFObject(20.5));
   attrs.set("H", PDFObject((std::int64_t{1} << 32) + 30));
@@ -61,7 +47,7 @@ TEST(LayoutDeviceTest, FiguresAndTheImagesInThem) {
   const PDFStream image(std::move(attrs), std::vector<std::uint8_t>{});
 
   device.begin_page(1, Rect{0, 0, 200, 100}, Matrix::identity());
-  device.render_image("Outside", image);  // not in a figure: neither recorded nor exported
+  device.render_image("Outside", image);  // not in a figure: not recorded
   device.begin_figure("Fm1", FigureBox{10, 20, 100, 50}, Matrix::identity());
   device.render_image("Im1", image);  // the image takes the figure container's box
   device.end_figure("Fm1");
@@ -90,8 +76,49 @@ TEST(LayoutDeviceTest, FiguresAndTheImagesInThem) {
   EXPECT_TRUE(im->imagemask);
   EXPECT_EQ(im->bits, 1);  // no BitsPerComponent
   EXPECT_EQ(im->colorspace, (std::vector<std::string>{"Indexed", "DeviceRGB"}));
-  // The export failed; the page went on all the same.
-  EXPECT_EQ(exporter->calls, (std::vector<std::string>{"Im1 - 30 1 Indexed DeviceRGB"}));
+}
+
+TEST(LayoutDeviceTest, ImagesInFiguresGoToTheImageWriter) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / fmt::format("kordune-images-{}", getpid());
+  std::filesystem::remove_all(dir);
+  auto writer = ImageWriter::create(dir);
+  ASSERT_TRUE(writer);
+  auto shared = std::make_shared<ImageWriter>(std::move(*writer));
+  Dict gray;
+  gray.set("Width", PDFObject(2));
+  gray.set("Height", PDFObject(1));
+  gray.set("BitsPerComponent", PDFObject(8));
+  gray.set("ColorSpace", PDFObject::name("DeviceGray"));
+  Dict broken = gray;
+  broken.set("Filter", PDFObject::name("FlateDecode"));
+  const PDFStream good(std::move(gray), std::vector<std::uint8_t>{0x10, 0xF0});
+  const PDFStream bad(std::move(broken), std::vector<std::uint8_t>{1, 2, 3});
+
+  PageArena arena;
+  PDFPageAggregator device =
+      PDFPageAggregator::new_with_imagewriter(std::nullopt, 1, arena.context(), shared);
+  device.begin_page(1, Rect{0, 0, 100, 100}, Matrix::identity());
+  device.render_image("Outside", good);  // not in a figure: neither recorded nor written
+  device.begin_figure("Im1", FigureBox{0, 0, 1, 1}, Matrix::identity());
+  device.render_image("Im1", good);
+  device.end_figure("Im1");
+  device.begin_figure("Im2", FigureBox{0, 0, 1, 1}, Matrix::identity());
+  device.render_image("Im2", bad);  // the writer fails; the image is recorded all the same
+  device.end_figure("Im2");
+  device.end_page(1);
+  ASSERT_TRUE(device.status());
+  auto page = device.get_result();
+  ASSERT_TRUE(page);
+  ASSERT_EQ((*page)->container.items.size(), 2u);
+  EXPECT_EQ((*page)->container.items[1].figure()->container.items.size(), 1u);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("Im1", 0), 0u) << files[0];
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LayoutDeviceTest, ImagesOfAPdfAndTheirFigures) {

@@ -24,8 +24,7 @@ namespace kordune::converter_test {
 // A one-page document: `resources` is the page's resource dictionary (inside << >>), `content`
 // its content stream, `page_entries` more entries of the page dictionary (e.g. "/Rotate 90").
 inline std::string one_page_pdf(std::string_view content, std::string_view resources = "",
-                                std::string_view page_entries = "",
-                                std::string_view extra_objects_body = "") {
+                                std::string_view page_entries = "") {
   testing::PdfBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -33,7 +32,6 @@ inline std::string one_page_pdf(std::string_view content, std::string_view resou
                   std::string(resources) + " >> /Contents 4 0 R " + std::string(page_entries) +
                   " >>");
   b.stream(4, "", content);
-  if (!extra_objects_body.empty()) b.raw(extra_objects_body);
   return b.build("/Root 1 0 R");
 }
 

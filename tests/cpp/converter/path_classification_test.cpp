@@ -168,6 +168,33 @@ TEST(PathClassificationTest, RecordsKeepTheStyleAndTheTransformedPath) {
   EXPECT_EQ(line->p1, (Point{140, 20}));
 }
 
+TEST(PathClassificationTest, EachDistinctDashIsInternedOnce) {
+  PageArena arena;
+  PDFLayoutAnalyzer device(std::nullopt, 1, arena.context());
+  device.begin_page(Rect{0, 0, 612, 792}, Matrix::identity());
+  const std::vector<PathOp> path = {m(0, 0), l(1, 1)};
+  PDFGraphicState a;
+  a.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{3, 1}, 0};
+  PDFGraphicState b = a;  // a copy shares the array
+  b.dash->second = 2;
+  PDFGraphicState c;
+  c.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{5}, 0};
+  PDFGraphicState d;  // equal numbers in an array of its own
+  d.dash = std::pair<SharedValue<std::vector<double>>, double>{std::vector<double>{3, 1}, 1};
+  for (const PDFGraphicState* gs : {&a, &b, &c, &d, &a}) {
+    device.paint_path(*gs, true, false, false, path);
+  }
+  const ArenaPage page = *device.end_page_arena();
+  std::vector<std::pair<DashId, double>> dashes;
+  for (const ArenaItem& item : page.items) {
+    const ArenaDash dash = *item.get_if<ArenaLine>()->style.dashing_style;
+    dashes.emplace_back(dash.pattern, dash.phase);
+  }
+  EXPECT_EQ(dashes,
+            (std::vector<std::pair<DashId, double>>{{0, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 0}}));
+  EXPECT_EQ(**arena.lookup_dash(1), (std::vector<double>{5}));
+}
+
 TEST(PathClassificationTest, PathsWithoutAPageAreDropped) {
   PageArena arena;
   PDFLayoutAnalyzer device(std::nullopt, 1, arena.context());

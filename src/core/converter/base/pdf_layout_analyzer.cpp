@@ -9,7 +9,7 @@ namespace kordune {
 
 PDFLayoutAnalyzer::PDFLayoutAnalyzer(std::optional<LAParams> laparams, std::int32_t pageno,
                                      ArenaContext arena,
-                                     std::shared_ptr<ImageExporter> image_writer)
+                                     std::shared_ptr<ImageWriter> image_writer)
     : pageno_(pageno),
       laparams_(std::move(laparams)),
       image_writer_(std::move(image_writer)),
@@ -123,8 +123,8 @@ void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& str
   image.colorspace = keys.span();
   if (image_writer_) {
     // The answer, a file name or an error, does not change the page.
-    (void)image_writer_->export_image(name, stream, image.width, image.height, image.bits,
-                                      colorspace);
+    (void)image_writer_->export_image(name, stream, ImageSrcSize{image.width, image.height},
+                                      image.bits, colorspace);
   }
   append(ArenaItem{image});
 }

@@ -1,9 +1,9 @@
 // PDFLayoutAnalyzer: the common core of the layout devices. It turns the interpreter's drawing
 // calls into drawing records (core/arena/arena_records.h) in the page arena: text through
-// text_rendering.h, paths through path_classification.h, images, figures and marked content
-// here. It keeps the container that receives new records (the page's, or the innermost open
-// figure's), the containers and states of the open figures, and the open marked-content
-// sections.
+// text_rendering.h, paths through paint_path (pdf_layout_analyzer_paths.cpp), images, figures
+// and marked content here. It keeps the container that receives new records (the page's, or
+// the innermost open figure's), the containers and states of the open figures, and the open
+// marked-content sections.
 //
 // Device operations return nothing, so the first error met (an interning failure, an open
 // figure at the end of the page) is kept: status() reports it, and the page job reports it
@@ -20,12 +20,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/arena/arena_records.h"
 #include "core/arena/bump_storage.h"
 #include "core/arena/page_arena.h"
-#include "core/converter/base/image_exporter.h"
+#include "core/image/image_writer.h"
 #include "core/font/pdf_font.h"
 #include "core/interp/form_chain.h"
 #include "core/interp/pdf_device.h"
@@ -33,6 +34,7 @@
 #include "core/layout/la_params.h"
 #include "core/layout/types/item.h"
 #include "core/model/graphic_state.h"
+#include "core/model/shared_value.h"
 #include "core/parser/token.h"
 #include "core/result.h"
 
@@ -94,10 +96,11 @@ class PDFLayoutAnalyzer {
   // enclosing container, so everything that walks figures stays within this depth.
   static constexpr std::size_t kMaxFigureDepth = FormLimits{}.max_depth + 1;
 
-  // `image_writer` may be null; when set, it is shared with the other devices of one extraction
-  // call, which run one page after another on one thread.
+  // `image_writer` may be null; when set, it receives every image met inside a figure. It is
+  // shared with the other devices of one extraction call, which run one page after another on
+  // one thread, so each export has the writer to itself.
   PDFLayoutAnalyzer(std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-                    std::shared_ptr<ImageExporter> image_writer = nullptr);
+                    std::shared_ptr<ImageWriter> image_writer = nullptr);
 
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
@@ -145,6 +148,8 @@ class PDFLayoutAnalyzer {
 
  private:
   void paint_subpath(std::span<const PathOp> path, const ArenaPathStyle& style);
+  // The page's key of a graphic state's dash array.
+  std::optional<DashId> intern_dash(const SharedValue<std::vector<double>>& dash);
   ArenaContainer new_container(const Rect& bbox) {
     return ArenaContainer::new_in(arena_.bump(), bbox);
   }
@@ -155,11 +160,13 @@ class PDFLayoutAnalyzer {
   std::vector<FigureState> figure_stack_;
   std::optional<ArenaContainer> cur_item_;
   Matrix ctm_ = Matrix::identity();
-  std::shared_ptr<ImageExporter> image_writer_;
+  std::shared_ptr<ImageWriter> image_writer_;
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t ignored_figures_ = 0;  // begin_figure calls past kMaxFigureDepth, still open
   std::optional<PdfError> error_;
+  // The dash array last interned and its key.
+  std::optional<std::pair<SharedValue<std::vector<double>>, DashId>> last_dash_;
   // Reused by paint_path: the letters and points of the path being classified.
   std::string shape_;
   std::vector<Point> points_;

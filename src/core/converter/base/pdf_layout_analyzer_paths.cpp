@@ -71,11 +71,8 @@ void PDFLayoutAnalyzer::paint_path(const PDFGraphicState& gs, bool stroke, bool 
   style.stroking_color = intern_color(gs.scolor);
   style.non_stroking_color = intern_color(gs.ncolor);
   if (gs.dash) {
-    Result<DashId> pattern = arena_.intern_dash(gs.dash->first.get());
-    if (pattern) {
+    if (std::optional<DashId> pattern = intern_dash(gs.dash->first)) {
       style.dashing_style = ArenaDash{*pattern, gs.dash->second};
-    } else {
-      note_error(std::move(pattern).error());
     }
   }
   style.mcid = current_mcid();
@@ -98,6 +95,23 @@ void PDFLayoutAnalyzer::paint_path(const PDFGraphicState& gs, bool stroke, bool 
     }
     start = end;
   }
+}
+
+std::optional<DashId> PDFLayoutAnalyzer::intern_dash(const SharedValue<std::vector<double>>& dash) {
+  // The graphic state shares one array between its copies, so the array last seen is
+  // recognised without reading it; the device holds that array, so its identity cannot be
+  // reused by another one meanwhile.
+  if (last_dash_ && last_dash_->first.identity() != nullptr &&
+      last_dash_->first.identity() == dash.identity()) {
+    return last_dash_->second;
+  }
+  Result<DashId> id = arena_.intern_dash(dash.get());
+  if (!id) {
+    note_error(std::move(id).error());
+    return std::nullopt;
+  }
+  last_dash_.emplace(dash, *id);
+  return *id;
 }
 
 void PDFLayoutAnalyzer::paint_subpath(std::span<const PathOp> path,

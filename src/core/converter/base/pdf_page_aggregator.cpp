@@ -7,7 +7,7 @@
 namespace kordune {
 PDFPageAggregator PDFPageAggregator::new_with_imagewriter(
     std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-    std::shared_ptr<ImageExporter> image_writer) {
+    std::shared_ptr<ImageWriter> image_writer) {
   return PDFPageAggregator(std::move(laparams), pageno, arena, std::move(image_writer));
 }
 

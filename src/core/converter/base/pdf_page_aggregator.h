@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/arena/page_arena.h"
-#include "core/converter/base/image_exporter.h"
+#include "core/image/image_writer.h"
 #include "core/converter/base/pdf_layout_analyzer.h"
 #include "core/interp/pdf_device.h"
 #include "core/layout/la_params.h"
@@ -24,12 +24,12 @@ class PDFPageAggregator : public PDFDevice {
   // `pageno` is the pageid of the next page produced (the drivers pass the page's 0-based
   // index plus 1). The arena is borrowed for the device's life.
   PDFPageAggregator(std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-                    std::shared_ptr<ImageExporter> image_writer = nullptr)
+                    std::shared_ptr<ImageWriter> image_writer = nullptr)
       : analyzer_(std::move(laparams), pageno, arena, std::move(image_writer)) {}
   // Also hands every image met inside a figure to `image_writer` (may be null).
   static PDFPageAggregator new_with_imagewriter(std::optional<LAParams> laparams,
                                                 std::int32_t pageno, ArenaContext arena,
-                                                std::shared_ptr<ImageExporter> image_writer);
+                                                std::shared_ptr<ImageWriter> image_writer);
 
   void set_ctm(const Matrix& ctm) { analyzer_.set_ctm(ctm); }
   void begin_page(std::uint32_t pageid, const Rect& mediabox, const Matrix& ctm);
