@@ -27,14 +27,6 @@ using Args = PyObject* const*;
 
 enum class Road { Text, Pages, Images };
 
-py::list pages_to_py(std::vector<LTPage> pages) {
-  py::list out(pages.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    out[i] = ltpage_to_py(std::move(pages[i]));
-  }
-  return out;
-}
-
 // Runs the road's driver over `doc` and converts its result; the document is let go before the
 // result is converted.
 py::object run_driver(Road road, PDFDocument::Ptr doc, const ExtractOptions& options,
@@ -164,6 +156,12 @@ constexpr const char* kExtractImagesFromPathDoc =
 #undef KD_SELECTION_PARAMS
 
 }  // namespace
+
+py::list pages_to_py(std::vector<LTPage> pages) {
+  py::list out(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) out[i] = ltpage_to_py(std::move(pages[i]));
+  return out;
+}
 
 void add_extraction_functions(ModuleBuilder& builder) {
   builder.def_fastcall("extract_text", &extraction_function<Road::Text, false>, kExtractTextDoc);

@@ -1,6 +1,9 @@
 // The module functions of the extraction step, in the order the module registers them.
 #pragma once
 
+#include <vector>
+
+#include "core/layout/types/item.h"
 #include "python/detail/module_builder.h"
 
 namespace kordune::python {
@@ -14,5 +17,8 @@ void add_page_functions(ModuleBuilder& builder);
 
 // repair_pdf.
 void add_repair_function(ModuleBuilder& builder);
+
+// A list of LTPage objects, one per page, in order (their children convert when iterated).
+py::list pages_to_py(std::vector<LTPage> pages);
 
 }  // namespace kordune::python

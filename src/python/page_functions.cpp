@@ -14,7 +14,6 @@
 #include "python/detail/extract_args.h"
 #include "python/extract_functions.h"
 #include "python/py_document.h"
-#include "python/py_la_params.h"
 #include "python/py_layout_page.h"
 #include "python/py_page.h"
 
@@ -59,7 +58,7 @@ py::object process_page(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   PDFDocument::Ptr doc = bound_arg<PyPDFDocument>(slots[0], "doc").inner;
   const PyPDFPage& py_page = bound_arg<PyPDFPage>(slots[1], "page");
   const std::optional<LAParams> laparams =
-      laparams_arg(slots[2] ? py::handle(slots[2]) : py::none(), "laparams");
+      laparams_value(slots[2] ? py::handle(slots[2]) : py::none(), "laparams");
   PDFPage page = page_from_parts(py_page);
 
   std::optional<Result<LTPage>> result;
@@ -83,7 +82,7 @@ py::object process_pages(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   auto slots = bind_args<2>("process_pages", {"doc", "laparams"}, 1, args, nargs, kwnames);
   PDFDocument::Ptr doc = bound_arg<PyPDFDocument>(slots[0], "doc").inner;
   ExtractOptions options;
-  options.laparams = laparams_arg(slots[1] ? py::handle(slots[1]) : py::none(), "laparams");
+  options.laparams = laparams_value(slots[1] ? py::handle(slots[1]) : py::none(), "laparams");
   // The pages are laid out from a second opening of the document's bytes, with the password
   // that opened `doc`.
   Result<std::vector<LTPage>> pages;
@@ -93,9 +92,7 @@ py::object process_pages(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   }
   doc.reset();
   if (!pages) raise_pdf_error("Failed to process pages: ", pages.error());
-  py::list out(pages->size());
-  for (std::size_t i = 0; i < pages->size(); ++i) out[i] = ltpage_to_py(std::move((*pages)[i]));
-  return out;
+  return pages_to_py(std::move(*pages));
 }
 
 PyObject* py_process_page(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames) {

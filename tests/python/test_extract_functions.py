@@ -131,6 +131,8 @@ def argument_cases(tmp):
          r"^argument 'password': 'bytes' object cannot be converted to 'PyString'$"),
         (lambda: extract_text(PDF, laparams={}), TypeError,
          r"^argument 'laparams': 'dict' object cannot be converted to 'LAParams'$"),
+        (lambda: extract_text(PDF, laparams=LAParams.__new__(LAParams)), TypeError,
+         r"^argument 'laparams': _kordune.LAParams object is not initialised$"),
         (lambda: extract_text("%PDF-1.7"), TypeError, r"^data must be a bytes-like object$"),
         (lambda: extract_pages(b"x", maxpages=-1), OverflowError, NEGATIVE),
         (lambda: extract_pages_with_images(PDF, pathlib.Path(tmp)), TypeError,

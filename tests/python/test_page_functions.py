@@ -117,6 +117,8 @@ def test_argument_errors():
         (lambda: process_page(doc), TypeError,
          r"^process_page\(\) missing required argument 'page' \(pos 2\)$"),
         (lambda: process_pages(page), TypeError, r"^argument 'doc': "),
+        (lambda: process_pages(doc, LAParams.__new__(LAParams)), TypeError,
+         r"^argument 'laparams': _kordune.LAParams object is not initialised$"),
         (lambda: process_pages(doc, laparams=bad_flow), ValueError, r"^boxes_flow should be"),
         (lambda: process_pages(doc, LAParams(), 1), TypeError,
          r"^process_pages\(\) takes at most 2 arguments \(3 given\)$"),

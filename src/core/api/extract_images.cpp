@@ -8,7 +8,6 @@
 #include "core/api/page_processing.h"
 #include "core/api/pipeline_worker.h"
 #include "core/arena/page_arena.h"
-#include "core/converter/base/image_exporter.h"
 #include "core/converter/base/pdf_page_aggregator.h"
 #include "core/document/pdf_document.h"
 #include "core/image/image_writer.h"
@@ -18,33 +17,17 @@ namespace kordune {
 
 namespace {
 
-// The layout device's view of the call's one image writer. Used by one thread only.
-class DirectoryImageExporter final : public ImageExporter {
- public:
-  explicit DirectoryImageExporter(ImageWriter writer) : writer_(std::move(writer)) {}
-
-  Result<std::string> export_image(std::string_view name, const PDFStream& stream,
-                                   std::optional<std::int32_t> width,
-                                   std::optional<std::int32_t> height, std::int32_t bits,
-                                   std::span<const std::string> colorspace) override {
-    return writer_.export_image(name, stream, ImageSrcSize{width, height}, bits, colorspace);
-  }
-
- private:
-  ImageWriter writer_;
-};
-
 // One page laid out with the call's arena, resource manager and image writer. An exception
 // (no memory, a library fault) becomes the page's error, as on the drivers' worker threads.
 Result<LTPage> run_image_page_job(PageArena& arena, const SelectedPage& selected,
                                   const LAParams& laparams, PDFResourceManager& rsrcmgr,
-                                  const std::shared_ptr<ImageExporter>& exporter,
+                                  const std::shared_ptr<ImageWriter>& writer,
                                   const PDFDocument& doc) {
   try {
     arena.reset();
     // Page numbers are signed 32-bit; indices past that range wrap as a cast does.
     PDFPageAggregator device = PDFPageAggregator::new_with_imagewriter(
-        laparams, static_cast<std::int32_t>(selected.index + 1), arena.context(), exporter);
+        laparams, static_cast<std::int32_t>(selected.index + 1), arena.context(), writer);
     return process_page(selected.page, device, rsrcmgr, &doc);
   } catch (const std::exception& error) {
     return fail(detail::page_job_exception_error(&error));
@@ -65,8 +48,8 @@ Result<std::vector<LTPage>> extract_pages_with_images_with_document(
 Result<std::vector<LTPage>> extract_pages_with_images_from_pages(
     const PDFDocument& doc, SelectedPageIterator pages, const ExtractOptions& options,
     const std::filesystem::path& output_dir) {
-  ImageWriter writer = KD_TRY(ImageWriter::create(output_dir));
-  auto exporter = std::make_shared<DirectoryImageExporter>(std::move(writer));
+  // One writer, shared with each page's device in turn: its numbering runs across the call.
+  auto writer = std::make_shared<ImageWriter>(KD_TRY(ImageWriter::create(output_dir)));
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(options.caching);
   const LAParams laparams = effective_laparams(options);
   PageArena arena;
@@ -74,7 +57,7 @@ Result<std::vector<LTPage>> extract_pages_with_images_from_pages(
   std::vector<LTPage> result;
   while (std::optional<Result<SelectedPage>> item = pages.next()) {
     if (!*item) return fail(std::move(*item).error());
-    LTPage page = KD_TRY(run_image_page_job(arena, **item, laparams, rsrcmgr, exporter, doc));
+    LTPage page = KD_TRY(run_image_page_job(arena, **item, laparams, rsrcmgr, writer, doc));
     result.push_back(std::move(page));
   }
   return result;

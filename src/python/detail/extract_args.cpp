@@ -24,9 +24,17 @@ SelectionArgs selection_args(std::span<PyObject* const> slots) {
   return out;
 }
 
+std::optional<LAParams> laparams_value(py::handle value, const char* name) {
+  try {
+    return laparams_arg(value, name);
+  } catch (py::builtin_exception& error) {
+    raise_type(std::string("argument '") + name + "': " + error.what());
+  }
+}
+
 ExtractOptions extract_options(SelectionArgs selection) {
   ExtractOptions options;
-  options.laparams = laparams_arg(selection.laparams, "laparams");
+  options.laparams = laparams_value(selection.laparams, "laparams");
   options.password = std::move(selection.password);
   options.page_numbers = std::move(selection.page_numbers);
   options.maxpages = selection.maxpages;

@@ -49,4 +49,8 @@ SelectionArgs selection_args(std::span<PyObject* const> slots);
 // None, or a number between -1 and +1" for a boxes_flow out of range.
 ExtractOptions extract_options(SelectionArgs selection);
 
+// The engine layout parameters of a `laparams` argument (None gives none): laparams_arg, with
+// the TypeError of an LAParams object that was never initialised naming the argument too.
+std::optional<LAParams> laparams_value(py::handle value, const char* name);
+
 }  // namespace kordune::python
