@@ -376,8 +376,6 @@ def report_speed(files, work, best, n, rounds, load_before, load_after):
           f"added worker); pdftotext largest {best['popS'][1] / 1024:.1f} MiB")
 
 
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(ROOT / "build/release"))
