@@ -1,11 +1,13 @@
+#include "python/async_page_stream.h"
 #include "python/detail/registration.h"
 #include "python/py_table_stream.h"
 
 namespace kordune::python {
 
 void register_stream(ModuleBuilder& builder) {
-  // The asynchronous page stream's functions (async_runtime_poc, extract_pages_async,
-  // extract_pages_async_from_document) come first.
+  // async_runtime_poc, extract_pages_async, extract_pages_async_from_document, then the table
+  // stream.
+  add_async_page_stream(builder);
   add_table_stream(builder);
 }
 

@@ -265,6 +265,7 @@ FACTORIES = {
     "ImageWriter": _image_writer,
     **{name: _converter(getattr(_kordune, name)) for name in (
         "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor")},
+    "AsyncPageStream": lambda: _cycle(_kordune.extract_pages_async(PDF)),
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}

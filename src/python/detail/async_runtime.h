@@ -1,0 +1,93 @@
+// AsyncRuntime: the threads on which the computations of asyncio awaitables run, created on
+// first use and shared by the whole process, and the bridge that hands their results to the
+// event loop that waits for them.
+//
+// A computation here is a short task that needs the interpreter lock: it schedules a callback on
+// an event loop's thread with `call_soon_threadsafe`, which then completes the loop's future.
+// Tasks never wait for pages (a stream's hand-off queue calls them when an item is ready), so two
+// threads serve any number of streams, and no thread ever polls. A task that becomes ready on a
+// thread already holding the lock (a loop's thread) runs there, which saves two thread switches.
+//
+// At interpreter exit the runtime closes: tasks still queued or posted later are neither run nor
+// destroyed (they may hold Python references, which can no longer be released).
+#pragma once
+
+#include <Python.h>
+
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace kordune::python {
+
+namespace py = pybind11;
+
+// A strong reference to a Python object that is released only under the interpreter lock: one
+// dropped on a thread without the lock (which happens only once the runtime has closed at exit)
+// is left to the process.
+class LockedRef {
+ public:
+  LockedRef() = default;
+  explicit LockedRef(py::object object) : object_(object.release().ptr()) {}
+  LockedRef(LockedRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+  LockedRef& operator=(LockedRef&& other) noexcept;
+  LockedRef(const LockedRef&) = delete;
+  LockedRef& operator=(const LockedRef&) = delete;
+  ~LockedRef() { reset(); }
+
+  // Borrowed; null once moved from.
+  py::handle get() const { return object_; }
+  void reset() noexcept;
+
+  // How many references were dropped without the lock and left (for the tests: outside the
+  // interpreter's exit, none may be).
+  static std::size_t left_unreleased();
+
+ private:
+  PyObject* object_ = nullptr;
+};
+
+class AsyncRuntime {
+ public:
+  using Task = std::move_only_function<void()>;
+
+  // The runtime, started by the first call, which must hold the interpreter lock. RuntimeError
+  // "failed to spawn thread" when no thread can be started.
+  static AsyncRuntime& instance();
+  // The number of runtime threads started so far (0 until first use).
+  static std::size_t started_threads();
+
+  // Runs `task` on a runtime thread that holds the interpreter lock, and destroys it there.
+  // Never blocks on the lock itself, so any thread may post.
+  void post(Task task);
+
+  // As post(), but a caller that already holds the interpreter lock (an event loop's own thread)
+  // runs `task` at once instead of waking a runtime thread and handing it the lock.
+  void dispatch(Task task);
+
+  // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
+  // (the caller must not hold the interpreter lock), then keeps every later task from running.
+  static void close_if_started();
+
+ private:
+  AsyncRuntime() = default;
+  struct State;
+  void start();
+  void run_thread();
+
+  State* state_ = nullptr;  // never freed: the threads use it for the life of the process
+};
+
+// The event loop running in the calling thread; asyncio's RuntimeError when there is none.
+py::object running_loop();
+
+// Schedules `callback` on `loop`'s thread; false, with the error discarded, when the loop can no
+// longer take callbacks (it was closed). Holds the interpreter lock.
+bool call_soon_threadsafe(py::handle loop, py::object callback);
+
+// A future of `loop` that the runtime resolves with `value` from its own thread (the bridge's
+// check: `async_runtime_poc` resolves to 42 this way).
+py::object resolve_on_runtime(py::object loop, py::object value);
+
+}  // namespace kordune::python
