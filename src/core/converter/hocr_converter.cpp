@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cmath>
 #include <utility>
@@ -22,17 +21,12 @@ using converter_detail::trunc_to_i32;
 // Where the first character of `text` at or after `i` that is not Unicode white space begins
 // (the end when there is none); a byte that is not well-formed UTF-8 counts as no white space.
 std::size_t skip_white_space(std::string_view text, std::size_t i) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto pos = static_cast<std::int32_t>(i);
-  while (pos < length) {
-    std::int32_t next = pos;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    pos = next;
+  while (i < text.size()) {
+    const Utf8Char c = next_utf8_char(text.substr(i));
+    if (c.code < 0 || !u_isUWhiteSpace(c.code)) break;
+    i += c.length;
   }
-  return static_cast<std::size_t>(pos);
+  return i;
 }
 
 bool is_blank(std::string_view text) { return skip_white_space(text, 0) == text.size(); }
@@ -42,15 +36,10 @@ std::string_view trim_white_space(std::string_view text) {
   text.remove_prefix(skip_white_space(text, 0));
   // The end of the last character that is not white space.
   std::size_t end = 0;
-  std::size_t pos = 0;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  while (pos < text.size()) {
-    auto next = static_cast<std::int32_t>(pos);
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) end = static_cast<std::size_t>(next);
-    pos = static_cast<std::size_t>(next);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Char c = next_utf8_char(text.substr(pos));
+    pos += c.length;
+    if (c.code < 0 || !u_isUWhiteSpace(c.code)) end = pos;
   }
   return text.substr(0, end);
 }

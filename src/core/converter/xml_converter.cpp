@@ -1,7 +1,6 @@
 #include "core/converter/xml_converter.h"
 
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 
 #include <deque>
 #include <unordered_map>
@@ -24,25 +23,21 @@ using converter_detail::trunc_to_i32;
 struct CharUnit {
   std::size_t start;
   std::size_t end;
-  UChar32 code;
+  std::int32_t code;
 };
 
 std::vector<CharUnit> char_units(std::string_view text) {
   std::vector<CharUnit> units;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    units.push_back(CharUnit{static_cast<std::size_t>(start), static_cast<std::size_t>(i), c});
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = next_utf8_char(text.substr(i));
+    units.push_back(CharUnit{i, i + c.length, c.code});
+    i += c.length;
   }
   return units;
 }
 
 // The one Unicode scalar value `text` consists of, or nothing.
-std::optional<UChar32> single_char(std::string_view text) {
+std::optional<std::int32_t> single_char(std::string_view text) {
   std::vector<CharUnit> units = char_units(text);
   if (units.size() != 1 || units[0].code < 0) return std::nullopt;
   return units[0].code;
@@ -62,9 +57,9 @@ std::string reversed_by_char(std::string_view text) {
 // characters of `visual` use each element exactly once; otherwise nothing.
 std::optional<std::vector<std::size_t>> visual_order(std::span<const TextLineElement> elements,
                                                      std::string_view visual) {
-  std::unordered_map<UChar32, std::deque<std::size_t>> queues;
+  std::unordered_map<std::int32_t, std::deque<std::size_t>> queues;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    std::optional<UChar32> c = single_char(elements[i].get_text());
+    std::optional<std::int32_t> c = single_char(elements[i].get_text());
     if (!c) return std::nullopt;
     queues[*c].push_back(i);
   }

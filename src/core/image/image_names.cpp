@@ -1,5 +1,7 @@
 #include "core/image/image_names.h"
 
+#include "core/utils/text.h"
+
 namespace kordune::image {
 namespace {
 
@@ -9,33 +11,10 @@ bool is_ascii_alnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 1 for a stray byte.
+// The bytes of the well-formed UTF-8 character at the start of `text`, or 1 for a stray byte.
 std::size_t utf8_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  if (text.size() < length) return 1;
-  const auto second = static_cast<unsigned char>(text[1]);
-  if (second < low || second > high) return 1;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!is_continuation(static_cast<unsigned char>(text[i]))) return 1;
-  }
-  return length;
+  const Utf8Char c = next_utf8_char(text);
+  return c.code < 0 ? 1 : c.length;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "core/utils/text.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
+
+#include "core/detail/dcheck.h"
 
 namespace kordune {
 namespace {
@@ -77,33 +82,27 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+Utf8Char next_utf8_char(std::string_view text) {
+  KD_DCHECK(!text.empty(), "no character to read");
+  if (text.empty()) return Utf8Char{0, -1};
+  // A character is at most four bytes; reading no further also keeps the length in range.
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 4));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::int32_t end = 0;
+  UChar32 code;
+  U8_NEXT(bytes, end, length, code);  // negative for ill-formed bytes, past the maximal prefix
+  return Utf8Char{static_cast<std::size_t>(end), code < 0 ? -1 : code};
+}
+
 bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-      ++i;
+  while (!text.empty()) {
+    if (static_cast<unsigned char>(text[0]) < 0x80) {
+      text.remove_prefix(1);
       continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-      return false;
     }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
+    const Utf8Char c = next_utf8_char(text);
+    if (c.code < 0) return false;
+    text.remove_prefix(c.length);
   }
   return true;
 }

@@ -42,6 +42,20 @@ std::string bbox2str(const Rect& box);
 // Appends the UTF-8 form of `code_point` (which must be a Unicode scalar value).
 void append_utf8(std::string& out, char32_t code_point);
 
+// One character read from UTF-8 text.
+struct Utf8Char {
+  // The bytes read: the character's, or for ill-formed bytes their longest prefix that could
+  // begin a well-formed sequence (one stray byte at the least), which stands for one
+  // replacement character.
+  std::size_t length;
+  // The code point, or -1 when the bytes are not well-formed (overlong forms, surrogates, values
+  // past U+10FFFF, stray or missing continuation bytes).
+  std::int32_t code;
+};
+
+// The character at the front of `text`, which must not be empty (an empty text gives length 0).
+Utf8Char next_utf8_char(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);

@@ -172,5 +172,32 @@ TEST(TextTest, ValidUtf8IsStrict) {
   for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
 }
 
+TEST(TextTest, NextUtf8CharReadsOneCharacterOrTheLongestIllFormedPrefix) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"ab", 1, 'a'},
+      {"\xC3\xA9x", 2, 0xE9},
+      {"\xE2\x82\xAC", 3, 0x20AC},
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},
+      {"\xFF", 1, -1},                    // never a lead byte
+      {"\x80\x80", 1, -1},                // a stray continuation byte
+      {"\xC0\xAF", 1, -1},                // overlong: C0 begins no well-formed sequence
+      {"\xE0\xA0", 2, -1},                // cut short after two bytes
+      {"\xE0\x80\x80", 1, -1},            // overlong three-byte form
+      {"\xED\xA0\x80", 1, -1},            // a surrogate
+      {"\xF0\x9F\x98x", 3, -1},           // the fourth byte missing
+      {"\xF4\x90\x80\x80", 1, -1},        // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    const Utf8Char read = next_utf8_char(c.text);
+    EXPECT_EQ(read.length, c.length) << c.text;
+    EXPECT_EQ(read.code, c.code) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kordune

@@ -1,9 +1,9 @@
 #include "core/converter/detail/markup_text.h"
 
-#include <unicode/utf8.h>
-
 #include <cmath>
 #include <limits>
+
+#include "core/utils/text.h"
 
 namespace kordune::converter_detail {
 
@@ -31,16 +31,12 @@ std::string strip_control_chars(std::string_view text) {
 std::string keep_xml_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);  // c < 0 for an ill-formed sequence (surrogates included)
+  while (!text.empty()) {
+    const auto [length, c] = next_utf8_char(text);  // c < 0 for ill-formed bytes
     const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
                          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    if (allowed) out.append(text.substr(start, i - start));
+    if (allowed) out.append(text.substr(0, length));
+    text.remove_prefix(length);
   }
   return out;
 }
