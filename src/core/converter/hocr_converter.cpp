@@ -48,7 +48,7 @@ std::string_view trim_white_space(std::string_view text) {
 
 HOCRConverter::HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
                              std::int32_t pageno, std::optional<LAParams> laparams)
-    : outfp_(std::move(outfp)), codec_(std::move(codec)), pageno_(pageno), laparams_(laparams) {
+    : MarkupOutput(std::move(outfp), std::move(codec), pageno, std::move(laparams)) {
   // The codec is the caller's text: escaped, so that it cannot end the attribute.
   if (codec_.empty()) {
     write("<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en'>\n");
@@ -211,10 +211,6 @@ void HOCRConverter::close() {
   write("<!-- comment in the following line to debug -->\n");
   write("<!--script src='hocr-viewer.js'></script--></body></html>\n");
 }
-
-void HOCRConverter::flush() { (void)outfp_->flush(); }
-
-void HOCRConverter::write(std::string_view bytes) { (void)outfp_->write_all(as_byte_span(bytes)); }
 
 void HOCRConverter::write_text(std::string_view text) {
   if (stripcontrol_) {

@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/interp/byte_writer.h"
+#include "core/converter/markup_output.h"
 #include "core/layout/la_params.h"
 #include "core/layout/types/item.h"
 
 namespace kordune {
 
-class HOCRConverter {
+class HOCRConverter : public MarkupOutput {
  public:
   // Writes the document head; `codec` only names the encoding there.
   HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
@@ -38,15 +38,8 @@ class HOCRConverter {
   void receive_layout(LTPage page);
   // A word still open (there is none after a page), then the closing lines.
   void close();
-  void flush();
-
-  std::int32_t pageno() const { return pageno_; }
-  const std::string& codec() const { return codec_; }
-  const std::optional<LAParams>& laparams() const { return laparams_; }
-  ByteWriter& outfp() { return *outfp_; }
 
  private:
-  void write(std::string_view bytes);
   void write_text(std::string_view text);
   std::string bbox_repr(double x0, double y0, double x1, double y1) const;
   template <class Item>
@@ -63,10 +56,6 @@ class HOCRConverter {
   void end_word();
   void write_word();
 
-  std::unique_ptr<ByteWriter> outfp_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<LAParams> laparams_;
   bool stripcontrol_ = false;
   // The page being rendered, for the flipped y of bbox_repr.
   double page_y1_ = 0.0;

@@ -14,10 +14,7 @@ using converter_detail::trunc_to_i32;
 
 HTMLConverter::HTMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
                              std::int32_t pageno, std::optional<LAParams> laparams)
-    : outfp_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(laparams),
+    : MarkupOutput(std::move(outfp), std::move(codec), pageno, std::move(laparams)),
       rect_colors_(default_rect_colors()),
       text_colors_(default_text_colors()) {
   write("<html><head>\n");
@@ -157,10 +154,6 @@ void HTMLConverter::write_footer() {
   write(fmt::format("<div style=\"position:absolute; top:0px;\">Page: {}</div>\n", links));
   write("</body></html>\n");
 }
-
-void HTMLConverter::flush() { (void)outfp_->flush(); }
-
-void HTMLConverter::write(std::string_view bytes) { (void)outfp_->write_all(as_byte_span(bytes)); }
 
 void HTMLConverter::write_text(std::string_view text) { write(enc(std::string(text))); }
 

@@ -2,8 +2,7 @@
 // (page and item frames, text boxes with their text, loose characters, images), pages stacked
 // top to bottom, and a footer of links to the page anchors.
 //
-// Writer failures are ignored: the rendering goes on and the output is always UTF-8. A writer
-// that must report failures keeps them itself (the Python file writer does).
+// Writer failures are ignored, as in the other converters; the output is always UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/interp/byte_writer.h"
+#include "core/converter/markup_output.h"
 #include "core/layout/la_params.h"
 #include "core/layout/types/item.h"
 
@@ -22,7 +21,7 @@ namespace kordune {
 // Item kind ("page", "char", "curve", ...) to CSS colour name.
 using HtmlColorMap = std::unordered_map<std::string, std::string>;
 
-class HTMLConverter {
+class HTMLConverter : public MarkupOutput {
  public:
   // Writes the document head. `codec` only names the encoding in the head; `pageno` is the
   // first page's number for the footer links; `laparams` is kept and not consulted.
@@ -56,16 +55,10 @@ class HTMLConverter {
   // The links to pages 1 to pageno - 1 and the closing tags; nothing stops later output.
   void write_footer();
   void close() { write_footer(); }
-  void flush();
 
-  std::int32_t pageno() const { return pageno_; }
   double yoffset() const { return yoffset_; }
-  const std::string& codec() const { return codec_; }
-  const std::optional<LAParams>& laparams() const { return laparams_; }
-  ByteWriter& outfp() { return *outfp_; }
 
  private:
-  void write(std::string_view bytes);
   void write_text(std::string_view text);
   void place_rect(std::string_view key, double x, double y, double w, double h);
   template <class Item>
@@ -86,10 +79,6 @@ class HTMLConverter {
   std::int32_t length_of(double length) const;
   std::int32_t font_size_of(double size) const;
 
-  std::unique_ptr<ByteWriter> outfp_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<LAParams> laparams_;
   double scale_ = 1.0;
   double fontscale_ = 1.0;
   std::string layoutmode_ = "normal";

@@ -84,10 +84,7 @@ XMLConverter::XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
 XMLConverter::XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
                            std::int32_t pageno, std::optional<LAParams> laparams,
                            bool stripcontrol)
-    : outfp_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(laparams),
+    : MarkupOutput(std::move(outfp), std::move(codec), pageno, std::move(laparams)),
       stripcontrol_(stripcontrol) {
   // The codec is the caller's text: escaped, so that it cannot end the attribute.
   if (codec_.empty()) {
@@ -252,10 +249,6 @@ void XMLConverter::show_groups(const std::vector<LTTextGroup>& groups) {
 }
 
 void XMLConverter::write_footer() { write("</pages>\n"); }
-
-void XMLConverter::flush() { (void)outfp_->flush(); }
-
-void XMLConverter::write(std::string_view bytes) { (void)outfp_->write_all(as_byte_span(bytes)); }
 
 void XMLConverter::write_text(std::string_view text) {
   write(escaped(text));

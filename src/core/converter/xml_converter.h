@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/interp/byte_writer.h"
+#include "core/converter/markup_output.h"
 #include "core/layout/la_params.h"
 #include "core/layout/types/item.h"
 
 namespace kordune {
 
-class XMLConverter {
+class XMLConverter : public MarkupOutput {
  public:
   // Writes the XML declaration (naming `codec` when it is not empty) and the root's start tag.
   XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
@@ -39,18 +39,11 @@ class XMLConverter {
   // Writes the root's end tag; nothing stops later output.
   void write_footer();
   void close() { write_footer(); }
-  void flush();
-
-  std::int32_t pageno() const { return pageno_; }
-  const std::string& codec() const { return codec_; }
-  const std::optional<LAParams>& laparams() const { return laparams_; }
-  ByteWriter& outfp() { return *outfp_; }
 
  private:
   XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                std::optional<LAParams> laparams, bool stripcontrol);
 
-  void write(std::string_view bytes);
   void write_text(std::string_view text);
   // `value` escaped; with stripcontrol, only the characters XML allows.
   std::string escaped(std::string_view value) const;
@@ -63,10 +56,6 @@ class XMLConverter {
   void render_line_elements(std::span<const TextLineElement> elements);
   void show_groups(const std::vector<LTTextGroup>& groups);
 
-  std::unique_ptr<ByteWriter> outfp_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<LAParams> laparams_;
   bool stripcontrol_ = false;
 };
 
