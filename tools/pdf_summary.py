@@ -14,12 +14,11 @@ case, in name order), prints:
 Usage: pdf_summary.py PATH... [--password PASSWORD]   (PATH: a PDF file or a folder)
 """
 
-import argparse
 import json
-import os
 import sys
 
 import _kordune
+from pdf_paths import argument_parser, pdf_paths
 
 
 def summarise(path, password):
@@ -43,19 +42,8 @@ def summarise(path, password):
     return lines
 
 
-def pdf_paths(paths):
-    for path in paths:
-        if os.path.isdir(path):
-            names = sorted(n for n in os.listdir(path) if n.lower().endswith(".pdf"))
-            yield from (os.path.join(path, name) for name in names)
-        else:
-            yield path
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("paths", nargs="+", metavar="PATH")
-    parser.add_argument("--password", default="")
+    parser = argument_parser(__doc__)
     options = parser.parse_args()
     for path in pdf_paths(options.paths):
         print(f"file {path}")

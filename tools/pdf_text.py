@@ -16,10 +16,10 @@ Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
 """
 
 import argparse
-import os
 import sys
 
 import _kordune
+from pdf_paths import argument_parser, pdf_paths
 
 
 def page_list(text):
@@ -38,20 +38,9 @@ def page_list(text):
     return pages
 
 
-def pdf_paths(paths):
-    for path in paths:
-        if os.path.isdir(path):
-            names = sorted(n for n in os.listdir(path) if n.lower().endswith(".pdf"))
-            yield from (os.path.join(path, name) for name in names)
-        else:
-            yield path
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("paths", nargs="+", metavar="PATH")
+    parser = argument_parser(__doc__)
     parser.add_argument("--pages", type=page_list, default=None)
-    parser.add_argument("--password", default="")
     options = parser.parse_args()
     paths = list(pdf_paths(options.paths))
     status = 0
