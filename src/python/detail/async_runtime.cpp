@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "python/detail/interpreter_state.h"
+
 namespace kordune::python {
 namespace {
 
@@ -19,14 +21,6 @@ std::atomic<std::size_t> g_started_threads{0};
 std::atomic<std::size_t> g_left_unreleased{0};
 // Written once under the interpreter lock; never freed.
 AsyncRuntime* g_runtime = nullptr;
-
-bool interpreter_is_usable() {
-#if PY_VERSION_HEX >= 0x030D0000
-  return Py_IsInitialized() && !Py_IsFinalizing();
-#else
-  return Py_IsInitialized() && !_Py_IsFinalizing();
-#endif
-}
 
 }  // namespace
 

@@ -2,18 +2,9 @@
 
 #include <memory>
 
+#include "python/detail/interpreter_state.h"
+
 namespace kordune::python {
-namespace {
-
-bool interpreter_is_usable() {
-#if PY_VERSION_HEX >= 0x030D0000
-  return Py_IsInitialized() && !Py_IsFinalizing();
-#else
-  return Py_IsInitialized() && !_Py_IsFinalizing();
-#endif
-}
-
-}  // namespace
 
 PyBufferOwner::~PyBufferOwner() {
   if (!interpreter_is_usable()) return;
