@@ -587,8 +587,8 @@ def test_issue25_tag_extractor_raises_write_errors_and_recovers():
 
 
 # ---------------------------------------------------------------------------------------------
-# Real documents (the Debian documentation PDFs that scripts/setup.sh installs), through the
-# engine's page driver
+# Real documents (the Debian documentation PDFs that scripts/setup.sh installs), through
+# extract_pages
 
 REAL_PDFS = [pathlib.Path(p) for p in (
     "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
@@ -602,8 +602,7 @@ REAL_PDFS = [pathlib.Path(p) for p in (
 def real_pages(request):
     if not request.param.exists():
         pytest.skip(f"{request.param} is not installed")
-    document = _kordune.PDFDocument(request.param.read_bytes())
-    pages = _kordune._testing.layout_pages(document, list(range(8)))
+    pages = _kordune.extract_pages(request.param.read_bytes(), page_numbers=list(range(8)))
     assert pages
     return pages
 

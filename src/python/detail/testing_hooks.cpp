@@ -87,7 +87,6 @@ void add_testing_hooks(ModuleBuilder& builder) {
   testing::add_object_hooks(hooks);
   testing::add_layout_hooks(hooks);
   testing::add_table_hooks(hooks);
-  testing::add_page_hooks(hooks);
   testing::add_async_hooks(hooks);
   testing::add_extract_hooks(hooks);
   hooks.def("bound_classes", &bound_classes);

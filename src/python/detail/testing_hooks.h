@@ -24,8 +24,6 @@ py::object desc_from_object(const PDFObject& object);
 void add_object_hooks(py::module_& hooks);
 void add_layout_hooks(py::module_& hooks);
 void add_table_hooks(py::module_& hooks);
-// The analysed pages of a document, until the module's page functions exist.
-void add_page_hooks(py::module_& hooks);
 void add_async_hooks(py::module_& hooks);
 void add_extract_hooks(py::module_& hooks);
 
