@@ -24,60 +24,22 @@
 
 #include "converter/layout_page_support.h"
 #include "core/font/pdf_cid_font.h"
+#include "core/utils/text.h"
+#include "support/reference_tools.h"
 
 namespace kordune {
 namespace {
 
 namespace fs = std::filesystem;
 using converter_test::for_each_char;
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-  return out;
-}
-
-bool have_tool(const char* name) {
-  return !run_command(fmt::format("command -v {} 2>/dev/null", name)).empty();
-}
-
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += length;
-    out.push_back(cp);
-  }
-  return out;
-}
+using testing::code_points;
+using testing::command_output;
+using testing::expand_ligatures;
+using testing::have_tool;
 
 bool is_space(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) ||
          c == 0x3000 || c == 0x85;
-}
-
-// Spelled out as poppler writes ligatures, for the word comparison.
-std::u32string expand_ligatures(std::u32string_view text) {
-  static const std::map<char32_t, std::u32string> kLigatures = {
-      {0xFB00, U"ff"},  {0xFB01, U"fi"}, {0xFB02, U"fl"}, {0xFB03, U"ffi"},
-      {0xFB04, U"ffl"}, {0xFB05, U"st"}, {0xFB06, U"st"}};
-  std::u32string out;
-  for (char32_t c : text) {
-    if (auto it = kLigatures.find(c); it != kLigatures.end()) {
-      out += it->second;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 // The interpreter-level text: every shown string decoded through its font as the layout device
@@ -136,7 +98,7 @@ std::string unescape_xml(std::string text) {
 
 // Page by page, the words of `pdftotext -bbox`.
 std::vector<std::vector<PopplerWord>> poppler_words(const fs::path& path) {
-  const std::string xml = run_command(fmt::format("pdftotext -q -bbox '{}' -", path.string()));
+  const std::string xml = command_output(fmt::format("pdftotext -q -bbox '{}' -", path.string()));
   std::vector<std::vector<PopplerWord>> pages;
   static const std::regex kWord(
       R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">)re"
@@ -176,19 +138,7 @@ struct WordStats {
 
 std::string utf8(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-              static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-  }
+  for (char32_t c : text) append_utf8(out, c);
   return out;
 }
 

@@ -3,19 +3,19 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <regex>
 #include <string>
 
 #include "core/document/pdf_document.h"
 #include "document/document_test_util.h"
+#include "support/reference_tools.h"
 
 namespace kordune {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::command_output;
 
 const char* const kFiles[] = {
     "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
@@ -23,16 +23,6 @@ const char* const kFiles[] = {
     "/usr/share/doc/camlidl/camlidl-1.04.doc.pdf",
     "/usr/share/doc/asymptote/asyRefCard.pdf",
 };
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-  return out;
-}
 
 TEST(RealDocumentsTest, ObjectsAndStreamsAgreeWithQpdf) {
   if (std::system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
@@ -44,7 +34,7 @@ TEST(RealDocumentsTest, ObjectsAndStreamsAgreeWithQpdf) {
     ASSERT_TRUE(doc.has_value()) << doc.error().message();
     EXPECT_FALSE((*doc)->xrefs().back().is_fallback);
     // qpdf's view of the cross-reference data: "N/G: uncompressed; ..." or "compressed".
-    std::string xref = run(fmt::format("qpdf --show-xref '{}'", file));
+    std::string xref = command_output(fmt::format("qpdf --show-xref '{}'", file));
     std::regex entry(R"((\d+)/\d+: (un)?compressed)");
     std::vector<std::uint32_t> listed;
     for (auto it = std::sregex_iterator(xref.begin(), xref.end(), entry); it != std::sregex_iterator(); ++it) {
@@ -61,7 +51,8 @@ TEST(RealDocumentsTest, ObjectsAndStreamsAgreeWithQpdf) {
       if (filter == nullptr || !filter->is_name("FlateDecode")) continue;
       ++streams;
       std::string expected =
-          run(fmt::format("qpdf --show-object={} --filtered-stream-data '{}'", objid, file));
+          command_output(fmt::format("qpdf --show-object={} --filtered-stream-data '{}'", objid,
+                                     file));
       EXPECT_EQ(testing::text_of(*(*doc)->decode_stream(*stream)), expected) << objid;
     }
     ++checked;

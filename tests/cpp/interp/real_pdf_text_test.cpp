@@ -23,11 +23,16 @@
 #include "core/font/pdf_cid_font.h"
 #include "core/interp/page_interpreter.h"
 #include "core/interp/resource_manager.h"
+#include "support/reference_tools.h"
 
 namespace kordune {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::code_points;
+using testing::command_output;
+using testing::expand_ligatures;
+using testing::have_tool;
 
 // The worst share of characters that may differ on a page, relative to pdftotext's count.
 constexpr double kTolerance = 0.02;
@@ -78,34 +83,11 @@ class TextDevice : public PDFDevice {
   const std::set<std::string>& builtin_;
 };
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-  return out;
-}
-
-bool have_tool(const char* name) {
-  return !run_command(fmt::format("command -v {} 2>/dev/null", name)).empty();
-}
-
 // Code points of UTF-8 text, white space left out, ligatures spelled out (as pdftotext writes
 // them), unmapped glyphs counted as U+FFFD.
 std::map<char32_t, int> char_counts(const std::string& text) {
   std::map<char32_t, int> counts;
-  static const std::map<char32_t, std::u32string> kLigatures = {
-      {0xFB00, U"ff"},  {0xFB01, U"fi"}, {0xFB02, U"fl"}, {0xFB03, U"ffi"},
-      {0xFB04, U"ffl"}, {0xFB05, U"st"}, {0xFB06, U"st"}};
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < text.size(); ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += length;
+  for (char32_t cp : expand_ligatures(code_points(text))) {
     if (cp == 0x20 || cp == 0xA0 || cp == 0x200B || cp == '\n' || cp == '\r' || cp == '\t' ||
         cp == '\f') {
       continue;
@@ -113,11 +95,7 @@ std::map<char32_t, int> char_counts(const std::string& text) {
     // A glyph without Unicode: poppler writes its code as a control character, the device
     // U+FFFD.
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) cp = 0xFFFD;
-    if (auto it = kLigatures.find(cp); it != kLigatures.end()) {
-      for (char32_t c : it->second) ++counts[c];
-    } else {
-      ++counts[cp];
-    }
+    ++counts[cp];
   }
   return counts;
 }
@@ -168,7 +146,7 @@ std::vector<PageResult> compare_document(const fs::path& path) {
   auto doc = PDFDocument::open_path(path.string(), "", PDFDocument::kCachingOnCapacity);
   EXPECT_TRUE(doc.has_value()) << path;
   if (!doc) return results;
-  const std::string reference = run_command(fmt::format("pdftotext -q -raw '{}' -", path.string()));
+  const std::string reference = command_output(fmt::format("pdftotext -q -raw '{}' -", path.string()));
   std::vector<std::string> reference_pages;
   std::size_t start = 0;
   for (std::size_t ff; (ff = reference.find('\f', start)) != std::string::npos; start = ff + 1) {
@@ -274,7 +252,7 @@ TEST_F(RealPdfTextTest, QpdfOverlaysRunTheirPagesAsForms) {
   for (const Variant& v : variants) {
     const fs::path out = dir / v.name;
     const fs::path input = std::string(v.name) == "underlay.pdf" ? overlay : base;
-    run_command(fmt::format("qpdf '{}' {} '{}' 2>&1", input.string(), v.args, out.string()));
+    command_output(fmt::format("qpdf '{}' {} '{}' 2>&1", input.string(), v.args, out.string()));
     ASSERT_TRUE(fs::exists(out)) << v.name;
     expect_within_tolerance(out);
   }
