@@ -1,25 +1,33 @@
 // Documents for the driver tests: built with PdfBuilder (one content stream per page, Helvetica
-// as /F1), and the real documents installed by Debian documentation packages.
+// as /F1), and the real documents installed by Debian documentation packages; page sources
+// with errors, and a page's text.
 #pragma once
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/api/selected_pages.h"
+#include "core/converter/text_converter.h"
+#include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
 #include "support/pdf_builder.h"
 
 namespace kordune::api_test {
 
-// A document whose page i shows `contents[i]` (content stream text, e.g. "BT /F1 12 Tf ... ET").
-inline std::string pages_pdf(const std::vector<std::string>& contents) {
+// A document whose page i shows `contents[i]` (content stream text, e.g. "BT /F1 12 Tf ... ET")
+// and has `entries[i]`, when given, as more entries of its dictionary (e.g. "/Rotate 90").
+inline std::string pages_pdf(const std::vector<std::string>& contents,
+                             const std::vector<std::string>& entries = {}) {
   testing::PdfBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
@@ -30,7 +38,9 @@ inline std::string pages_pdf(const std::vector<std::string>& contents) {
   b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (std::size_t i = 0; i < contents.size(); ++i) {
     const auto page = static_cast<std::uint32_t>(4 + 2 * i);
-    b.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Contents {} 0 R >>", page + 1));
+    const std::string more = i < entries.size() && !entries[i].empty() ? " " + entries[i] : "";
+    b.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Contents {} 0 R{} >>", page + 1,
+                               more));
     b.stream(page + 1, "", contents[i]);
   }
   return b.build("/Root 1 0 R");
@@ -59,6 +69,27 @@ inline PDFDocument::Ptr open_bytes(std::string_view pdf, std::string_view passwo
   const std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
   auto doc = PDFDocument::new_with_cache(bytes, password, PDFDocument::kCachingOnCapacity);
   return doc ? *doc : nullptr;
+}
+
+// The page as the text converter renders it, form feed included.
+inline std::string page_text(const LTPage& page) {
+  TextConverter<StringWriter> converter(StringWriter(), "utf-8", 1, std::nullopt, false);
+  converter.receive_layout(page);
+  return converter.outfp().take();
+}
+
+// The document's pages, with the items numbered in `errors` replaced by errors.
+inline PageSource pages_with_errors(const PDFDocument& doc, std::vector<std::size_t> errors) {
+  auto pages = std::make_shared<PageIterator>(PDFPage::create_pages(doc));
+  return [pages, errors, number = std::size_t{0}]() mutable -> std::optional<Result<PDFPage>> {
+    std::optional<Result<PDFPage>> item = pages->next();
+    if (!item) return item;
+    const std::size_t n = number++;
+    if (std::find(errors.begin(), errors.end(), n) != errors.end()) {
+      return Result<PDFPage>(fail(PdfError::syntax_error("bad page")));
+    }
+    return item;
+  };
 }
 
 // Real documents from Debian documentation packages; those not installed are left out.

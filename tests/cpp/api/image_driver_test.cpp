@@ -17,7 +17,6 @@
 
 #include "api/driver_fixtures.h"
 #include "core/api/extract_pages.h"
-#include "core/converter/text_converter.h"
 #include "core/document/page_tree.h"
 
 namespace kordune {
@@ -25,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using api_test::open_bytes;
+using api_test::page_text;
+using api_test::pages_with_errors;
 
 // JPEG data is written as stored, so any bytes will do for the checks here.
 constexpr std::string_view kJpegA = "\xff\xd8 first picture \xff\xd9";
@@ -100,12 +101,6 @@ class ImageDriverTest : public ::testing::Test {
 
   fs::path dir_;
 };
-
-std::string page_text(const LTPage& page) {
-  TextConverter<StringWriter> converter(StringWriter(), "utf-8", 1, std::nullopt, false);
-  converter.receive_layout(page);
-  return converter.outfp().take();
-}
 
 // The names of the images inside the page's figures.
 std::vector<std::string> image_names(const LTPage& page) {
@@ -195,20 +190,6 @@ TEST_F(ImageDriverTest, SelectionKeepsDocumentOrderAndPageIds) {
   ASSERT_TRUE(pages.has_value());
   ASSERT_EQ(pages->size(), 1u);
   EXPECT_EQ(files_in(dir_ / "one").size(), 1u);
-}
-
-// The document's pages, with the items numbered in `errors` replaced by errors.
-PageSource pages_with_errors(const PDFDocument& doc, std::vector<std::size_t> errors) {
-  auto pages = std::make_shared<PageIterator>(PDFPage::create_pages(doc));
-  return [pages, errors, number = std::size_t{0}]() mutable -> std::optional<Result<PDFPage>> {
-    std::optional<Result<PDFPage>> item = pages->next();
-    if (!item) return item;
-    const std::size_t n = number++;
-    if (std::find(errors.begin(), errors.end(), n) != errors.end()) {
-      return Result<PDFPage>(fail(PdfError::syntax_error("bad page")));
-    }
-    return item;
-  };
 }
 
 TEST_F(ImageDriverTest, EnumerationErrors) {

@@ -12,23 +12,17 @@
 
 #include "api/driver_fixtures.h"
 #include "core/api/page_stream.h"
-#include "core/converter/text_converter.h"
 
 namespace kordune {
 namespace {
 
 using api_test::numbered_pages_pdf;
 using api_test::open_bytes;
+using api_test::page_text;
 using api_test::pages_pdf;
 using api_test::text_lines;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::string page_text(const LTPage& page) {
-  TextConverter<StringWriter> converter(StringWriter(), "utf-8", 1, std::nullopt, false);
-  converter.receive_layout(page);
-  return converter.outfp().take();
-}
 
 // The pages' ids and texts, or the error's text.
 std::string describe(Result<std::vector<LTPage>> pages) {

@@ -20,7 +20,7 @@ namespace {
 using api_test::grid_3x3;
 using api_test::grid_3x3_rows;
 using api_test::letter_geometry;
-using api_test::open_table_pdf;
+using api_test::open_bytes;
 using api_test::table_pages_pdf;
 using api_test::TablePage;
 using table::PageGeometry;
@@ -31,9 +31,9 @@ std::string error_of(const PdfError& error) { return error.message(); }
 // Page 0: a grid of single lines; page 1: text without rules; page 2: a grid of one rectangle
 // per cell.
 PDFDocument::Ptr three_page_doc() {
-  return open_table_pdf(table_pages_pdf({{grid_3x3("A"), ""},
-                                         {"BT /F1 10 Tf 72 700 Td (no table here) Tj ET", ""},
-                                         {grid_3x3("C", "rects"), ""}}));
+  return open_bytes(table_pages_pdf({{grid_3x3("A"), ""},
+                                     {"BT /F1 10 Tf 72 700 Td (no table here) Tj ET", ""},
+                                     {grid_3x3("C", "rects"), ""}}));
 }
 
 std::vector<PageTables> stream_all(TableStream& stream) {
@@ -71,8 +71,8 @@ TEST(TableDriversTest, SameTablesThroughEveryRoad) {
 }
 
 TEST(TableDriversTest, GeometriesFollowPageOrderNotTheListedOrder) {
-  PDFDocument::Ptr doc = open_table_pdf(
-      table_pages_pdf({{grid_3x3("A"), ""}, {"", ""}, {grid_3x3("C"), ""}}));
+  PDFDocument::Ptr doc =
+      open_bytes(table_pages_pdf({{grid_3x3("A"), ""}, {"", ""}, {grid_3x3("C"), ""}}));
   ASSERT_TRUE(doc);
   ExtractOptions options;
   options.page_numbers = std::vector<std::size_t>{2, 0};
@@ -140,7 +140,7 @@ TEST(TableDriversTest, SinglePageIndexOutOfRange) {
 // edges, so the policy decides whether it is read.
 TEST(TableDriversTest, ProbePolicyOnAPageWithoutRules) {
   PDFDocument::Ptr doc =
-      open_table_pdf(table_pages_pdf({{"BT /F1 10 Tf 64 697 Td (hello) Tj ET", ""}}));
+      open_bytes(table_pages_pdf({{"BT /F1 10 Tf 64 697 Td (hello) Tj ET", ""}}));
   ASSERT_TRUE(doc);
   TableSettings settings;
   for (double x : {60.0, 180.0, 300.0}) {
@@ -191,7 +191,7 @@ std::string many_pages_pdf(std::size_t count) {
 }
 
 TEST(TableDriversTest, SameTablesForAnyNumberOfWorkers) {
-  PDFDocument::Ptr doc = open_table_pdf(many_pages_pdf(40));
+  PDFDocument::Ptr doc = open_bytes(many_pages_pdf(40));
   ASSERT_TRUE(doc);
   const std::vector<PageGeometry> geometries(40, letter_geometry());
   auto one = extract_tables_with_document_geometries(doc, ExtractOptions(), TableSettings(),
@@ -244,7 +244,7 @@ TEST(TableDriversTest, EarliestFailingPositionIsTheError) {
 }
 
 TEST(TableDriversTest, DroppedStreamEndsItsThreads) {
-  PDFDocument::Ptr doc = open_table_pdf(many_pages_pdf(120));
+  PDFDocument::Ptr doc = open_bytes(many_pages_pdf(120));
   ASSERT_TRUE(doc);
   {
     auto stream = extract_tables_stream_from_doc_with_geometries(

@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "api/driver_fixtures.h"
 #include "core/api/table_page_job.h"
 #include "core/document/pdf_document.h"
 #include "core/layout/table/table_settings.h"
-#include "support/pdf_builder.h"
 
 namespace kordune::api_test {
 
@@ -26,21 +26,13 @@ struct TablePage {
 
 // A document of these pages on a US Letter media box (0 0 612 792).
 inline std::string table_pages_pdf(const std::vector<TablePage>& pages) {
-  testing::PdfBuilder b;
-  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t i = 0; i < pages.size(); ++i) kids += fmt::format("{} 0 R ", 4 + 2 * i);
-  b.object(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} /Resources << /Font << /F1 3 0 R "
-                          ">> >> /MediaBox [0 0 612 792] >>",
-                          kids, pages.size()));
-  b.object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const auto page = static_cast<std::uint32_t>(4 + 2 * i);
-    b.object(page, fmt::format("<< /Type /Page /Parent 2 0 R /Contents {} 0 R {} >>", page + 1,
-                               pages[i].entries));
-    b.stream(page + 1, "", pages[i].content);
+  std::vector<std::string> contents;
+  std::vector<std::string> entries;
+  for (const TablePage& page : pages) {
+    contents.push_back(page.content);
+    entries.push_back(page.entries);
   }
-  return b.build("/Root 1 0 R");
+  return pages_pdf(contents, entries);
 }
 
 // A ruled grid whose cell (r, c) holds cells[r][c]: vertical rules at `xs`, horizontal rules
@@ -105,12 +97,6 @@ inline std::string unruled_columns() {
 inline table::PageGeometry letter_geometry(double initial_doctop = 0.0) {
   return table::PageGeometry{table::BBox{0, 0, 612, 792}, Rect{0, 0, 612, 792}, initial_doctop,
                              false};
-}
-
-inline PDFDocument::Ptr open_table_pdf(std::string_view pdf) {
-  const std::vector<std::uint8_t> bytes(pdf.begin(), pdf.end());
-  auto doc = PDFDocument::new_with_cache(bytes, "", PDFDocument::kCachingOnCapacity);
-  return doc ? *doc : nullptr;
 }
 
 }  // namespace kordune::api_test

@@ -18,7 +18,7 @@ namespace kordune {
 namespace {
 
 using api_test::letter_geometry;
-using api_test::open_table_pdf;
+using api_test::open_bytes;
 using api_test::table_pages_pdf;
 
 struct Collected {
@@ -31,7 +31,7 @@ struct Collected {
 std::optional<Collected> collect_page(PageArena& arena, const std::string& content,
                                       const std::string& entries,
                                       const table::PageGeometry& geometry) {
-  PDFDocument::Ptr doc = open_table_pdf(table_pages_pdf({{content, entries}}));
+  PDFDocument::Ptr doc = open_bytes(table_pages_pdf({{content, entries}}));
   if (!doc) return std::nullopt;
   auto page = PDFPage::get_page_by_index(*doc, 0);
   if (!page) return std::nullopt;
@@ -116,8 +116,7 @@ TEST(TablePageJobTest, EdgesOfLinesRectanglesAndCurves) {
 
 TEST(TablePageJobTest, TableOfARotatedPage) {
   // The grid drawn on a turned page still forms a 3 x 3 table: its rules only swap axes.
-  PDFDocument::Ptr doc =
-      open_table_pdf(table_pages_pdf({{api_test::grid_3x3("T"), "/Rotate 90"}}));
+  PDFDocument::Ptr doc = open_bytes(table_pages_pdf({{api_test::grid_3x3("T"), "/Rotate 90"}}));
   ASSERT_TRUE(doc);
   auto page = PDFPage::get_page_by_index(*doc, 0);
   ASSERT_TRUE(page.has_value());

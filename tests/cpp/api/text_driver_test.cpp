@@ -18,6 +18,7 @@ namespace {
 using api_test::numbered_pages_pdf;
 using api_test::open_bytes;
 using api_test::pages_pdf;
+using api_test::pages_with_errors;
 using api_test::text_lines;
 
 TEST(TextDriverTest, EveryPageEndsWithAFormFeed) {
@@ -45,20 +46,6 @@ TEST(TextDriverTest, SelectionAndEmptyDocuments) {
   auto empty = open_bytes(pages_pdf({}));
   ASSERT_TRUE(empty);
   EXPECT_EQ(extract_text_with_document(empty, ExtractOptions()).value_or("?"), "");
-}
-
-// The document's pages, with the items numbered in `errors` replaced by errors.
-PageSource pages_with_errors(const PDFDocument& doc, std::vector<std::size_t> errors) {
-  auto pages = std::make_shared<PageIterator>(PDFPage::create_pages(doc));
-  return [pages, errors, number = std::size_t{0}]() mutable -> std::optional<Result<PDFPage>> {
-    std::optional<Result<PDFPage>> item = pages->next();
-    if (!item) return item;
-    const std::size_t n = number++;
-    for (std::size_t e : errors) {
-      if (e == n) return Result<PDFPage>(fail(PdfError::syntax_error("bad page")));
-    }
-    return item;
-  };
 }
 
 TEST(TextDriverTest, EnumerationErrors) {
