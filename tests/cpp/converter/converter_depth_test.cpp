@@ -11,6 +11,7 @@
 #include "core/converter/hocr_converter.h"
 #include "core/converter/html_converter.h"
 #include "core/converter/xml_converter.h"
+#include "support/failing_writer.h"
 
 namespace kordune {
 namespace {
@@ -98,27 +99,6 @@ TEST(ConverterDepthTest, DeepFiguresAndGroupsFitTheStack) {
     EXPECT_NE(memory.out->contents().find(">z</span></div>\n"), std::string::npos);
   }
 }
-
-// Fails every write whose number (from 1) is in the set; flushes fail too.
-class FailingWriter final : public ByteWriter {
- public:
-  explicit FailingWriter(std::vector<int> failing) : failing_(std::move(failing)) {}
-  Result<void> write_all(std::span<const std::uint8_t> bytes) override {
-    ++attempts;
-    if (std::find(failing_.begin(), failing_.end(), attempts) != failing_.end()) {
-      return fail(PdfError::io("disk full"));
-    }
-    written.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return {};
-  }
-  Result<void> flush() override { return fail(PdfError::io("flush failed")); }
-
-  std::string written;
-  int attempts = 0;
-
- private:
-  std::vector<int> failing_;
-};
 
 TEST(ConverterDepthTest, WriterFailuresLoseOnlyTheirPiece) {
   // The converters themselves ignore failures; a writer that reports them keeps them (the

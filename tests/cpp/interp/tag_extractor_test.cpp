@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "support/failing_writer.h"
+
 namespace kordune {
 namespace {
 
+using testing::FailingWriter;
 using V = PDFStackValue;
 
 class TagExtractorTest : public ::testing::Test {
@@ -91,27 +96,9 @@ TEST_F(TagExtractorTest, WriteFlushAndPageCounter) {
   EXPECT_EQ(tags_->pageno(), 1u);
 }
 
-// A writer whose write number `failing` (counting from 1) fails; the others succeed.
-class FailingWriter final : public ByteWriter {
- public:
-  explicit FailingWriter(int failing) : failing_(failing) {}
-  Result<void> write_all(std::span<const std::uint8_t> bytes) override {
-    if (++attempts == failing_) return fail(PdfError::io("disk full"));
-    written.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return {};
-  }
-  Result<void> flush() override { return fail(PdfError::io("flush failed")); }
-
-  std::string written;
-  int attempts = 0;
-
- private:
-  int failing_;
-};
-
 // Issue 10, ruling 3: a failed write stops the output; the tag stack still follows the calls.
 TEST(TagExtractorFailureTest, Issue10FirstFailedWriteEndsTheOutput) {
-  auto writer = std::make_unique<FailingWriter>(2);
+  auto writer = std::make_unique<FailingWriter>(std::vector<int>{2});
   FailingWriter* out = writer.get();
   TagExtractor tags(std::move(writer), "utf-8");
   tags.begin_tag(PSLiteral("A"), nullptr);  // written
@@ -127,7 +114,7 @@ TEST(TagExtractorFailureTest, Issue10FirstFailedWriteEndsTheOutput) {
 }
 
 TEST(TagExtractorFailureTest, ResumeOutputWritesAgain) {
-  auto writer = std::make_unique<FailingWriter>(1);
+  auto writer = std::make_unique<FailingWriter>(std::vector<int>{1});
   FailingWriter* out = writer.get();
   TagExtractor tags(std::move(writer), "utf-8");
   tags.begin_tag(PSLiteral("A"), nullptr);  // fails
