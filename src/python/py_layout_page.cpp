@@ -13,19 +13,12 @@ constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 
 // tp_iternext: the next child as a new object; null without an error at the end.
 PyObject* next_child(PyObject* self) {
-  try {
+  return guarded([&]() -> py::object {
     PyLTPageIter& it = value_of<PyLTPageIter>(self);
-    if (it.index >= child_count(it.children)) return nullptr;
+    if (it.index >= child_count(it.children)) return py::object();  // null, no error set
     // The index moves first: when making this object fails, the next call goes on after it.
-    return object_of_child(it.children, it.index++).release().ptr();
-  } catch (py::error_already_set& error) {
-    error.restore();
-  } catch (py::builtin_exception& error) {
-    error.set_error();
-  } catch (std::bad_alloc&) {
-    PyErr_NoMemory();
-  }
-  return nullptr;
+    return object_of_child(it.children, it.index++);
+  });
 }
 
 // Iteration through the type's own slots: a step costs no method lookup or argument binding.
