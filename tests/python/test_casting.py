@@ -1,4 +1,3 @@
-import collections.abc
 import inspect
 import math
 
@@ -14,6 +13,7 @@ from _kordune import (
     safe_rect_list,
     safe_rgb,
 )
+from sequences import Seq
 
 
 class Index:
@@ -35,17 +35,6 @@ class Raising:
 
     def __float__(self):
         raise RuntimeError("no float")
-
-
-class Seq(collections.abc.Sequence):
-    def __init__(self, *items):
-        self.items = items
-
-    def __len__(self):
-        return len(self.items)
-
-    def __getitem__(self, i):
-        return self.items[i]
 
 
 class BadLength(Seq):

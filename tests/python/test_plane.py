@@ -1,4 +1,3 @@
-import collections.abc
 import gc
 import inspect
 import random
@@ -8,6 +7,7 @@ import pytest
 
 import _kordune
 from _kordune import Plane
+from sequences import Seq
 
 
 class Box:
@@ -170,20 +170,9 @@ def test_extend_is_all_or_nothing():
     assert len(plane) == 2
 
 
-class CustomSequence(collections.abc.Sequence):
-    def __init__(self, items):
-        self.items = items
-
-    def __len__(self):
-        return len(self.items)
-
-    def __getitem__(self, i):
-        return self.items[i]
-
-
 def test_extend_accepts_sequences_only():
     plane = Plane((0, 0, 10, 10))
-    plane.extend(CustomSequence([Box(1, 1, 2, 2)]))
+    plane.extend(Seq(Box(1, 1, 2, 2)))
     assert len(plane) == 1
     with pytest.raises(TypeError, match="'generator' object cannot be converted to 'Sequence'"):
         plane.extend(Box(i, i, i + 1, i + 1) for i in range(3))

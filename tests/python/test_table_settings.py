@@ -6,6 +6,7 @@ import math
 import pytest
 
 import _kordune
+from sequences import Seq
 
 parse = _kordune._testing.parse_table_settings
 geometries = _kordune._testing.parse_page_geometries
@@ -35,19 +36,6 @@ class FloatLike:
 class IndexLike:
     def __index__(self):
         return 4
-
-
-class Seq(collections.abc.Sequence):
-    """A sequence that is neither a list nor a tuple."""
-
-    def __init__(self, *items):
-        self.items = items
-
-    def __len__(self):
-        return len(self.items)
-
-    def __getitem__(self, i):
-        return self.items[i]
 
 
 class NoLen(collections.abc.Sequence):
