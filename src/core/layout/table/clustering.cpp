@@ -17,6 +17,19 @@ bool chains(double previous, double value, double tolerance) {
   return tolerance != 0.0 && value <= previous + tolerance;
 }
 
+// The smallest box around all the objects (x0, top, x1, bottom); inverted infinities for none.
+template <class Obj>
+BBox bbox_of(std::span<const Obj* const> objects) {
+  BBox box{kInf, kInf, -kInf, -kInf};
+  for (const Obj* object : objects) {
+    box.x0 = std::fmin(box.x0, object->x0);
+    box.top = std::fmin(box.top, object->top);
+    box.x1 = std::fmax(box.x1, object->x1);
+    box.bottom = std::fmax(box.bottom, object->bottom);
+  }
+  return box;
+}
+
 }  // namespace
 
 std::vector<std::vector<double>> cluster_list(std::vector<double> values, double tolerance) {
@@ -75,26 +88,8 @@ std::optional<std::size_t> ClusterMap::lookup(double value) const {
   return it->second;
 }
 
-BBox bbox_from_words(std::span<const WordObj* const> words) {
-  BBox box{kInf, kInf, -kInf, -kInf};
-  for (const WordObj* word : words) {
-    box.x0 = std::fmin(box.x0, word->x0);
-    box.top = std::fmin(box.top, word->top);
-    box.x1 = std::fmax(box.x1, word->x1);
-    box.bottom = std::fmax(box.bottom, word->bottom);
-  }
-  return box;
-}
+BBox bbox_from_words(std::span<const WordObj* const> words) { return bbox_of(words); }
 
-BBox bbox_from_chars(std::span<const CharObj* const> chars) {
-  BBox box{kInf, kInf, -kInf, -kInf};
-  for (const CharObj* c : chars) {
-    box.x0 = std::fmin(box.x0, c->x0);
-    box.top = std::fmin(box.top, c->top);
-    box.x1 = std::fmax(box.x1, c->x1);
-    box.bottom = std::fmax(box.bottom, c->bottom);
-  }
-  return box;
-}
+BBox bbox_from_chars(std::span<const CharObj* const> chars) { return bbox_of(chars); }
 
 }  // namespace kordune::table
