@@ -75,8 +75,9 @@ Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPage
   const PDFDocument* document = &doc;
   const auto job = [&](PageArena& arena, std::size_t position) -> Result<std::string> {
     const SelectedPage& page = selected[position];
-    LTPage layout =
-        KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching, document));
+    // Only the items are rendered, so the text groups are not kept.
+    LTPage layout = KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching,
+                                        document, TextGroups::kDropped));
     return render_page_text(std::move(layout), laparams);
   };
   pipeline->add_senders(workers);

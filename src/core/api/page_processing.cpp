@@ -31,11 +31,13 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
 }
 
 Result<LTPage> run_page_job(PageArena& arena, const PDFPage& page, std::size_t page_index,
-                            const LAParams& laparams, bool caching, const PDFDocument* doc) {
+                            const LAParams& laparams, bool caching, const PDFDocument* doc,
+                            TextGroups text_groups) {
   arena.reset();
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   // Page numbers are signed 32-bit; indices past that range wrap as a cast does.
   PDFPageAggregator device(laparams, static_cast<std::int32_t>(page_index + 1), arena.context());
+  device.analyzer().set_text_groups(text_groups);
   return process_page(page, device, rsrcmgr, doc);
 }
 

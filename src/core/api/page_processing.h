@@ -30,8 +30,10 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
                                      PDFResourceManager& rsrcmgr, const PDFDocument* doc);
 
 // The standard page job: resets `arena`, then lays the page out with a fresh resource manager
-// (`caching`) and an aggregator numbering the page `page_index` + 1.
+// (`caching`) and an aggregator numbering the page `page_index` + 1. A caller that reads only
+// the page's items passes TextGroups::kDropped.
 Result<LTPage> run_page_job(PageArena& arena, const PDFPage& page, std::size_t page_index,
-                            const LAParams& laparams, bool caching, const PDFDocument* doc);
+                            const LAParams& laparams, bool caching, const PDFDocument* doc,
+                            TextGroups text_groups = TextGroups::kKept);
 
 }  // namespace kordune

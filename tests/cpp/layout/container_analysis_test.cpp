@@ -107,6 +107,35 @@ TEST(ContainerAnalysisTest, BoxesFlowNumbersBoxesAndKeepsTheHierarchy) {
   EXPECT_EQ(first->get_text(), left.get_text());
 }
 
+// Dropping the groups changes nothing in the items: the same boxes, numbers and texts, in the
+// same order, while `groups` stays absent.
+TEST(ContainerAnalysisTest, DroppedGroupsLeaveTheSameItems) {
+  const auto page = [] {
+    LTLayoutContainer c({0, 0, 612, 792});
+    add_column(c, 300, 700);
+    add_column(c, 50, 700);
+    add_column(c, 50, 500);
+    c.add(make_char({0, 300, 10, 310}, " "));
+    return c;
+  };
+  LTLayoutContainer kept = page();
+  kept.analyze(with_flow(0.5));
+  LTLayoutContainer dropped = page();
+  dropped.analyze(with_flow(0.5), TextGroups::kDropped);
+  EXPECT_TRUE(kept.groups);
+  EXPECT_FALSE(dropped.groups);
+  ASSERT_EQ(kinds(dropped), kinds(kept));
+  for (std::size_t i = 0; i < kept.items.size(); ++i) {
+    const TextBoxType* want = kept.items[i].get_if<TextBoxType>();
+    const TextBoxType* got = dropped.items[i].get_if<TextBoxType>();
+    ASSERT_EQ(got == nullptr, want == nullptr);
+    if (want == nullptr) continue;
+    EXPECT_EQ(got->index(), want->index());
+    EXPECT_EQ(got->bbox(), want->bbox());
+    EXPECT_EQ(got->get_text(), want->get_text());
+  }
+}
+
 TEST(ContainerAnalysisTest, HierarchyFallbackOrdersAsWithoutFlow) {
   // Boxes stacked on one another block every pair; a queue of one entry cannot hold them.
   std::vector<TextBoxType> boxes;

@@ -101,5 +101,29 @@ TEST(LayoutArenaTest, MaterializeCopiesRecordsIntoLayoutObjects) {
   EXPECT_EQ(arena.chars[0].text, "a");
 }
 
+// Taking gives what materialising gives; a character two lines name (which the grouping never
+// makes) is copied into the first and moved into the last.
+TEST(LayoutArenaTest, TakeMovesEachEntryIntoItsLastUse) {
+  LayoutArena arena;
+  const LineId h0 = add_line(arena, false, {make_char({0, 0, 10, 10}, "a")});
+  const LineId h1 = add_line(arena, false, {make_char({0, -20, 10, -10}, "b")});
+  const LineId blank = add_line(arena, false, {make_char({0, -40, 10, -30}, " ")});
+  arena.lines[h1].elements.insert(arena.lines[h1].elements.begin(), arena.lines[h0].elements[0]);
+  const BoxId box = arena.push_box({TextBoxKind::Horizontal, {h1, h0}});
+  const std::string want_box = arena.materialize_box(box).get_text();
+  const std::string want_line = arena.materialize_line(blank).get_text();
+
+  const std::vector<BoxId> boxes = {box};
+  const std::vector<LineId> lines = {blank};
+  const LayoutArena::Taken taken = arena.take(boxes, lines);
+  ASSERT_EQ(taken.boxes.size(), 1u);
+  ASSERT_EQ(taken.lines.size(), 1u);
+  EXPECT_EQ(want_box, "ab\na\n");
+  EXPECT_EQ(taken.boxes[0].get_text(), want_box);
+  EXPECT_EQ(taken.boxes[0].bbox(), (PlaneBox{0, -20, 10, 10}));
+  EXPECT_EQ(taken.lines[0].get_text(), want_line);
+  EXPECT_EQ(taken.lines[0].elements()[0].get_if<LTChar>()->fontname, "F1");
+}
+
 }  // namespace
 }  // namespace kordune

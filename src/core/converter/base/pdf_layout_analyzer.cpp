@@ -186,7 +186,7 @@ std::optional<LTPage> PDFLayoutAnalyzer::end_page() {
     note_error(std::move(page).error());
     return std::nullopt;
   }
-  if (laparams_) page->analyze(*laparams_);
+  if (laparams_) page->analyze(*laparams_, text_groups_);
   return std::move(*page);
 }
 

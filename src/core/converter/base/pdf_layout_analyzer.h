@@ -117,6 +117,8 @@ class PDFLayoutAnalyzer {
   std::optional<ArenaPage> end_page_arena();
   // end_page_arena, materialised into an LTPage and analysed when layout parameters were given.
   std::optional<LTPage> end_page();
+  // Whether end_page's analysis keeps the text groups (it does unless told otherwise).
+  void set_text_groups(TextGroups text_groups) { text_groups_ = text_groups; }
 
   // Renders one code in `font` at the glyph matrix and returns its advance (text_rendering.cpp).
   double render_char(const Matrix& matrix, const PDFFont& font, double fontsize, double scaling,
@@ -156,6 +158,7 @@ class PDFLayoutAnalyzer {
 
   std::int32_t pageno_;
   std::optional<LAParams> laparams_;
+  TextGroups text_groups_ = TextGroups::kKept;
   std::vector<ArenaContainer> stack_;
   std::vector<FigureState> figure_stack_;
   std::optional<ArenaContainer> cur_item_;

@@ -16,6 +16,28 @@
 #include "core/layout/types/item.h"
 
 namespace kordune {
+namespace {
+
+// Moves the boxes under `group` to the end of `out`, depth first, in element order.
+void take_textboxes(LTTextGroup& group, std::vector<TextBoxType>& out) {
+  std::vector<TextGroupElement*> pending;
+  for (auto it = group.elements.rbegin(); it != group.elements.rend(); ++it) {
+    pending.push_back(&*it);
+  }
+  while (!pending.empty()) {
+    TextGroupElement* element = pending.back();
+    pending.pop_back();
+    if (LTTextGroup* child = element->group()) {
+      for (auto it = child->elements.rbegin(); it != child->elements.rend(); ++it) {
+        pending.push_back(&*it);
+      }
+    } else {
+      out.push_back(std::move(*element->get_if<TextBoxType>()));
+    }
+  }
+}
+
+}  // namespace
 
 std::int64_t saturating_trunc(double x) {
   if (std::isnan(x)) return 0;
@@ -49,7 +71,8 @@ void order_boxes_without_flow(std::vector<TextBoxType>& boxes) {
 
 std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxType>& boxes,
                                                             const LAParams& laparams,
-                                                            const HierarchyLimits& limits) {
+                                                            const HierarchyLimits& limits,
+                                                            TextGroups text_groups) {
   TextGroupingResult grouped = group_textboxes_exact_owned(laparams, std::move(boxes), limits);
   boxes.clear();
   if (grouped.status != HierarchyStatus::kBuilt) {
@@ -62,17 +85,22 @@ std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxT
     group.analyze(laparams);
     assigner.run(group);
   }
-  for (const LTTextGroup& group : grouped.groups) {
-    std::vector<TextBoxType> collected = group.collect_textboxes();
-    std::move(collected.begin(), collected.end(), std::back_inserter(boxes));
+  for (LTTextGroup& group : grouped.groups) {
+    if (text_groups == TextGroups::kDropped) {
+      take_textboxes(group, boxes);
+    } else {
+      std::vector<TextBoxType> collected = group.collect_textboxes();
+      std::move(collected.begin(), collected.end(), std::back_inserter(boxes));
+    }
   }
   std::stable_sort(boxes.begin(), boxes.end(), [](const TextBoxType& a, const TextBoxType& b) {
     return a.index() < b.index();
   });
+  if (text_groups == TextGroups::kDropped) return std::nullopt;
   return std::move(grouped.groups);
 }
 
-void LTLayoutContainer::analyze(const LAParams& laparams) {
+void LTLayoutContainer::analyze(const LAParams& laparams, TextGroups text_groups) {
   std::vector<LTItem> taken = std::move(items);
   items.clear();
   LayoutArena arena;
@@ -96,13 +124,17 @@ void LTLayoutContainer::analyze(const LAParams& laparams) {
   std::vector<LineId> non_empty_ids;
   for (LineId id : line_ids) (arena.line_is_empty(id) ? empty_ids : non_empty_ids).push_back(id);
   const std::vector<BoxId> box_ids = group_textlines_arena(laparams, arena, non_empty_ids);
-  std::vector<TextBoxType> textboxes = arena.materialize_boxes(box_ids);
-  std::vector<TextLineType> empties = arena.materialize_lines(empty_ids);
+  // The arena goes with this call, so its characters move into the layout objects.
+  LayoutArena::Taken taken_layout = arena.take(box_ids, empty_ids);
+  std::vector<TextBoxType> textboxes = std::move(taken_layout.boxes);
+  std::vector<TextLineType> empties = std::move(taken_layout.lines);
 
   if (laparams.boxes_flow) {
     // The page then holds its boxes twice: in the groups, and as copies in its items. When the
     // hierarchy gives up, `groups` stays as it was, as without a boxes flow.
-    if (auto built = order_boxes_by_flow(textboxes, laparams)) groups = std::move(*built);
+    if (auto built = order_boxes_by_flow(textboxes, laparams, {}, text_groups)) {
+      groups = std::move(*built);
+    }
   } else {
     order_boxes_without_flow(textboxes);
   }

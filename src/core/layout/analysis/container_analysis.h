@@ -10,6 +10,7 @@
 
 #include "core/layout/analysis/text_hierarchy.h"
 #include "core/layout/la_params.h"
+#include "core/layout/types/container.h"
 #include "core/layout/types/textbox.h"
 
 namespace kordune {
@@ -31,9 +32,10 @@ void order_boxes_without_flow(std::vector<TextBoxType>& boxes);
 // group into reading order and numbers its boxes, and returns the root groups, leaving `boxes`
 // as the groups' boxes in ascending number. When the hierarchy gives up (too many candidate
 // pairs, or a failed internal check) it orders the boxes as without a boxes flow instead and
-// returns nothing.
-std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxType>& boxes,
-                                                            const LAParams& laparams,
-                                                            const HierarchyLimits& limits = {});
+// returns nothing. With TextGroups::kDropped the boxes move out of the groups, in the same
+// order, and nothing is returned.
+std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(
+    std::vector<TextBoxType>& boxes, const LAParams& laparams, const HierarchyLimits& limits = {},
+    TextGroups text_groups = TextGroups::kKept);
 
 }  // namespace kordune

@@ -2,7 +2,10 @@
 
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kordune {
 namespace {
@@ -78,33 +81,71 @@ bool LayoutArena::line_is_empty(LineId id) const {
   return has_any;
 }
 
-std::vector<TextLineElement> LayoutArena::materialize_elements(const ArenaTextLine& line) const {
-  std::vector<TextLineElement> elements;
-  elements.reserve(line.elements.size());
-  for (const ArenaElem& elem : line.elements) {
-    if (elem.kind == ArenaElemKind::Char) {
-      elements.emplace_back(chars[elem.id]);
-    } else {
-      elements.emplace_back(annos[elem.id]);
+struct LayoutArena::Copying {
+  const LayoutArena& arena;
+  TextLineElement operator()(const ArenaElem& elem) const {
+    if (elem.kind == ArenaElemKind::Char) return arena.chars[elem.id];
+    return arena.annos[elem.id];
+  }
+};
+
+struct LayoutArena::Moving {
+  LayoutArena& arena;
+  // The uses still to come of each character and annotation.
+  std::vector<std::uint32_t> char_uses;
+  std::vector<std::uint32_t> anno_uses;
+
+  void count(const ArenaTextLine& line) {
+    for (const ArenaElem& elem : line.elements) {
+      ++(elem.kind == ArenaElemKind::Char ? char_uses : anno_uses)[elem.id];
     }
   }
-  return elements;
-}
+  TextLineElement operator()(const ArenaElem& elem) {
+    if (elem.kind == ArenaElemKind::Char) {
+      LTChar& c = arena.chars[elem.id];
+      if (--char_uses[elem.id] == 0) return std::move(c);
+      return c;
+    }
+    LTAnno& a = arena.annos[elem.id];
+    if (--anno_uses[elem.id] == 0) return std::move(a);
+    return a;
+  }
+};
 
-TextLineType LayoutArena::materialize_line(LineId id) const {
-  const ArenaTextLine& record = lines[id];
+template <class Source>
+TextLineType LayoutArena::build_line(const ArenaTextLine& record, Source& source) {
+  std::vector<TextLineElement> elements;
+  elements.reserve(record.elements.size());
+  for (const ArenaElem& elem : record.elements) elements.push_back(source(elem));
   if (record.is_vertical()) {
     LTTextLineVertical line(record.word_margin);
     line.component = record.component;
     line.y0_tracker = record.tracker;
-    line.elements = materialize_elements(record);
+    line.elements = std::move(elements);
     return line;
   }
   LTTextLineHorizontal line(record.word_margin);
   line.component = record.component;
   line.x1_tracker = record.tracker;
-  line.elements = materialize_elements(record);
+  line.elements = std::move(elements);
   return line;
+}
+
+template <class Source>
+TextBoxType LayoutArena::build_box(const LayoutArena& arena, BoxId id, Source& source) {
+  const ArenaTextBox& record = arena.boxes[id];
+  std::vector<TextLineType> members;
+  members.reserve(record.lines.size());
+  for (LineId line : record.lines) members.push_back(build_line(arena.lines[line], source));
+  if (record.kind == TextBoxKind::Vertical) {
+    return fill_box<LTTextBoxVertical, LTTextLineVertical>(std::move(members));
+  }
+  return fill_box<LTTextBoxHorizontal, LTTextLineHorizontal>(std::move(members));
+}
+
+TextLineType LayoutArena::materialize_line(LineId id) const {
+  Copying source{*this};
+  return build_line(lines[id], source);
 }
 
 std::vector<TextLineType> LayoutArena::materialize_lines(std::span<const LineId> ids) const {
@@ -115,12 +156,8 @@ std::vector<TextLineType> LayoutArena::materialize_lines(std::span<const LineId>
 }
 
 TextBoxType LayoutArena::materialize_box(BoxId id) const {
-  const ArenaTextBox& record = boxes[id];
-  std::vector<TextLineType> members = materialize_lines(record.lines);
-  if (record.kind == TextBoxKind::Vertical) {
-    return fill_box<LTTextBoxVertical, LTTextLineVertical>(std::move(members));
-  }
-  return fill_box<LTTextBoxHorizontal, LTTextLineHorizontal>(std::move(members));
+  Copying source{*this};
+  return build_box(*this, id, source);
 }
 
 std::vector<TextBoxType> LayoutArena::materialize_boxes(std::span<const BoxId> ids) const {
@@ -128,6 +165,24 @@ std::vector<TextBoxType> LayoutArena::materialize_boxes(std::span<const BoxId> i
   out.reserve(ids.size());
   for (BoxId id : ids) out.push_back(materialize_box(id));
   return out;
+}
+
+LayoutArena::Taken LayoutArena::take(std::span<const BoxId> box_ids,
+                                     std::span<const LineId> line_ids) {
+  // Every use is counted first, so an entry that two records name is copied for all but the
+  // last of them.
+  Moving source{*this, std::vector<std::uint32_t>(chars.size(), 0),
+                std::vector<std::uint32_t>(annos.size(), 0)};
+  for (BoxId id : box_ids) {
+    for (LineId line : boxes[id].lines) source.count(lines[line]);
+  }
+  for (LineId id : line_ids) source.count(lines[id]);
+  Taken taken;
+  taken.boxes.reserve(box_ids.size());
+  for (BoxId id : box_ids) taken.boxes.push_back(build_box(*this, id, source));
+  taken.lines.reserve(line_ids.size());
+  for (LineId id : line_ids) taken.lines.push_back(build_line(lines[id], source));
+  return taken;
 }
 
 }  // namespace kordune

@@ -77,8 +77,26 @@ class LayoutArena {
   TextBoxType materialize_box(BoxId id) const;
   std::vector<TextBoxType> materialize_boxes(std::span<const BoxId> ids) const;
 
+  // The boxes `box_ids` and the lines `line_ids`, as materialize_boxes and materialize_lines
+  // make them, but each character and annotation moves into its last use instead of being
+  // copied. For the end of an analysis: afterwards the arena's characters and annotations are
+  // left moved-from.
+  struct Taken {
+    std::vector<TextBoxType> boxes;
+    std::vector<TextLineType> lines;
+  };
+  Taken take(std::span<const BoxId> box_ids, std::span<const LineId> line_ids);
+
  private:
-  std::vector<TextLineElement> materialize_elements(const ArenaTextLine& line) const;
+  // Element sources of materialisation: `Copying` copies from a const arena, `Moving` moves
+  // an entry out at its last counted use (copying it before then).
+  struct Copying;
+  struct Moving;
+  template <class Source>
+  static TextLineType build_line(const ArenaTextLine& record, Source& source);
+  template <class Source>
+  static TextBoxType build_box(const LayoutArena& arena, BoxId id, Source& source);
+
   const std::string& element_text(const ArenaElem& elem) const;
 };
 

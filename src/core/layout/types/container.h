@@ -15,6 +15,11 @@
 
 namespace kordune {
 
+// Whether an analysis keeps the text-group hierarchy it builds with a boxes flow. A caller that
+// reads only the items (the text driver) drops it: the boxes then move into the items instead
+// of being copied there, and `groups` stays absent.
+enum class TextGroups : std::uint8_t { kKept, kDropped };
+
 class LTLayoutContainer : public Positioned<LTLayoutContainer> {
  public:
   LTComponent component;
@@ -39,7 +44,7 @@ class LTLayoutContainer : public Positioned<LTLayoutContainer> {
   // grouped from the direct characters, in reading order, then every other item in its order,
   // then the lines without visible text; with a boxes flow, `groups` gets the hierarchy.
   // Figures are not analysed. Never fails.
-  void analyze(const LAParams& laparams);
+  void analyze(const LAParams& laparams, TextGroups text_groups = TextGroups::kKept);
 
  private:
   friend class LTFigure;
@@ -79,7 +84,9 @@ class LTPage : public Positioned<LTPage> {
   void add(LTItem item) { container.add(std::move(item)); }
   const LTComponent& box() const { return container.component; }
   // Analyses the page's own container (LTLayoutContainer::analyze).
-  void analyze(const LAParams& laparams) { container.analyze(laparams); }
+  void analyze(const LAParams& laparams, TextGroups text_groups = TextGroups::kKept) {
+    container.analyze(laparams, text_groups);
+  }
 
  private:
   friend class LTLayoutContainer;
