@@ -1,6 +1,8 @@
 #include "core/converter/base/arena_materialize.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,19 +31,22 @@ Result<ColorComponents> owned_color(const ArenaContext& arena, ColorId id) {
   return ColorComponents(components.begin(), components.end());
 }
 
+// A character's strings are copied straight from the arena's views into their places: a page
+// has thousands of characters, and each extra move of a string costs a copy of its bytes.
 Result<void> materialize_char(const ArenaChar& c, const ArenaContext& arena,
                               std::vector<LTItem>& out) {
-  std::string text = KD_TRY(owned_text(arena, c.text));
-  std::string fontname = KD_TRY(owned_text(arena, c.fontname));
-  std::optional<std::string> tag = KD_TRY(optional_text(arena, c.tag));
+  const std::string_view text = KD_TRY(arena.lookup_text(c.text));
+  const std::string_view fontname = KD_TRY(arena.lookup_text(c.fontname));
+  std::optional<std::string> tag;
+  if (c.tag != kNoString) tag.emplace(KD_TRY(arena.lookup_text(c.tag)));
   ColorComponents ncolor = KD_TRY(owned_color(arena, c.ncolor));
   ColorComponents scolor = KD_TRY(owned_color(arena, c.scolor));
-  LTChar ch = LTChar::with_colors_matrix(plane_box(c.bbox), std::move(text), std::move(fontname),
-                                         c.size, c.upright, c.adv, c.matrix, c.mcid,
-                                         std::move(tag), std::move(ncolor), std::move(scolor));
-  if (c.ncs_name != kNoString) ch.set_ncs(KD_TRY(owned_text(arena, c.ncs_name)));
-  if (c.scs_name != kNoString) ch.set_scs(KD_TRY(owned_text(arena, c.scs_name)));
-  out.emplace_back(std::move(ch));
+  LTItem& item = out.emplace_back(LTChar::with_colors_matrix(
+      plane_box(c.bbox), std::string(text), std::string(fontname), c.size, c.upright, c.adv,
+      c.matrix, c.mcid, std::move(tag), std::move(ncolor), std::move(scolor)));
+  LTChar& ch = *item.get_if<LTChar>();
+  if (c.ncs_name != kNoString) ch.ncs.emplace(KD_TRY(arena.lookup_text(c.ncs_name)));
+  if (c.scs_name != kNoString) ch.scs.emplace(KD_TRY(arena.lookup_text(c.scs_name)));
   return {};
 }
 

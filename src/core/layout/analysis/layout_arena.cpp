@@ -55,7 +55,12 @@ ArenaTextLine ArenaTextLine::vertical(double word_margin) {
   return line;
 }
 
-CharId LayoutArena::push_char(LTChar c) {
+CharId LayoutArena::push_char(const LTChar& c) {
+  chars.push_back(c);
+  return static_cast<CharId>(chars.size() - 1);
+}
+
+CharId LayoutArena::push_char(LTChar&& c) {
   chars.push_back(std::move(c));
   return static_cast<CharId>(chars.size() - 1);
 }
@@ -83,9 +88,12 @@ bool LayoutArena::line_is_empty(LineId id) const {
 
 struct LayoutArena::Copying {
   const LayoutArena& arena;
-  TextLineElement operator()(const ArenaElem& elem) const {
-    if (elem.kind == ArenaElemKind::Char) return arena.chars[elem.id];
-    return arena.annos[elem.id];
+  void append(std::vector<TextLineElement>& out, const ArenaElem& elem) const {
+    if (elem.kind == ArenaElemKind::Char) {
+      out.emplace_back(arena.chars[elem.id]);
+    } else {
+      out.emplace_back(arena.annos[elem.id]);
+    }
   }
 };
 
@@ -100,15 +108,22 @@ struct LayoutArena::Moving {
       ++(elem.kind == ArenaElemKind::Char ? char_uses : anno_uses)[elem.id];
     }
   }
-  TextLineElement operator()(const ArenaElem& elem) {
+  void append(std::vector<TextLineElement>& out, const ArenaElem& elem) {
     if (elem.kind == ArenaElemKind::Char) {
       LTChar& c = arena.chars[elem.id];
-      if (--char_uses[elem.id] == 0) return std::move(c);
-      return c;
+      if (--char_uses[elem.id] == 0) {
+        out.emplace_back(std::move(c));
+      } else {
+        out.emplace_back(c);
+      }
+      return;
     }
     LTAnno& a = arena.annos[elem.id];
-    if (--anno_uses[elem.id] == 0) return std::move(a);
-    return a;
+    if (--anno_uses[elem.id] == 0) {
+      out.emplace_back(std::move(a));
+    } else {
+      out.emplace_back(a);
+    }
   }
 };
 
@@ -116,7 +131,7 @@ template <class Source>
 TextLineType LayoutArena::build_line(const ArenaTextLine& record, Source& source) {
   std::vector<TextLineElement> elements;
   elements.reserve(record.elements.size());
-  for (const ArenaElem& elem : record.elements) elements.push_back(source(elem));
+  for (const ArenaElem& elem : record.elements) source.append(elements, elem);
   if (record.is_vertical()) {
     LTTextLineVertical line(record.word_margin);
     line.component = record.component;

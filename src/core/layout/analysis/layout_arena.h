@@ -59,7 +59,8 @@ class LayoutArena {
   std::vector<ArenaTextLine> lines;
   std::vector<ArenaTextBox> boxes;
 
-  CharId push_char(LTChar c);
+  CharId push_char(const LTChar& c);
+  CharId push_char(LTChar&& c);
   BoxId push_box(ArenaTextBox box);
 
   PlaneBox line_bbox(LineId id) const { return lines[id].component.bbox(); }
