@@ -179,10 +179,14 @@ Result<LTItem> materialize_figure(const ArenaFigure& r, const ArenaContext& aren
 
 Result<void> materialize_into(const ArenaItem& item, const ArenaContext& arena,
                               std::vector<LTItem>& out, std::size_t depth) {
+  // Before `made`, whose error value would otherwise be built and dropped for every character.
+  if (item.kind() == ArenaItemKind::Char) {
+    return materialize_char(*item.get_if<ArenaChar>(), arena, out);
+  }
   Result<LTItem> made = fail(PdfError::invalid_argument("unknown drawing record"));
   switch (item.kind()) {
     case ArenaItemKind::Char:
-      return materialize_char(*item.get_if<ArenaChar>(), arena, out);
+      break;
     case ArenaItemKind::Line:
       made = materialize_line(*item.get_if<ArenaLine>(), arena);
       break;
