@@ -77,7 +77,9 @@ py::tuple point_to_py(const Point& p) { return py::make_tuple(p.x, p.y); }
 std::optional<ColorComponents> parse_color(py::handle value) {
   if (!value || value.is_none()) return std::nullopt;
   if (PyUnicode_Check(value.ptr())) return std::nullopt;
-  if (std::optional<std::vector<double>> items = floats_of_sequence(value)) return items;
+  if (std::optional<std::vector<double>> items = floats_of_sequence(value)) {
+    return ColorComponents(items->begin(), items->end());
+  }
   try {
     return ColorComponents{Converter<double>::from(value)};
   } catch (py::error_already_set&) {

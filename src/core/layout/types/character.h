@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/layout/types/color_components.h"
 #include "core/layout/types/component.h"
 #include "core/utils/geometry.h"
 
 namespace kordune {
-
-// The components of a colour, in the order of Color::to_vec.
-using ColorComponents = std::vector<double>;
 
 class LTChar : public Positioned<LTChar> {
  public:
