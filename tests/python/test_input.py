@@ -97,6 +97,21 @@ def test_non_contiguous_view_is_copied_in_order():
     assert probe.tobytes() == data[::2]
 
 
+@pytest.mark.parametrize(
+    "make, contiguous, expected",
+    [
+        pytest.param(lambda: DATA, True, DATA, id="bytes"),
+        pytest.param(lambda: bytearray(DATA), True, DATA, id="bytearray"),
+        pytest.param(lambda: memoryview(DATA)[::2], False, DATA[::2], id="strided-memoryview"),
+    ],
+)
+def test_buffer_view_reads_nothing_from_the_stack_it_was_acquired_on(make, contiguous, expected):
+    # bytes and bytearray point a view's shape and strides into the view itself: a view moved
+    # out of the frame that acquired it read them from dead stack, which turned into a crash or
+    # a wrong copy once later calls reused that stack.
+    assert _testing.view_after_stack_reuse(make()) == (contiguous, expected)
+
+
 def test_char_format_view_is_accepted():
     data = bytes(DATA)
     probe = InputProbe(memoryview(data).cast("c"))

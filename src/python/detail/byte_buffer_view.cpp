@@ -16,43 +16,38 @@ bool is_unsigned_byte_format(const char* format) {
 }  // namespace
 
 std::optional<ByteBufferView> ByteBufferView::acquire(py::handle obj) {
-  ByteBufferView result;
-  if (PyObject_GetBuffer(obj.ptr(), &result.view_, PyBUF_FULL_RO) != 0) {
+  auto view = std::make_unique<Py_buffer>();
+  if (PyObject_GetBuffer(obj.ptr(), view.get(), PyBUF_FULL_RO) != 0) {
     PyErr_Clear();
     return std::nullopt;
   }
-  result.held_ = true;
-  if (result.view_.itemsize != 1 || !is_unsigned_byte_format(result.view_.format)) {
+  ByteBufferView result;
+  result.view_ = std::move(view);
+  if (result.view_->itemsize != 1 || !is_unsigned_byte_format(result.view_->format)) {
     return std::nullopt;  // `result` releases the view
   }
   return result;
 }
 
-ByteBufferView::ByteBufferView(ByteBufferView&& other) noexcept
-    : view_(other.view_), held_(std::exchange(other.held_, false)) {}
-
 ByteBufferView::~ByteBufferView() {
-  if (held_) PyBuffer_Release(&view_);
+  if (view_) PyBuffer_Release(view_.get());
 }
 
 bool ByteBufferView::c_contiguous() const {
-  return PyBuffer_IsContiguous(&view_, 'C') != 0;
+  return PyBuffer_IsContiguous(view_.get(), 'C') != 0;
 }
 
 std::vector<std::uint8_t> ByteBufferView::copy() const {
   std::vector<std::uint8_t> bytes(size());
   if (bytes.empty()) return bytes;
   if (c_contiguous()) {
-    std::memcpy(bytes.data(), view_.buf, bytes.size());
-  } else if (PyBuffer_ToContiguous(bytes.data(), &view_, view_.len, 'C') != 0) {
+    std::memcpy(bytes.data(), view_->buf, bytes.size());
+  } else if (PyBuffer_ToContiguous(bytes.data(), view_.get(), view_->len, 'C') != 0) {
     throw py::error_already_set();
   }
   return bytes;
 }
 
-Py_buffer ByteBufferView::take() {
-  held_ = false;
-  return view_;
-}
+std::unique_ptr<Py_buffer> ByteBufferView::take() { return std::move(view_); }
 
 }  // namespace kordune::python

@@ -1,7 +1,5 @@
 #include "python/detail/py_buffer_owner.h"
 
-#include <memory>
-
 #include "python/detail/interpreter_state.h"
 
 namespace kordune::python {
@@ -9,20 +7,22 @@ namespace kordune::python {
 PyBufferOwner::~PyBufferOwner() {
   if (!interpreter_is_usable()) return;
   PyGILState_STATE state = PyGILState_Ensure();
-  PyBuffer_Release(&view_);
+  PyBuffer_Release(view_.get());
   PyGILState_Release(state);
 }
 
-SharedBytes PyBufferOwner::share(Py_buffer view) {
+SharedBytes PyBufferOwner::share(std::unique_ptr<Py_buffer> view) {
+  const auto* data = static_cast<const std::uint8_t*>(view->buf);
+  const auto size = static_cast<std::size_t>(view->len);
   std::shared_ptr<const PyBufferOwner> owner;
   try {
-    owner.reset(new PyBufferOwner(view));
+    owner = std::make_shared<const PyBufferOwner>(std::move(view));
   } catch (...) {
-    PyBuffer_Release(&view);  // no owner was made to release it later
+    // The allocation failed before `view` was handed over: no owner was made to release it.
+    if (view) PyBuffer_Release(view.get());
     throw;
   }
-  const auto* data = static_cast<const std::uint8_t*>(view.buf);
-  return SharedBytes(owner, data, static_cast<std::size_t>(view.len));
+  return SharedBytes(owner, data, size);
 }
 
 }  // namespace kordune::python

@@ -4,14 +4,17 @@
 
 #include <Python.h>
 
+#include <memory>
+
 #include "core/model/shared_bytes.h"
 
 namespace kordune::python {
 
 class PyBufferOwner {
  public:
-  // Takes over `view`, which must be acquired, read-only and C-contiguous.
-  explicit PyBufferOwner(Py_buffer view) : view_(view) {}
+  // Takes over `view`, which must be acquired, read-only and C-contiguous. The view stays where
+  // it was acquired: its shape and strides may point into the struct itself.
+  explicit PyBufferOwner(std::unique_ptr<Py_buffer> view) : view_(std::move(view)) {}
   PyBufferOwner(const PyBufferOwner&) = delete;
   PyBufferOwner& operator=(const PyBufferOwner&) = delete;
   // May run on any thread, with or without the interpreter lock: the view is released under
@@ -20,10 +23,10 @@ class PyBufferOwner {
   ~PyBufferOwner();
 
   // Shared bytes over the view's memory whose owner is a new PyBufferOwner holding `view`.
-  static SharedBytes share(Py_buffer view);
+  static SharedBytes share(std::unique_ptr<Py_buffer> view);
 
  private:
-  Py_buffer view_;
+  std::unique_ptr<Py_buffer> view_;
 };
 
 }  // namespace kordune::python

@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "python/detail/args.h"
+#include "python/detail/byte_buffer_view.h"
 #include "python/detail/pdf_input.h"
 
 namespace kordune::python {
@@ -26,6 +28,24 @@ py::object read_bytes_and_path_probe(py::object fp) {
   }
   py::bytes data(reinterpret_cast<const char*>(result.bytes.data()), result.bytes.size());
   return py::make_tuple(data, path);
+}
+
+// Fills the stack below the caller's frame, where the frames of the calls it returned from lay.
+[[gnu::noinline]] void overwrite_stack_below() {
+  volatile unsigned char scratch[16384];
+  for (std::size_t i = 0; i < sizeof(scratch); ++i) scratch[i] = 0x01;
+}
+
+// (C-contiguous?, contents) of a buffer view read once the stack under acquire() is reused:
+// the view must depend on nothing that lived there.
+py::tuple view_after_stack_reuse(py::handle data) {
+  std::optional<ByteBufferView> view = ByteBufferView::acquire(data);
+  if (!view) raise_type("view_after_stack_reuse expects a bytes-like object");
+  overwrite_stack_below();
+  bool contiguous = view->c_contiguous();
+  std::vector<std::uint8_t> bytes = view->copy();
+  return py::make_tuple(
+      contiguous, py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void add_input_hooks(py::module_& hooks) {
@@ -59,6 +79,7 @@ void add_input_hooks(py::module_& hooks) {
       });
   seal_bound_class(probe);
   hooks.def("read_bytes_and_path", &read_bytes_and_path_probe, py::arg("fp"));
+  hooks.def("view_after_stack_reuse", &view_after_stack_reuse, py::arg("data"));
 }
 
 // Every class this module has bound, those it keeps out of its namespace included, so that
