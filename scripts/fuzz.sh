@@ -3,36 +3,45 @@
 # instrumented build) and runs one of them.
 #   scripts/fuzz.sh --build-only
 #   scripts/fuzz.sh <target> [seconds]    e.g. scripts/fuzz.sh parser_object_fuzzer 600
+#   scripts/fuzz.sh --no-build <target> [seconds]    runs a target of the existing build
 # The target first replays its seed corpus (fuzz/corpus/<target>) and saved regressions
 # (fuzz/regressions/<target>), then fuzzes for the given time. New inputs go to build/fuzz/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The clang scripts/setup.sh chose (see scripts/clang.sh for the rule).
-source scripts/clang.sh
-clang=$(kordune_fuzz_compiler) || {
-  echo "no clang++ $kordune_clang_min_version or later that builds the fuzz targets:" \
-    "run scripts/setup.sh" >&2
-  exit 1
-}
-# A build configured with another compiler starts afresh (CMake cannot switch compilers).
-cache=build/fuzz/CMakeCache.txt
-if [ -f "$cache" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$clang")" "$cache"; then
-  rm -rf "$cache" build/fuzz/CMakeFiles
-fi
+build_targets() {
+  # The clang scripts/setup.sh chose (see scripts/clang.sh for the rule).
+  source scripts/clang.sh
+  local clang
+  clang=$(kordune_fuzz_compiler) || {
+    echo "no clang++ $kordune_clang_min_version or later that builds the fuzz targets:" \
+      "run scripts/setup.sh" >&2
+    exit 1
+  }
+  # A build configured with another compiler starts afresh (CMake cannot switch compilers).
+  local cache=build/fuzz/CMakeCache.txt
+  if [ -f "$cache" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$clang")" "$cache"; then
+    rm -rf "$cache" build/fuzz/CMakeFiles
+  fi
 
-mkdir -p build/fuzz
-log=build/fuzz/build.log
-# -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g.
-if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-         -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON &&
-       cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
-  tail -n 40 "$log" >&2
-  echo "fuzz build failed (full log: $log)" >&2
-  exit 1
-fi
-[ "${1:-}" = "--build-only" ] && exit 0
+  mkdir -p build/fuzz
+  local log=build/fuzz/build.log
+  # -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g.
+  if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+           -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON &&
+         cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "fuzz build failed (full log: $log)" >&2
+    exit 1
+  fi
+}
+
+case "${1:-}" in
+  --build-only) build_targets; exit 0 ;;
+  --no-build) shift ;;
+  *) build_targets ;;
+esac
 
 target=${1:?target name}
 seconds=${2:-60}

@@ -42,9 +42,26 @@ section "C++ tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
 
-section "Fuzz targets (${fuzz_seconds}s each, seeds and regressions first)"
+section "Fuzz targets (${fuzz_seconds}s each, $jobs at a time, seeds and regressions first)"
+logs=build/fuzz/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+targets=()
 for target in build/fuzz/fuzz/*_fuzzer; do
-  [ -x "$target" ] || continue
-  bash scripts/fuzz.sh "$(basename "$target")" "$fuzz_seconds"
+  [ -x "$target" ] && targets+=("$(basename "$target")")
 done
+# Each target is one single-threaded process: run as many at once as there are cores.
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c \
+  'bash scripts/fuzz.sh --no-build "$1" "$2" >"$3/$1.log" 2>&1 || touch "$3/$1.failed"' \
+  _ {} "$fuzz_seconds" "$logs"
+failed=()
+for target in "${targets[@]}"; do
+  printf -- '--- %s\n' "$target"
+  cat "$logs/$target.log"
+  [ -e "$logs/$target.failed" ] && failed+=("$target")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets failed: ${failed[*]}" >&2
+  exit 1
+fi
 echo "all test suites passed"
