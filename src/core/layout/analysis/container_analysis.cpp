@@ -20,21 +20,7 @@ namespace {
 
 // Moves the boxes under `group` to the end of `out`, depth first, in element order.
 void take_textboxes(LTTextGroup& group, std::vector<TextBoxType>& out) {
-  std::vector<TextGroupElement*> pending;
-  for (auto it = group.elements.rbegin(); it != group.elements.rend(); ++it) {
-    pending.push_back(&*it);
-  }
-  while (!pending.empty()) {
-    TextGroupElement* element = pending.back();
-    pending.pop_back();
-    if (LTTextGroup* child = element->group()) {
-      for (auto it = child->elements.rbegin(); it != child->elements.rend(); ++it) {
-        pending.push_back(&*it);
-      }
-    } else {
-      out.push_back(std::move(*element->get_if<TextBoxType>()));
-    }
-  }
+  for_each_textbox(group, [&](TextBoxType& box) { out.push_back(std::move(box)); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/layout/types/component.h"
@@ -122,5 +123,29 @@ struct IndexAssigner {
   std::int32_t index = 0;
   void run(LTTextGroup& group);
 };
+
+// Calls `visit` on each box under `group` (an LTTextGroup, const or not), depth first, in
+// element order.
+template <typename Group, typename Visit>
+void for_each_textbox(Group& group, Visit&& visit) {
+  using Element =
+      std::conditional_t<std::is_const_v<Group>, const TextGroupElement, TextGroupElement>;
+  std::vector<Element*> pending;  // elements still to visit, the next one last
+  auto push_children = [&](Group& parent) {
+    for (auto it = parent.elements.rbegin(); it != parent.elements.rend(); ++it) {
+      pending.push_back(&*it);
+    }
+  };
+  push_children(group);
+  while (!pending.empty()) {
+    Element* element = pending.back();
+    pending.pop_back();
+    if (Group* child = element->group()) {
+      push_children(*child);
+    } else {
+      visit(*element->template get_if<TextBoxType>());
+    }
+  }
+}
 
 }  // namespace kordune

@@ -44,39 +44,12 @@ void LTTextGroup::analyze(const LAParams& laparams) {
 
 std::vector<TextBoxType> LTTextGroup::collect_textboxes() const {
   std::vector<TextBoxType> boxes;
-  // Elements still to visit, the next one last.
-  std::vector<const TextGroupElement*> pending;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) pending.push_back(&*it);
-  while (!pending.empty()) {
-    const TextGroupElement* element = pending.back();
-    pending.pop_back();
-    if (const LTTextGroup* group = element->group()) {
-      for (auto it = group->elements.rbegin(); it != group->elements.rend(); ++it) {
-        pending.push_back(&*it);
-      }
-    } else {
-      boxes.push_back(*element->get_if<TextBoxType>());
-    }
-  }
+  for_each_textbox(*this, [&](const TextBoxType& box) { boxes.push_back(box); });
   return boxes;
 }
 
 void IndexAssigner::run(LTTextGroup& group) {
-  std::vector<TextGroupElement*> pending;
-  for (auto it = group.elements.rbegin(); it != group.elements.rend(); ++it) {
-    pending.push_back(&*it);
-  }
-  while (!pending.empty()) {
-    TextGroupElement* element = pending.back();
-    pending.pop_back();
-    if (LTTextGroup* child = element->group()) {
-      for (auto it = child->elements.rbegin(); it != child->elements.rend(); ++it) {
-        pending.push_back(&*it);
-      }
-    } else {
-      element->get_if<TextBoxType>()->set_index(index++);
-    }
-  }
+  for_each_textbox(group, [&](TextBoxType& box) { box.set_index(index++); });
 }
 
 }  // namespace kordune
