@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <boost/pending/disjoint_sets.hpp>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <numeric>
+#include <optional>
 
 #include "core/layout/table/detail/float_order.h"
 
@@ -131,6 +133,21 @@ class CandidateWalk {
   std::vector<std::span<const std::uint32_t>> runs_;
 };
 
+// Candidate corners the search may still try; once none are left, `over` says so.
+struct TestAllowance {
+  std::uint64_t left = 0;
+  bool over = false;
+
+  bool take() {
+    if (left == 0) {
+      over = true;
+      return false;
+    }
+    --left;
+    return true;
+  }
+};
+
 struct CellSearch {
   std::span<const Vertex> points;
   Lists point_v_keys;
@@ -158,7 +175,63 @@ struct CellSearch {
     out = static_cast<Position>(it - points.begin());
     return true;
   }
+
+  // The cell whose top-left corner is point p, if any: the nearest closing bottom, and for it
+  // the nearest closing right side. Each candidate tried takes one test from `allowance`;
+  // nothing is found once it runs out.
+  std::optional<BBox> find_cell(Position p, TestAllowance& allowance) const {
+    CandidateWalk below(edge_points_v, point_v_keys.at(p), p);
+    const CandidateWalk right_start(edge_points_h, point_h_keys.at(p), p);
+    // Without a point to its right no bottom can close a cell.
+    if (right_start.empty()) return std::nullopt;
+    Position b = 0;
+    while (below.next(b)) {
+      if (!allowance.take()) return std::nullopt;
+      if (!edge_connects(p, b)) continue;
+      CandidateWalk right = right_start;
+      Position r = 0;
+      while (right.next(r)) {
+        if (!allowance.take()) return std::nullopt;
+        if (!edge_connects(p, r)) continue;
+        Position c = 0;
+        if (find_point(points[r].x, points[b].y, c) && edge_connects(c, r) &&
+            edge_connects(c, b)) {
+          return BBox{points[p].x, points[p].y, points[r].x, points[b].y};
+        }
+      }
+    }
+    return std::nullopt;
+  }
 };
+
+// The points joined by shared edges, as groups numbered in the order of their first point:
+// the points of each group, ascending. A cell's four corners always lie in one group.
+Lists point_groups(const CellSearch& search, std::size_t v_key_count, std::size_t h_key_count) {
+  const std::size_t n = search.points.size();
+  const std::size_t nodes = n + v_key_count + h_key_count;
+  // Point p is node p, vertical edge key k node n + k, horizontal key k node n + v_key_count + k.
+  boost::disjoint_sets_with_storage<> sets(nodes);
+  for (std::size_t p = 0; p < n; ++p) {
+    for (std::uint32_t key : search.point_v_keys.at(p)) sets.union_set(p, n + key);
+    for (std::uint32_t key : search.point_h_keys.at(p)) sets.union_set(p, n + v_key_count + key);
+  }
+  std::vector<std::uint32_t> number(nodes, UINT32_MAX);  // by root node
+  std::vector<std::uint32_t> group_of(n);
+  std::uint32_t groups = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    std::uint32_t& g = number[sets.find_set(p)];
+    if (g == UINT32_MAX) g = groups++;
+    group_of[p] = g;
+  }
+  Lists lists;
+  lists.offsets.assign(groups + 1, 0);
+  for (std::uint32_t g : group_of) ++lists.offsets[g + 1];
+  std::partial_sum(lists.offsets.begin(), lists.offsets.end(), lists.offsets.begin());
+  lists.items.resize(n);
+  std::vector<std::uint32_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
+  for (std::size_t p = 0; p < n; ++p) lists.items[fill[group_of[p]]++] = static_cast<Position>(p);
+  return lists;
+}
 
 }  // namespace
 
@@ -176,38 +249,42 @@ std::vector<BBox> intersections_to_cells(const EdgeStore& store, const Intersect
   search.edge_points_v = edge_points(search.point_v_keys, key_count(v_keys));
   search.edge_points_h = edge_points(search.point_h_keys, key_count(h_keys));
 
-  const std::uint64_t budget =
-      limits.cell_tests_floor + limits.cell_tests_per_point * search.points.size();
-  std::uint64_t tests = 0;
-  for (Position p = 0; p < search.points.size(); ++p) {
-    CandidateWalk below(search.edge_points_v, search.point_v_keys.at(p), p);
-    const CandidateWalk right_start(search.edge_points_h, search.point_h_keys.at(p), p);
-    // Without a point to its right no bottom can close a cell.
-    if (right_start.empty()) continue;
-    bool found = false;
-    Position b = 0;
-    while (!found && below.next(b)) {
-      if (++tests > budget) break;
-      if (!search.edge_connects(p, b)) continue;
-      CandidateWalk right = right_start;
-      Position r = 0;
-      while (!found && right.next(r)) {
-        if (++tests > budget) break;
-        if (!search.edge_connects(p, r)) continue;
-        Position c = 0;
-        if (search.find_point(search.points[r].x, search.points[b].y, c) &&
-            search.edge_connects(c, r) && search.edge_connects(c, b)) {
-          cells.push_back(BBox{search.points[p].x, search.points[p].y, search.points[r].x,
-                               search.points[b].y});
-          found = true;
-        }
-      }
+  // Each group of points searches on its own allowance (the floor plus so many tests per
+  // point), smallest group first, all drawing on the page's allowance (the same for all the
+  // page's points): a group that runs out gives no cells, and the others are found as on a
+  // page of their own.
+  const Lists groups = point_groups(search, key_count(v_keys), key_count(h_keys));
+  const std::size_t group_count = groups.offsets.size() - 1;
+  std::vector<std::uint32_t> order(group_count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return groups.at(a).size() < groups.at(b).size();
+  });
+  auto allowance_for = [&](std::size_t points) {
+    return limits.cell_tests_floor + limits.cell_tests_per_point * points;
+  };
+  std::uint64_t page_left = allowance_for(search.points.size());
+  std::vector<std::pair<Position, BBox>> found;
+  for (std::uint32_t g : order) {
+    const std::span<const std::uint32_t> points = groups.at(g);
+    TestAllowance allowance{std::min(allowance_for(points.size()), page_left)};
+    const std::uint64_t before = allowance.left;
+    const std::size_t kept = found.size();
+    for (Position p : points) {
+      if (std::optional<BBox> cell = search.find_cell(p, allowance)) found.emplace_back(p, *cell);
+      if (allowance.over) break;
     }
-    if (tests > budget) {
+    page_left -= before - allowance.left;
+    if (allowance.over) {
+      found.resize(kept);
       if (exceeded) *exceeded = TableBudget::CellTests;
-      return {};
     }
   }
+  // Back to the order of the points.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  cells.reserve(found.size());
+  for (const auto& [p, cell] : found) cells.push_back(cell);
   return cells;
 }
 

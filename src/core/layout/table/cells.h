@@ -11,9 +11,11 @@
 namespace kordune::table {
 
 // For each intersection point, in (x, y) order, taken as a top-left corner: the cell with the
-// nearest closing bottom and, for that bottom, the nearest closing right side, if any. When
-// the search would try more candidate corners than the limits allow, `exceeded` is set to
-// CellTests and no cells are returned.
+// nearest closing bottom and, for that bottom, the nearest closing right side, if any. Each
+// group of points joined by shared edges may try so many candidate corners (the limits' floor
+// plus so much per point of the group), and all groups together as many as the page's points
+// allow; groups are searched smallest first. A group that would try more gives no cells and
+// sets `exceeded` to CellTests; the other groups' cells are those they have on their own.
 std::vector<BBox> intersections_to_cells(const EdgeStore& store, const IntersectionMap& map,
                                          const TableLimits& limits = {},
                                          TableBudget* exceeded = nullptr);

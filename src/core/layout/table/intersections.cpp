@@ -1,11 +1,13 @@
 #include "core/layout/table/intersections.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "core/layout/table/detail/edge_groups.h"
 #include "core/layout/table/detail/float_order.h"
+#include "core/layout/table/detail/id_set.h"
+#include "core/layout/table/detail/sweep_events.h"
 
 namespace kordune::table {
 
@@ -16,114 +18,10 @@ IntersectionIdx IntersectionMap::pairs(const Vertex& vertex) const {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-enum class EventKind : std::uint8_t { AddV = 0, QueryH = 1, RemoveV = 2 };
-
-struct Event {
-  double y;
-  std::uint32_t idx;
-  EventKind kind;
-};
-
 struct Pair {
   VEdgeId v;
   HEdgeId h;
 };
-
-// The sweep needs a finite x range over the vertical edges and a finite bucket width over it
-// (origin min_x - x_tol, span x_tol + max_x - origin, width 2 x_tol, at least 1e-6, for a
-// positive x_tol, else span / count, at least 1); without them the page has no intersections.
-bool has_sweep_width(std::span<const EdgeObj> v, double x_tol) {
-  if (v.empty()) return false;
-  double min_x = kInf, max_x = -kInf;
-  for (const EdgeObj& edge : v) {
-    min_x = std::fmin(min_x, edge.x0);
-    max_x = std::fmax(max_x, edge.x0);
-  }
-  if (!std::isfinite(min_x) || !std::isfinite(max_x)) return false;
-  const double origin = min_x - x_tol;
-  const double span = std::fmax(x_tol + max_x - origin, 0.0);
-  const double width = x_tol > 0.0 ? std::fmax(2.0 * x_tol, 1e-6)
-                                   : std::fmax(span / static_cast<double>(v.size()), 1.0);
-  return width < kInf;
-}
-
-// The active vertical edges as a two-level bit set over their ids, so that a query visits the
-// active ids of an id range (an x range, the ids being sorted by x0) without touching the
-// others.
-class ActiveSet {
- public:
-  explicit ActiveSet(std::size_t size)
-      : words_((size + 63) / 64), summary_((words_.size() + 63) / 64) {}
-
-  void insert(std::size_t id) {
-    words_[id / 64] |= bit(id % 64);
-    summary_[id / 4096] |= bit(id / 64 % 64);
-  }
-
-  void erase(std::size_t id) {
-    std::uint64_t& word = words_[id / 64];
-    word &= ~bit(id % 64);
-    if (word == 0) summary_[id / 4096] &= ~bit(id / 64 % 64);
-  }
-
-  // Calls fn(id) for each active id in [lo, hi), ascending; fn may erase the id it is given.
-  template <class Fn>
-  void for_each_in(std::size_t lo, std::size_t hi, Fn&& fn) {
-    if (lo >= hi) return;
-    const std::size_t first_word = lo / 64, last_word = (hi - 1) / 64;
-    for (std::size_t s = first_word / 64; s <= last_word / 64; ++s) {
-      std::uint64_t summary = summary_[s];
-      while (summary != 0) {
-        const std::size_t w = s * 64 + static_cast<std::size_t>(std::countr_zero(summary));
-        summary &= summary - 1;
-        if (w < first_word) continue;
-        if (w > last_word) break;
-        std::uint64_t bits = words_[w];
-        if (w == first_word) bits &= ~std::uint64_t{0} << (lo % 64);
-        if (w == last_word && hi % 64 != 0) bits &= bit(hi % 64) - 1;
-        while (bits != 0) {
-          fn(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-          bits &= bits - 1;
-        }
-      }
-    }
-  }
-
- private:
-  static std::uint64_t bit(std::size_t n) { return std::uint64_t{1} << n; }
-  std::vector<std::uint64_t> words_;
-  std::vector<std::uint64_t> summary_;
-};
-
-// At one y: adds before queries before removes; then by the edge's x0, top and index.
-std::vector<Event> sorted_events(const EdgeStore& store, double y_tol) {
-  std::vector<Event> events;
-  events.reserve(2 * store.v.size() + store.h.size());
-  // A NaN event would sort after every query that can hit: an add there never matters, a
-  // remove never happens, a query with a NaN top meets nothing.
-  for (std::uint32_t i = 0; i < store.v.size(); ++i) {
-    const double add = store.v[i].top - y_tol;
-    const double remove = store.v[i].bottom + y_tol;
-    if (!std::isnan(add)) events.push_back({add, i, EventKind::AddV});
-    if (!std::isnan(remove)) events.push_back({remove, i, EventKind::RemoveV});
-  }
-  for (std::uint32_t j = 0; j < store.h.size(); ++j) {
-    if (!std::isnan(store.h[j].top)) events.push_back({store.h[j].top, j, EventKind::QueryH});
-  }
-  auto edge_of = [&](const Event& e) -> const EdgeObj& {
-    return e.kind == EventKind::QueryH ? store.h[e.idx] : store.v[e.idx];
-  };
-  std::stable_sort(events.begin(), events.end(), [&](const Event& a, const Event& b) {
-    if (int c = detail::compare_nan_last(a.y, b.y); c != 0) return c < 0;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    if (int c = detail::compare_nan_last(edge_of(a).x0, edge_of(b).x0); c != 0) return c < 0;
-    if (int c = detail::compare_nan_last(edge_of(a).top, edge_of(b).top); c != 0) return c < 0;
-    return a.idx < b.idx;
-  });
-  return events;
-}
 
 }  // namespace
 
@@ -179,35 +77,38 @@ Intersections edges_to_intersections(std::span<const EdgeObj> edges, double x_to
     result.exceeded = TableBudget::IntersectionTests;
     return result;
   }
-  if (store.h.empty() || !has_sweep_width(store.v, x_tol)) return result;
+  if (store.h.empty() || !detail::has_sweep_width(store.v, x_tol)) return result;
 
-  ActiveSet active(store.v.size());
+  // Groups whose edges would take more tests than the budget are left out of the sweep; the
+  // other groups meet exactly as they would on a page of their own.
+  const std::vector<detail::Event> events = detail::sorted_events(store, y_tol);
+  const detail::EdgeGroups groups = detail::group_edges(store, events, x_tol, y_tol);
+  const std::vector<bool> swept = detail::groups_within(groups.tests, limits.max_intersection_tests);
+  if (std::find(swept.begin(), swept.end(), false) != swept.end()) {
+    result.exceeded = TableBudget::IntersectionTests;
+  }
+
+  // The active vertical edges by id: a query's x range is one id range, the ids being sorted
+  // by x0.
+  detail::IdSet active(store.v.size());
   std::vector<Pair> pairs;
-  std::uint64_t tests = 0;
-  for (const Event& event : sorted_events(store, y_tol)) {
-    if (event.kind == EventKind::AddV) {
-      active.insert(event.idx);
+  for (const detail::Event& event : events) {
+    if (event.kind == detail::EventKind::AddV) {
+      if (swept[groups.v_group[event.idx]] && detail::can_meet(store.v[event.idx], y_tol)) {
+        active.insert(event.idx);
+      }
       continue;
     }
-    if (event.kind == EventKind::RemoveV) {
+    if (event.kind == detail::EventKind::RemoveV) {
       active.erase(event.idx);
       continue;
     }
+    if (!swept[groups.h_group[event.idx]]) continue;
     const EdgeObj& h = store.h[event.idx];
-    const double x_min = h.x0 - x_tol;
-    const double x_max = h.x1 + x_tol;
-    if (std::isnan(x_min) || std::isnan(x_max)) continue;
-    // The ids are sorted by x0, so the edges with x_min <= x0 <= x_max are one id range.
-    const auto lo = std::partition_point(store.v.begin(), store.v.end(), [&](const EdgeObj& e) {
-      return e.x0 < x_min;
-    });
-    const auto hi = std::partition_point(lo, store.v.end(), [&](const EdgeObj& e) {
-      return e.x0 <= x_max;
-    });
+    const auto [lo, hi] = detail::v_range(store.v, h, x_tol);
     const double upper = h.top + y_tol;
     const double lower = h.top - y_tol;
-    active.for_each_in(lo - store.v.begin(), hi - store.v.begin(), [&](std::size_t i) {
-      ++tests;
+    for (std::size_t i = active.next(lo); i < hi; i = active.next(i + 1)) {
       const EdgeObj& v = store.v[i];
       if (!(v.bottom >= lower)) {
         // Later queries lie no higher, so this edge can meet none of them.
@@ -215,10 +116,6 @@ Intersections edges_to_intersections(std::span<const EdgeObj> edges, double x_to
       } else if (v.top <= upper) {
         pairs.push_back({static_cast<VEdgeId>(i), event.idx});
       }
-    });
-    if (tests > limits.max_intersection_tests) {
-      result.exceeded = TableBudget::IntersectionTests;
-      return result;
     }
   }
   result.map = IntersectionMapBuilder::build(store, std::move(pairs));

@@ -54,7 +54,9 @@ class IntersectionMap {
 struct Intersections {
   EdgeStore store;
   IntersectionMap map;
-  // IntersectionTests when the page passed the sweep's bound; the map is then empty.
+  // IntersectionTests when a connected group of edges would take the sweep past its bound:
+  // the intersections of the largest groups are then left out of the map, and the other
+  // groups' are those they would have on a page of their own.
   TableBudget exceeded = TableBudget::None;
 };
 
@@ -64,7 +66,8 @@ struct Intersections {
 // x_tol. Events sort by y (NaN last), then add before query before remove. Edges without
 // orientation take no part; NaN coordinates meet nothing. There are no intersections at all
 // when the vertical edges' x0 range or the x tolerance leaves no finite sweep width (an
-// infinite x0, x_tol = +inf).
+// infinite x0, x_tol = +inf). The connected groups of edges (chains of such pairs) are swept
+// smallest first while the pairs tested add up to at most limits.max_intersection_tests.
 Intersections edges_to_intersections(std::span<const EdgeObj> edges, double x_tol, double y_tol,
                                      const TableLimits& limits = {});
 

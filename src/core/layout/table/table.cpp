@@ -33,6 +33,15 @@ PageCharOrder::PageCharOrder(std::span<const CharObj> chars) {
   });
 }
 
+std::span<const PageCharOrder::Entry> PageCharOrder::band(double top, double bottom) const {
+  if (!(top < bottom)) return {};
+  const auto first = std::partition_point(entries_.begin(), entries_.end(),
+                                          [&](const Entry& e) { return e.v_mid < top; });
+  const auto last =
+      std::partition_point(first, entries_.end(), [&](const Entry& e) { return e.v_mid < bottom; });
+  return {first, last};
+}
+
 BBox Table::bbox() const {
   BBox box{kInf, kInf, -kInf, -kInf};
   for (const BBox& cell : cells) {
@@ -130,7 +139,6 @@ TableRows Table::extract(std::span<const CharObj> chars, const PageCharOrder& or
     if (int c = detail::compare_nan_last(p.top, q.top); c != 0) return c < 0;
     return detail::less_nan_last(p.bottom, q.bottom);
   });
-  const std::span<const PageCharOrder::Entry> entries = order.entries();
   std::vector<std::pair<double, std::size_t>> band;  // (h_mid, character index)
   auto charge = [&](std::uint64_t tests) {
     if (tests > budget.char_tests_left) {
@@ -149,16 +157,12 @@ TableRows Table::extract(std::span<const CharObj> chars, const PageCharOrder& or
     }
     // The characters whose centre lies in [top, bottom): a run of the page's order.
     band.clear();
-    if (first.top < first.bottom) {
-      auto it = std::partition_point(entries.begin(), entries.end(),
-                                     [&](const auto& e) { return e.v_mid < first.top; });
-      for (; it != entries.end() && it->v_mid < first.bottom; ++it) {
-        band.emplace_back(it->h_mid, it->index);
-      }
-      std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) {
-        return detail::less_nan_last(a.first, b.first);
-      });
+    for (const PageCharOrder::Entry& entry : order.band(first.top, first.bottom)) {
+      band.emplace_back(entry.h_mid, entry.index);
     }
+    std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) {
+      return detail::less_nan_last(a.first, b.first);
+    });
     if (!charge(band.size())) return {};
     for (; g < end; ++g) {
       const Slot& slot = slots[by_band[g]];
@@ -188,6 +192,12 @@ TableRows Table::extract(std::span<const CharObj> chars, const PageCharOrder& or
     }
   }
   return out;
+}
+
+std::uint64_t Table::char_tests_estimate(const PageCharOrder& order) const {
+  std::uint64_t estimate = 0;
+  for (const BBox& cell : cells) estimate += order.band(cell.top, cell.bottom).size();
+  return estimate;
 }
 
 }  // namespace kordune::table

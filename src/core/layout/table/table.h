@@ -40,6 +40,8 @@ class PageCharOrder {
   };
   // Ascending by v_mid (NaN last), then by index.
   std::span<const Entry> entries() const { return entries_; }
+  // The entries whose v_mid lies in [top, bottom).
+  std::span<const Entry> band(double top, double bottom) const;
 
  private:
   std::vector<Entry> entries_;
@@ -74,6 +76,10 @@ struct Table {
   TableRows extract(std::span<const CharObj> chars, const PageCharOrder& order,
                     const TextSettings& settings, const ArenaLookup& arena,
                     PageTextBudget& budget) const;
+
+  // What reading the table costs at most, roughly: over all cells, the characters in each
+  // cell's vertical span. Cheap to compute; it orders a page's tables for reading.
+  std::uint64_t char_tests_estimate(const PageCharOrder& order) const;
 };
 
 }  // namespace kordune::table

@@ -1,6 +1,9 @@
 #include "core/layout/table/table_finder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <optional>
 
 #include "core/layout/table/cells.h"
 #include "core/layout/table/edges.h"
@@ -67,7 +70,7 @@ void trace_budget([[maybe_unused]] TableBudget budget) {
 #ifndef NDEBUG
   static constexpr const char* kNames[] = {"none",         "intersection tests", "cell tests",
                                            "word columns", "cell characters",    "layout text"};
-  std::fprintf(stderr, "kordune: table search over its %s budget; the page gives no tables\n",
+  std::fprintf(stderr, "kordune: table search over its %s budget; some tables are left out\n",
                kNames[static_cast<int>(budget)]);
 #endif
 }
@@ -106,18 +109,16 @@ std::vector<EdgeObj> TableFinder::get_edges(TableBudget* exceeded) const {
 std::vector<Table> TableFinder::find_tables(TableBudget* exceeded) const {
   TableBudget passed = TableBudget::None;
   const std::vector<EdgeObj> edges = get_edges(&passed);
-  Intersections intersections =
+  const Intersections intersections =
       edges_to_intersections(edges, settings_.intersection_x_tolerance,
                              settings_.intersection_y_tolerance, limits_);
-  if (passed == TableBudget::None) passed = intersections.exceeded;
-  std::vector<BBox> cells;
-  if (passed == TableBudget::None) {
-    cells = intersections_to_cells(intersections.store, intersections.map, limits_, &passed);
+  TableBudget cells_passed = TableBudget::None;
+  std::vector<BBox> cells =
+      intersections_to_cells(intersections.store, intersections.map, limits_, &cells_passed);
+  for (TableBudget budget : {intersections.exceeded, cells_passed}) {
+    if (passed == TableBudget::None) passed = budget;
   }
-  if (passed != TableBudget::None) {
-    if (exceeded) *exceeded = passed;
-    return {};
-  }
+  if (passed != TableBudget::None && exceeded) *exceeded = passed;
   return cells_to_tables(std::move(cells));
 }
 
@@ -132,19 +133,40 @@ std::vector<TableRows> extract_tables_from_objects(std::vector<CharObj> chars,
                                                        geometry, settings, arena, limits);
   TableBudget passed = TableBudget::None;
   std::vector<Table> tables = finder.find_tables(&passed);
+  if (geometry.force_crop) {
+    std::erase_if(tables, [&](const Table& table) {
+      return !bbox_overlap_strict(table.bbox(), finder.page_bbox());
+    });
+  }
   std::vector<TableRows> result;
-  if (passed == TableBudget::None && !tables.empty()) {
-    // The characters are ordered once for all the page's tables.
+  if (!tables.empty()) {
+    // The characters are ordered once for all the page's tables. Tables are read cheapest
+    // first, each on what the page's budget has left: a table that runs out gives nothing, and
+    // the cheaper ones are read as on a page of their own.
     const PageCharOrder order(finder.chars());
-    PageTextBudget budget = PageTextBudget::for_page(finder.chars().size(), limits);
-    for (const Table& table : tables) {
-      if (geometry.force_crop && !bbox_overlap_strict(table.bbox(), finder.page_bbox())) continue;
-      result.push_back(table.extract(finder.chars(), order, settings.text_settings, arena, budget));
-      if (budget.exceeded != TableBudget::None) {
-        passed = budget.exceeded;
-        result.clear();
-        break;
+    PageTextBudget page = PageTextBudget::for_page(finder.chars().size(), limits);
+    std::vector<std::uint64_t> estimate;
+    estimate.reserve(tables.size());
+    for (const Table& table : tables) estimate.push_back(table.char_tests_estimate(order));
+    std::vector<std::size_t> reading(tables.size());
+    std::iota(reading.begin(), reading.end(), std::size_t{0});
+    std::stable_sort(reading.begin(), reading.end(),
+                     [&](std::size_t a, std::size_t b) { return estimate[a] < estimate[b]; });
+    std::vector<std::optional<TableRows>> read(tables.size());
+    for (std::size_t t : reading) {
+      PageTextBudget attempt = page;
+      TableRows rows = tables[t].extract(finder.chars(), order, settings.text_settings, arena,
+                                         attempt);
+      page.char_tests_left = attempt.char_tests_left;
+      page.layout.bytes_left = attempt.layout.bytes_left;
+      if (attempt.exceeded != TableBudget::None) {
+        if (passed == TableBudget::None) passed = attempt.exceeded;
+        continue;
       }
+      read[t] = std::move(rows);
+    }
+    for (std::optional<TableRows>& rows : read) {
+      if (rows) result.push_back(std::move(*rows));
     }
   }
   if (passed != TableBudget::None) {

@@ -28,8 +28,10 @@ class TableFinder {
   // pass their limit; `exceeded` (when given) then says so.
   std::vector<EdgeObj> get_edges(TableBudget* exceeded = nullptr) const;
 
-  // The tables in the order cells_to_tables gives them. Empty when the page passes one of the
-  // limits; `exceeded` (when given) then says which.
+  // The tables in the order cells_to_tables gives them. A connected group of edges that
+  // passes the intersection or the cell-search limit gives no tables, the other groups give
+  // theirs; the word-column limit of the "text" strategy leaves the page without tables.
+  // `exceeded` (when given) says which limit was passed first.
   std::vector<Table> find_tables(TableBudget* exceeded = nullptr) const;
 
   const BBox& page_bbox() const { return page_bbox_; }
@@ -58,8 +60,10 @@ class TableFinder {
 };
 
 // Runs the finder over one page and reads every table: with force_crop only tables whose box
-// overlaps the page area with positive width and height are kept. Never fails; a page that
-// passes one of the limits gives no tables (and `exceeded`, when given, says which).
+// overlaps the page area with positive width and height are kept. Never fails. The limits are
+// kept per group of edges (see find_tables) and per table: a table whose characters or layout
+// text run past what the page's limits have left gives nothing, the others are read as usual
+// (`exceeded`, when given, says which limit was passed first).
 std::vector<TableRows> extract_tables_from_objects(std::vector<CharObj> chars,
                                                    std::vector<EdgeObj> edges,
                                                    const PageGeometry& geometry,
