@@ -75,6 +75,51 @@ def test_page_objects_find_the_same_table():
         {"char": [1, "x"], "line": (None,)}, LETTER, LETTER) == []
 
 
+def comb_lines(x, top, rows, step=20):
+    """A rule at x crossing `rows` horizontal rules, each ending in a short tick: the cell
+    search tries about rows^2 corners on it and closes no cell."""
+    lines = [{"x0": x, "x1": x, "top": top, "bottom": top + step * (rows - 1)}]
+    for j in range(rows):
+        y = top + step * j
+        lines.append({"x0": x, "x1": x + 200, "top": y, "bottom": y})
+        lines.append({"x0": x + 200, "x1": x + 200, "top": y - 2, "bottom": y + 2})
+    return lines
+
+
+def ruled_grid_lines(left, top, rows, columns, step=10):
+    right, bottom = left + step * (columns - 1), top + step * (rows - 1)
+    lines = [{"x0": left, "x1": right, "top": top + step * i, "bottom": top + step * i}
+             for i in range(rows)]
+    lines += [{"x0": left + step * j, "x1": left + step * j, "top": top, "bottom": bottom}
+              for j in range(columns)]
+    return lines
+
+
+@pytest.mark.parametrize("extra", [
+    comb_lines(300, 200, 400),  # past the cell search's budget
+    ruled_grid_lines(500, 200, 1000, 1001),  # past the intersection budget
+], ids=["comb", "grid"])
+def test_issue36_over_budget_edges_leave_the_other_tables(extra):
+    objects = hand_written_objects("A")
+    box = (0, 0, 11000, 11000)
+    assert _kordune._extract_tables_from_page_objects(objects, box, box) == [grid_rows("A")]
+    objects["line"] += extra
+    assert _kordune._extract_tables_from_page_objects(objects, box, box) == [grid_rows("A")]
+
+
+def test_issue36_comb_beside_a_table_in_a_document():
+    tall = (0.0, 0.0, 612.0, 4000.0)
+    comb = ["%g %g m %g %g l S" % (450, 3900, 450, 3900 - 8 * 399)]
+    for j in range(400):
+        y = 3900 - 8 * j
+        comb.append("%g %g m %g %g l %g %g m %g %g l S" % (450, y, 600, y, 600, y - 2, 600, y + 2))
+    doc = _kordune.PDFDocument(table_pdf(
+        [grid_content("A") + b" " + " ".join(comb).encode()],
+        page_entries={0: b"/MediaBox [0 0 612 4000]"}))
+    geometry = {"page_bbox": tall, "mediabox": tall, "initial_doctop": 0.0, "force_crop": False}
+    assert _kordune.extract_tables_from_document(doc, [geometry]) == [[grid_rows("A")]]
+
+
 def test_page_object_conversion():
     page_objects = _kordune._testing.page_objects
     chars, edges = page_objects({"char": [

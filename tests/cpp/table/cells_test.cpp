@@ -98,6 +98,30 @@ TEST(CellsTest, TooManyCandidateTestsGiveNoCells) {
   EXPECT_EQ(exceeded, TableBudget::None);
 }
 
+TEST(CellsTest, Issue36GroupOverItsAllowanceLeavesTheOtherCellsInPlace) {
+  // A grid, and below it a "comb" (a rule at x = 5 crossing rules that end in short ticks)
+  // whose points fall between the grid's in (x, y) order. The comb tries 2 candidates per
+  // point below each of its points and closes none.
+  std::vector<EdgeObj> edges = grid({0, 10, 20}, {0, 10, 20});
+  const std::vector<BBox> alone = cells_of(edges);
+  ASSERT_EQ(alone.size(), 4u);
+  edges.push_back(v_line(5, 100, 100 + 20 * 29));
+  for (int j = 0; j < 30; ++j) {
+    edges.push_back(h_line(5, 205, 100 + 20 * j));
+    edges.push_back(v_line(205, 98 + 20 * j, 102 + 20 * j));
+  }
+  const Intersections found = edges_to_intersections(edges, 3, 3);
+  TableLimits limits;
+  limits.cell_tests_floor = 0;
+  limits.cell_tests_per_point = 2;  // 18 for the grid's 9 points, 120 for the comb's 60
+  TableBudget exceeded = TableBudget::None;
+  EXPECT_EQ(intersections_to_cells(found.store, found.map, limits, &exceeded), alone);
+  EXPECT_EQ(exceeded, TableBudget::CellTests);
+  exceeded = TableBudget::None;
+  EXPECT_EQ(intersections_to_cells(found.store, found.map, TableLimits{}, &exceeded), alone);
+  EXPECT_EQ(exceeded, TableBudget::None);
+}
+
 // Try every candidate: for each point, every point below it on one of its vertical edges
 // (nearest first) and every point right of it on one of its horizontal edges (nearest first),
 // until the opposite corner exists and is joined to both by edges.

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include "core/layout/table/detail/edge_groups.h"
 #include "table/table_test_support.h"
 
 namespace kordune::table {
@@ -191,6 +193,46 @@ TEST(IntersectionsTest, MatchesTheDoubleLoopOnRandomEdges) {
       if (k > 0) {
         EXPECT_TRUE(std::tie(vertices[k - 1].x, vertices[k - 1].y) <
                     std::tie(vertices[k].x, vertices[k].y));
+      }
+    }
+  }
+}
+
+// The edge groups, found without testing pairs, are the chains of the pairs the double loop
+// finds, and each group's tests are its pairs.
+TEST(IntersectionsTest, Issue36GroupsAreTheChainsOfPairs) {
+  std::mt19937 rng(36);
+  const double tolerances[] = {3, 0, -1, 0.5};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<EdgeObj> edges;
+    const int count = 1 + round % 60;
+    for (int i = 0; i < count; ++i) edges.push_back(random_edge(rng, i % 2 == 0));
+    const double x_tol = tolerances[round % 4];
+    const double y_tol = tolerances[(round / 4) % 4];
+    const EdgeStore store = edges_to_intersections(edges, x_tol, y_tol).store;
+    if (!detail::has_sweep_width(store.v, x_tol)) continue;
+    const std::vector<detail::Event> events = detail::sorted_events(store, y_tol);
+    const detail::EdgeGroups groups = detail::group_edges(store, events, x_tol, y_tol);
+    // Vertical edge i is node i, horizontal edge j node nv + j.
+    const std::size_t nv = store.v.size();
+    std::vector<std::size_t> parent(nv + store.h.size());
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    auto find = [&](std::size_t a) {
+      while (parent[a] != a) a = parent[a];
+      return a;
+    };
+    const PairSet pairs = oracle(store, x_tol, y_tol);
+    for (const auto& [i, j] : pairs) parent[find(i)] = find(nv + j);
+    auto group_of = [&](std::size_t node) {
+      return node < nv ? groups.v_group[node] : groups.h_group[node - nv];
+    };
+    std::vector<std::uint64_t> tests(groups.tests.size(), 0);
+    for (const auto& [i, j] : pairs) ++tests[groups.v_group[i]];
+    EXPECT_EQ(tests, groups.tests) << "round " << round;
+    for (std::size_t a = 0; a < parent.size(); ++a) {
+      for (std::size_t b = a + 1; b < parent.size(); ++b) {
+        ASSERT_EQ(find(a) == find(b), group_of(a) == group_of(b))
+            << "round " << round << " nodes " << a << ", " << b;
       }
     }
   }

@@ -358,5 +358,162 @@ TEST(TableFinderTest, PagesOverABudgetGiveNoTables) {
   EXPECT_EQ(exceeded, TableBudget::LayoutText);
 }
 
+// A "comb": one rule at x crossing `rows` horizontal rules 20 apart from `top`, each ending in
+// a short tick. Every point on the rule sees every lower point as a possible bottom, and none
+// closes a cell, so the cell search tries about rows^2 candidates and finds nothing.
+std::vector<EdgeObj> comb(double x, double top, int rows) {
+  std::vector<EdgeObj> edges = {v_line(x, top, top + 20.0 * (rows - 1))};
+  for (int j = 0; j < rows; ++j) {
+    const double y = top + 20.0 * j;
+    edges.push_back(h_line(x, x + 200, y));
+    edges.push_back(v_line(x + 200, y - 2, y + 2));
+  }
+  return edges;
+}
+
+// A ruled grid of `rows` horizontal and `columns` vertical lines 10 apart.
+std::vector<EdgeObj> ruled_grid(double left, double top, int rows, int columns) {
+  std::vector<double> xs, ys;
+  for (int k = 0; k < columns; ++k) xs.push_back(left + 10.0 * k);
+  for (int k = 0; k < rows; ++k) ys.push_back(top + 10.0 * k);
+  return testing::grid_lines(xs, ys);
+}
+
+TEST(TableFinderTest, Issue36OverBudgetGroupsOfEdgesLeaveTheOtherTables) {
+  TableLimits small_cells;
+  small_cells.cell_tests_floor = 0;
+  small_cells.cell_tests_per_point = 2;  // a 3 x 3 grid needs 18 tests for 16 points
+  TableLimits small_sweep;
+  small_sweep.max_intersection_tests = 1000;
+  struct Case {
+    const char* name;
+    std::vector<EdgeObj> extra;  // one connected group of edges, over its budget
+    TableLimits limits;
+    TableBudget budget;
+  };
+  const Case cases[] = {
+      {"comb of 400 rules", comb(500, 200, 400), {}, TableBudget::CellTests},
+      {"comb of 40 rules, small cell budget", comb(500, 200, 40), small_cells,
+       TableBudget::CellTests},
+      {"grid of 1000 x 1001 lines", ruled_grid(500, 200, 1000, 1001), {},
+       TableBudget::IntersectionTests},
+      {"grid of 41 x 41 lines, small sweep budget", ruled_grid(500, 200, 41, 41), small_sweep,
+       TableBudget::IntersectionTests},
+  };
+  // Two ordinary tables, one above and one below the group.
+  const std::vector<double> lower_ys = {9000, 9020, 9040, 9060};
+  Page tables;
+  tables.edges = testing::grid_lines(kXs, kYs);
+  for (const EdgeObj& edge : testing::grid_lines(kXs, lower_ys)) tables.edges.push_back(edge);
+  add_cell_texts(tables, kXs, kYs);
+  add_cell_texts(tables, kXs, lower_ys);
+  const std::vector<TableRows> expected = {grid_rows(3, 3), grid_rows(3, 3)};
+  for (const Case& c : cases) {
+    TableBudget exceeded = TableBudget::None;
+    ASSERT_EQ(extract_tables_from_objects(tables.chars, tables.edges, page_geometry(),
+                                          TableSettings{}, tables.arena, c.limits, &exceeded),
+              expected)
+        << c.name;
+    ASSERT_EQ(exceeded, TableBudget::None) << c.name;
+    std::vector<EdgeObj> edges = tables.edges;
+    edges.insert(edges.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(extract_tables_from_objects(tables.chars, edges, page_geometry(), TableSettings{},
+                                          tables.arena, c.limits, &exceeded),
+              expected)
+        << c.name;
+    EXPECT_EQ(exceeded, c.budget) << c.name;
+  }
+}
+
+TEST(TableFinderTest, Issue36IntersectionBudgetTakesTheSmallestGroupsThatFit) {
+  // A 41 x 41 grid crosses 1681 times, the 3 x 3 table's grid 16 times.
+  Page page;
+  page.edges = testing::grid_lines(kXs, kYs);
+  for (const EdgeObj& edge : ruled_grid(500, 200, 41, 41)) page.edges.push_back(edge);
+  add_cell_texts(page, kXs, kYs);
+  struct Case {
+    std::uint64_t budget;
+    std::size_t tables;
+    TableBudget exceeded;
+  };
+  for (const Case& c : {Case{1697, 2, TableBudget::None}, Case{1696, 1, TableBudget::IntersectionTests},
+                        Case{16, 1, TableBudget::IntersectionTests},
+                        Case{15, 0, TableBudget::IntersectionTests}}) {
+    TableLimits limits;
+    limits.max_intersection_tests = c.budget;
+    TableBudget exceeded = TableBudget::None;
+    const std::vector<TableRows> found = extract_tables_from_objects(
+        page.chars, page.edges, page_geometry(), TableSettings{}, page.arena, limits, &exceeded);
+    ASSERT_EQ(found.size(), c.tables) << c.budget;
+    if (c.tables == 1) {
+      EXPECT_EQ(found[0], grid_rows(3, 3)) << c.budget;
+    }
+    EXPECT_EQ(exceeded, c.exceeded) << c.budget;
+  }
+}
+
+TEST(TableFinderTest, Issue36TablesOverTheTextBudgetsLeaveTheOthers) {
+  // Above the ordinary table, a table of large cells holding 20 characters each: it costs more
+  // to read in either mode, and it is read after the ordinary one, though it comes first.
+  const std::vector<double> xs = {100, 400, 700, 1000};
+  const std::vector<double> ys = {-1000, -700, -400, -100};
+  Page small;
+  small.edges = testing::grid_lines(kXs, kYs);
+  add_cell_texts(small, kXs, kYs);
+  Page both;
+  both.edges = testing::grid_lines(xs, ys);
+  for (const EdgeObj& edge : small.edges) both.edges.push_back(edge);
+  for (double y : {ys[0], ys[1], ys[2]}) {
+    for (double x : {xs[0], xs[1], xs[2]}) {
+      add_text(both.arena, both.chars, "abcdefghijklmnopqrst", x + 5, y + 5);
+    }
+  }
+  add_cell_texts(both, kXs, kYs);
+
+  // Reading costs each band of characters once and each character once per cell: 72 tests
+  // for the ordinary table, 360 for the large one.
+  TableLimits chars;
+  chars.cell_char_tests_floor = 100;
+  chars.cell_char_tests_per_char = 0;
+  TableLimits layout_bytes;
+  layout_bytes.max_layout_text_bytes = 1000;
+  TableSettings layout;
+  layout.text_settings.layout = true;
+  struct Case {
+    const char* name;
+    TableSettings settings;
+    TableLimits limits;
+    TableBudget budget;
+  };
+  for (const Case& c : {Case{"characters", TableSettings{}, chars, TableBudget::CellChars},
+                        Case{"layout text", layout, layout_bytes, TableBudget::LayoutText}}) {
+    TableBudget exceeded = TableBudget::None;
+    const std::vector<TableRows> alone = extract_tables_from_objects(
+        small.chars, small.edges, page_geometry(), c.settings, small.arena, c.limits, &exceeded);
+    ASSERT_EQ(alone.size(), 1u) << c.name;
+    ASSERT_EQ(exceeded, TableBudget::None) << c.name;
+    // With its own budgets the large table alone gives nothing.
+    std::vector<CharObj> large_chars(both.chars.begin(), both.chars.begin() + 180);
+    std::vector<EdgeObj> large_edges(both.edges.begin(), both.edges.begin() + 8);
+    EXPECT_TRUE(extract_tables_from_objects(large_chars, large_edges, page_geometry(), c.settings,
+                                            both.arena, c.limits, &exceeded)
+                    .empty())
+        << c.name;
+    EXPECT_EQ(exceeded, c.budget) << c.name;
+    exceeded = TableBudget::None;
+    EXPECT_EQ(extract_tables_from_objects(both.chars, both.edges, page_geometry(), c.settings,
+                                          both.arena, c.limits, &exceeded),
+              alone)
+        << c.name;
+    EXPECT_EQ(exceeded, c.budget) << c.name;
+    // Unlimited, both tables come out, the large one first.
+    EXPECT_EQ(extract_tables_from_objects(both.chars, both.edges, page_geometry(), c.settings,
+                                          both.arena)
+                  .size(),
+              2u)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kordune::table
