@@ -15,6 +15,7 @@ import _kordune
 from converter_pages import (HOCR, HOCR_HEAD, HTML_EXACT_DEBUG, HTML_HEAD, HTML_NORMAL, XML,
                              sample_pages)
 from layout_fixtures import anno, box, char, group, line, page
+from pdf_fixtures import pages_pdf, stream
 
 CLASSES = {
     "TextConverter": _kordune.TextConverter,
@@ -535,6 +536,36 @@ def test_issue25_hocr_words_stay_in_their_line_and_page():
         if lines:
             word, enclosing = box_of(title), box_of(lines[0])
             assert enclosing[0] <= word[0] and word[2] <= enclosing[2]
+
+
+def bad_utf8_name_pages():
+    """A page drawing an empty form /F#FF and one drawing a 1x1 image /I#FF: names whose byte
+    0xFF is no UTF-8, listed in the resources under the same bytes."""
+    form = stream(b"", b"/Type /XObject /Subtype /Form /BBox [0 0 10 10]")
+    image = stream(b"\x00", b"/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                            b"/ColorSpace /DeviceGray /BitsPerComponent 8")
+    pdf = pages_pdf([b"/Resources << /XObject << /F#FF 10 0 R >> >> /Contents 5 0 R",
+                     b"/Resources << /XObject << /I#FF 11 0 R >> >> /Contents 6 0 R"],
+                    extra={5: stream(b"q /F#FF Do Q"),
+                           6: stream(b"q 10 0 0 10 20 20 cm /I#FF Do Q"), 10: form, 11: image})
+    return _kordune.extract_pages(pdf)
+
+
+@pytest.mark.parametrize("cls, options, expected", [
+    (_kordune.XMLConverter, {}, ['<figure name="F\ufffd"', '<figure name="I\ufffd"']),
+    (_kordune.XMLConverter, {"stripcontrol": True},
+     ['<figure name="F\ufffd"', '<figure name="I\ufffd"']),
+    (_kordune.HTMLConverter, {}, ['<img src="I\ufffd"']),
+])
+def test_issue37_names_that_are_not_utf8_are_written_as_utf8(cls, options, expected):
+    pages = bad_utf8_name_pages()
+    # The resources are still found under the names the content spells with U+FFFD.
+    assert [[(type(item).__name__, item.name) for item in p] for p in pages] == [
+        [("LTFigure", "F\ufffd")], [("LTFigure", "I\ufffd")]]
+    assert [type(item).__name__ for item in list(pages[1])[0]] == ["LTImage"]
+    text = render(cls, pages, **options).decode("utf-8")
+    for piece in expected:
+        assert piece in text
 
 
 # ---------------------------------------------------------------------------------------------
