@@ -538,6 +538,37 @@ def test_issue25_hocr_words_stay_in_their_line_and_page():
             assert enclosing[0] <= word[0] and word[2] <= enclosing[2]
 
 
+XHTML = "{http://www.w3.org/1999/xhtml}"
+
+
+def test_issue37_hocr_with_stripcontrol_is_well_formed():
+    # Hostile names and texts, control characters and U+FFFE between words, and a control
+    # character at the end of a word, which trimming keeps and the filter drops.
+    between = make(page(
+        line(char("a\x01", (0, 0, 5, 10), fontname="F\x0b"), anno("\ufffe"),
+             char("b", (6, 0, 11, 10)), anno("\x0c"), char("\uffff", (12, 0, 17, 10)),
+             char("\x1f", (18, 0, 23, 10)), char("c", (24, 0, 29, 10)), anno("\n")),
+        pageid=3, bbox=(0, 0, 100, 100)))
+    out = render(_kordune.HOCRConverter, hostile_pages() + [between], stripcontrol=True,
+                 codec=HOSTILE + CONTROL)
+    root = ET.fromstring(out)
+    assert root.tag == XHTML + "html" and root.get("charset") == HOSTILE
+    words = [(el.text or "", el.get("style"), el.get("title"))
+             for el in root.iter(XHTML + "span") if el.get("class") == "ocrx_word"]
+    texts = [text for text, _, _ in words]
+    assert texts == ["<", "&", "</span>", "y", "\u05d0"] * 2 + ["a", "b", "c"]
+    assert all(style.startswith('font:"') for _, style, _ in words)
+    assert 'font:"F"' in words[-3][1] and "x_font F;" in words[-3][2]
+    assert any(f'font:"{HOSTILE}"' in style for _, style, _ in words)
+    for value in ("\x01", "\x0b", "\x0c", "\x1f", "\ufffe", "\uffff"):
+        assert value.encode() not in out, repr(value)
+    # without stripcontrol the values are written as they are, and the document is no XML 1.0
+    raw = render(_kordune.HOCRConverter, [between], codec="\x01")
+    assert b"charset='\x01'" in raw and "\ufffe".encode() in raw
+    with pytest.raises(ET.ParseError):
+        ET.fromstring(raw)
+
+
 def bad_utf8_name_pages():
     """A page drawing an empty form /F#FF and one drawing a 1x1 image /I#FF: names whose byte
     0xFF is no UTF-8, listed in the resources under the same bytes."""
