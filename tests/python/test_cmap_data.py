@@ -193,6 +193,11 @@ def test_pdfminer_file_must_be_a_str(cmap_dir, monkeypatch, name):
     monkeypatch.delattr(pdfminer, "__file__")
     with pytest.raises(AttributeError):
         k.CMapDB.get_cmap(name)
+    # A path with a NUL would name another directory (issue 37).
+    monkeypatch.setattr(pdfminer, "__file__", str(PACKAGE_CMAP_DIR.parent) + "\0/__init__.py",
+                        raising=False)
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        k.CMapDB.get_cmap(name)
 
 
 @pytest.mark.parametrize(
