@@ -2,8 +2,8 @@
 // record adds one item: the first byte chooses what (a loose character, a text line or box of
 // the next characters, a figure opening or closing, a graphic, an image, a text group over the
 // last boxes), the others give its coordinates and texts from tables of markup, controls,
-// right-to-left letters and broken UTF-8. With stripcontrol the XML must hold only characters
-// XML allows, and its elements must be balanced.
+// right-to-left letters and broken UTF-8. With stripcontrol the XML and the hOCR must hold only
+// characters XML allows, and the XML's elements must be balanced.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -108,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HOCRConverter hocr(std::make_unique<MemoryWriter>(), "utf-8", 1, std::nullopt);
   hocr.receive_layout(page);
   hocr.close();
+  auto hocr_out = std::make_unique<MemoryWriter>();
+  const MemoryWriter* hocr_text = hocr_out.get();
+  HOCRConverter strict_hocr = HOCRConverter::with_options(std::move(hocr_out), "u\x01tf-8", 1,
+                                                          std::nullopt, true);
+  strict_hocr.receive_layout(page);
+  strict_hocr.close();
+  require(converter_detail::keep_xml_chars(hocr_text->contents()) == hocr_text->contents());
   auto xml_out = std::make_unique<MemoryWriter>();
   const MemoryWriter* xml_text = xml_out.get();
   XMLConverter xml = XMLConverter::with_options(std::move(xml_out), "u\x01tf-8", 1, std::nullopt,

@@ -59,14 +59,20 @@ std::unique_ptr<PyCCITTFaxDecoder> make_decoder(py::handle width, py::handle byt
       PyCCITTFaxDecoder{value_or_raise(CCITTFaxDecoder::create(w, align, reverse))});
 }
 
-// One cell per byte or per int element: 1 for non-zero, 0 for zero.
+// A cell keeps what output_line needs of the caller's value: 0 and 1 as they are, any other
+// value as 2, whose bit is set with `reversed` too (1 - v is not zero either).
+CcittPixel cell_of(long long value) {
+  return value == 0 || value == 1 ? static_cast<CcittPixel>(value) : CcittPixel{2};
+}
+
+// One cell per byte or per int element.
 std::vector<CcittPixel> cells_from_py(py::handle bits) {
   constexpr const char* kMessage = "bits must be bytes-like or a sequence of ints";
   if (PyObject_CheckBuffer(bits.ptr())) {
     try {
       const std::vector<std::uint8_t> bytes = bytes_from_py(bits, "output_line");
       std::vector<CcittPixel> cells(bytes.size());
-      for (std::size_t i = 0; i < bytes.size(); ++i) cells[i] = bytes[i] != 0 ? 1 : 0;
+      for (std::size_t i = 0; i < bytes.size(); ++i) cells[i] = cell_of(bytes[i]);
       return cells;
     } catch (py::error_already_set& error) {
       if (!error.matches(PyExc_TypeError)) throw;
@@ -84,7 +90,7 @@ std::vector<CcittPixel> cells_from_py(py::handle bits) {
     const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
     if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
     if (overflow != 0) raise_type(kMessage);
-    cells.push_back(v != 0 ? 1 : 0);
+    cells.push_back(cell_of(v));
   }
   return cells;
 }

@@ -15,6 +15,7 @@
 #include "python/detail/class_method.h"
 #include "python/detail/lossy_text.h"
 #include "python/detail/object_from_py.h"
+#include "python/detail/pdf_file.h"
 #include "python/py_cmap.h"
 
 namespace kordune::python {
@@ -47,7 +48,9 @@ std::vector<fs::path> cmap_search_dirs() {
   const char* cmap_path = std::getenv("CMAP_PATH");
   dirs.emplace_back(cmap_path && is_valid_utf8(cmap_path) ? cmap_path : kDefaultCMapDir);
   py::object module_file = py::module_::import("pdfminer").attr("__file__");
-  dirs.push_back(package_cmap_dir(Converter<std::string>::from(module_file)));
+  std::string module_path = Converter<std::string>::from(module_file);
+  refuse_embedded_nul(module_path);
+  dirs.push_back(package_cmap_dir(module_path));
   return dirs;
 }
 

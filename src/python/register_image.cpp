@@ -11,6 +11,7 @@
 #include "python/detail/args.h"
 #include "python/detail/bound_class.h"
 #include "python/detail/errors.h"
+#include "python/detail/pdf_file.h"
 #include "python/detail/registration.h"
 #include "python/py_stream.h"
 
@@ -36,7 +37,7 @@ const PDFStream& stream_arg(py::handle value) {
 }
 
 std::unique_ptr<PyImageWriter> make_writer(py::handle output_dir) {
-  const std::string dir = arg<std::string>(output_dir, "output_dir");
+  const std::string dir = fs_path_arg(output_dir, "output_dir");
   Result<ImageWriter> writer = ImageWriter::create(dir);
   if (!writer) raise_pdf_error("Failed to create ImageWriter: ", writer.error());
   return std::make_unique<PyImageWriter>(std::move(*writer));

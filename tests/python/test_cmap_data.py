@@ -7,6 +7,8 @@ import gzip
 import json
 import os
 import pathlib
+import subprocess
+import sys
 import uuid
 
 import pytest
@@ -191,6 +193,11 @@ def test_pdfminer_file_must_be_a_str(cmap_dir, monkeypatch, name):
     monkeypatch.delattr(pdfminer, "__file__")
     with pytest.raises(AttributeError):
         k.CMapDB.get_cmap(name)
+    # A path with a NUL would name another directory (issue 37).
+    monkeypatch.setattr(pdfminer, "__file__", str(PACKAGE_CMAP_DIR.parent) + "\0/__init__.py",
+                        raising=False)
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        k.CMapDB.get_cmap(name)
 
 
 @pytest.mark.parametrize(
@@ -255,10 +262,12 @@ def test_unreadable_files_fail_to_parse(cmap_dir, name, content, detail):
     assert message.startswith(f"failed to parse {path.resolve()}: {detail}")
 
 
-def test_a_directory_in_place_of_the_file(cmap_dir, name):
+def test_a_directory_in_place_of_the_file_is_absent(cmap_dir, package_dir, name):
+    # Only regular files count (issue 37): the search goes on to the next directory.
     (cmap_dir / f"{name}.json.gz").mkdir()
-    message = failure(lambda: k.CMapDB.get_cmap(name), ValueError)
-    assert message.startswith(f"failed to parse {cmap_dir.resolve()}/{name}.json.gz: Is a directory")
+    assert failure(lambda: k.CMapDB.get_cmap(name), KeyError) == f"CMap not found: {name}"
+    package_dir(f"{name}.json.gz", {"CODE2CID": {"65": 3}})
+    assert k.CMapDB.get_cmap(name).decode(b"A") == (3,)
 
 
 def test_loads_a_unicode_map_for_each_direction(cmap_dir, name):
@@ -308,3 +317,30 @@ def test_unicode_maps_load_under_the_to_unicode_name(cmap_dir, name):
     assert failure(lambda: k.CMapDB.get_unicode_map(name), KeyError) == f"CMap not found: to-unicode-{name}"
     # No special case for identity names.
     assert failure(lambda: k.CMapDB.get_unicode_map("Identity-H"), KeyError) == "CMap not found: to-unicode-Identity-H"
+
+
+def test_issue37_fifo_named_like_a_data_file_is_absent_and_nothing_waits(tmp_path):
+    # Opening a FIFO for reading waits for a writer, holding the interpreter lock: in a child
+    # process, so that a wait fails the test instead of stopping the run.
+    os.mkfifo(tmp_path / "pipe.json.gz")
+    os.mkfifo(tmp_path / "to-unicode-pipe.json.gz")
+    os.mkfifo(tmp_path / "input.pdf")
+    script = (
+        "import _kordune as k\n"
+        "for call in (lambda: k.CMapDB.get_cmap('pipe'),\n"
+        "             lambda: k.CMapDB.get_unicode_map('pipe'),\n"
+        f"             lambda: k.PSBaseParser({str(tmp_path / 'input.pdf')!r})):\n"
+        "    try:\n"
+        "        call()\n"
+        "    except Exception as e:\n"
+        "        print(type(e).__name__, e)\n"
+    )
+    env = dict(os.environ, CMAP_PATH=str(tmp_path), PYTHONPATH=os.pathsep.join(sys.path))
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=60, env=env)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.splitlines() == [
+        "KeyError 'CMap not found: pipe'",
+        "KeyError 'CMap not found: to-unicode-pipe'",
+        "TypeError expected bytes-like object, file-like object, or path-like",
+    ]

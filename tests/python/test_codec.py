@@ -210,6 +210,23 @@ def test_decoder_output_line():
     assert b.close() == b"\x40\xa0\x80\xa0"
 
 
+# With `reversed`, each cell v becomes 1 - v first and every non-zero result sets its bit, so a
+# cell of 2 (or -1, or any other value but 0 and 1) sets its bit either way.
+@pytest.mark.parametrize("reversed_, bits, expected", [
+    (False, [1, 0, 1], 0xA0),
+    (True, [1, 0, 1], 0x40),
+    (False, [2, 0, 1], 0xA0),
+    (True, [2, 0, 1], 0xC0),
+    (True, b"\x02\x00\x01", 0xC0),
+    (True, [-1, 1, 0], 0xA0),
+    (True, (True, 0, 2**63 - 1), 0x60),
+])
+def test_issue37_output_line_inverts_each_cell_before_packing(reversed_, bits, expected):
+    decoder = CCITTFaxDecoder(3, reversed=reversed_)
+    decoder.output_line(0, bits)
+    assert decoder.close() == bytes([expected])
+
+
 @pytest.mark.parametrize("bits", ["101", [1, 0.5], [2**64], None, 5])
 def test_decoder_output_line_refuses_other_bits(bits):
     with pytest.raises(TypeError, match="^bits must be bytes-like or a sequence of ints$"):

@@ -15,6 +15,7 @@ import _kordune
 from converter_pages import (HOCR, HOCR_HEAD, HTML_EXACT_DEBUG, HTML_HEAD, HTML_NORMAL, XML,
                              sample_pages)
 from layout_fixtures import anno, box, char, group, line, page
+from pdf_fixtures import pages_pdf, stream
 
 CLASSES = {
     "TextConverter": _kordune.TextConverter,
@@ -535,6 +536,67 @@ def test_issue25_hocr_words_stay_in_their_line_and_page():
         if lines:
             word, enclosing = box_of(title), box_of(lines[0])
             assert enclosing[0] <= word[0] and word[2] <= enclosing[2]
+
+
+XHTML = "{http://www.w3.org/1999/xhtml}"
+
+
+def test_issue37_hocr_with_stripcontrol_is_well_formed():
+    # Hostile names and texts, control characters and U+FFFE between words, and a control
+    # character at the end of a word, which trimming keeps and the filter drops.
+    between = make(page(
+        line(char("a\x01", (0, 0, 5, 10), fontname="F\x0b"), anno("\ufffe"),
+             char("b", (6, 0, 11, 10)), anno("\x0c"), char("\uffff", (12, 0, 17, 10)),
+             char("\x1f", (18, 0, 23, 10)), char("c", (24, 0, 29, 10)), anno("\n")),
+        pageid=3, bbox=(0, 0, 100, 100)))
+    out = render(_kordune.HOCRConverter, hostile_pages() + [between], stripcontrol=True,
+                 codec=HOSTILE + CONTROL)
+    root = ET.fromstring(out)
+    assert root.tag == XHTML + "html" and root.get("charset") == HOSTILE
+    words = [(el.text or "", el.get("style"), el.get("title"))
+             for el in root.iter(XHTML + "span") if el.get("class") == "ocrx_word"]
+    texts = [text for text, _, _ in words]
+    assert texts == ["<", "&", "</span>", "y", "\u05d0"] * 2 + ["a", "b", "c"]
+    assert all(style.startswith('font:"') for _, style, _ in words)
+    assert 'font:"F"' in words[-3][1] and "x_font F;" in words[-3][2]
+    assert any(f'font:"{HOSTILE}"' in style for _, style, _ in words)
+    for value in ("\x01", "\x0b", "\x0c", "\x1f", "\ufffe", "\uffff"):
+        assert value.encode() not in out, repr(value)
+    # without stripcontrol the values are written as they are, and the document is no XML 1.0
+    raw = render(_kordune.HOCRConverter, [between], codec="\x01")
+    assert b"charset='\x01'" in raw and "\ufffe".encode() in raw
+    with pytest.raises(ET.ParseError):
+        ET.fromstring(raw)
+
+
+def bad_utf8_name_pages():
+    """A page drawing an empty form /F#FF and one drawing a 1x1 image /I#FF: names whose byte
+    0xFF is no UTF-8, listed in the resources under the same bytes."""
+    form = stream(b"", b"/Type /XObject /Subtype /Form /BBox [0 0 10 10]")
+    image = stream(b"\x00", b"/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                            b"/ColorSpace /DeviceGray /BitsPerComponent 8")
+    pdf = pages_pdf([b"/Resources << /XObject << /F#FF 10 0 R >> >> /Contents 5 0 R",
+                     b"/Resources << /XObject << /I#FF 11 0 R >> >> /Contents 6 0 R"],
+                    extra={5: stream(b"q /F#FF Do Q"),
+                           6: stream(b"q 10 0 0 10 20 20 cm /I#FF Do Q"), 10: form, 11: image})
+    return _kordune.extract_pages(pdf)
+
+
+@pytest.mark.parametrize("cls, options, expected", [
+    (_kordune.XMLConverter, {}, ['<figure name="F\ufffd"', '<figure name="I\ufffd"']),
+    (_kordune.XMLConverter, {"stripcontrol": True},
+     ['<figure name="F\ufffd"', '<figure name="I\ufffd"']),
+    (_kordune.HTMLConverter, {}, ['<img src="I\ufffd"']),
+])
+def test_issue37_names_that_are_not_utf8_are_written_as_utf8(cls, options, expected):
+    pages = bad_utf8_name_pages()
+    # The resources are still found under the names the content spells with U+FFFD.
+    assert [[(type(item).__name__, item.name) for item in p] for p in pages] == [
+        [("LTFigure", "F\ufffd")], [("LTFigure", "I\ufffd")]]
+    assert [type(item).__name__ for item in list(pages[1])[0]] == ["LTImage"]
+    text = render(cls, pages, **options).decode("utf-8")
+    for piece in expected:
+        assert piece in text
 
 
 # ---------------------------------------------------------------------------------------------

@@ -11,7 +11,9 @@ import sys
 
 import pytest
 
+import _kordune as k
 from _kordune import _testing
+from pdf_fixtures import pages_pdf
 
 InputProbe = _testing.InputProbe
 read_bytes_and_path = _testing.read_bytes_and_path
@@ -333,3 +335,75 @@ def test_lookup_of_read_raising_other_than_attribute_error_propagates():
 def test_object_without_read_is_refused():
     with pytest.raises(TypeError, match=NOT_AN_INPUT):
         read_bytes_and_path(12)
+
+
+# Files whose size is not what fstat says: /proc files report 0 and have content; the size is
+# a hint only and every file is read to its end.
+
+def test_issue37_files_are_read_to_their_end_whatever_size_they_report(tmp_path):
+    with open("/proc/version", "rb") as f:
+        version = f.read()
+    assert version and os.stat("/proc/version").st_size == 0
+    assert read_bytes_and_path("/proc/version") == (version, "/proc/version")
+    status, path = read_bytes_and_path("/proc/self/status")
+    assert status.startswith(b"Name:") and path == "/proc/self/status"
+    # The public entry points that read paths: a file without /MediaBox repairs to itself.
+    assert k.repair_pdf("/proc/version") == version
+    assert k.PDFParser("/proc/version").get_data() == version
+    assert k.PSBaseParser("/proc/self/status").nexttoken()[0] == 0
+    # A file past several read chunks comes whole.
+    big = tmp_path / "big.bin"
+    big.write_bytes(bytes(range(256)) * 800 + b"end")
+    assert read_bytes_and_path(str(big)) == (big.read_bytes(), str(big))
+
+
+# A path with a NUL would reach another file (the name ends at the NUL for the operating
+# system): every path the module takes is refused, before anything is opened or created.
+
+NUL = "^embedded null byte$"
+
+
+@pytest.fixture
+def pdf_and_dir(tmp_path):
+    real = tmp_path / "real.pdf"
+    real.write_bytes(pages_pdf([b""]))
+    return str(real), tmp_path
+
+
+class FsPath:
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
+
+
+@pytest.mark.parametrize("call", [
+    lambda real, d: k.extract_text_from_path(real + "\0.txt"),
+    lambda real, d: k.extract_pages_from_path(real + "\0x"),
+    lambda real, d: k.extract_pages_with_images_from_path(real + "\0x", str(d / "out")),
+    lambda real, d: k.extract_pages_with_images_from_path(real, str(d / "out\0/../x")),
+    # Checked before the data are even read: these bytes are no PDF.
+    lambda real, d: k.extract_pages_with_images(b"no pdf", str(d / "out\0/../x")),
+    lambda real, d: k.PDFDocument.from_path(real + "\0x"),
+    lambda real, d: k.repair_pdf(real + "\0x"),
+    lambda real, d: k.repair_pdf(FsPath(real + "\0x")),
+    lambda real, d: k.PSBaseParser(real + "\0x"),
+    lambda real, d: k.PSStackParser(pathlib.PurePosixPath(real + "\0x")),
+    lambda real, d: k.PDFParser(real + "\0x"),
+    lambda real, d: k.ImageWriter(str(d / "out\0/../x")),
+], ids=["extract_text_from_path", "extract_pages_from_path", "images_from_path-path",
+        "images_from_path-output_dir", "extract_pages_with_images-output_dir",
+        "PDFDocument.from_path", "repair_pdf", "repair_pdf-fspath", "PSBaseParser",
+        "PSStackParser", "PDFParser", "ImageWriter"])
+def test_issue37_paths_with_nul_are_refused(pdf_and_dir, call):
+    real, directory = pdf_and_dir
+    with pytest.raises(ValueError, match=NUL):
+        call(real, directory)
+    # Nothing was created where the path was cut.
+    assert sorted(p.name for p in directory.iterdir()) == ["real.pdf"]
+
+
+def test_issue37_file_object_name_with_nul_names_no_file(pdf_and_dir):
+    real, _ = pdf_and_dir
+    assert read_bytes_and_path(Reader(b"x", name=real + "\0x")) == (b"x", None)

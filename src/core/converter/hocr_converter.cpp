@@ -48,14 +48,20 @@ std::string_view trim_white_space(std::string_view text) {
 
 HOCRConverter::HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
                              std::int32_t pageno, std::optional<LAParams> laparams)
-    : MarkupOutput(std::move(outfp), std::move(codec), pageno, std::move(laparams)) {
+    : HOCRConverter(std::move(outfp), std::move(codec), pageno, std::move(laparams), false) {}
+
+HOCRConverter::HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec,
+                             std::int32_t pageno, std::optional<LAParams> laparams,
+                             bool stripcontrol)
+    : MarkupOutput(std::move(outfp), std::move(codec), pageno, std::move(laparams)),
+      stripcontrol_(stripcontrol) {
   // The codec is the caller's text: escaped, so that it cannot end the attribute.
   if (codec_.empty()) {
     write("<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en'>\n");
   } else {
     write(fmt::format(
         "<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en' charset='{}'>\n",
-        enc(codec_)));
+        converter_detail::markup_value(codec_, stripcontrol_)));
   }
   write("<head>\n");
   write("<title></title>\n");
@@ -69,9 +75,8 @@ HOCRConverter::HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string code
 HOCRConverter HOCRConverter::with_options(std::unique_ptr<ByteWriter> outfp, std::string codec,
                                           std::int32_t pageno, std::optional<LAParams> laparams,
                                           bool stripcontrol) {
-  HOCRConverter converter(std::move(outfp), std::move(codec), pageno, laparams);
-  converter.set_stripcontrol(stripcontrol);
-  return converter;
+  return HOCRConverter(std::move(outfp), std::move(codec), pageno, std::move(laparams),
+                       stripcontrol);
 }
 
 void HOCRConverter::receive_layout(LTPage page) {
@@ -194,8 +199,10 @@ void HOCRConverter::write_word() {
     std::string style;
     if (working_font_.find("Italic") != std::string::npos) style += "font-style: italic; ";
     if (working_font_.find("Bold") != std::string::npos) style += "font-weight: bold; ";
-    const std::string text = enc(reorder_text_for_output(trim_white_space(working_text_)));
-    const std::string font = enc(working_font_);
+    // The final text is filtered, after trimming and reordering.
+    const std::string text = converter_detail::markup_value(
+        reorder_text_for_output(trim_white_space(working_text_)), stripcontrol_);
+    const std::string font = converter_detail::markup_value(working_font_, stripcontrol_);
     const std::string size = plain_real(working_size_);
     write(fmt::format("<span style='font:\"{}\"; font-size:{}; {}' class='ocrx_word' "
                       "title='{}; x_font {}; x_fsize {}'>{}</span>",
@@ -214,7 +221,7 @@ void HOCRConverter::close() {
 
 void HOCRConverter::write_text(std::string_view text) {
   if (stripcontrol_) {
-    write(converter_detail::strip_control_chars(text));
+    write(converter_detail::keep_xml_chars(text));
   } else {
     write(text);
   }

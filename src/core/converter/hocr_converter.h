@@ -27,12 +27,15 @@ class HOCRConverter : public MarkupOutput {
   // Writes the document head; `codec` only names the encoding there.
   HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                 std::optional<LAParams> laparams);
+  // As the constructor, with `stripcontrol` in force from the head on.
   static HOCRConverter with_options(std::unique_ptr<ByteWriter> outfp, std::string codec,
                                     std::int32_t pageno, std::optional<LAParams> laparams,
                                     bool stripcontrol);
 
-  // When set, control characters other than tab, line feed and carriage return are left out of
-  // the white space and virtual characters written between words.
+  // When set, the output is well-formed XML 1.0 as far as values go: every value written (the
+  // codec, word texts and font names, and the white space and virtual characters between
+  // words) keeps only the characters XML allows, so control characters, U+FFFE and U+FFFF and
+  // bytes that are not UTF-8 are left out.
   void set_stripcontrol(bool stripcontrol) { stripcontrol_ = stripcontrol; }
 
   void receive_layout(LTPage page);
@@ -40,6 +43,9 @@ class HOCRConverter : public MarkupOutput {
   void close();
 
  private:
+  HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
+                std::optional<LAParams> laparams, bool stripcontrol);
+
   void write_text(std::string_view text);
   std::string bbox_repr(double x0, double y0, double x1, double y1) const;
   template <class Item>

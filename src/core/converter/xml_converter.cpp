@@ -255,7 +255,7 @@ void XMLConverter::write_text(std::string_view text) {
 }
 
 std::string XMLConverter::escaped(std::string_view value) const {
-  return stripcontrol_ ? enc(converter_detail::keep_xml_chars(value)) : enc(std::string(value));
+  return converter_detail::markup_value(value, stripcontrol_);
 }
 
 }  // namespace kordune

@@ -76,12 +76,14 @@ CMapDataResult<CMapDataValue> parse_cmap_data(std::span<const std::uint8_t> gzip
                                               std::string_view label,
                                               std::size_t max_bytes = kMaxCMapDataBytes);
 
-// The same, streaming the file at `path` through the decoder.
+// The same, streaming the file at `path` through the decoder. Only a regular file is opened, and
+// without blocking: anything else fails as the open does ("not a regular file").
 CMapDataResult<CMapDataValue> read_cmap_data_file(const std::filesystem::path& path);
 
-// The canonical path of `file_name` in the first directory of `dirs` that holds it as a file
-// whose canonical path lies inside the directory's canonical path, compared component by
-// component ("../x", absolute names and links leading out are refused), or none.
+// The canonical path of `file_name` in the first directory of `dirs` that holds it as a regular
+// file whose canonical path lies inside the directory's canonical path, compared component by
+// component ("../x", absolute names and links leading out are refused), or none. A candidate of
+// another kind (a FIFO, a device, a directory) counts as absent: the search goes on.
 std::optional<std::filesystem::path> find_cmap_data_file(
     std::span<const std::filesystem::path> dirs, std::string_view file_name);
 
@@ -100,8 +102,9 @@ struct UnicodeMapData {
 CMapDataResult<UnicodeMapData> unicode_map_from_data(std::string_view name, bool vertical,
                                                      const CMapDataValue& document);
 
-// Whole lookups: search `dirs`, read, build. A CMap loads from "{name}.json.gz", its unicode map
-// from "to-unicode-{name}.json.gz".
+// Whole lookups: search `dirs` as find_cmap_data_file does, read, build. A CMap loads from
+// "{name}.json.gz", its unicode map from "to-unicode-{name}.json.gz". Nothing blocks on a file
+// that is not a regular one, also when it takes a regular file's place during the search.
 CMapDataResult<CMap> load_cmap_data(std::span<const std::filesystem::path> dirs,
                                     std::string_view name);
 CMapDataResult<UnicodeMapData> load_unicode_map_data(std::span<const std::filesystem::path> dirs,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/interp/detail/content_bytes.h"
+#include "core/utils/text.h"
 
 namespace kordune {
 
@@ -191,7 +192,10 @@ void SegmentedContentLexer::parse_name(Lexeme& lexeme) {
       cursor_.advance_one();
     }
   }
-  // Names are text with one character per byte, as everywhere else.
+  // Names are text: bytes that are not UTF-8 have each invalid sequence replaced by U+FFFD, so
+  // that figure and image names reach every output as text (resource lookups compare resource
+  // keys in the same form: resource_names.h).
+  if (!is_valid_utf8(name)) name = utf8_lossy(name);
   lexeme.set_other(PSToken::literal(std::move(name)));
 }
 

@@ -15,6 +15,7 @@
 #include "core/interp/interp_limits.h"
 #include "core/interp/operand_stack.h"
 #include "core/interp/path_segment.h"
+#include "core/interp/resource_names.h"
 #include "core/model/dict.h"
 #include "core/model/graphic_state.h"
 #include "core/model/object.h"
@@ -43,6 +44,8 @@ struct InterpreterState {
   FontMap fontmap;
   Dict resources;
   XObjectMap xobjmap;
+  // Finds the resources' keys that content names spell with U+FFFD; fresh for new resources.
+  ResourceNameIndex resource_names;
 };
 
 struct InterpreterContext {

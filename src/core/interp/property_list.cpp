@@ -129,7 +129,7 @@ std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& object,
 }
 
 PDFStackValue::Dict props_from_token(const std::optional<PSToken>& operand, const Dict& resources,
-                                     const PDFDocument* doc) {
+                                     ResourceNameIndex& names, const PDFDocument* doc) {
   if (!operand) return {};
   if (const PSToken::Dict* dict = operand->dict_if())
     return Converter(nullptr).token_dict(*dict, 0);
@@ -139,7 +139,11 @@ PDFStackValue::Dict props_from_token(const std::optional<PSToken>& operand, cons
   if (properties == nullptr) return {};
   const interp_detail::ResolvedValue table(*properties, doc);
   const Dict* entries = table.dict();
-  const PDFObject* entry = entries ? entries->get(*name) : nullptr;
+  if (entries == nullptr) return {};
+  const PDFObject* entry = entries->get(*name);
+  if (entry == nullptr) {
+    if (auto key = names.key_for("Properties", *name, resources, doc)) entry = entries->get(*key);
+  }
   if (entry == nullptr) return {};
   std::optional<PDFStackValue> value = pdfobject_to_stackvalue(*entry, doc);
   if (value && value->dict_if()) return *value->dict_if();

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/interp/resource_names.h"
 #include "core/interp/stack_value.h"
 #include "core/model/dict.h"
 #include "core/model/object.h"
@@ -34,8 +35,9 @@ std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& object,
 
 // The properties of "BDC" from its property operand: a dictionary written in the content, or
 // the name of an entry of the resources' Properties dictionary whose value is (or refers to) a
-// dictionary. Anything else, or no operand, gives an empty map.
+// dictionary (found through `names` when the content spells the key with U+FFFD). Anything
+// else, or no operand, gives an empty map.
 PDFStackValue::Dict props_from_token(const std::optional<PSToken>& operand, const Dict& resources,
-                                     const PDFDocument* doc);
+                                     ResourceNameIndex& names, const PDFDocument* doc);
 
 }  // namespace kordune

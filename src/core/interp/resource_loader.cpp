@@ -9,6 +9,7 @@ void load_resources(InterpreterContext& cx, const Dict& resources, const PDFDocu
   cx.state.fontmap.clear();
   cx.state.xobjmap.clear();
   cx.state.resources = resources;
+  cx.state.resource_names = ResourceNameIndex();
   load_fonts(cx.state.fontmap, cx.state.resources, doc);
   load_xobjects(cx.state.xobjmap, cx.state.resources, doc);
 }

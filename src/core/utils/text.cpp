@@ -107,6 +107,22 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Utf8Char c = next_utf8_char(bytes);
+    if (c.code < 0) {
+      out += "\uFFFD";
+    } else {
+      out.append(bytes.substr(0, c.length));
+    }
+    bytes.remove_prefix(c.length);
+  }
+  return out;
+}
+
 std::string decode_text(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {

@@ -60,4 +60,8 @@ Utf8Char next_utf8_char(std::string_view text);
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// The bytes as UTF-8 text, each ill-formed sequence (its longest prefix that could begin a
+// well-formed one, or one stray byte) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace kordune

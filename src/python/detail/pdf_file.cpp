@@ -7,15 +7,25 @@
 
 namespace kordune::python {
 
+std::string fs_encoded(py::handle text) {
+  py::object encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(text.ptr()));
+  if (!encoded) throw py::error_already_set();
+  return std::string(PyBytes_AS_STRING(encoded.ptr()),
+                     static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
+}
+
+void refuse_embedded_nul(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) raise_value("embedded null byte");
+}
+
 std::string fs_path_arg(py::handle value, const char* name) {
   if (!PyUnicode_Check(value.ptr())) {
     raise_type(std::string("argument '") + name + "': '" + type_name_of(value) +
                "' object cannot be converted to 'PyString'");
   }
-  py::object encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(value.ptr()));
-  if (!encoded) throw py::error_already_set();
-  return std::string(PyBytes_AS_STRING(encoded.ptr()),
-                     static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
+  std::string path = fs_encoded(value);
+  refuse_embedded_nul(path);
+  return path;
 }
 
 SharedBytes map_pdf_file(const std::string& path) {

@@ -1,16 +1,15 @@
 // read_bytes_and_path: the input of the entry points that also take paths and file objects.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "core/utils/regular_file.h"
 #include "python/detail/args.h"
 #include "python/detail/byte_buffer_view.h"
 #include "python/detail/lossy_text.h"
 #include "python/detail/optional_attr.h"
+#include "python/detail/pdf_file.h"
 #include "python/detail/pdf_input.h"
 
 namespace kordune::python {
@@ -25,30 +24,19 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The whole file, or the errno of the first failing step.
-std::optional<int> read_file(const std::string& path, std::vector<std::uint8_t>& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  constexpr std::size_t kChunk = std::size_t{1} << 16;
-  struct stat info {};
-  std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0
-                             ? static_cast<std::size_t>(info.st_size)
-                             : 0;
-  out.reserve(expected + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (out.size() - filled < kChunk) out.resize(filled + std::max(kChunk, expected - filled + 1));
-    ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      int error = got < 0 ? errno : 0;
-      ::close(fd);
-      out.resize(filled);
-      if (error != 0) return error;
-      return std::nullopt;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+// The contents and the path of the regular file `path` names, read to its end (the size it
+// reports is a hint only: /proc files report 0, and a file may grow or shrink meanwhile); nothing
+// when it names no regular file. Raises ValueError "failed to read {}: {}" when it cannot be read.
+std::optional<BytesAndPath> read_named_file(const std::string& path) {
+  if (!is_regular_file(path)) return std::nullopt;
+  std::expected<FileDescriptor, OpenFileError> file = open_regular_file(path.c_str());
+  // Replaced by something else between the two looks: no regular file after all.
+  if (!file && file.error().not_regular) return std::nullopt;
+  BytesAndPath result{{}, path};
+  const int error = file ? read_to_end(file->get(), reported_size(file->get()), result.bytes)
+                         : file.error().error;
+  if (error != 0) raise_value("failed to read " + lossy_utf8(path) + ": " + os_error_text(error));
+  return result;
 }
 
 // os.fspath(fp) in the file-system encoding when it is a str; nothing when any step fails.
@@ -56,10 +44,7 @@ std::optional<std::string> fspath_text(py::handle fp) {
   try {
     py::object text = py::module_::import("os").attr("fspath")(fp);
     if (!PyUnicode_Check(text.ptr())) return std::nullopt;
-    py::object encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(text.ptr()));
-    if (!encoded) throw py::error_already_set();
-    return std::string(PyBytes_AS_STRING(encoded.ptr()),
-                       static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
+    return fs_encoded(text);
   } catch (py::error_already_set&) {
     return std::nullopt;
   }
@@ -96,7 +81,8 @@ std::vector<std::uint8_t> bytes_of_read_result(py::handle result) {
   return Converter<std::vector<std::uint8_t>>::from(result);
 }
 
-// The file object's `name` when it is a str naming a regular file; errors are dropped.
+// The file object's `name` when it is a str naming a regular file; errors are dropped, and a
+// name holding a NUL names no file.
 std::optional<std::string> file_object_path(py::handle fp) {
   PyObject* name = PyObject_GetAttrString(fp.ptr(), "name");
   if (!name) {
@@ -105,14 +91,13 @@ std::optional<std::string> file_object_path(py::handle fp) {
   }
   py::object holder = py::reinterpret_steal<py::object>(name);
   if (!PyUnicode_Check(name)) return std::nullopt;
-  py::object encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(name));
-  if (!encoded) {
-    PyErr_Clear();
+  std::string path;
+  try {
+    path = fs_encoded(holder);
+  } catch (py::error_already_set&) {
     return std::nullopt;
   }
-  std::string path(PyBytes_AS_STRING(encoded.ptr()),
-                   static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
-  if (!is_regular_file(path)) return std::nullopt;
+  if (path.find('\0') != std::string::npos || !is_regular_file(path)) return std::nullopt;
   return path;
 }
 
@@ -122,12 +107,9 @@ BytesAndPath read_bytes_and_path(py::handle fp) {
   if (std::optional<ByteBufferView> view = ByteBufferView::acquire(fp)) {
     return BytesAndPath{view->copy(), std::nullopt};
   }
-  if (std::optional<std::string> path = fspath_text(fp); path && is_regular_file(*path)) {
-    BytesAndPath result{{}, *path};
-    if (std::optional<int> error = read_file(*path, result.bytes)) {
-      raise_value("failed to read " + lossy_utf8(*path) + ": " + os_error_text(*error));
-    }
-    return result;
+  if (std::optional<std::string> path = fspath_text(fp)) {
+    refuse_embedded_nul(*path);
+    if (std::optional<BytesAndPath> file = read_named_file(*path)) return std::move(*file);
   }
   py::object read = optional_attr(fp, "read");
   if (!read) raise_type("expected bytes-like object, file-like object, or path-like");

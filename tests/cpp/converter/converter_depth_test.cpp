@@ -32,7 +32,6 @@ TEST(MarkupTextTest, TruncationTowardZeroClamped) {
 
 TEST(MarkupTextTest, CharacterFilters) {
   const std::string controls("\x00\x08\x09\x0a\x0b\x0c\x0d\x0e\x1f\x20\x7f", 11);
-  EXPECT_EQ(strip_control_chars(controls), "\t\n\r \x7f");
   EXPECT_EQ(keep_xml_chars(controls), "\t\n\r \x7f");
   // U+D7FF, U+E000, U+FFFD, U+10000 stay; U+FFFE, U+FFFF, a surrogate and stray bytes go.
   EXPECT_EQ(keep_xml_chars("\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf0\x90\x80\x80"),

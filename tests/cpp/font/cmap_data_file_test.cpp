@@ -1,6 +1,9 @@
 #include "core/font/cmap_data_file.h"
 
 #include <fmt/format.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -382,13 +385,41 @@ TEST_F(CMapDataDirTest, ReadErrorsNameThePath) {
   EXPECT_EQ(unopened.error().message,
             "failed to open " + missing.string() + ": No such file or directory (os error 2)");
 
+  // Only regular files are opened, and without waiting.
   fs::create_directory(root_ / "cmap" / "dir.json.gz");
-  const std::vector<fs::path> dirs = {root_ / "cmap"};
-  CMapDataResult<CMap> directory = load_cmap_data(dirs, "dir");
+  CMapDataResult<CMapDataValue> directory = read_cmap_data_file(root_ / "cmap" / "dir.json.gz");
   ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().kind, CMapDataError::Kind::Open);
   EXPECT_EQ(directory.error().message,
-            "failed to parse " + fs::canonical(root_ / "cmap/dir.json.gz").string() +
-                ": Is a directory (os error 21)");
+            "failed to open " + (root_ / "cmap" / "dir.json.gz").string() +
+                ": not a regular file");
+}
+
+// A FIFO (or a directory) named like a data file counts as absent: the search goes on to the
+// next directory and never waits for a writer, which would hold the interpreter lock.
+TEST_F(CMapDataDirTest, Issue37CandidatesThatAreNotRegularFilesAreAbsent) {
+  const fs::path fifo = root_ / "cmap" / "Pipe-H.json.gz";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer with bytes waiting, so that a reader that did open the FIFO would fail, not hang.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "not gzip", 8), 8);
+  fs::create_directory(root_ / "cmap" / "Dir-H.json.gz");
+  const std::vector<fs::path> dirs = {root_ / "cmap"};
+  for (const char* name : {"Pipe-H", "Dir-H"}) {
+    EXPECT_EQ(find_cmap_data_file(dirs, std::string(name) + ".json.gz"), std::nullopt) << name;
+    CMapDataResult<CMap> absent = load_cmap_data(dirs, name);
+    ASSERT_FALSE(absent) << name;
+    EXPECT_EQ(absent.error().kind, CMapDataError::Kind::NotFound);
+    EXPECT_EQ(absent.error().message, std::string("CMap not found: ") + name);
+  }
+  // A regular file of the name in a later directory is found.
+  write(root_ / "second" / "Pipe-H.json.gz", R"({"CODE2CID": {"65": 5}})");
+  const std::vector<fs::path> both = {root_ / "cmap", root_ / "second"};
+  CMapDataResult<CMap> later = load_cmap_data(both, "Pipe-H");
+  ASSERT_TRUE(later) << later.error().message;
+  EXPECT_EQ(lookup(*later, "A"), 5u);
+  ::close(writer);
 }
 
 }  // namespace

@@ -126,9 +126,14 @@ TEST(ContentLexerTest, Names) {
       {{"/A#4", "2"}, {"/AB@0"}},
       {{"/Fo", "o/Bar"}, {"/Foo@0", "/Bar@4"}},
       {{"/ /A[/B"}, {"/@0", "/A@2", "kw:[@4", "/B@5"}},
-      // One character per byte: a name that is not UTF-8 keeps its bytes.
-      {{"/F\xE9"}, {"/F\\xE9@0"}},
-      {{"/#E9#00"}, {"/\\xE9\\x00@0"}},
+      // Names are text: each sequence that is not UTF-8 (its longest prefix that could begin
+      // a well-formed one, or one stray byte) becomes U+FFFD (EF BF BD); UTF-8 stays.
+      {{"/F\xE9"}, {"/F\\xEF\\xBF\\xBD@0"}},
+      {{"/#E9#00"}, {"/\\xEF\\xBF\\xBD\\x00@0"}},
+      {{"/F#FF"}, {"/F\\xEF\\xBF\\xBD@0"}},
+      {{"/A#E2#82B"}, {"/A\\xEF\\xBF\\xBDB@0"}},
+      {{"/#C3", "#A9"}, {"/\\xC3\\xA9@0"}},
+      {{"/#C0#AF"}, {"/\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD@0"}},
   });
 }
 

@@ -15,19 +15,6 @@ std::int32_t trunc_to_i32(double value) {
   return static_cast<std::int32_t>(value);  // truncates toward zero
 }
 
-std::string strip_control_chars(std::string_view text) {
-  // The control characters are single bytes in UTF-8 and never occur inside a longer sequence.
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    const bool control = byte <= 0x08 || byte == 0x0B || byte == 0x0C ||
-                         (byte >= 0x0E && byte <= 0x1F);
-    if (!control) out.push_back(ch);
-  }
-  return out;
-}
-
 std::string keep_xml_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -39,6 +26,10 @@ std::string keep_xml_chars(std::string_view text) {
     text.remove_prefix(length);
   }
   return out;
+}
+
+std::string markup_value(std::string_view value, bool xml_chars_only) {
+  return enc(xml_chars_only ? keep_xml_chars(value) : std::string(value));
 }
 
 }  // namespace kordune::converter_detail

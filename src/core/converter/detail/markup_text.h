@@ -1,5 +1,5 @@
-// What the HTML, hOCR and XML converters share: positions as 32-bit integers, the removal of
-// control characters, and the filter that keeps only characters XML 1.0 allows.
+// What the HTML, hOCR and XML converters share: positions as 32-bit integers, and the filter
+// that keeps only characters XML 1.0 allows.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +14,14 @@ namespace kordune::converter_detail {
 // `value` truncated toward zero; values beyond the range give its ends, NaN gives 0.
 std::int32_t trunc_to_i32(double value);
 
-// `text` without U+0000-U+0008, U+000B, U+000C and U+000E-U+001F (tab, line feed and carriage
-// return stay).
-std::string strip_control_chars(std::string_view text);
-
 // `text` with only the characters of XML 1.0's Char production (tab, line feed, carriage
 // return, U+0020-U+D7FF, U+E000-U+FFFD, U+10000-U+10FFFF); bytes that are not well-formed UTF-8
 // are dropped too, since they stand for no character.
 std::string keep_xml_chars(std::string_view text);
+
+// A value for markup (a text, a name, the codec) escaped with enc; with `xml_chars_only`, only
+// the characters XML 1.0 allows are kept first.
+std::string markup_value(std::string_view value, bool xml_chars_only);
 
 inline Rect rect_of(const LTComponent& box) { return Rect{box.x0, box.y0, box.x1, box.y1}; }
 

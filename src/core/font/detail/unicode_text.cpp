@@ -28,21 +28,6 @@ std::string utf8_from_utf16be(std::string_view bytes) {
   return out;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Utf8Char c = next_utf8_char(bytes);
-    if (c.code < 0) {
-      out += "\uFFFD";
-    } else {
-      out.append(bytes.substr(0, c.length));
-    }
-    bytes.remove_prefix(c.length);
-  }
-  return out;
-}
-
 std::string utf8_from_latin1(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

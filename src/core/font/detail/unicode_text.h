@@ -31,9 +31,6 @@ inline std::string utf8_of(std::uint32_t cp) {
 // character; an unpaired surrogate is dropped, and so is an odd last byte.
 std::string utf8_from_utf16be(std::string_view bytes);
 
-// The bytes as UTF-8 text, each ill-formed sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // One character per byte, the byte value being the code point (how PDF names become text).
 std::string utf8_from_latin1(std::string_view bytes);
 

@@ -121,13 +121,19 @@ std::optional<Color> parse_color_components(const OperandStack& operands) {
   }
 }
 
-std::optional<PDFColorSpace> lookup_colorspace(const InterpreterContext& cx,
-                                               std::string_view name) {
+std::optional<PDFColorSpace> lookup_colorspace(InterpreterContext& cx, std::string_view name) {
   if (const PDFColorSpace* space = lookup_predefined_colorspace(name)) return *space;
   const PDFObject* table = cx.state.resources.get("ColorSpace");
   if (table == nullptr) return std::nullopt;
   const ResolvedValue spaces(*table, cx.doc);
-  const PDFObject* definition = spaces.dict() ? spaces.dict()->get(name) : nullptr;
+  if (spaces.dict() == nullptr) return std::nullopt;
+  const PDFObject* definition = spaces.dict()->get(name);
+  if (definition == nullptr) {
+    if (auto key =
+            cx.state.resource_names.key_for("ColorSpace", name, cx.state.resources, cx.doc)) {
+      definition = spaces.dict()->get(*key);
+    }
+  }
   if (definition == nullptr) return std::nullopt;
   return space_of(*definition, cx.doc);
 }

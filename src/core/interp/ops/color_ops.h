@@ -40,6 +40,6 @@ std::optional<Color> parse_color_components(const OperandStack& operands);
 // The colour space a content stream names: a predefined space, or one the resources define
 // under that name (given as a family name or as an array whose first element names the family),
 // with its component count. None when neither knows the name.
-std::optional<PDFColorSpace> lookup_colorspace(const InterpreterContext& cx, std::string_view name);
+std::optional<PDFColorSpace> lookup_colorspace(InterpreterContext& cx, std::string_view name);
 
 }  // namespace kordune::ops

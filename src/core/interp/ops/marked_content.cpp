@@ -17,7 +17,8 @@ std::optional<TaggedStart> take_bdc(InterpreterContext& cx) {
   std::optional<std::string> tag = cx.operands.pop_name();
   if (!tag) return std::nullopt;
   return TaggedStart{PSLiteral(std::move(*tag)),
-                     props_from_token(properties, cx.state.resources, cx.doc)};
+                     props_from_token(properties, cx.state.resources, cx.state.resource_names,
+                                      cx.doc)};
 }
 
 }  // namespace kordune::ops

@@ -51,7 +51,13 @@ void do_Tf(InterpreterContext& cx) {
   const double size = cx.operands.pop_number().value_or(kDefaultFontSize);
   std::string name = cx.operands.pop_name().value_or(std::string());
   PDFTextState& ts = cx.state.textstate;
-  if (auto it = cx.state.fontmap.find(name); it != cx.state.fontmap.end()) ts.font = it->second;
+  auto it = cx.state.fontmap.find(name);
+  if (it == cx.state.fontmap.end()) {
+    if (auto key = cx.state.resource_names.key_for("Font", name, cx.state.resources, cx.doc)) {
+      it = cx.state.fontmap.find(*key);
+    }
+  }
+  if (it != cx.state.fontmap.end()) ts.font = it->second;
   ts.fontname = std::move(name);
   ts.fontsize = size;
 }

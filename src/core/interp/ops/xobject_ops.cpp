@@ -125,6 +125,7 @@ InterpreterState snapshot_state(InterpreterContext& cx) {
 
 std::size_t load_form_resources(InterpreterContext& cx, Dict resources) {
   cx.state.resources = std::move(resources);
+  cx.state.resource_names = ResourceNameIndex();
   cx.state.fontmap.clear();
   cx.state.xobjmap.clear();
   const std::size_t font_bytes = load_fonts(cx.state.fontmap, cx.state.resources, cx.doc);

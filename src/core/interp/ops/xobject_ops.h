@@ -101,7 +101,12 @@ void do_Do(Interp& in) {
   const std::optional<std::string> name = in.operands.pop_name();
   if (!name) return;
   trace_xobject("Do XObject: ", *name);
-  const auto found = in.state.xobjmap.find(*name);
+  auto found = in.state.xobjmap.find(*name);
+  if (found == in.state.xobjmap.end()) {
+    if (auto key = in.state.resource_names.key_for("XObject", *name, in.state.resources, in.doc)) {
+      found = in.state.xobjmap.find(*key);
+    }
+  }
   if (found == in.state.xobjmap.end()) return;
   const PDFStream& stream = found->second;
   switch (xobject_kind(stream)) {
