@@ -135,9 +135,13 @@ def test_issue39_error_table_holds_the_messages_raised(tmp_path):
         trailer=b"/Root 1 0 R /Encrypt 3 0 R /ID [<0011> <0011>]")
     encrypted = (ENCRYPTED / "rc4-128-r3.pdf").read_bytes()
     junk = b"junk\n" + report
+    empty = tmp_path / "empty.pdf"
+    empty.write_bytes(b"")
     wrong_password = "Failed to parse PDF: encryption error: Incorrect password"
     cases = [
         (lambda: _kordune.extract_text(b"not a PDF at all"), ValueError,
+         "Failed to parse PDF: no valid xref table found"),
+        (lambda: _kordune.extract_text_from_path(str(empty)), ValueError,
          "Failed to parse PDF: no valid xref table found"),
         (lambda: _kordune.extract_text(encrypted), ValueError, wrong_password),
         (lambda: _kordune.PDFDocument(encrypted, password="wrong"), ValueError, wrong_password),
@@ -201,9 +205,14 @@ def test_issue39_inputs_pages_and_empty_results(tmp_path):
     for nothing in ([], [99]):
         assert _kordune.extract_text(report, page_numbers=nothing) == ""
         assert _kordune.extract_pages(report, page_numbers=nothing) == []
-    no_tree = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
+    no_root = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>"}, trailer=b"")
+    no_pages = make_pdf({1: b"<< /Type /Catalog >>"})
+    no_kids = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
                         2: b"<< /Type /Pages /Kids [7 0 R] /Count 1 >>"})
-    assert _kordune.extract_text(no_tree) == "" and _kordune.extract_pages(no_tree) == []
+    for tree in (no_root, no_pages, no_kids):
+        assert _kordune.extract_text(tree) == "" and _kordune.extract_pages(tree) == []
+    # Broken cross-reference data: the file is scanned for its objects.
+    assert _kordune.extract_text(report.replace(b"startxref", b"startxfer")) == whole
     blank = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
                       2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                       3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"})
