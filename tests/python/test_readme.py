@@ -117,7 +117,7 @@ def test_issue39_every_check_has_its_example():
 
 
 @pytest.mark.parametrize("heading, first_line, code", BLOCKS,
-                         ids=[f"line{line}" for _, line, _ in BLOCKS])
+                         ids=[heading for heading, _, _ in BLOCKS])
 def test_issue39_readme_example(heading, first_line, code, folder, capsys):
     namespace = run_block(first_line, code)
     CHECKS[heading](namespace, folder, capsys.readouterr().out)
