@@ -7,7 +7,6 @@ of guide_fixtures (a page of text, a page with a ruled table, a page of images);
 and writes is then checked by the check registered under the heading the block stands under."""
 import io
 import pathlib
-import re
 
 import pytest
 
@@ -17,17 +16,23 @@ from extract_fixtures import ENCRYPTED
 from pdf_fixtures import make_pdf
 
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
-FENCE = re.compile(r"^```python\n(.*?)^```$", re.S | re.M)
-HEADING = re.compile(r"^#+ (.+)$", re.M)
 
 
 def python_blocks():
     """(heading above the block, line number of its first line, code) per python block."""
-    text = README.read_text(encoding="utf-8")
     blocks = []
-    for match in FENCE.finditer(text):
-        before = text[:match.start()]
-        blocks.append((HEADING.findall(before)[-1], before.count("\n") + 2, match.group(1)))
+    heading, fence, code = None, None, []
+    for number, line in enumerate(README.read_text(encoding="utf-8").splitlines(), start=1):
+        if fence is None and line.startswith("```"):
+            fence, code = (number + 1 if line == "```python" else 0), []
+        elif fence is not None and line == "```":
+            if fence:
+                blocks.append((heading, fence, "\n".join(code) + "\n"))
+            fence = None
+        elif fence is not None:
+            code.append(line)
+        elif line.startswith("#"):
+            heading = line.lstrip("#").strip()
     return blocks
 
 
