@@ -1,0 +1,74 @@
+"""The sample report that the README's Python examples read as "report.pdf": a page of text
+in two fonts, a page with a ruled table, and a page of images, one of each kind of file the
+image export writes."""
+import zlib
+
+from pdf_fixtures import make_pdf, stream
+
+HEADING = "Quarterly report"
+BODY = ["Sales rose in every region.", "Details follow on the next pages."]
+CAPTION = "Table 1: sales by region"
+TABLE = [["Region", "Q1", "Q2"], ["North", "120", "135"], ["South", "98", "110"]]
+FIGURES = "Figures"
+
+# The image resources of the last page, in drawing order, with the file each one becomes.
+JPEG = b"\xff\xd8\xff\xe0 JPEG data as stored \xff\xd9"
+CHART = bytes(range(0, 256, 32))  # 4 x 2 grey samples
+LOGO = b"\x00\x01\x01\x00"  # 2 x 2 palette indices
+IMAGES = [
+    ("Photo", b"/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+              b"/Filter /DCTDecode", JPEG, "Photo_1.jpg"),
+    ("Chart", b"/Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+              b"/Filter /FlateDecode", zlib.compress(CHART), "Chart_2.bmp"),
+    ("Logo", b"/Width 2 /Height 2 /BitsPerComponent 8 "
+             b"/ColorSpace [/Indexed /DeviceRGB 1 <ff000000ff00>]", LOGO, "Logo_3.bin"),
+]
+
+
+def show(font, size, x, y, text):
+    return b"BT /%s %d Tf %g %g Td (%s) Tj ET" % (font, size, x, y, text.encode("latin-1"))
+
+
+def text_page():
+    parts = [show(b"F2", 18, 72, 720, HEADING)]
+    parts += [show(b"F1", 12, 72, 690 - 16 * i, line) for i, line in enumerate(BODY)]
+    return b" ".join(parts)
+
+
+def table_page(xs=(72, 192, 312, 432), ys=(700, 680, 660, 640)):
+    """TABLE in a grid ruled with single lines, under a caption."""
+    parts = [show(b"F2", 12, 72, 720, CAPTION), b"0.5 w"]
+    parts += [b"%d %d m %d %d l S" % (x, ys[0], x, ys[-1]) for x in xs]
+    parts += [b"%d %d m %d %d l S" % (xs[0], y, xs[-1], y) for y in ys]
+    for r, row in enumerate(TABLE):
+        parts += [show(b"F1", 10, xs[c] + 4, ys[r] - 14, cell) for c, cell in enumerate(row)]
+    return b" ".join(parts)
+
+
+def image_page():
+    parts = [show(b"F2", 12, 72, 720, FIGURES)]
+    for i, (name, _, _, _) in enumerate(IMAGES):
+        parts.append(b"q 100 0 0 50 72 %d cm /%s Do Q" % (600 - 80 * i, name.encode()))
+    return b" ".join(parts)
+
+
+def report_pdf():
+    contents = [text_page(), table_page(), image_page()]
+    count = len(contents)
+    xobjects = b" ".join(b"/%s %d 0 R" % (name.encode(), 5 + 2 * count + i)
+                         for i, (name, _, _, _) in enumerate(IMAGES))
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
+           b"/Resources << /Font << /F1 3 0 R /F2 4 0 R >> /XObject << %s >> >> >>"
+           % (b" ".join(b"%d 0 R" % (5 + 2 * i) for i in range(count)), count, xobjects),
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
+           b"/Encoding /WinAnsiEncoding >>",
+    }
+    for i, content in enumerate(contents):
+        objects[5 + 2 * i] = b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (6 + 2 * i)
+        objects[6 + 2 * i] = stream(content)
+    for i, (_, entries, data, _) in enumerate(IMAGES):
+        objects[5 + 2 * count + i] = stream(data, b"/Type /XObject /Subtype /Image " + entries)
+    return make_pdf(objects)
