@@ -6,12 +6,12 @@
 
 namespace kordune {
 
-bool page_has_edges(const PDFPage& page, const PDFDocument* doc, bool caching) {
+Result<bool> page_has_edges(const PDFPage& page, const PDFDocument* doc, bool caching) {
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(caching);
   PDFEdgeProbe probe;
   {
     PDFPageInterpreter<PDFEdgeProbe> interpreter(rsrcmgr, probe);
-    interpreter.process_page(page, doc);
+    KD_TRY_VOID(interpreter.process_page(page, doc));
   }
   return probe.has_edges;
 }

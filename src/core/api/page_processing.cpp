@@ -10,8 +10,10 @@ namespace kordune {
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
                             PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
   {
+    // Running out of memory is the page's error; the device's partial page must not stand in
+    // for it.
     PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, device);
-    interpreter.process_page(page, doc);
+    KD_TRY_VOID(interpreter.process_page(page, doc));
   }
   LTPage* result = KD_TRY(device.get_result());
   // The caller owns the page from here; the device has no further use for it.
@@ -22,7 +24,7 @@ Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& col
                                      PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
   {
     PDFPageInterpreter<PDFTableCollector> interpreter(rsrcmgr, collector);
-    interpreter.process_page(page, doc);
+    KD_TRY_VOID(interpreter.process_page(page, doc));
   }
   KD_TRY_VOID(collector.status());
   std::optional<ArenaPage> records = collector.take_result();
