@@ -11,8 +11,9 @@ class PDFDocument;
 
 // Interprets `page` with a PDFEdgeProbe and a resource manager of its own (`caching`); true
 // when some painted path held a line or curve segment. Bad content is absorbed: whatever the
-// probe saw before the content ended counts. The one failure is running out of memory (the
-// interpreter's DecodeError), which must not pass for a page without edges. `doc` may be null.
+// probe saw before the content ended counts. It fails, rather than pass for a page without
+// edges, when memory runs out (the interpreter's DecodeError) or when `doc`'s mapped file was
+// found shorter than it was (Io). `doc` may be null.
 Result<bool> page_has_edges(const PDFPage& page, const PDFDocument* doc, bool caching);
 
 }  // namespace kordune

@@ -19,7 +19,8 @@ namespace kordune {
 class PDFDocument;
 
 // Runs `page` through an interpreter over `rsrcmgr` and `device` and returns the analysed page,
-// moved out of the device. Fails only when memory ran out while the page was processed
+// moved out of the device. Fails only when `doc`'s mapped file was found shorter than it was
+// (Io "the file changed while it was read"), when memory ran out while the page was processed
 // (DecodeError "out of memory while processing the page") or with an error the device met while
 // recording (a record limit); bad page content is absorbed. `doc` may be null.
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
