@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,40 +15,19 @@
 #include "core/api/page_processing.h"
 #include "core/api/table_page_job.h"
 #include "core/interp/page_out_of_memory.h"
+#include "support/replaced_allocation.h"
 
 namespace {
 // 0: allocations succeed; n > 0: the n-th allocation from now fails, and only that one.
 std::atomic<long> g_fail_countdown{0};
 }  // namespace
 
-// Replacements of the global allocation functions (the whole test binary uses them), failing
-// one allocation on request. Only the throwing forms fail: the library asks the nothrow form for
-// the temporary buffers of its stable sorts and merges, which fall back to working in place.
-// Every plain, array and nothrow form is replaced, so memory from any of them reaches a
-// matching deallocation under the sanitizers too; the aligned forms keep the library's pair.
-// g++ takes free() inside a replacement operator delete for a mismatch with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return std::malloc(size == 0 ? 1 : size);
+// Only the throwing forms fail: the library asks the nothrow form for the temporary buffers of
+// its stable sorts and merges, which fall back to working in place.
+bool allow_allocation(std::size_t, bool nothrow) {
+  return nothrow || g_fail_countdown.load(std::memory_order_relaxed) <= 0 ||
+         g_fail_countdown.fetch_sub(1, std::memory_order_relaxed) != 1;
 }
-void* operator new(std::size_t size) {
-  const bool fails = g_fail_countdown.load(std::memory_order_relaxed) > 0 &&
-                     g_fail_countdown.fetch_sub(1, std::memory_order_relaxed) == 1;
-  if (void* p = fails ? nullptr : operator new(size, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace kordune {
 namespace {
