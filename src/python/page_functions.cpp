@@ -73,7 +73,7 @@ py::object process_page(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   }
   doc.reset();
   // Content faults are absorbed while interpreting; what reaches here is a device that could not
-  // record the page (a record limit).
+  // record the page (a record limit), memory that ran out, or a mapped file that shrank.
   if (!*result) raise_pdf_error("Failed to process page: ", result->error());
   return ltpage_to_py(std::move(**result));
 }

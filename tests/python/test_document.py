@@ -11,6 +11,7 @@ import pytest
 
 import _kordune
 from _kordune import PDFDocument, PDFPage, PDFStream
+from extract_fixtures import text_pdf
 from pdf_fixtures import flate_stream, make_pdf, pages_pdf, stream
 
 ENCRYPTED = pathlib.Path(__file__).parent.parent / "data" / "encrypted"
@@ -336,6 +337,68 @@ def test_mapped_file_that_shrinks_does_not_kill_the_process(tmp_path):
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith("survived")
+
+
+CHANGED_FILE_SCRIPT = """
+import sys
+import _kordune as K
+from extract_fixtures import text_pdf
+
+path, other = sys.argv[1:3]
+doc, steady = K.PDFDocument.from_path(path), K.PDFDocument.from_path(other)
+page = doc.get_page(0)
+with open(path, "r+b") as f:
+    f.truncate(0)
+geometry = ((0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 612.0, 792.0), 0.0, False)
+calls = {
+    "getobj": lambda: doc.getobj(9),
+    "get_pages": doc.get_pages,
+    "page_mediaboxes": doc.page_mediaboxes,
+    "process_page": lambda: K.process_page(doc, page),
+    "process_pages": lambda: K.process_pages(doc),
+    "extract_tables_from_document": lambda: K.extract_tables_from_document(doc, [geometry] * 6),
+    "_extract_tables_core": lambda: K._extract_tables_core(doc, 0, geometry[0], geometry[1]),
+    "extract_tables_stream_from_document":
+        lambda: list(K.extract_tables_stream_from_document(doc, [geometry] * 6)),
+    "extract_pages_async_from_document": lambda: K.extract_pages_async_from_document(doc),
+}
+for name, call in calls.items():
+    try:
+        call()
+        print(name, "succeeded")
+    except ValueError as error:
+        print(name, error)
+print("another map", len(K.process_pages(steady)))
+"""
+
+
+def test_issue37_a_mapped_file_that_shrinks_fails_every_later_call(tmp_path):
+    """Once a read finds the file of a from_path document shorter than it was, every call over
+    that document fails with the io error under its own prefix, instead of handing on the zeros
+    read in place of the vanished part as if they were the file. Another document over another
+    map of the same bytes is not affected. In a child: the file's pages vanish under the map."""
+    data = text_pdf([[f"page {i}", "x" * 3000] for i in range(6)])
+    (tmp_path / "a.pdf").write_bytes(data)
+    (tmp_path / "b.pdf").write_bytes(data)
+    result = subprocess.run(
+        [sys.executable, "-c", CHANGED_FILE_SCRIPT, str(tmp_path / "a.pdf"),
+         str(tmp_path / "b.pdf")], capture_output=True, text=True, cwd=pathlib.Path(__file__).parent,
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}, timeout=60)
+    assert result.returncode == 0, result.stderr
+    changed = "io error: the file changed while it was read"
+    prefixes = {
+        "getobj": "Failed to resolve object: ",
+        "get_pages": "Failed to get page 0: ",
+        "page_mediaboxes": "Failed to get mediaboxes: ",
+        "process_page": "Failed to process page: ",
+        "process_pages": "Failed to process pages: ",
+        "extract_tables_from_document": "Failed to extract tables: ",
+        "_extract_tables_core": "Failed to extract tables: ",
+        "extract_tables_stream_from_document": "Failed to extract tables: ",
+        "extract_pages_async_from_document": "Failed to extract pages: ",
+    }
+    assert result.stdout.splitlines() == [f"{name} {prefix}{changed}"
+                                          for name, prefix in prefixes.items()] + ["another map 6"]
 
 
 # Signatures and docstrings

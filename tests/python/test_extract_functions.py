@@ -266,6 +266,57 @@ def test_encrypted_documents(tmp_path, name, password):
             extract_text(data)
 
 
+OUT_OF_MEMORY_SCRIPT = """
+import resource, sys
+import _kordune as K
+from extract_fixtures import text_pdf
+
+small, large = text_pdf([["a few words"]]), text_pdf([["x" * 200] * 4000])
+geometry = [((0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 612.0, 792.0), 0.0, False)]
+text = {"vertical_strategy": "text", "horizontal_strategy": "text"}
+calls = {
+    "process_page": lambda data: K.process_page(K.PDFDocument(data),
+                                                K.PDFDocument(data).get_page(0), K.LAParams()),
+    "extract_pages": K.extract_pages,
+    "extract_text": K.extract_text,
+    "extract_pages_with_images": lambda data: K.extract_pages_with_images(data, sys.argv[1]),
+    "extract_tables_from_document": lambda data: K.extract_tables_from_document(
+        K.PDFDocument(data), geometry, text),
+}
+for call in calls.values():
+    call(small)  # everything a call needs once is in place before the limit
+with open("/proc/self/status") as status:
+    used = next(int(l.split()[1]) * 1024 for l in status if l.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (used + (64 << 20), resource.RLIM_INFINITY))
+for name, call in calls.items():
+    call(small)  # the limit leaves room for an ordinary page
+    try:
+        call(large)  # 800,000 characters on one page do not fit in it
+        print(name, "succeeded")
+    except Exception as error:
+        print(name, type(error).__name__, error)
+"""
+
+
+def test_issue35_running_out_of_memory_on_a_page_reads_as_such(tmp_path):
+    """A page that runs out of memory while it is laid out fails its call with the
+    interpreter's own error, never with the device's "No result available" (or the table
+    collector's "no result") that used to replace it. Run in a child under an address-space
+    limit a little above what it uses."""
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
+    result = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY_SCRIPT, str(tmp_path)],
+                            capture_output=True, text=True, env=env, cwd=HERE, timeout=120)
+    assert result.returncode == 0, result.stderr
+    message = "decode error: out of memory while processing the page"
+    prefixes = {"process_page": "Failed to process page: ",
+                "extract_pages": "Failed to extract pages: ",
+                "extract_text": "Failed to extract text: ",
+                "extract_pages_with_images": "Failed to extract pages: ",
+                "extract_tables_from_document": "Failed to extract tables: "}
+    assert result.stdout.splitlines() == [f"{name} ValueError {prefix}{message}"
+                                          for name, prefix in prefixes.items()]
+
+
 # ---------------------------------------------------------------- the same text every way
 
 def documents():

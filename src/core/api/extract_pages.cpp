@@ -33,7 +33,11 @@ Result<std::vector<LTPage>> extract_pages_with_document(
   // The document is opened again from its own bytes, so the password that opened it applies.
   ExtractOptions reopen = options;
   reopen.password = doc->password();
-  PageStream stream = KD_TRY(extract_pages_stream(doc->data().span(), reopen));
+  Result<PageStream> opened = extract_pages_stream(doc->data().span(), reopen);
+  // The copy read the whole file: zeros in place of a part that vanished meanwhile are not it,
+  // whatever the second opening made of them.
+  KD_TRY_VOID(doc->check_file_unchanged());
+  PageStream stream = KD_TRY(std::move(opened));
   std::vector<LTPage> pages;
   while (std::optional<PageStream::Entry> entry = stream.next()) {
     if (!entry->result) return fail(std::move(entry->result).error());

@@ -2,14 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include "core/api/ordered_stream.h"
+#include "core/api/page_feed.h"
 #include "core/api/page_processing.h"
+#include "core/api/pipeline_worker.h"
+#include "core/api/result_pipeline.h"
 #include "core/api/selected_pages.h"
 #include "core/api/thread_count.h"
+#include "core/api/worker_pool.h"
 #include "core/converter/text_converter.h"
 #include "core/document/pdf_document.h"
 #include "core/utils/text.h"
@@ -43,6 +47,22 @@ std::string render_page_text(LTPage page, const LAParams& laparams) {
   return converter.outfp().take();
 }
 
+// Cancels the run and lets go of its queue when the consumer leaves, however it leaves, so that
+// no worker stays blocked on a send that nobody will take.
+class StopRunOnExit {
+ public:
+  explicit StopRunOnExit(ResultPipeline<std::string>& pipeline) : pipeline_(pipeline) {}
+  StopRunOnExit(const StopRunOnExit&) = delete;
+  StopRunOnExit& operator=(const StopRunOnExit&) = delete;
+  ~StopRunOnExit() {
+    pipeline_.cancel();
+    pipeline_.close_receiver();
+  }
+
+ private:
+  ResultPipeline<std::string>& pipeline_;
+};
+
 }  // namespace
 
 Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDocument>& doc,
@@ -59,38 +79,79 @@ Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDo
 Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPageIterator pages,
                                             const ExtractOptions& options, std::size_t threads) {
   const LAParams laparams = effective_laparams(options);
-  const std::vector<SelectedPage> selected = KD_TRY(collect_selected_pages(std::move(pages)));
-  if (selected.empty()) return std::string();
-
-  std::vector<std::size_t> order;
-  order.reserve(selected.size());
-  for (const SelectedPage& page : selected) order.push_back(page.index);
+  const std::size_t max_workers = threads == 0 ? 1 : threads;
+  // Pages are built as the workers reach them and dropped with their jobs, so the call holds
+  // only the pages in progress. Enough for every worker are enumerated first: a short document
+  // starts no idle worker, and its enumeration error ends the call before any page is laid out.
+  PageFeed feed(std::move(pages));
+  feed.prefetch(max_workers);
+  if (feed.ended()) {
+    if (std::optional<PdfError> error = feed.error()) return fail(std::move(*error));
+    if (feed.enumerated() == 0) return std::string();
+  }
+  const std::size_t workers =
+      feed.ended() ? std::min(max_workers, feed.enumerated()) : max_workers;
 
   // Each page is laid out and rendered on a worker; only its text travels to this thread, and
   // the window of the pipeline bounds how many texts wait here for an earlier page.
-  const std::size_t workers = std::min(threads == 0 ? 1 : threads, selected.size());
-  auto pipeline =
-      std::make_shared<ResultPipeline<std::string>>(selected.size(), kWindowPerWorker * workers);
+  auto pipeline = std::make_shared<ResultPipeline<std::string>>(kOpenEndedPositions,
+                                                                kWindowPerWorker * workers);
   const bool caching = options.caching;
   const PDFDocument* document = &doc;
-  const auto job = [&](PageArena& arena, std::size_t position) -> Result<std::string> {
-    const SelectedPage& page = selected[position];
+  const auto render = [&](PageArena& arena, const SelectedPage& page) -> Result<std::string> {
     // Only the items are rendered, so the text groups are not kept.
     LTPage layout = KD_TRY(run_page_job(arena, page.page, page.index, laparams, caching,
                                         document, TextGroups::kDropped));
     return render_page_text(std::move(layout), laparams);
   };
+  const auto job = [&](PageArena& arena,
+                       std::size_t position) -> std::optional<Result<std::string>> {
+    std::optional<SelectedPage> page = feed.take(position);
+    if (!page) {
+      // The enumeration ended before this position; if at an error, that error is the call's,
+      // and no further page needs laying out.
+      if (feed.error()) pipeline->cancel();
+      return std::nullopt;
+    }
+    return render(arena, *page);
+  };
   pipeline->add_senders(workers);
-  // The workers borrow `selected`, `laparams` and the document; the pool joins them before
-  // those go, and the stream (declared after the pool) cancels them first on an early return.
+  // The workers borrow the feed, `laparams` and the document; the pool joins them before those
+  // go, and the guard (declared after the pool) cancels them first on an early return.
   WorkerPool pool = KD_TRY(WorkerPool::start(
-      workers, [&] { run_pipeline_worker(*pipeline, job); }, [&] { pipeline->cancel(); }));
-  OrderedStream<std::string> stream(pipeline, std::move(order));
+      workers, [&] { run_open_ended_worker(*pipeline, job); }, [&] { pipeline->cancel(); }));
+  const StopRunOnExit stop_on_exit(*pipeline);
 
   std::string text;
-  while (std::optional<OrderedStream<std::string>::Entry> entry = stream.next()) {
-    if (!entry->result) return fail(std::move(entry->result).error());
-    text += *entry->result;
+  std::map<std::size_t, Result<std::string>> ahead;  // texts that came before their turn
+  std::size_t next = 0;
+  std::optional<PdfError> page_error;
+  while (!page_error) {
+    std::optional<ResultPipeline<std::string>::Item> item = pipeline->receive();
+    if (!item) break;
+    ahead.insert_or_assign(item->position, std::move(item->result));
+    for (auto it = ahead.find(next); it != ahead.end() && !page_error; it = ahead.find(next)) {
+      if (!it->second) {
+        page_error = std::move(it->second).error();
+        pipeline->cancel();
+        break;
+      }
+      text += *it->second;
+      ahead.erase(it);
+      pipeline->release_through(++next);
+    }
+  }
+  pool.join();
+  // An enumeration error wins over a failing page, as if every page had been enumerated before
+  // the first was laid out.
+  feed.drain();
+  if (std::optional<PdfError> error = feed.error()) return fail(std::move(*error));
+  if (page_error) return fail(std::move(*page_error));
+  if (next != feed.enumerated()) {
+    // A page's text never came (the run was stopped from outside): an end here would pass for
+    // the whole document.
+    return fail(PdfError::decode_error(
+        fmt::format("no result for page {}: the run was stopped", next)));
   }
   if (std::optional<std::size_t> bad = first_invalid_utf8(text)) {
     return fail(PdfError::decode_error(fmt::format("invalid utf-8 sequence from index {}", *bad)));

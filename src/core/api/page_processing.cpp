@@ -3,16 +3,33 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/document/pdf_document.h"
 #include "core/interp/page_interpreter.h"
 
 namespace kordune {
 
+namespace {
+
+// Runs `page` through an interpreter over `device`. A page that read a mapped file which shrank
+// meanwhile fails with that: what it read there was zeros, not the file. Otherwise the
+// interpreter's one failure, running out of memory, is the page's: the device's partial page
+// must not stand in for it.
+template <class Device>
+Result<void> interpret_page(const PDFPage& page, Device& device, PDFResourceManager& rsrcmgr,
+                            const PDFDocument* doc) {
+  Result<void> ran = [&] {
+    PDFPageInterpreter<Device> interpreter(rsrcmgr, device);
+    return interpreter.process_page(page, doc);
+  }();
+  if (doc != nullptr) KD_TRY_VOID(doc->check_file_unchanged());
+  return ran;
+}
+
+}  // namespace
+
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
                             PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
-  {
-    PDFPageInterpreter<PDFPageAggregator> interpreter(rsrcmgr, device);
-    interpreter.process_page(page, doc);
-  }
+  KD_TRY_VOID(interpret_page(page, device, rsrcmgr, doc));
   LTPage* result = KD_TRY(device.get_result());
   // The caller owns the page from here; the device has no further use for it.
   return std::move(*result);
@@ -20,10 +37,7 @@ Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
 
 Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& collector,
                                      PDFResourceManager& rsrcmgr, const PDFDocument* doc) {
-  {
-    PDFPageInterpreter<PDFTableCollector> interpreter(rsrcmgr, collector);
-    interpreter.process_page(page, doc);
-  }
+  KD_TRY_VOID(interpret_page(page, collector, rsrcmgr, doc));
   KD_TRY_VOID(collector.status());
   std::optional<ArenaPage> records = collector.take_result();
   if (!records) return fail(PdfError::decode_error("table collector produced no result"));

@@ -19,13 +19,16 @@ namespace kordune {
 class PDFDocument;
 
 // Runs `page` through an interpreter over `rsrcmgr` and `device` and returns the analysed page,
-// moved out of the device. Fails only with an error the device met while recording (a record
-// limit); bad page content is absorbed. `doc` may be null.
+// moved out of the device. Fails only when `doc`'s mapped file was found shorter than it was
+// (Io "the file changed while it was read"), when memory ran out while the page was processed
+// (DecodeError "out of memory while processing the page") or with an error the device met while
+// recording (a record limit); bad page content is absorbed. `doc` may be null.
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
                             PDFResourceManager& rsrcmgr, const PDFDocument* doc);
 
 // As process_page with the table collector: the page's records, which borrow the collector's
-// arena. DecodeError "table collector produced no result" when no page was collected.
+// arena. Fails as process_page does, or with DecodeError "table collector produced no result"
+// when no page was collected.
 Result<ArenaPage> process_page_arena(const PDFPage& page, PDFTableCollector& collector,
                                      PDFResourceManager& rsrcmgr, const PDFDocument* doc);
 

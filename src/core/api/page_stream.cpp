@@ -20,6 +20,8 @@ Result<PageStream> extract_pages_stream_from_doc(std::shared_ptr<const PDFDocume
                                                  std::size_t threads) {
   const LAParams laparams = effective_laparams(options);
   std::vector<std::size_t> order = build_page_order(*doc, options);
+  // A page list read from a mapped file that shrank meanwhile is not the file's.
+  KD_TRY_VOID(doc->check_file_unchanged());
   auto work_order = std::make_shared<const std::vector<std::size_t>>(order);
   const bool caching = options.caching;
   PositionJob<LTPage> job = [doc = std::move(doc), work_order, laparams, caching](

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -26,6 +27,9 @@ namespace kordune {
 inline constexpr std::size_t kStreamQueueCapacity = 50;
 // How many positions each worker may run ahead of the consumer.
 inline constexpr std::size_t kWindowPerWorker = 4;
+// The position count of a run whose end is found while it goes: its workers learn it from the
+// job (see run_open_ended_worker), not from the pipeline.
+inline constexpr std::size_t kOpenEndedPositions = SIZE_MAX;
 
 template <class R>
 class ResultPipeline {

@@ -27,7 +27,7 @@ Result<PageTables> run_table_page_job(PageArena& arena, const PDFPage& page,
   // Under Never, or Auto with a "text" strategy, the answer cannot skip the page: no second
   // interpretation then.
   if (probe && table::needs_edge_probe(settings) &&
-      table::should_skip_tables(settings, page_has_edges(page, doc, caching))) {
+      table::should_skip_tables(settings, KD_TRY(page_has_edges(page, doc, caching)))) {
     return PageTables{};
   }
   arena.reset();

@@ -25,7 +25,7 @@ PdfError geometry_count_mismatch(std::size_t expected, std::size_t got);
 // The tables of `page` (numbered `page_index` + 1), read within `geometry`. With `probe` the
 // probe policy of `settings` may skip the page (an empty list); the probe runs only when its
 // answer can change that decision. Resets `arena`; the result owns its texts. Fails with the
-// collector's error.
+// probe's or the collector's error.
 Result<PageTables> run_table_page_job(PageArena& arena, const PDFPage& page,
                                       std::size_t page_index, const table::PageGeometry& geometry,
                                       const table::TableSettings& settings,

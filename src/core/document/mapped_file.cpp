@@ -23,30 +23,41 @@ constexpr std::size_t kGuardSlots = 4096;
 struct GuardSlot {
   std::atomic<std::uintptr_t> begin{0};
   std::atomic<std::uintptr_t> end{0};
+  // Set by the handler when it put zeros in place of a vanished page of this map.
+  std::atomic<bool> changed{false};
 };
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets the mark");
 
 GuardSlot g_slots[kGuardSlots];
+// Slots at or past this index have never been claimed: lookups stop there.
+std::atomic<std::size_t> g_slots_used{0};
 std::atomic<std::uintptr_t> g_page_size{4096};
 struct sigaction g_previous_action;
 
-bool is_guarded(std::uintptr_t address) {
-  for (const GuardSlot& slot : g_slots) {
+// The slot of the live map holding `address`, or null.
+GuardSlot* slot_holding(std::uintptr_t address) {
+  const std::size_t used = g_slots_used.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < used; ++i) {
+    GuardSlot& slot = g_slots[i];
     std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (begin != 0 && address >= begin && address < slot.end.load(std::memory_order_acquire)) {
-      return true;
+    if (begin > 1 && address >= begin && address < slot.end.load(std::memory_order_acquire)) {
+      return &slot;
     }
   }
-  return false;
+  return nullptr;
 }
 
 void on_sigbus(int signal_number, siginfo_t* info, void* context) {
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (is_guarded(address)) {
+  if (GuardSlot* slot = slot_holding(address)) {
     std::uintptr_t page = address & ~(g_page_size.load(std::memory_order_relaxed) - 1);
     // The page vanished because the file shrank: put zeros in its place and retry the read.
     void* zeros = mmap(reinterpret_cast<void*>(page), g_page_size.load(std::memory_order_relaxed),
                        PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    if (zeros != MAP_FAILED) return;
+    if (zeros != MAP_FAILED) {
+      slot->changed.store(true, std::memory_order_release);
+      return;
+    }
   }
   // Not ours: behave as the handler in place before us would.
   if ((g_previous_action.sa_flags & SA_SIGINFO) != 0 && g_previous_action.sa_sigaction != nullptr) {
@@ -76,10 +87,16 @@ void install_handler() {
 // Registers [begin, end); false when every slot is taken.
 GuardSlot* guard(std::uintptr_t begin, std::uintptr_t end) {
   install_handler();
-  for (GuardSlot& slot : g_slots) {
+  for (std::size_t i = 0; i < kGuardSlots; ++i) {
+    GuardSlot& slot = g_slots[i];
     std::uintptr_t expected = 0;
     // Claim with a marker that no real address has, then publish end before begin.
     if (slot.begin.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+      std::size_t used = g_slots_used.load(std::memory_order_relaxed);
+      while (used <= i && !g_slots_used.compare_exchange_weak(used, i + 1,
+                                                              std::memory_order_acq_rel)) {
+      }
+      slot.changed.store(false, std::memory_order_relaxed);
       slot.end.store(end, std::memory_order_release);
       slot.begin.store(begin, std::memory_order_release);
       return &slot;
@@ -135,6 +152,14 @@ Result<SharedBytes> read_whole(int fd, std::size_t size) {
 }
 
 }  // namespace
+
+MapChangeWatch watch_map_changes(const SharedBytes& bytes) {
+  if (bytes.empty()) return MapChangeWatch();
+  GuardSlot* slot = slot_holding(reinterpret_cast<std::uintptr_t>(bytes.data()));
+  return slot == nullptr ? MapChangeWatch() : MapChangeWatch(&slot->changed);
+}
+
+PdfError file_changed_error() { return PdfError::io("the file changed while it was read"); }
 
 Result<SharedBytes> map_file_readonly(const std::string& path, MapStep* failed_step) {
   auto failed = [&](MapStep step) {

@@ -111,6 +111,16 @@ PageIterator::PageIterator(const PDFDocument& doc) : doc_(doc), tree_(doc), scan
 }
 
 std::optional<Result<PDFPage>> PageIterator::next() {
+  std::optional<Result<PDFPage>> item = next_found();
+  // A walk over a mapped file that shrank meanwhile read zeros: neither the page it gives nor
+  // the end it finds is the file's.
+  if (Result<void> unchanged = doc_.check_file_unchanged(); !unchanged) {
+    return Result<PDFPage>(fail(std::move(unchanged).error()));
+  }
+  return item;
+}
+
+std::optional<Result<PDFPage>> PageIterator::next_found() {
   std::optional<FoundPage> found;
   if (!fallback_mode_) {
     found = tree_.next();

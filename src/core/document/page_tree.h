@@ -113,7 +113,9 @@ class PageObjectScan {
 
 // The pages of a document in order, built lazily: the tree walk, or the scan when the tree
 // gives no page at all. Each step gives a page or the error of a page that could not be built
-// (iteration may go on after it); labels are taken one per step.
+// (iteration may go on after it); labels are taken one per step. Once the document's mapped
+// file is found shorter than it was, every step gives that error (Io "the file changed while it
+// was read"), never the end: where the pages end can no longer be known.
 class PageIterator {
  public:
   explicit PageIterator(const PDFDocument& doc);
@@ -122,6 +124,9 @@ class PageIterator {
   std::optional<Result<PDFPage>> next();
 
  private:
+  // The next step of the walk or scan, as the file reads now.
+  std::optional<Result<PDFPage>> next_found();
+
   const PDFDocument& doc_;
   PageTreeWalk tree_;
   PageObjectScan scan_;

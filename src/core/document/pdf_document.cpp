@@ -20,7 +20,8 @@ PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
       // decodes it once instead of once per member.
       objstm_cache_(std::make_unique<ObjectStreamCache>(limits.object_stream_cache_bytes)),
       font_products_(std::make_unique<FontProductCache>(
-          capacity == 0 ? 0 : FontProductCache::kDefaultCapacityBytes)) {}
+          capacity == 0 ? 0 : FontProductCache::kDefaultCapacityBytes)),
+      file_watch_(watch_map_changes(data_)) {}
 
 PDFDocument::~PDFDocument() = default;
 
@@ -55,9 +56,18 @@ Result<PDFDocument::Ptr> PDFDocument::open_path(const std::string& path,
 Result<PDFDocument::Ptr> PDFDocument::open(SharedBytes data, std::string_view password,
                                            std::size_t capacity, const DocumentLimits& limits) {
   auto doc = std::make_shared<PDFDocument>(Passkey{}, std::move(data), capacity, limits);
-  KD_TRY_VOID(doc->parse(password));
+  Result<void> parsed = doc->parse(password);
+  // Zeros read in place of a vanished part of a mapped file are no part of the file, whatever
+  // they parsed as.
+  KD_TRY_VOID(doc->check_file_unchanged());
+  KD_TRY_VOID(parsed);
   doc->password_ = password;
   return Ptr(std::move(doc));
+}
+
+Result<void> PDFDocument::check_file_unchanged() const {
+  if (file_watch_.changed()) return fail(file_changed_error());
+  return {};
 }
 
 std::vector<std::uint32_t> PDFDocument::get_objids() const {

@@ -23,6 +23,7 @@
 
 #include "core/document/document_limits.h"
 #include "core/document/font_encoding_cache.h"
+#include "core/document/mapped_file.h"
 #include "core/document/object_cache.h"
 #include "core/document/page_store.h"
 #include "core/document/security_handler.h"
@@ -84,6 +85,12 @@ class PDFDocument {
   // The password the document was opened with, so that a second opening of its bytes (the page
   // roads) needs no password from the caller again.
   const std::string& password() const { return password_; }
+  // Fails with Io "the file changed while it was read" once a read of the document's mapped
+  // file found the file shorter than when it was mapped (the reader saw zeros there instead).
+  // The mark belongs to the map, so every later call over this document fails the same way;
+  // documents over other bytes never fail here. Opening, object lookups and stream decoding
+  // ask it; the callers of whole-document work ask it when the work is done.
+  Result<void> check_file_unchanged() const;
 
   // Every object number of any section, ascending, each once.
   std::vector<std::uint32_t> get_objids() const;
@@ -284,6 +291,8 @@ class PDFDocument {
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;
+  // Whether a read found the mapped file (if data_ is one) shorter than when it was mapped.
+  MapChangeWatch file_watch_;
 
   mutable PageStore pages_;
 };

@@ -90,8 +90,10 @@ Result<std::vector<std::uint8_t>> PDFDocument::decode_stream_with_objid(
     const PDFStream& stream, std::uint32_t objid, std::uint16_t genno,
     std::size_t max_bytes) const {
   SharedBytes raw = decrypted_rawdata(stream, objid, genno);
-  return apply_filters(std::vector<std::uint8_t>(raw.span().begin(), raw.span().end()), stream,
-                       max_bytes);
+  std::vector<std::uint8_t> body(raw.span().begin(), raw.span().end());
+  // The body was read from the file just now: zeros in place of a vanished part are not its.
+  KD_TRY_VOID(check_file_unchanged());
+  return apply_filters(std::move(body), stream, max_bytes);
 }
 
 SharedBytes PDFDocument::decrypted_rawdata(const PDFStream& stream, std::uint32_t objid,

@@ -62,11 +62,15 @@ bool is_type(const Dict& dict, std::string_view type) {
 
 Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid) const {
   if (objid == 0) return fail(PdfError::object_not_found(0));
+  // Once the mapped file was found shorter than it was, nothing read from it is trusted.
+  KD_TRY_VOID(check_file_unchanged());
   ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
   if (SharedObject cached = cache_get(objid)) return cached;
-  SharedObject object = KD_TRY(lookup_uncached(objid));
-  cache_insert(objid, object);
-  return object;
+  Result<SharedObject> object = lookup_uncached(objid);
+  KD_TRY_VOID(check_file_unchanged());  // the lookup may have read where the file ended
+  if (!object) return fail(std::move(object).error());
+  cache_insert(objid, *object);
+  return std::move(*object);
 }
 
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {

@@ -25,6 +25,7 @@
 #include "core/interp/ops/text_ops.h"
 #include "core/interp/ops/xobject_ops.h"
 #include "core/interp/page_matrix.h"
+#include "core/interp/page_out_of_memory.h"
 #include "core/interp/pdf_device.h"
 #include "core/interp/resource_loader.h"
 
@@ -102,7 +103,7 @@ Result<void> PDFPageInterpreter<Device>::process_page(const PDFPage& page,
     execute_segments(std::move(segments));
     device_.end_page(page.pageid);
   } catch (const std::bad_alloc&) {
-    return fail(PdfError::decode_error("out of memory while processing the page"));
+    return fail(page_out_of_memory_error());
   }
   return {};
 }

@@ -103,7 +103,7 @@ TEST(OrderedStreamErrorTest, ExceptionsBecomeErrorsOfTheirPage) {
   };
   const Case cases[] = {
       {[] { throw std::runtime_error("boom"); }, "decode error: page job failed: boom"},
-      {[] { throw std::bad_alloc(); }, "decode error: out of memory"},
+      {[] { throw std::bad_alloc(); }, "decode error: out of memory while processing the page"},
       {[] { throw 42; }, "decode error: page job failed"},
   };
   for (const Case& c : cases) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/driver_fixtures.h"
+#include "core/api/result_pipeline.h"
 #include "core/api/thread_count.h"
 #include "core/document/page_tree.h"
 
@@ -105,6 +107,37 @@ TEST(TextDriverTest, SameTextForAnyNumberOfWorkers) {
     auto doc = PDFDocument::open_path(path, "", PDFDocument::kCachingOnCapacity);
     ASSERT_TRUE(doc.has_value());
     expect_same_text_for_any_worker_count(*doc);
+  }
+}
+
+// Issue 35: the driver builds each page as a worker reaches it and drops it with its job, so
+// however long the document, only the pages in progress are alive at once. Every page carries a
+// probe in its resources whose shared bytes count the live copies.
+TEST(TextDriverTest, Issue35HoldsOnlyThePagesInProgress) {
+  auto doc = open_bytes(numbered_pages_pdf(60));
+  ASSERT_TRUE(doc);
+  const auto reference = extract_text_with_document(doc, ExtractOptions(), 1);
+  ASSERT_TRUE(reference.has_value());
+  const SharedBytes probe = SharedBytes::copy_of(std::string_view("probe"));
+  for (std::size_t threads : {1, 4}) {
+    long most_alive = 0;  // the source runs under the feed's lock
+    auto pages = std::make_shared<PageIterator>(PDFPage::create_pages(*doc));
+    PageSource source = [&most_alive, &probe, pages]() -> std::optional<Result<PDFPage>> {
+      most_alive = std::max(most_alive, probe.use_count() - 1);
+      std::optional<Result<PDFPage>> item = pages->next();
+      if (item && item->has_value()) {
+        (*item)->resources.set("Probe", PDFObject(PDFStream(Dict(), probe)));
+      }
+      return item;
+    };
+    auto text = extract_text_from_pages(*doc, SelectedPageIterator(source, ExtractOptions()),
+                                        ExtractOptions(), threads);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_TRUE(*text == *reference) << threads << " workers";
+    // The pages the window lets wait, and each worker's page with its interpreter's copy of
+    // the resources.
+    EXPECT_LE(most_alive, static_cast<long>(kWindowPerWorker * threads + 2 * threads + 1))
+        << threads << " workers";
   }
 }
 

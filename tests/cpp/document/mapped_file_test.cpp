@@ -67,5 +67,34 @@ TEST(MappedFileTest, AFileThatShrinksWhileMappedReadsAsZeros) {
   fs::remove(path);
 }
 
+// Issue 37: a read that finds the file shorter than it was marks that map, and only it: a slice
+// of it reports the mark too, another map of the same contents and a copy never do.
+TEST(MappedFileTest, Issue37AShrunkenMapIsMarkedAndNoOtherIs) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::string contents(3 * page, 'x');
+  fs::path shrinking = temp_file("e", contents);
+  fs::path steady = temp_file("f", contents);
+  auto bytes = map_file_readonly(shrinking.string());
+  auto other = map_file_readonly(steady.string());
+  ASSERT_TRUE(bytes.has_value() && other.has_value());
+  const SharedBytes copy = SharedBytes::copy_of(bytes->span());
+  const MapChangeWatch watch = watch_map_changes(*bytes);
+  EXPECT_FALSE(watch.changed());
+  ASSERT_EQ(truncate(shrinking.c_str(), static_cast<off_t>(page)), 0);
+  EXPECT_FALSE(watch.changed());  // nothing read past the new end yet
+  EXPECT_EQ((*bytes)[0], 'x');
+  EXPECT_FALSE(watch.changed());
+  EXPECT_EQ((*bytes)[2 * page + 5], 0);
+  EXPECT_TRUE(watch.changed());
+  EXPECT_TRUE(watch_map_changes(bytes->slice(page / 2, 10)).changed());
+  EXPECT_FALSE(watch_map_changes(*other).changed());
+  EXPECT_EQ((*other)[2 * page + 5], 'x');
+  EXPECT_FALSE(watch_map_changes(copy).changed());
+  EXPECT_FALSE(watch_map_changes(SharedBytes()).changed());
+  EXPECT_EQ(file_changed_error().message(), "io error: the file changed while it was read");
+  fs::remove(shrinking);
+  fs::remove(steady);
+}
+
 }  // namespace
 }  // namespace kordune

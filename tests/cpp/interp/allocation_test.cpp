@@ -13,38 +13,19 @@
 #include "core/interp/page_interpreter.h"
 #include "core/interp/resource_manager.h"
 #include "support/pdf_builder.h"
+#include "support/replaced_allocation.h"
 
 namespace {
 long g_allocations = 0;
 std::size_t g_allocated_bytes = 0;
 }  // namespace
 
-// Counting replacements of the global allocation functions (the whole test binary uses them).
-// Every plain, array and nothrow form is replaced, so memory from any of them reaches a
-// matching deallocation under the sanitizers too; the aligned forms keep the library's pair.
-// g++ takes free() inside a replacement operator delete for a mismatch with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+// Counts every allocation of the test binary; none fails.
+bool allow_allocation(std::size_t size, bool) {
   ++g_allocations;
   g_allocated_bytes += size;
-  return std::malloc(size == 0 ? 1 : size);
+  return true;
 }
-void* operator new(std::size_t size) {
-  if (void* p = operator new(size, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace kordune {
 namespace {
