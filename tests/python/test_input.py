@@ -211,6 +211,29 @@ def test_path_not_naming_a_regular_file_is_refused(tmp_path, target):
         read_bytes_and_path(str(tmp_path / target))
 
 
+def test_fifo_given_as_a_document_path_is_refused_without_waiting_for_a_writer(tmp_path):
+    # Opening a FIFO for reading blocks until a writer comes; with the interpreter lock held that
+    # would stop every thread. A child process, so that a regression times out instead of hanging.
+    fifo = tmp_path / "doc.pdf"
+    os.mkfifo(fifo)
+    script = (
+        "import _kordune as k\n"
+        "calls = [k.extract_text_from_path, k.extract_pages_from_path, k.PDFDocument.from_path]\n"
+        "for call in calls:\n"
+        "    try:\n"
+        f"        call({str(fifo)!r})\n"
+        "    except ValueError as e:\n"
+        "        print(e)\n"
+    )
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=60, env=env)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert len(lines) == 3, out.stdout
+    assert all(line.startswith("Failed to mmap PDF: ") for line in lines), lines
+
+
 def test_unreadable_regular_file_reports_the_system_error():
     # Reading this process's memory file from offset 0 fails with an I/O error.
     with pytest.raises(ValueError, match=r"^failed to read /proc/self/mem: .+"):

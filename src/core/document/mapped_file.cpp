@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/utils/regular_file.h"
+
 namespace kordune {
 namespace {
 
@@ -123,20 +125,6 @@ struct Mapping {
   }
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 Result<SharedBytes> read_whole(int fd, std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   std::size_t done = 0;
@@ -166,7 +154,9 @@ Result<SharedBytes> map_file_readonly(const std::string& path, MapStep* failed_s
     if (failed_step != nullptr) *failed_step = step;
     return fail(PdfError::io_from_errno(errno));
   };
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer (with the caller's
+  // interpreter lock held); anything but a regular file is refused below.
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return failed(MapStep::Open);
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return failed(MapStep::Open);
