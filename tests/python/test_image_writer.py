@@ -84,8 +84,9 @@ def fixture_pdf():
                   b"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>"),
         # 6: JBIG2 data without globals.
         6: stream(PAGE_INFO + REGION, b"/Filter /JBIG2Decode"),
-        # 7: ASCIIHex data that decodes to more than a 2 x 2 grey image can hold.
-        7: stream(b"00112233445566>", b"/Filter /ASCIIHexDecode"),
+        # 7: ASCIIHex data that decodes to more than a 2 x 2 grey image can hold, even with
+        # the 4 / 16 + 16 stray bytes that may follow its samples.
+        7: stream(b"00" * 21 + b">", b"/Filter /ASCIIHexDecode"),
     }
     return PDFDocument(make_pdf(objects)), photo
 
@@ -139,10 +140,11 @@ def test_limits_and_their_errors(tmp_path, fixture_pdf):
     doc, _ = fixture_pdf
     w = ImageWriter(str(tmp_path))
     with pytest.raises(ValueError, match=r"^Failed to export image: decode error: decoded data "
-                                         r"exceeds expected size \(7 > 4\)$"):
+                                         r"exceeds expected size \(21 > 20\)$"):
         w.export_image("Im7", doc.getobj(7), (2, 2), 8, ["DeviceGray"])
+    # 10,000 bytes expected, 10,641 allowed: the inflater stops at its second piece.
     bomb = PDFStream({"Filter": "FlateDecode"}, zlib.compress(bytes(100000)))
-    with pytest.raises(ValueError, match=r"exceeds expected size \(16384 > 10000\)$"):
+    with pytest.raises(ValueError, match=r"exceeds expected size \(16384 > 10641\)$"):
         w.export_image("Im8", bomb, (100, 100), 8, ["G"])
     with pytest.raises(ValueError, match="^Failed to export image: decode error: FlateDecode "
                                          "error: incorrect header check$"):

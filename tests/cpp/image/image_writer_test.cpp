@@ -179,12 +179,15 @@ TEST(ImageWriterTest, SamplesBecomeBmpOrRawFiles) {
 TEST(ImageWriterTest, Issue29IndexedImagesAreWrittenRaw) {
   TempDir dir;
   ImageWriter w = writer(dir);
-  const PDFStream stream(Dict(), std::vector<std::uint8_t>{0, 1, 2, 3});
-  for (std::int32_t bits : {1, 8}) {
+  // Samples of the exact size: two bytes of 1-bit rows, four of 8-bit indices.
+  for (const std::vector<std::uint8_t>& data :
+       {std::vector<std::uint8_t>{0x40, 0x80}, std::vector<std::uint8_t>{0, 1, 2, 3}}) {
+    const PDFStream stream(Dict(), data);
+    const std::int32_t bits = data.size() == 2 ? 1 : 8;
     for (const char* indexed : {"Indexed", "I"}) {
       const std::string file = export_image(w, stream, {2, 2}, bits, {indexed, "DeviceGray"});
       EXPECT_TRUE(file.ends_with(".bin")) << file;
-      EXPECT_EQ(read_file(dir / file), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+      EXPECT_EQ(read_file(dir / file), data);
     }
   }
 }
@@ -216,12 +219,13 @@ TEST(ImageWriterTest, OversizedImagesAreWrittenRawWithoutDecoding) {
 TEST(ImageWriterTest, DecodingIsLimitedByTheExpectedSize) {
   TempDir dir;
   ImageWriter w = writer(dir);
-  // 4 x 4 grey: 16 bytes expected; 17 inflated bytes are too many.
+  // 4 x 4 grey: 16 bytes expected, and up to 16 / 16 + 16 = 17 stray bytes after them; 34
+  // inflated bytes are too many.
   const PDFStream stream(dict({{"Filter", name("FlateDecode")}}),
-                         zlib_compress(std::vector<std::uint8_t>(17, 1)));
+                         zlib_compress(std::vector<std::uint8_t>(34, 1)));
   Result<std::string> r = w.export_image("Im0", stream, {4, 4}, 8, std::vector<std::string>{"G"});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (17 > 16)");
+  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (34 > 33)");
   EXPECT_EQ(dir.file_count(), 0u);
   // PNG predictors add one byte per row to the limit.
   std::vector<std::uint8_t> rows;
