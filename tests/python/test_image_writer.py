@@ -162,6 +162,44 @@ def test_limits_and_their_errors(tmp_path, fixture_pdf):
     assert (tmp_path / "Big_1.bin").read_bytes() == b"not even zlib"
 
 
+RGB_2X2 = bytes(range(10, 130, 10))  # 2 x 2 RGB samples
+RGB_2X2_BMP = bmp(2, 2, 24, [b"\x1e\x14\x0a\x3c\x32\x28", b"\x5a\x50\x46\x78\x6e\x64"])
+CCITT_CODE = bytes(range(1, 23))
+
+
+def test_issue40_rows_through_the_class(tmp_path):
+    """The cases of issue 40 as a caller of the class meets them: the names it passes follow
+    the same family rules as the names the layout device passes."""
+    w = ImageWriter(str(tmp_path))
+    flate = {"Filter": "FlateDecode"}
+    cases = [
+        # A 1 x 1 mask whose data inflates to 00 0A: the stray newline is cut.
+        (PDFStream({**flate, "ImageMask": True}, zlib.compress(b"\0\n")), (1, 1), 1, None,
+         ".bmp", bmp(1, 1, 1, [b"\0"])),
+        # An ICC-based space as the layout device names it, with its profile's N of 3.
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["ICCBased", "DeviceRGB"], ".bmp",
+         RGB_2X2_BMP),
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["CalRGB"], ".bmp", RGB_2X2_BMP),
+        (PDFStream(flate, zlib.compress(b"\x10\x20\x30\x40")), (2, 2), 8, ["CalGray"], ".bmp",
+         bmp(2, 2, 8, [b"\x10\x20", b"\x30\x40"])),
+        # CCITT fax data is passed on encoded: never a picture.
+        (PDFStream({"Filter": "CCITTFaxDecode", "DecodeParms": {"K": -1, "Columns": 16}},
+                   CCITT_CODE), (16, 16), 1, ["DeviceGray"], ".bin", CCITT_CODE),
+        # Palette indices, one byte per pixel whatever the base space.
+        (PDFStream(flate, zlib.compress(b"\0\1\1\0")), (2, 2), 8, ["Indexed", "DeviceRGB"],
+         ".bin", b"\0\1\1\0"),
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["Lab"], ".bin", RGB_2X2),
+    ]
+    for number, (stream_, size, bits, colorspace, extension, content) in enumerate(cases, 1):
+        name = w.export_image("Im", stream_, size, bits, colorspace)
+        assert name == f"Im_{number}{extension}"
+        assert (tmp_path / name).read_bytes() == content, name
+    # Three times the samples of a space whose family the names do not tell is no stray tail.
+    with pytest.raises(ValueError, match=r"exceeds expected size \(48 > 33\)$"):
+        w.export_image("Im", PDFStream(flate, zlib.compress(bytes(48))), (4, 4), 8,
+                       ["ICCBased"])
+
+
 def test_class_behaviour(tmp_path):
     w = ImageWriter(str(tmp_path / "a" / "b"))  # the whole chain is created
     assert (tmp_path / "a" / "b").is_dir()
