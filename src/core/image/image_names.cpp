@@ -36,7 +36,9 @@ bool is_jbig2_decode(std::string_view n) { return name_is(n, "JBIG2Decode"); }
 bool is_grey_name(std::string_view n) {
   return name_is(n, "G") || n == "DeviceGray" || n == "CalGray";
 }
-bool is_rgb_name(std::string_view n) { return name_is(n, "RGB") || n == "DeviceRGB" || n == "CalRGB"; }
+bool is_rgb_name(std::string_view n) {
+  return name_is(n, "RGB") || n == "DeviceRGB" || n == "CalRGB";
+}
 bool is_cmyk_name(std::string_view n) { return name_is(n, "CMYK") || n == "DeviceCMYK"; }
 bool is_lab_name(std::string_view n) { return n == "Lab"; }
 bool is_indexed_name(std::string_view n) { return n == "Indexed" || n == "I"; }

@@ -89,7 +89,8 @@ std::size_t images_on(const LTPage& page) {
 TEST(ImageExportAllocationTest, Issue35ExportOutOfMemoryLeavesThePageAndTheCall) {
   testing::TempDir dir;
   // A: 1024 x 1024 grey samples behind Flate: decoding them needs a buffer of 1 MiB.
-  const std::vector<std::uint8_t> packed = testing::zlib_compress(std::vector<std::uint8_t>(1 << 20, 9));
+  const std::vector<std::uint8_t> packed =
+      testing::zlib_compress(std::vector<std::uint8_t>(1 << 20, 9));
   const std::string a = image_object(
       "/Width 1024 /Height 1024 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode",
       std::string(packed.begin(), packed.end()));

@@ -291,7 +291,8 @@ TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
       dict({{"Filter", name("FlateDecode")},
             {"DecodeParms", PDFObject(dict({{"Predictor", num(2)}, {"Columns", num(4)}}))}}),
       zlib_compress(tiff));
-  Result<std::string> r = w.export_image("Im0", tiff_stream, {4, 4}, 8, std::vector<std::string>{"G"});
+  Result<std::string> r =
+      w.export_image("Im0", tiff_stream, {4, 4}, 8, std::vector<std::string>{"G"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (36 > 33)");
 }
