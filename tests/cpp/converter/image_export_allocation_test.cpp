@@ -1,13 +1,11 @@
 // An image whose export runs out of memory is that image's failure only: the layout device
 // catches it, the page keeps its image record, the next images and pages are written, and a
-// file begun before the failure is removed (issue 35). The failure is forced by the allocation
-// functions below, which this test binary uses throughout; they fail only while armed.
+// file begun before the failure is removed (issue 35). The failure is forced through the
+// replaced allocation functions, which this test binary uses throughout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include <fmt/format.h>
@@ -17,36 +15,7 @@
 #include "core/layout/types/item.h"
 #include "image/image_test_util.h"
 #include "support/pdf_builder.h"
-
-namespace {
-// Requests of at least this many bytes fail; 0 when disarmed.
-std::size_t g_fail_from = 0;
-}  // namespace
-
-// Every plain, array and nothrow form is replaced, so memory from any of them reaches a
-// matching deallocation under the sanitizers too. g++ takes free() inside a replacement
-// operator delete for a mismatch with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_fail_from != 0 && size >= g_fail_from) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size) {
-  if (void* p = operator new(size, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/replaced_allocation.h"
 
 namespace kordune {
 namespace {
@@ -103,9 +72,9 @@ TEST(ImageExportAllocationTest, Issue35ExportOutOfMemoryLeavesThePageAndTheCall)
   auto doc = PDFDocument::new_with_cache(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "",
                                          PDFDocument::kCachingOnCapacity);
   ASSERT_TRUE(doc.has_value());
-  g_fail_from = kFailFrom;
+  testing::g_allocation_hooks.fail_from = kFailFrom;
   auto pages = extract_pages_with_images_with_document(*doc, ExtractOptions(), dir.path());
-  g_fail_from = 0;
+  testing::g_allocation_hooks.fail_from = 0;
   ASSERT_TRUE(pages.has_value()) << pages.error().message();
   ASSERT_EQ(pages->size(), 2u);
   EXPECT_EQ(images_on((*pages)[0]), 3u);

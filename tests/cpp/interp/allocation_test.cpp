@@ -5,46 +5,13 @@
 // they hold (issue 17).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "core/document/pdf_document.h"
 #include "core/interp/page_interpreter.h"
 #include "core/interp/resource_manager.h"
 #include "support/pdf_builder.h"
-
-namespace {
-long g_allocations = 0;
-std::size_t g_allocated_bytes = 0;
-}  // namespace
-
-// Counting replacements of the global allocation functions (the whole test binary uses them).
-// Every plain, array and nothrow form is replaced, so memory from any of them reaches a
-// matching deallocation under the sanitizers too; the aligned forms keep the library's pair.
-// g++ takes free() inside a replacement operator delete for a mismatch with new.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  g_allocated_bytes += size;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size) {
-  if (void* p = operator new(size, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/replaced_allocation.h"
 
 namespace kordune {
 namespace {
@@ -71,9 +38,10 @@ Allocated allocated_for(const std::string& prefix, const std::string& unit, int 
   PDFPageInterpreter<PDFDevice> interp(manager, device);
   interp.init_state(Matrix::identity());
   interp.execute(streams_of(prefix));
-  const Allocated before{g_allocations, g_allocated_bytes};
+  const Allocated before{testing::g_allocation_hooks.count, testing::g_allocation_hooks.bytes};
   interp.execute(std::move(streams));
-  return {g_allocations - before.count, g_allocated_bytes - before.bytes};
+  return {testing::g_allocation_hooks.count - before.count,
+          testing::g_allocation_hooks.bytes - before.bytes};
 }
 
 long allocations_for(const std::string& unit, int repeats) {
@@ -137,9 +105,9 @@ TEST(InterpreterAllocationTest, Issue17DashThenManySavesCostsLinearTime) {
     PDFResourceManager manager(true);
     PDFDevice device;
     PDFPageInterpreter<PDFDevice> interp(manager, device);
-    const std::size_t before = g_allocated_bytes;
+    const std::size_t before = testing::g_allocation_hooks.bytes;
     interp.process_page(*page, doc->get());
-    return g_allocated_bytes - before;
+    return testing::g_allocation_hooks.bytes - before;
   };
   const std::size_t small = page_bytes(4000);
   const std::size_t large = page_bytes(8000);
