@@ -1,6 +1,7 @@
 // Runs arbitrary bytes through the image exporter's limited stream decoding. The first byte picks
 // two filters, the second the predictor parameters, the third the limit. Only bytes that no
-// decoding step touched (image codecs and unknown filters pass them on) may exceed the limit.
+// decoding step touched (image codecs and unknown filters pass them on) may exceed the limit,
+// and the decoding that borrows untouched bytes gives the same bytes as the one that copies.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !std::equal(out->begin(), out->end(), input.begin(), input.end())) {
     __builtin_trap();
   }
+  auto view = kordune::image::decode_image_data(input, steps, limit);
+  if (view.has_value() != out.has_value()) __builtin_trap();
+  if (view && !std::ranges::equal(view->view(), *out)) __builtin_trap();
   return 0;
 }

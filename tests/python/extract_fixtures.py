@@ -50,11 +50,12 @@ def image_object(entries, data):
     return stream(data, b"/Type /XObject /Subtype /Image " + entries)
 
 
-def image_pages_pdf(images):
+def image_pages_pdf(images, objects=None):
     """Page i shows "page i" and draws the image XObject /Im<i> (one item of `images`: the
-    stream object's body, or None for a page without image)."""
+    stream object's body, or None for a page without image). `objects` adds objects (numbered
+    from 40: colour spaces, profiles)."""
     font = 3 + len(images)
-    extra = {font: FONT}
+    extra = {font: FONT, **(objects or {})}
     entries = []
     for i, image in enumerate(images):
         content = b"BT /F1 12 Tf 72 720 Td (page %d) Tj ET" % i

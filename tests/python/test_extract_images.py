@@ -8,7 +8,7 @@ import pytest
 from _kordune import (extract_pages, extract_pages_with_images,
                       extract_pages_with_images_from_path)
 from extract_fixtures import image_object, image_pages_pdf
-from test_image_writer import bmp
+from test_image_writer import CCITT_CODE, RGB_2X2, RGB_2X2_BMP, bmp
 
 
 def jpeg_bytes():
@@ -97,3 +97,38 @@ def test_output_directory(tmp_path):
         extract_pages_with_images(pdf, str(tmp_path / "keep.txt"))
     with pytest.raises(ValueError, match=r"^Failed to extract pages: io error: Not a directory"):
         extract_pages_with_images(pdf, str(tmp_path / "keep.txt" / "below"))
+
+
+ICC_RGB = b"<< /N 3 /Length 3 >>\nstream\nicc\nendstream"
+SIZE_2X2 = b"/Width 2 /Height 2 /BitsPerComponent 8 /Filter /FlateDecode "
+
+
+@pytest.mark.parametrize("entries, data, objects, expected", [
+    # A mask whose data inflates to 00 0A: the stray newline is cut.
+    (b"/Width 1 /Height 1 /ImageMask true /Filter /FlateDecode", zlib.compress(b"\0\n"), {},
+     ("Im0_1.bmp", bmp(1, 1, 1, [b"\0"]))),
+    # The colour space by reference to an ICC-based space, or its profile by reference.
+    (SIZE_2X2 + b"/ColorSpace 40 0 R", zlib.compress(RGB_2X2),
+     {40: b"[/ICCBased 41 0 R]", 41: ICC_RGB}, ("Im0_1.bmp", RGB_2X2_BMP)),
+    (SIZE_2X2 + b"/ColorSpace [/ICCBased 41 0 R]", zlib.compress(RGB_2X2), {41: ICC_RGB},
+     ("Im0_1.bmp", RGB_2X2_BMP)),
+    # Calibrated RGB, written inline or given by reference.
+    (SIZE_2X2 + b"/ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>]",
+     zlib.compress(RGB_2X2), {}, ("Im0_1.bmp", RGB_2X2_BMP)),
+    (SIZE_2X2 + b"/ColorSpace 40 0 R", zlib.compress(RGB_2X2),
+     {40: b"[/CalRGB << /WhitePoint [0.95 1 1.09] >>]"}, ("Im0_1.bmp", RGB_2X2_BMP)),
+    # CCITT fax data, passed on encoded: its bytes, never a picture of them.
+    (b"/Width 16 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
+     b"/DecodeParms << /K -1 /Columns 16 >>", CCITT_CODE, {}, ("Im0_1.bin", CCITT_CODE)),
+    # An indexed space by reference: palette indices, as for a named one (one bit each here).
+    (b"/Width 16 /Height 2 /BitsPerComponent 1 /ColorSpace 40 0 R", b"\x0f\xf0\x3c\xc3",
+     {40: b"[/Indexed /DeviceRGB 1 <000000ffffff>]"}, ("Im0_1.bin", b"\x0f\xf0\x3c\xc3")),
+    # Samples far past what the image holds: no file, as the class reports the limit error.
+    (SIZE_2X2 + b"/ColorSpace /DeviceGray", zlib.compress(RGB_2X2 * 4), {}, None),
+], ids=["mask-newline", "space-ref-icc", "profile-ref", "calrgb", "calrgb-ref", "ccitt",
+        "indexed-ref", "past-limit"])
+def test_issue40_images_of_ordinary_documents(tmp_path, entries, data, objects, expected):
+    pdf = image_pages_pdf([image_object(entries, data)], objects)
+    pages = extract_pages_with_images(pdf, str(tmp_path))
+    assert images_of(pages[0]) == [("Im0", ["LTImage"])]
+    assert files(tmp_path) == (dict([expected]) if expected else {})

@@ -84,8 +84,9 @@ def fixture_pdf():
                   b"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>"),
         # 6: JBIG2 data without globals.
         6: stream(PAGE_INFO + REGION, b"/Filter /JBIG2Decode"),
-        # 7: ASCIIHex data that decodes to more than a 2 x 2 grey image can hold.
-        7: stream(b"00112233445566>", b"/Filter /ASCIIHexDecode"),
+        # 7: ASCIIHex data that decodes to more than a 2 x 2 grey image can hold, even with
+        # the 4 / 16 + 16 stray bytes that may follow its samples.
+        7: stream(b"00" * 21 + b">", b"/Filter /ASCIIHexDecode"),
     }
     return PDFDocument(make_pdf(objects)), photo
 
@@ -139,10 +140,11 @@ def test_limits_and_their_errors(tmp_path, fixture_pdf):
     doc, _ = fixture_pdf
     w = ImageWriter(str(tmp_path))
     with pytest.raises(ValueError, match=r"^Failed to export image: decode error: decoded data "
-                                         r"exceeds expected size \(7 > 4\)$"):
+                                         r"exceeds expected size \(21 > 20\)$"):
         w.export_image("Im7", doc.getobj(7), (2, 2), 8, ["DeviceGray"])
+    # 10,000 bytes expected, 10,641 allowed: the inflater stops at its second piece.
     bomb = PDFStream({"Filter": "FlateDecode"}, zlib.compress(bytes(100000)))
-    with pytest.raises(ValueError, match=r"exceeds expected size \(16384 > 10000\)$"):
+    with pytest.raises(ValueError, match=r"exceeds expected size \(16384 > 10641\)$"):
         w.export_image("Im8", bomb, (100, 100), 8, ["G"])
     with pytest.raises(ValueError, match="^Failed to export image: decode error: FlateDecode "
                                          "error: incorrect header check$"):
@@ -158,6 +160,44 @@ def test_limits_and_their_errors(tmp_path, fixture_pdf):
     raw = PDFStream({"Filter": "FlateDecode"}, b"not even zlib")
     assert w.export_image("Big", raw, (20000, 20000), 8, ["DeviceRGB"]) == "Big_1.bin"
     assert (tmp_path / "Big_1.bin").read_bytes() == b"not even zlib"
+
+
+RGB_2X2 = bytes(range(10, 130, 10))  # 2 x 2 RGB samples
+RGB_2X2_BMP = bmp(2, 2, 24, [b"\x1e\x14\x0a\x3c\x32\x28", b"\x5a\x50\x46\x78\x6e\x64"])
+CCITT_CODE = bytes(range(1, 23))
+
+
+def test_issue40_rows_through_the_class(tmp_path):
+    """The cases of issue 40 as a caller of the class meets them: the names it passes follow
+    the same family rules as the names the layout device passes."""
+    w = ImageWriter(str(tmp_path))
+    flate = {"Filter": "FlateDecode"}
+    cases = [
+        # A 1 x 1 mask whose data inflates to 00 0A: the stray newline is cut.
+        (PDFStream({**flate, "ImageMask": True}, zlib.compress(b"\0\n")), (1, 1), 1, None,
+         ".bmp", bmp(1, 1, 1, [b"\0"])),
+        # An ICC-based space as the layout device names it, with its profile's N of 3.
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["ICCBased", "DeviceRGB"], ".bmp",
+         RGB_2X2_BMP),
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["CalRGB"], ".bmp", RGB_2X2_BMP),
+        (PDFStream(flate, zlib.compress(b"\x10\x20\x30\x40")), (2, 2), 8, ["CalGray"], ".bmp",
+         bmp(2, 2, 8, [b"\x10\x20", b"\x30\x40"])),
+        # CCITT fax data is passed on encoded: never a picture.
+        (PDFStream({"Filter": "CCITTFaxDecode", "DecodeParms": {"K": -1, "Columns": 16}},
+                   CCITT_CODE), (16, 16), 1, ["DeviceGray"], ".bin", CCITT_CODE),
+        # Palette indices, one byte per pixel whatever the base space.
+        (PDFStream(flate, zlib.compress(b"\0\1\1\0")), (2, 2), 8, ["Indexed", "DeviceRGB"],
+         ".bin", b"\0\1\1\0"),
+        (PDFStream(flate, zlib.compress(RGB_2X2)), (2, 2), 8, ["Lab"], ".bin", RGB_2X2),
+    ]
+    for number, (stream_, size, bits, colorspace, extension, content) in enumerate(cases, 1):
+        name = w.export_image("Im", stream_, size, bits, colorspace)
+        assert name == f"Im_{number}{extension}"
+        assert (tmp_path / name).read_bytes() == content, name
+    # Three times the samples of a space whose family the names do not tell is no stray tail.
+    with pytest.raises(ValueError, match=r"exceeds expected size \(48 > 33\)$"):
+        w.export_image("Im", PDFStream(flate, zlib.compress(bytes(48))), (4, 4), 8,
+                       ["ICCBased"])
 
 
 def test_class_behaviour(tmp_path):

@@ -27,7 +27,7 @@ Result<LTPage> run_image_page_job(PageArena& arena, const SelectedPage& selected
     arena.reset();
     // Page numbers are signed 32-bit; indices past that range wrap as a cast does.
     PDFPageAggregator device = PDFPageAggregator::new_with_imagewriter(
-        laparams, static_cast<std::int32_t>(selected.index + 1), arena.context(), writer);
+        laparams, static_cast<std::int32_t>(selected.index + 1), arena.context(), writer, &doc);
     return process_page(selected.page, device, rsrcmgr, &doc);
   } catch (const std::exception& error) {
     return fail(detail::page_job_exception_error(&error));

@@ -2,11 +2,17 @@
 // segments in a separate globals stream. The reader splits such a sequence into records; the
 // writer puts records out as a stand-alone JBIG2 file (sequential organisation, one page). No
 // image is decoded: segment data is copied unchanged.
+//
+// Both also work one segment at a time (next_segment, Jbig2FileWriter), with segment data
+// borrowed from the input, so that a file of any size is written without a copy of its
+// segments: a globals stream of zeros holds millions of empty segments.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -44,20 +50,65 @@ struct Jbig2Segment {
   static Jbig2Segment new_eof(std::uint32_t number);
 };
 
+// The data of one segment, borrowed from the reader's input. A segment read from two inputs
+// taken as one sequence may begin in the first and end in the second: `head` then `tail`.
+struct Jbig2Data {
+  std::span<const std::uint8_t> head;
+  std::span<const std::uint8_t> tail;
+  std::size_t size() const { return head.size() + tail.size(); }
+};
+
 class Jbig2StreamReader {
  public:
   // `data` is borrowed and must outlive the reader.
-  explicit Jbig2StreamReader(std::span<const std::uint8_t> data) : data_(data) {}
+  explicit Jbig2StreamReader(std::span<const std::uint8_t> data) : first_(data) {}
+  // Reads `first` followed by `second` as one sequence without joining them (a globals stream
+  // and the image's own segments); both are borrowed.
+  Jbig2StreamReader(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second)
+      : first_(first), second_(second) {}
 
   // The segments in order, up to the first one that cannot be read completely (a truncated
   // header or data, or an immediate generic region of unknown length), which ends the list.
   Result<std::vector<Jbig2Segment>> get_segments();
 
- private:
-  Result<Jbig2Segment> read_segment();
+  // The next segment of that list: its header fields go into `segment` (whose raw_data is left
+  // empty; its lists are refilled, keeping their storage) and its data into `data`. False once
+  // the list has ended.
+  bool next_segment(Jbig2Segment& segment, Jbig2Data& data);
 
-  std::span<const std::uint8_t> data_;
+ private:
+  std::span<const std::uint8_t> first_;
+  std::span<const std::uint8_t> second_;
   std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+// Writes a stand-alone file one segment at a time through `sink`, which receives the file's
+// bytes in order and may fail (its error ends the writing).
+class Jbig2FileWriter {
+ public:
+  using Sink = std::function<Result<void>(std::span<const std::uint8_t>)>;
+
+  explicit Jbig2FileWriter(Sink sink) : sink_(std::move(sink)) {}
+
+  // The 13-byte file header.
+  Result<void> write_header();
+  // The header of `segment` (with its data length as stored) followed by `data`.
+  Result<void> write_segment(const Jbig2Segment& segment, const Jbig2Data& data);
+  // An end-of-page segment when `fix_last_page` finds the last page still open, then the
+  // end-of-file segment. Returns the number of bytes written in all.
+  Result<std::size_t> finish(bool fix_last_page);
+
+ private:
+  Result<void> emit(std::span<const std::uint8_t> bytes);
+  Result<void> emit_header(const Jbig2Segment& segment);
+
+  Sink sink_;
+  std::vector<std::uint8_t> header_;  // reused for each segment header
+  std::size_t written_ = 0;
+  bool page_open_ = false;
+  std::uint32_t last_page_ = 0;
+  std::uint32_t last_number_ = 0;
 };
 
 class Jbig2StreamWriter {

@@ -1,36 +1,52 @@
 // Reading JBIG2 segment headers. All numbers are big-endian.
 #include "core/codec/jbig2.h"
 
+#include <algorithm>
+
 namespace kordune {
 namespace {
 
-// A bounds-checked big-endian reader over the input.
+// A bounds-checked big-endian reader over two inputs taken as one sequence.
 class Cursor {
  public:
-  Cursor(std::span<const std::uint8_t> data, std::size_t& pos) : data_(data), pos_(pos) {}
+  Cursor(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+         std::size_t& pos)
+      : first_(first), second_(second), pos_(pos) {}
 
-  std::size_t remaining() const { return data_.size() - pos_; }
+  std::size_t size() const { return first_.size() + second_.size(); }
+  std::size_t remaining() const { return size() - pos_; }
 
   bool read(std::size_t width, std::uint32_t& value) {
     if (remaining() < width) return false;
     value = 0;
-    for (std::size_t i = 0; i < width; ++i) value = value << 8 | data_[pos_ + i];
+    for (std::size_t i = 0; i < width; ++i) value = value << 8 | at(pos_ + i);
     pos_ += width;
     return true;
   }
 
-  std::span<const std::uint8_t> take(std::size_t n) {
-    std::span<const std::uint8_t> out = data_.subspan(pos_, n);
+  // The next `n` bytes (at most remaining()), in one or two pieces.
+  Jbig2Data take(std::size_t n) {
+    Jbig2Data out;
+    if (pos_ < first_.size()) {
+      out.head = first_.subspan(pos_, std::min(n, first_.size() - pos_));
+      out.tail = second_.first(n - out.head.size());
+    } else {
+      out.head = second_.subspan(pos_ - first_.size(), n);
+    }
     pos_ += n;
     return out;
   }
 
  private:
-  std::span<const std::uint8_t> data_;
+  // SAFETY: callers check i < size().
+  std::uint8_t at(std::size_t i) const {
+    return i < first_.size() ? first_[i] : second_[i - first_.size()];
+  }
+
+  std::span<const std::uint8_t> first_;
+  std::span<const std::uint8_t> second_;
   std::size_t& pos_;
 };
-
-PdfError truncated() { return PdfError::unexpected_eof(); }
 
 // Referred-to numbers take 1 byte in segments numbered up to 256, 2 up to 65536, else 4.
 std::size_t ref_size(std::uint32_t number) {
@@ -39,68 +55,86 @@ std::size_t ref_size(std::uint32_t number) {
   return 4;
 }
 
-Result<Jbig2RetentionFlags> parse_retention_flags(Cursor& in, std::uint32_t number) {
-  Jbig2RetentionFlags flags;
+void push_bits(std::vector<bool>& bits, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t byte : bytes) {
+    for (int bit = 0; bit < 8; ++bit) bits.push_back((byte >> bit) & 1u);
+  }
+}
+
+// Fills `flags` (its lists emptied first); false when the field is cut short.
+bool parse_retention_flags(Cursor& in, std::uint32_t number, Jbig2RetentionFlags& flags) {
+  flags.retain_segments.clear();
+  flags.ref_segments.clear();
   std::uint32_t first = 0;
-  if (!in.read(1, first)) return fail(truncated());
+  if (!in.read(1, first)) return false;
   if (first < 0xE0) {
     flags.ref_count = first >> 5;
     for (int bit = 0; bit < 5; ++bit) flags.retain_segments.push_back((first >> bit) & 1u);
   } else {
     std::uint32_t rest = 0;
-    if (!in.read(3, rest)) return fail(truncated());
+    if (!in.read(3, rest)) return false;
     flags.ref_count = (first << 24 | rest) & 0x1FFFFFFF;
     const std::size_t retention_bytes = (std::size_t{flags.ref_count} + 8) / 8;
     // The count comes from the data: check the bytes it announces exist before allocating.
     const std::size_t needed = retention_bytes + std::size_t{flags.ref_count} * ref_size(number);
-    if (in.remaining() < needed) return fail(truncated());
+    if (in.remaining() < needed) return false;
     flags.retain_segments.reserve(retention_bytes * 8);
-    for (std::uint8_t byte : in.take(retention_bytes)) {
-      for (int bit = 0; bit < 8; ++bit) flags.retain_segments.push_back((byte >> bit) & 1u);
-    }
+    const Jbig2Data bytes = in.take(retention_bytes);
+    push_bits(flags.retain_segments, bytes.head);
+    push_bits(flags.retain_segments, bytes.tail);
   }
   const std::size_t width = ref_size(number);
-  if (in.remaining() < std::size_t{flags.ref_count} * width) return fail(truncated());
+  if (in.remaining() < std::size_t{flags.ref_count} * width) return false;
   flags.ref_segments.resize(flags.ref_count);
   for (std::uint32_t& ref : flags.ref_segments) in.read(width, ref);
-  return flags;
+  return true;
 }
 
 }  // namespace
 
 Result<std::vector<Jbig2Segment>> Jbig2StreamReader::get_segments() {
   std::vector<Jbig2Segment> segments;
-  while (pos_ < data_.size()) {
-    Result<Jbig2Segment> segment = read_segment();
-    if (!segment) break;  // an unreadable segment ends the list; the ones before it stand
-    segments.push_back(std::move(*segment));
+  Jbig2Segment segment;
+  Jbig2Data data;
+  while (next_segment(segment, data)) {
+    segment.raw_data.reserve(data.size());
+    segment.raw_data.insert(segment.raw_data.end(), data.head.begin(), data.head.end());
+    segment.raw_data.insert(segment.raw_data.end(), data.tail.begin(), data.tail.end());
+    segments.push_back(std::move(segment));
+    segment = Jbig2Segment();
   }
   return segments;
 }
 
-Result<Jbig2Segment> Jbig2StreamReader::read_segment() {
-  Cursor in(data_, pos_);
-  Jbig2Segment segment;
+bool Jbig2StreamReader::next_segment(Jbig2Segment& segment, Jbig2Data& data) {
+  Cursor in(first_, second_, pos_);
+  // A segment that cannot be read completely ends the list: the ones before it stand.
+  if (ended_ || in.remaining() == 0) {
+    ended_ = true;
+    return false;
+  }
+  ended_ = true;
+  segment.raw_data.clear();
+  data = Jbig2Data();
   std::uint32_t flags = 0;
-  if (!in.read(4, segment.number) || !in.read(1, flags)) return fail(truncated());
+  if (!in.read(4, segment.number) || !in.read(1, flags)) return false;
   segment.flags.deferred = (flags & 0x80) != 0;
   segment.flags.page_assoc_long = (flags & 0x40) != 0;
   segment.flags.seg_type = static_cast<std::uint8_t>(flags & 0x3F);
-  segment.retention_flags = KD_TRY(parse_retention_flags(in, segment.number));
+  if (!parse_retention_flags(in, segment.number, segment.retention_flags)) return false;
   if (!in.read(segment.flags.page_assoc_long ? 4 : 1, segment.page_assoc) ||
       !in.read(4, segment.data_length)) {
-    return fail(truncated());
+    return false;
   }
   if (segment.data_length == kJbig2UnknownLength) {
-    if (segment.flags.seg_type == kJbig2ImmediateGenericRegion) {
-      return fail(PdfError::decode_error("Unknown segment length not implemented"));
-    }
-    return segment;  // no data; the next segment starts right after this header
+    // An immediate generic region of unknown length cannot be delimited without decoding it.
+    if (segment.flags.seg_type == kJbig2ImmediateGenericRegion) return false;
+  } else {
+    if (in.remaining() < segment.data_length) return false;
+    data = in.take(segment.data_length);
   }
-  if (in.remaining() < segment.data_length) return fail(truncated());
-  std::span<const std::uint8_t> body = in.take(segment.data_length);
-  segment.raw_data.assign(body.begin(), body.end());
-  return segment;
+  ended_ = false;
+  return true;
 }
 
 Jbig2Segment Jbig2Segment::new_eop(std::uint32_t number, std::uint32_t page) {

@@ -15,11 +15,8 @@ bool retain_bit(const Jbig2RetentionFlags& flags, std::size_t i) {
   return i < flags.retain_segments.size() && flags.retain_segments[i];
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> Jbig2StreamWriter::encode_segment(const Jbig2Segment& segment) {
-  std::vector<std::uint8_t> out;
-  out.reserve(segment.raw_data.size() + 16 + segment.retention_flags.ref_segments.size() * 4);
+// Appends the header of `segment` (everything before its data) to `out`.
+void append_segment_header(std::vector<std::uint8_t>& out, const Jbig2Segment& segment) {
   put(out, segment.number, 4);
   const bool long_page = segment.flags.page_assoc_long || segment.page_assoc >= 256;
   out.push_back(static_cast<std::uint8_t>((segment.flags.deferred ? 0x80 : 0) |
@@ -47,38 +44,71 @@ std::vector<std::uint8_t> Jbig2StreamWriter::encode_segment(const Jbig2Segment& 
   for (std::uint32_t ref : retention.ref_segments) put(out, ref, ref_width);
   put(out, segment.page_assoc, long_page ? 4 : 1);
   put(out, segment.data_length, 4);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Jbig2StreamWriter::encode_segment(const Jbig2Segment& segment) {
+  std::vector<std::uint8_t> out;
+  out.reserve(segment.raw_data.size() + 16 + segment.retention_flags.ref_segments.size() * 4);
+  append_segment_header(out, segment);
   out.insert(out.end(), segment.raw_data.begin(), segment.raw_data.end());
   return out;
 }
 
 Result<std::size_t> Jbig2StreamWriter::write_file(std::span<const Jbig2Segment> segments,
                                                   bool fix_last_page) {
-  const std::size_t start = out_.size();
-  out_.insert(out_.end(), std::begin(kFileId), std::end(kFileId));
-  out_.push_back(kSequentialKnownPages);
-  put(out_, 1, 4);  // one page
-  bool page_open = false;
-  std::uint32_t last_page = 0;
-  std::uint32_t last_number = 0;
-  for (const Jbig2Segment& segment : segments) {
-    std::vector<std::uint8_t> bytes = encode_segment(segment);
+  Jbig2FileWriter writer([this](std::span<const std::uint8_t> bytes) -> Result<void> {
     out_.insert(out_.end(), bytes.begin(), bytes.end());
-    if (segment.page_assoc != 0) {
-      page_open = true;
-      last_page = segment.page_assoc;
-    }
-    if (segment.flags.seg_type == kJbig2EndOfPage) page_open = false;
-    last_number = segment.number;
+    return {};
+  });
+  KD_TRY_VOID(writer.write_header());
+  for (const Jbig2Segment& segment : segments) {
+    KD_TRY_VOID(writer.write_segment(segment, Jbig2Data{segment.raw_data, {}}));
   }
-  if (fix_last_page && page_open) {
-    std::vector<std::uint8_t> eop =
-        encode_segment(Jbig2Segment::new_eop(last_number + 1, last_page));
-    out_.insert(out_.end(), eop.begin(), eop.end());
+  return writer.finish(fix_last_page);
+}
+
+Result<void> Jbig2FileWriter::emit(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  KD_TRY_VOID(sink_(bytes));
+  written_ += bytes.size();
+  return {};
+}
+
+Result<void> Jbig2FileWriter::write_header() {
+  header_.assign(std::begin(kFileId), std::end(kFileId));
+  header_.push_back(kSequentialKnownPages);
+  put(header_, 1, 4);  // one page
+  return emit(header_);
+}
+
+Result<void> Jbig2FileWriter::emit_header(const Jbig2Segment& segment) {
+  header_.clear();
+  append_segment_header(header_, segment);
+  return emit(header_);
+}
+
+Result<void> Jbig2FileWriter::write_segment(const Jbig2Segment& segment, const Jbig2Data& data) {
+  KD_TRY_VOID(emit_header(segment));
+  KD_TRY_VOID(emit(data.head));
+  KD_TRY_VOID(emit(data.tail));
+  if (segment.page_assoc != 0) {
+    page_open_ = true;
+    last_page_ = segment.page_assoc;
   }
-  const std::uint32_t eof_number = last_number + 1 + (fix_last_page ? 1 : 0);
-  std::vector<std::uint8_t> eof = encode_segment(Jbig2Segment::new_eof(eof_number));
-  out_.insert(out_.end(), eof.begin(), eof.end());
-  return out_.size() - start;
+  if (segment.flags.seg_type == kJbig2EndOfPage) page_open_ = false;
+  last_number_ = segment.number;
+  return {};
+}
+
+Result<std::size_t> Jbig2FileWriter::finish(bool fix_last_page) {
+  if (fix_last_page && page_open_) {
+    KD_TRY_VOID(emit_header(Jbig2Segment::new_eop(last_number_ + 1, last_page_)));
+  }
+  // The end-of-file number counts one more with the option, whether or not a page was closed.
+  KD_TRY_VOID(emit_header(Jbig2Segment::new_eof(last_number_ + 1 + (fix_last_page ? 1 : 0))));
+  return written_;
 }
 
 }  // namespace kordune

@@ -1,5 +1,7 @@
 #include "core/image/image_names.h"
 
+#include <algorithm>
+
 #include "core/utils/text.h"
 
 namespace kordune::image {
@@ -31,10 +33,26 @@ bool is_dct_decode(std::string_view n) { return name_is(n, "DCTDecode") || name_
 bool is_jpx_decode(std::string_view n) { return name_is(n, "JPXDecode") || name_is(n, "JPX"); }
 bool is_jbig2_decode(std::string_view n) { return name_is(n, "JBIG2Decode"); }
 
-bool is_grey_name(std::string_view n) { return name_is(n, "G") || n == "DeviceGray"; }
-bool is_rgb_name(std::string_view n) { return name_is(n, "RGB") || n == "DeviceRGB"; }
+bool is_grey_name(std::string_view n) {
+  return name_is(n, "G") || n == "DeviceGray" || n == "CalGray";
+}
+bool is_rgb_name(std::string_view n) {
+  return name_is(n, "RGB") || n == "DeviceRGB" || n == "CalRGB";
+}
 bool is_cmyk_name(std::string_view n) { return name_is(n, "CMYK") || n == "DeviceCMYK"; }
+bool is_lab_name(std::string_view n) { return n == "Lab"; }
 bool is_indexed_name(std::string_view n) { return n == "Indexed" || n == "I"; }
+
+bool any_name(std::span<const std::string> names, bool (*test)(std::string_view)) {
+  return std::any_of(names.begin(), names.end(), [test](const std::string& n) { return test(n); });
+}
+
+std::size_t sample_components(std::span<const std::string> colorspace) {
+  if (any_name(colorspace, is_indexed_name)) return 1;
+  if (any_name(colorspace, is_cmyk_name)) return 4;
+  if (any_name(colorspace, is_rgb_name) || any_name(colorspace, is_lab_name)) return 3;
+  return 1;
+}
 
 std::string sanitize_image_name(std::string_view name) {
   std::string out;

@@ -1,6 +1,7 @@
 #include "core/image/image_writer.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -13,13 +14,10 @@
 
 namespace kordune {
 
-using image::Bytes;
+using image::any_name;
+using image::DecodedBytes;
 
 namespace {
-
-bool any_name(std::span<const std::string> names, bool (*test)(std::string_view)) {
-  return std::any_of(names.begin(), names.end(), [test](const std::string& n) { return test(n); });
-}
 
 // The size of the plain samples, when the caller's facts allow knowing it.
 std::optional<std::size_t> expected_size(const ImageSrcSize& srcsize, std::int32_t bits,
@@ -34,9 +32,7 @@ std::optional<std::size_t> expected_size(const ImageSrcSize& srcsize, std::int32
     return size;
   }
   if (bits != 8) return std::nullopt;
-  const std::size_t components = any_name(colorspace, image::is_cmyk_name)  ? 4
-                                 : any_name(colorspace, image::is_rgb_name) ? 3
-                                                                            : 1;
+  const std::size_t components = image::sample_components(colorspace);
   if (__builtin_mul_overflow(width, height, &size) ||
       __builtin_mul_overflow(size, components, &size)) {
     return std::nullopt;
@@ -53,11 +49,28 @@ bool has_row_predictor(std::span<const FilterStep> filters) {
   });
 }
 
-std::size_t decode_limit(std::optional<std::size_t> expected, std::size_t overhead) {
-  if (!expected) return ImageWriter::kMaxDecodedSize;
+// Decoded samples may end in a few stray bytes (a trailing newline inside the compressed data),
+// which are cut off. More than this is no stray tail but a sign of a misread image (a wrong
+// component count), whose samples cut to size would make a wrong picture.
+std::size_t stray_allowance(std::size_t expected) { return expected / 16 + 16; }
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
   std::size_t total = 0;
-  if (__builtin_add_overflow(*expected, overhead, &total)) return ImageWriter::kMaxDecodedSize;
-  return std::min(total, ImageWriter::kMaxDecodedSize);
+  return __builtin_add_overflow(a, b, &total) ? std::numeric_limits<std::size_t>::max() : total;
+}
+
+std::size_t decode_limit(std::optional<std::size_t> expected, std::size_t extra) {
+  if (!expected) return ImageWriter::kMaxDecodedSize;
+  return std::min(saturating_add(*expected, extra), ImageWriter::kMaxDecodedSize);
+}
+
+// Cuts stray trailing bytes off decoded samples; more than the allowance fails as the limit does.
+Result<void> cut_stray_bytes(DecodedBytes& samples, std::size_t expected) {
+  if (samples.size() <= expected) return {};
+  const std::size_t allowed = saturating_add(expected, stray_allowance(expected));
+  if (samples.size() > allowed) return fail(image::exceeds_expected_size(samples.size(), allowed));
+  samples.truncate(expected);
+  return {};
 }
 
 const Dict* dict_of(const PDFObject& value) { return value.dict_if(); }
@@ -116,6 +129,10 @@ Result<std::string> ImageWriter::write_and_return_filename(std::string_view name
                                                            std::span<const std::uint8_t> bytes) {
   const ImagePath target = next_path(name, extension);
   KD_TRY_VOID(image::write_file(target.path, bytes));
+  return file_name(target);
+}
+
+std::string ImageWriter::file_name(const ImagePath& target) {
   // Sanitised names and the extensions are ASCII, so the file name is valid text as it stands.
   return target.path.filename().string();
 }
@@ -126,31 +143,41 @@ Result<std::string> ImageWriter::export_image(std::string_view name, const PDFSt
   const std::vector<FilterStep> filters = get_filters(stream);
   const std::string_view deciding = filters.empty() ? std::string_view() : filters.back().name;
   const bool image_codec = !filters.empty() && image::is_image_codec(deciding);
+  // Plain samples once every filter is undone; a last filter left applied (CCITT fax data, an
+  // unknown filter) leaves encoded data, which no picture can show.
+  const bool samples = filters.empty() || image::is_undone_filter(deciding);
   const std::optional<std::size_t> expected = expected_size(srcsize, bits, colorspace);
   const bool too_large = expected && *expected > kMaxDecodedSize;
   if (too_large && !image_codec) {
     return write_and_return_filename(name, ".bin", stream.get_rawdata());
   }
-  // The sample size says nothing about how large compressed image data may be, so only the
-  // general cap applies to the filters in front of an image codec.
-  const std::size_t overhead =
-      has_row_predictor(filters) && srcsize.height && *srcsize.height > 0
-          ? static_cast<std::size_t>(*srcsize.height)
-          : 0;
-  const std::size_t limit = image_codec ? kMaxDecodedSize : decode_limit(expected, overhead);
-  Bytes decoded = KD_TRY(image::decode_stream_data_limited(stream.get_rawdata(), filters, limit));
+  // The sample size says nothing about how large encoded data may be, so only the general cap
+  // applies in front of an image codec or a filter left applied.
+  std::size_t limit = kMaxDecodedSize;
+  if (samples && expected) {
+    const std::size_t overhead =
+        has_row_predictor(filters) && srcsize.height && *srcsize.height > 0
+            ? static_cast<std::size_t>(*srcsize.height)
+            : 0;
+    limit = decode_limit(expected, saturating_add(overhead, stray_allowance(*expected)));
+  }
+  DecodedBytes decoded =
+      KD_TRY(image::decode_image_data(stream.get_rawdata(), filters, limit));
   if (image_codec && image::is_dct_decode(deciding)) {
-    return write_and_return_filename(name, ".jpg", decoded);
+    return write_and_return_filename(name, ".jpg", decoded.view());
   }
   if (image_codec && image::is_jpx_decode(deciding)) {
-    return write_and_return_filename(name, ".jp2", decoded);
+    return write_and_return_filename(name, ".jp2", decoded.view());
   }
-  if (image_codec) return export_jbig2(name, filters, std::move(decoded));
-  return export_samples(name, srcsize, bits, colorspace, std::move(decoded));
+  if (image_codec) return export_jbig2(name, filters, decoded.view());
+  if (!samples) return write_and_return_filename(name, ".bin", decoded.view());
+  if (expected) KD_TRY_VOID(cut_stray_bytes(decoded, *expected));
+  return export_samples(name, srcsize, bits, colorspace, decoded.view());
 }
 
 Result<std::string> ImageWriter::export_jbig2(std::string_view name,
-                                              std::span<const FilterStep> filters, Bytes image) {
+                                              std::span<const FilterStep> filters,
+                                              std::span<const std::uint8_t> image) {
   std::vector<const PDFStream*> globals;
   for (const FilterStep& filter : filters) {
     if (!image::is_jbig2_decode(filter.name) || filter.parms == nullptr) continue;
@@ -164,24 +191,36 @@ Result<std::string> ImageWriter::export_jbig2(std::string_view name,
         "There should never be more than one JBIG2Globals associated with a JBIG2 embedded "
         "image"));
   }
-  Bytes input;
+  DecodedBytes shared{std::span<const std::uint8_t>()};
   if (!globals.empty()) {
-    input = KD_TRY(image::decode_stream_data_limited(globals[0]->get_rawdata(),
-                                                     get_filters(*globals[0]), kMaxDecodedSize));
-    while (!input.empty() && input.back() == '\n') input.pop_back();
+    shared = KD_TRY(image::decode_image_data(globals[0]->get_rawdata(), get_filters(*globals[0]),
+                                             kMaxDecodedSize));
+    const std::span<const std::uint8_t> bytes = shared.view();
+    const auto kept = std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t b) {
+      return b != '\n';
+    });
+    shared.truncate(static_cast<std::size_t>(bytes.rend() - kept));
   }
-  input.insert(input.end(), image.begin(), image.end());
-  image = Bytes();
-  const std::vector<Jbig2Segment> segments = KD_TRY(Jbig2StreamReader(input).get_segments());
-  Bytes file;
-  KD_TRY(Jbig2StreamWriter(file).write_file(segments, true));
-  return write_and_return_filename(name, ".jb2", file);
+  // The globals' segments and the image's are read as one sequence and written straight to the
+  // file, segment by segment: nothing holds a second copy of either.
+  const ImagePath target = next_path(name, ".jb2");
+  image::OutputFile file = KD_TRY(image::OutputFile::create(target.path));
+  Jbig2FileWriter writer(
+      [&file](std::span<const std::uint8_t> bytes) { return file.write(bytes); });
+  KD_TRY_VOID(writer.write_header());
+  Jbig2StreamReader reader(shared.view(), image);
+  Jbig2Segment segment;
+  Jbig2Data data;
+  while (reader.next_segment(segment, data)) KD_TRY_VOID(writer.write_segment(segment, data));
+  KD_TRY(writer.finish(true));
+  KD_TRY_VOID(file.close());
+  return file_name(target);
 }
 
 Result<std::string> ImageWriter::export_samples(std::string_view name,
                                                 const ImageSrcSize& srcsize, std::int32_t bits,
                                                 std::span<const std::string> colorspace,
-                                                Bytes data) {
+                                                std::span<const std::uint8_t> data) {
   const bool sized = srcsize.width && srcsize.height && *srcsize.width >= 1 && *srcsize.height >= 1;
   // Palette indices are not grey levels: an indexed image keeps its bytes as they are.
   if (sized && !any_name(colorspace, image::is_indexed_name)) {

@@ -43,9 +43,13 @@ class ImageWriter {
   static Result<ImageWriter> create(std::filesystem::path outdir);
 
   // Writes the image of `stream` (its attributes and raw, still encoded bytes) as one file and
-  // returns that file's name. `colorspace` lists the names of its colour space. Decoding errors,
-  // a second JBIG2 globals stream and file errors end the call without a file (a name may have
-  // been used up).
+  // returns that file's name. `colorspace` lists the names of its colour space: CalGray counts
+  // as grey and CalRGB as RGB, Lab as three components, an indexed space as one (palette
+  // indices, never a picture). Samples a few bytes longer than the image needs are cut to size;
+  // data whose last filter stays applied (CCITT fax, unknown filters) is written as it is, never
+  // as a picture. Decoding errors, a second JBIG2 globals stream and file errors end the call
+  // without a file (a name may have been used up); a file cut short by a failed write is
+  // removed. Running out of memory throws std::bad_alloc, likewise without a file.
   Result<std::string> export_image(std::string_view name, const PDFStream& stream,
                                    const ImageSrcSize& srcsize, std::int32_t bits,
                                    std::span<const std::string> colorspace);
@@ -69,10 +73,11 @@ class ImageWriter {
   explicit ImageWriter(std::filesystem::path outdir) : outdir_(std::move(outdir)) {}
 
   Result<std::string> export_jbig2(std::string_view name, std::span<const FilterStep> filters,
-                                   std::vector<std::uint8_t> image);
+                                   std::span<const std::uint8_t> image);
   Result<std::string> export_samples(std::string_view name, const ImageSrcSize& srcsize,
                                      std::int32_t bits, std::span<const std::string> colorspace,
-                                     std::vector<std::uint8_t> data);
+                                     std::span<const std::uint8_t> data);
+  static std::string file_name(const ImagePath& target);
 
   std::filesystem::path outdir_;
   std::uint64_t seq_ = 0;

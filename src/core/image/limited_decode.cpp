@@ -46,7 +46,7 @@ std::optional<std::size_t> positive_product(std::int64_t a, std::int64_t b) {
   return static_cast<std::size_t>(product);
 }
 
-Result<Bytes> run_codec(Step step, const Bytes& data, const Dict* params,
+Result<Bytes> run_codec(Step step, std::span<const std::uint8_t> data, const Dict* params,
                         std::optional<std::size_t> limit) {
   // The codecs stop one byte past the limit, so the test below sees an overlong output without
   // the decoding having run on to its end.
@@ -71,25 +71,25 @@ Result<Bytes> run_codec(Step step, const Bytes& data, const Dict* params,
     case Step::PassThrough:
       break;
   }
-  return data;
+  return Bytes(data.begin(), data.end());  // not reached: these steps change nothing
 }
 
-Result<Bytes> run_predictor(Bytes data, const Dict* params, std::optional<std::size_t> limit) {
+Result<void> run_predictor(DecodedBytes& data, const Dict* params,
+                           std::optional<std::size_t> limit) {
   const std::optional<std::int64_t> predictor = int_param(params, "Predictor");
-  if (!predictor) return data;
+  if (!predictor) return {};
   const std::int64_t colors = int_param(params, "Colors").value_or(1);
   const std::int64_t columns = int_param(params, "Columns").value_or(1);
   const std::int64_t bpc = int_param(params, "BitsPerComponent").value_or(8);
   const std::size_t max_row = limit.value_or(kDefaultMaxDecodedBytes);
   if (*predictor == 2) {
-    return enforce_max_len(apply_tiff_predictor(std::move(data), colors, columns, bpc, max_row),
-                           limit);
+    data = DecodedBytes(KD_TRY(enforce_max_len(
+        apply_tiff_predictor(std::move(data).take(), colors, columns, bpc, max_row), limit)));
+  } else if (*predictor >= 10) {
+    data = DecodedBytes(KD_TRY(enforce_max_len(
+        KD_TRY(apply_png_predictor(data.view(), colors, bpc, columns, max_row)), limit)));
   }
-  if (*predictor >= 10) {
-    return enforce_max_len(KD_TRY(apply_png_predictor(data, colors, bpc, columns, max_row)),
-                           limit);
-  }
-  return data;
+  return {};
 }
 
 // zlib's z_stream with its lifetime tied to the scope.
@@ -121,11 +121,38 @@ bool is_image_codec(std::string_view name) {
   return is_dct_decode(name) || is_jpx_decode(name) || is_jbig2_decode(name);
 }
 
-Result<Bytes> enforce_max_len(Bytes bytes, std::optional<std::size_t> limit) {
-  if (limit && bytes.size() > *limit) {
-    return fail(PdfError::decode_error(
-        fmt::format("decoded data exceeds expected size ({} > {})", bytes.size(), *limit)));
+bool is_undone_filter(std::string_view name) {
+  const Step step = step_for(name);
+  return step != Step::Stop && step != Step::PassThrough;
+}
+
+std::span<const std::uint8_t> DecodedBytes::view() const {
+  if (const Bytes* owned = std::get_if<Bytes>(&bytes_)) return *owned;
+  return std::get<std::span<const std::uint8_t>>(bytes_);
+}
+
+void DecodedBytes::truncate(std::size_t size) {
+  if (Bytes* owned = std::get_if<Bytes>(&bytes_)) {
+    owned->resize(std::min(size, owned->size()));
+  } else {
+    auto& borrowed = std::get<std::span<const std::uint8_t>>(bytes_);
+    borrowed = borrowed.first(std::min(size, borrowed.size()));
   }
+}
+
+Bytes DecodedBytes::take() && {
+  if (Bytes* owned = std::get_if<Bytes>(&bytes_)) return std::move(*owned);
+  const auto borrowed = std::get<std::span<const std::uint8_t>>(bytes_);
+  return Bytes(borrowed.begin(), borrowed.end());
+}
+
+PdfError exceeds_expected_size(std::size_t length, std::size_t limit) {
+  return PdfError::decode_error(
+      fmt::format("decoded data exceeds expected size ({} > {})", length, limit));
+}
+
+Result<Bytes> enforce_max_len(Bytes bytes, std::optional<std::size_t> limit) {
+  if (limit && bytes.size() > *limit) return fail(exceeds_expected_size(bytes.size(), *limit));
   return bytes;
 }
 
@@ -151,8 +178,7 @@ Result<Bytes> flate_decode_limited(std::span<const std::uint8_t> data,
     const std::size_t produced = piece.size() - zs.avail_out;
     if (produced > 0) {
       if (limit && out.size() + produced > *limit) {
-        return fail(PdfError::decode_error(fmt::format(
-            "decoded data exceeds expected size ({} > {})", out.size() + produced, *limit)));
+        return fail(exceeds_expected_size(out.size() + produced, *limit));
       }
       out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(produced));
     }
@@ -221,18 +247,26 @@ Result<Bytes> apply_png_predictor(std::span<const std::uint8_t> bytes, std::int6
   return out;
 }
 
-Result<Bytes> decode_stream_data_limited(std::span<const std::uint8_t> raw,
-                                         std::span<const FilterStep> filters,
-                                         std::optional<std::size_t> limit) {
-  Bytes data(raw.begin(), raw.end());
+Result<DecodedBytes> decode_image_data(std::span<const std::uint8_t> raw,
+                                       std::span<const FilterStep> filters,
+                                       std::optional<std::size_t> limit) {
+  DecodedBytes data(raw);
   const std::size_t count = std::min(filters.size(), kMaxFilters);
   for (std::size_t i = 0; i < count; ++i) {
     const Step step = step_for(filters[i].name);
     if (step == Step::Stop) return data;  // image codecs and everything after them stay applied
-    data = KD_TRY(run_codec(step, data, filters[i].parms, limit));
-    data = KD_TRY(run_predictor(std::move(data), filters[i].parms, limit));
+    if (step != Step::PassThrough) {
+      data = DecodedBytes(KD_TRY(run_codec(step, data.view(), filters[i].parms, limit)));
+    }
+    KD_TRY_VOID(run_predictor(data, filters[i].parms, limit));
   }
   return data;
+}
+
+Result<Bytes> decode_stream_data_limited(std::span<const std::uint8_t> raw,
+                                         std::span<const FilterStep> filters,
+                                         std::optional<std::size_t> limit) {
+  return std::move(KD_TRY(decode_image_data(raw, filters, limit))).take();
 }
 
 }  // namespace kordune::image

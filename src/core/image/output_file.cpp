@@ -43,15 +43,24 @@ Result<void> write_fully(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// Whether `path` still names the file that `ours` describes (another file may have taken the
+// name meanwhile, and is never removed).
+bool still_named(const std::filesystem::path& path, const struct stat& ours) {
+  struct stat named {};
+  return ::lstat(path.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+         ours.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
   const int fd = open_no_follow(path);
   if (fd < 0) return fail(PdfError::io_from_errno(errno));
-  OutputFile file(fd);
+  OutputFile file(fd, path);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(PdfError::io_from_errno(errno));
   if (!S_ISREG(info.st_mode)) return fail(PdfError::io_from_errno(EINVAL));
+  file.owned_ = true;
   // Only regular files pass; for them O_NONBLOCK changes nothing, but clear it all the same.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -60,10 +69,19 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      owned_(std::exchange(other.owned_, false)),
+      buffer_(std::move(other.buffer_)) {}
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  struct stat ours {};
+  if (owned_ && ::fstat(fd, &ours) == 0 && still_named(path_, ours)) ::unlink(path_.c_str());
+  ::close(fd);
 }
 
 Result<void> OutputFile::write(std::span<const std::uint8_t> bytes) {
@@ -80,9 +98,19 @@ Result<void> OutputFile::flush() {
 }
 
 Result<void> OutputFile::close() {
-  KD_TRY_VOID(flush());
+  if (Result<void> flushed = flush(); !flushed) {
+    discard();
+    return flushed;
+  }
+  // A close that fails may have lost data written before it, so the file goes as well.
+  struct stat ours {};
+  const bool known = ::fstat(fd_, &ours) == 0;
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return fail(PdfError::io_from_errno(errno));
+  if (::close(fd) != 0) {
+    const int error = errno;
+    if (owned_ && known && still_named(path_, ours)) ::unlink(path_.c_str());
+    return fail(PdfError::io_from_errno(error));
+  }
   return {};
 }
 

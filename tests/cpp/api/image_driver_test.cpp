@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "api/driver_fixtures.h"
 #include "core/api/extract_pages.h"
 #include "core/document/page_tree.h"
+#include "core/image/image_writer.h"
+#include "image/image_test_util.h"
 
 namespace kordune {
 namespace {
@@ -32,9 +35,11 @@ constexpr std::string_view kJpegA = "\xff\xd8 first picture \xff\xd9";
 constexpr std::string_view kJpegB = "\xff\xd8 second picture \xff\xd9";
 
 // Page i draws the image XObject /Im<i> (object 10 + i) once, under its text "page i"; an
-// image given as empty data is left out of that page.
-std::string image_pages_pdf(const std::vector<std::string>& image_streams) {
+// image given as empty data is left out of that page. `extra` adds objects (numbered from 40).
+std::string image_pages_pdf(const std::vector<std::string>& image_streams,
+                            const std::map<std::uint32_t, std::string>& extra = {}) {
   testing::PdfBuilder b;
+  for (const auto& [number, body] : extra) b.object(number, body);
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (std::size_t i = 0; i < image_streams.size(); ++i) kids += fmt::format("{} 0 R ", 20 + 2 * i);
@@ -217,6 +222,93 @@ TEST_F(ImageDriverTest, EnumerationErrors) {
   ASSERT_FALSE(pages.has_value());
   EXPECT_EQ(pages.error().message(), "PDF syntax error: bad page");
   EXPECT_EQ(files_in(dir_ / "fail").size(), 2u);
+}
+
+// The rows of issue 40: one-image documents whose images the exporter lost or garbled. Each is
+// written as the class writes the same samples under the colour space they really have.
+TEST_F(ImageDriverTest, Issue40ImagesOfOrdinaryDocumentsAreWritten) {
+  std::string rgb;
+  for (int i = 0; i < 4 * 3 * 3; ++i) rgb += static_cast<char>(7 * i);  // 4 x 3 RGB samples
+  const std::string grey = rgb.substr(0, 12);
+  const auto bytes = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const auto flate = [&](const std::string& text) {
+    const std::vector<std::uint8_t> packed = testing::zlib_compress(bytes(text));
+    return std::string(packed.begin(), packed.end());
+  };
+  const std::string size = "/Width 4 /Height 3 /BitsPerComponent 8 /Filter /FlateDecode ";
+  const std::string icc3 = "<< /N 3 /Length 3 >>\nstream\nicc\nendstream";
+  struct Case {
+    std::string what;
+    std::string image;
+    std::map<std::uint32_t, std::string> extra;
+    std::string samples;                   // what the file holds
+    std::vector<std::string> written_as;  // the colour space of the reference; empty: ".bin"
+    ImageSrcSize reference_size{4, 3};
+    std::int32_t reference_bits = 8;
+  };
+  const std::vector<Case> cases = {
+      {"mask with a stray newline",
+       stream_object("/Width 1 /Height 1 /ImageMask true /Filter /FlateDecode",
+                     flate(std::string("\0\n", 2))),
+       {}, std::string(1, '\0'), {"DeviceGray"}, {1, 1}, 1},
+      {"space by reference to an ICC-based space",
+       stream_object(size + "/ColorSpace 40 0 R", flate(rgb)),
+       {{40, "[/ICCBased 41 0 R]"}, {41, icc3}}, rgb, {"DeviceRGB"}},
+      {"ICC profile by reference in the array",
+       stream_object(size + "/ColorSpace [/ICCBased 41 0 R]", flate(rgb)), {{41, icc3}}, rgb,
+       {"DeviceRGB"}},
+      {"ICC profile without N, grey alternate",
+       stream_object(size + "/ColorSpace [/ICCBased 41 0 R]", flate(grey)),
+       {{41, "<< /Alternate 42 0 R /Length 3 >>\nstream\nicc\nendstream"}, {42, "/DeviceGray"}},
+       grey, {"DeviceGray"}},
+      {"CalRGB", stream_object(size + "/ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>]",
+                               flate(rgb)),
+       {}, rgb, {"DeviceRGB"}},
+      {"CalRGB by reference", stream_object(size + "/ColorSpace 40 0 R", flate(rgb)),
+       {{40, "[/CalRGB << /WhitePoint [0.95 1 1.09] >>]"}}, rgb, {"DeviceRGB"}},
+      {"device space by reference", stream_object(size + "/ColorSpace 40 0 R", flate(rgb)),
+       {{40, "/DeviceRGB"}}, rgb, {"DeviceRGB"}},
+      {"CCITT fax data",
+       stream_object("/Width 16 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                     "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>",
+                     rgb.substr(0, 22)),
+       {}, rgb.substr(0, 22), {}},
+      {"indexed space by reference",
+       stream_object("/Width 16 /Height 3 /BitsPerComponent 1 /ColorSpace 40 0 R "
+                     "/Filter /FlateDecode",
+                     flate(grey.substr(0, 6))),
+       {{40, "[/Indexed 41 0 R 1 <000000ffffff>]"}, {41, "/DeviceGray"}}, grey.substr(0, 6), {}},
+      {"ICC profile whose alternate leads back to it",
+       stream_object(size + "/ColorSpace 40 0 R", flate(grey)),
+       {{40, "[/ICCBased 41 0 R]"},
+        {41, "<< /N 2 /Alternate 40 0 R /Length 3 >>\nstream\nicc\nendstream"}},
+       grey, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = open_bytes(image_pages_pdf({c.image}, c.extra));
+    ASSERT_TRUE(doc);
+    const fs::path out = dir_ / "pages";
+    fs::remove_all(out);
+    auto pages = extract_pages_with_images_with_document(doc, ExtractOptions(), out);
+    ASSERT_TRUE(pages.has_value()) << pages.error().message();
+    const auto files = files_in(out);
+    ASSERT_EQ(files.size(), 1u);
+    if (c.written_as.empty()) {
+      EXPECT_EQ(files[0].first, "Im0_1.bin");
+      EXPECT_EQ(files[0].second, c.samples);
+      continue;
+    }
+    EXPECT_EQ(files[0].first, "Im0_1.bmp");
+    const fs::path reference_dir = dir_ / "reference";
+    fs::remove_all(reference_dir);
+    ImageWriter reference = *ImageWriter::create(reference_dir);
+    ASSERT_TRUE(reference.export_image("Im0", PDFStream(Dict(), bytes(c.samples)),
+                                       c.reference_size, c.reference_bits, c.written_as));
+    EXPECT_EQ(files, files_in(reference_dir));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "support/hex.h"
 
 namespace kordune {
@@ -169,6 +171,61 @@ TEST(Jbig2Test, EndOfPageIsAddedForAnOpenPage) {
   segments = read(unhex("00000001" "70" "00" "00000200" "00000000"));
   EXPECT_EQ(hex(write(segments, true)).substr(26 + 28),
             "00000002" "71" "00" "00000200" "00000000" "00000003" "33" "00" "00" "00000000");
+}
+
+// The globals and the image are read as one sequence without being joined: at every split
+// point, a segment header, retention field or data may straddle the two parts.
+TEST(Jbig2Test, Issue35TwoPartsReadAsOne) {
+  const std::vector<std::uint8_t> whole = unhex(
+      "00000001" "30" "00" "01" "00000003" "a1a2a3"
+      "00000002" "06" "e0000005" "3f" "01020304" "05" "01" "00000002" "b1b2"
+      "00000003" "26" "00" "01" "00000001" "c1"
+      "00000004" "30" "00" "01" "00000009" "d1");  // cut short: ends the list
+  const std::vector<Jbig2Segment> expected = read(whole);
+  ASSERT_EQ(expected.size(), 3u);
+  for (std::size_t split = 0; split <= whole.size(); ++split) {
+    const std::span<const std::uint8_t> all(whole);
+    Result<std::vector<Jbig2Segment>> segments =
+        Jbig2StreamReader(all.first(split), all.subspan(split)).get_segments();
+    ASSERT_TRUE(segments.has_value());
+    ASSERT_EQ(segments->size(), expected.size()) << split;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(hex(Jbig2StreamWriter::encode_segment((*segments)[i])),
+                hex(Jbig2StreamWriter::encode_segment(expected[i])))
+          << split << " " << i;
+    }
+  }
+}
+
+// Writing segment by segment gives the bytes of write_file; the sink's failure ends it.
+TEST(Jbig2Test, Issue35FileWriterStreamsThroughItsSink) {
+  const std::vector<std::uint8_t> data =
+      unhex("00000003" "30" "00" "01" "00000002" "abcd" "00000004" "26" "00" "01" "00000001" "ff");
+  std::vector<std::uint8_t> streamed;
+  std::size_t calls = 0;
+  Jbig2FileWriter writer([&](std::span<const std::uint8_t> bytes) -> Result<void> {
+    ++calls;
+    streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+    return {};
+  });
+  ASSERT_TRUE(writer.write_header().has_value());
+  Jbig2StreamReader reader(data);
+  Jbig2Segment segment;
+  Jbig2Data body;
+  while (reader.next_segment(segment, body)) ASSERT_TRUE(writer.write_segment(segment, body));
+  EXPECT_FALSE(reader.next_segment(segment, body));  // the list stays ended
+  Result<std::size_t> written = writer.finish(true);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, streamed.size());
+  EXPECT_EQ(hex(streamed), hex(write(read(data), true)));
+  EXPECT_GT(calls, 4u);
+
+  Jbig2FileWriter failing([](std::span<const std::uint8_t>) -> Result<void> {
+    return fail(PdfError::io_from_errno(ENOSPC));
+  });
+  Result<void> header = failing.write_header();
+  ASSERT_FALSE(header.has_value());
+  EXPECT_EQ(header.error().kind(), PdfError::Kind::Io);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "core/codec/jbig2.h"
 #include "image/image_test_util.h"
@@ -179,14 +182,173 @@ TEST(ImageWriterTest, SamplesBecomeBmpOrRawFiles) {
 TEST(ImageWriterTest, Issue29IndexedImagesAreWrittenRaw) {
   TempDir dir;
   ImageWriter w = writer(dir);
-  const PDFStream stream(Dict(), std::vector<std::uint8_t>{0, 1, 2, 3});
-  for (std::int32_t bits : {1, 8}) {
+  // Samples of the exact size: two bytes of 1-bit rows, four of 8-bit indices.
+  for (const std::vector<std::uint8_t>& data :
+       {std::vector<std::uint8_t>{0x40, 0x80}, std::vector<std::uint8_t>{0, 1, 2, 3}}) {
+    const PDFStream stream(Dict(), data);
+    const std::int32_t bits = data.size() == 2 ? 1 : 8;
     for (const char* indexed : {"Indexed", "I"}) {
       const std::string file = export_image(w, stream, {2, 2}, bits, {indexed, "DeviceGray"});
       EXPECT_TRUE(file.ends_with(".bin")) << file;
-      EXPECT_EQ(read_file(dir / file), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+      EXPECT_EQ(read_file(dir / file), data);
     }
   }
+}
+
+// Mended: calibrated spaces hold the samples of their device spaces, Lab three components and
+// an indexed space one (whatever its base); the Python caller's names get the same rules.
+TEST(ImageWriterTest, Issue40ColourSpaceFamilies) {
+  TempDir dir;
+  ImageWriter w = writer(dir);
+  std::vector<std::uint8_t> rgb(12);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(10 * i);
+  const std::vector<std::uint8_t> grey = {1, 2, 3, 4};
+  struct Case {
+    std::vector<std::string> colorspace;
+    const std::vector<std::uint8_t>& samples;
+    std::vector<std::string> same_as;  // written as this colour space is, or empty for ".bin"
+  };
+  const Case cases[] = {
+      {{"CalRGB"}, rgb, {"DeviceRGB"}},
+      {{"CalGray"}, grey, {"DeviceGray"}},
+      {{"ICCBased", "DeviceRGB"}, rgb, {"DeviceRGB"}},
+      {{"ICCBased", "DeviceGray"}, grey, {"DeviceGray"}},
+      {{"Lab"}, rgb, {}},
+      {{"ICCBased", "DeviceCMYK"}, std::vector<std::uint8_t>(16, 7), {}},
+      {{"Indexed", "DeviceRGB"}, grey, {}},
+      {{"Indexed", "CalRGB"}, grey, {}},
+  };
+  for (const Case& c : cases) {
+    const PDFStream stream(dict({{"Filter", name("FlateDecode")}}), zlib_compress(c.samples));
+    const std::string file = export_image(w, stream, {2, 2}, 8, c.colorspace);
+    const std::vector<std::uint8_t> written = read_file(dir / file);
+    if (c.same_as.empty()) {
+      EXPECT_TRUE(file.ends_with(".bin")) << file;
+      EXPECT_EQ(written, c.samples) << file;
+      continue;
+    }
+    const std::string reference =
+        export_image(w, PDFStream(Dict(), c.samples), {2, 2}, 8, c.same_as, "Ref");
+    EXPECT_TRUE(file.ends_with(".bmp")) << file;
+    EXPECT_EQ(written, read_file(dir / reference)) << file;
+  }
+  // Three times the samples of a one-component image are no stray tail: the limit error stands
+  // for a space whose family the names do not tell.
+  std::vector<std::uint8_t> big(3 * 64 * 64, 5);
+  const PDFStream misread(dict({{"Filter", name("FlateDecode")}}), zlib_compress(big));
+  Result<std::string> r =
+      w.export_image("Im0", misread, {64, 64}, 8, std::vector<std::string>{"ICCBased"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(),
+            "decode error: decoded data exceeds expected size (8192 > 4368)");
+}
+
+// Mended: samples followed by a few stray bytes (a newline inside the compressed data) are cut
+// to the image's size; at most expected / 16 + 16 bytes are cut, with or without a predictor.
+TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
+  TempDir dir;
+  ImageWriter w = writer(dir);
+  // A 1 x 1 mask whose data inflates to 00 0A: a one-pixel black BMP.
+  const PDFStream mask(dict({{"Filter", name("FlateDecode")}}),
+                       zlib_compress(std::vector<std::uint8_t>{0x00, 0x0A}));
+  EXPECT_EQ(export_image(w, mask, {1, 1}, 1, {}), "Im0_1.bmp");
+  EXPECT_EQ(read_file(dir / "Im0_1.bmp"),
+            read_file(dir / export_image(w, PDFStream(Dict(), std::vector<std::uint8_t>{0}),
+                                         {1, 1}, 1, {})));
+  // 4 x 4 grey: 16 bytes and 17 stray ones are cut to the 16.
+  std::vector<std::uint8_t> samples(16);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i);
+  std::vector<std::uint8_t> longer = samples;
+  longer.resize(16 + 17, 0x0A);
+  const std::string cut = export_image(
+      w, PDFStream(dict({{"Filter", name("FlateDecode")}}), zlib_compress(longer)), {4, 4}, 8,
+      {"G"});
+  const std::string exact = export_image(w, PDFStream(Dict(), samples), {4, 4}, 8, {"G"});
+  EXPECT_EQ(read_file(dir / cut), read_file(dir / exact));
+  // The same without filters, and as raw samples of an indexed image.
+  EXPECT_EQ(read_file(dir / export_image(w, PDFStream(Dict(), longer), {4, 4}, 8, {"G"})),
+            read_file(dir / exact));
+  EXPECT_EQ(read_file(dir / export_image(w, PDFStream(Dict(), longer), {4, 4}, 8, {"Indexed"})),
+            samples);
+  // PNG rows (one filter byte each) followed by a newline.
+  std::vector<std::uint8_t> rows;
+  for (std::size_t r = 0; r < 4; ++r) {
+    rows.push_back(0);
+    rows.insert(rows.end(), samples.begin() + 4 * r, samples.begin() + 4 * r + 4);
+  }
+  rows.push_back(0x0A);
+  const PDFStream predicted(
+      dict({{"Filter", name("FlateDecode")},
+            {"DecodeParms", PDFObject(dict({{"Predictor", num(15)}, {"Columns", num(4)}}))}}),
+      zlib_compress(rows));
+  EXPECT_EQ(read_file(dir / export_image(w, predicted, {4, 4}, 8, {"G"})),
+            read_file(dir / exact));
+  // A TIFF predictor keeps every byte: 16 + 4 (one per row, its allowance) + 17 pass the
+  // decoding, 20 stray bytes are too many after it.
+  std::vector<std::uint8_t> tiff = samples;
+  tiff.resize(16 + 20, 0);
+  const PDFStream tiff_stream(
+      dict({{"Filter", name("FlateDecode")},
+            {"DecodeParms", PDFObject(dict({{"Predictor", num(2)}, {"Columns", num(4)}}))}}),
+      zlib_compress(tiff));
+  Result<std::string> r =
+      w.export_image("Im0", tiff_stream, {4, 4}, 8, std::vector<std::string>{"G"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (36 > 33)");
+}
+
+// Mended: data whose last filter the exporter leaves applied is no picture of the image: it is
+// written as decoded so far, never as a BMP, and not held to the size of the samples.
+TEST(ImageWriterTest, Issue40UndecodedDataIsWrittenRaw) {
+  TempDir dir;
+  ImageWriter w = writer(dir);
+  std::vector<std::uint8_t> code(40);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(3 * i + 1);
+  struct Case {
+    PDFObject filter;
+    std::vector<std::uint8_t> raw;
+  };
+  const Case cases[] = {
+      {name("CCITTFaxDecode"), code},
+      {name("CCF"), code},
+      {name("NoSuchDecode"), code},
+      // Inflated first: 40 bytes where a 16 x 16 1-bit image has 32.
+      {names({"FlateDecode", "CCITTFaxDecode"}), zlib_compress(code)},
+  };
+  for (const Case& c : cases) {
+    const PDFStream stream(dict({{"Filter", c.filter}}), c.raw);
+    const std::string file = export_image(w, stream, {16, 16}, 1, {"DeviceGray"});
+    EXPECT_TRUE(file.ends_with(".bin")) << file;
+    EXPECT_EQ(read_file(dir / file), code) << file;
+  }
+}
+
+// Mended: a write that fails part-way removes its file; the export reports the error.
+TEST(ImageWriterTest, Issue35FailedWriteLeavesNoFile) {
+  TempDir dir;
+  ImageWriter w = writer(dir);
+  const PDFStream big(Dict(), std::vector<std::uint8_t>(256 * 1024, 0x55));
+  const PDFStream grey(Dict(), std::vector<std::uint8_t>(512 * 512, 0x33));
+  // Files may not grow past 100 KB here; a write past that fails with EFBIG instead of a signal.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Result<std::string> raw = w.export_image("Im0", big, {}, 8, std::vector<std::string>{});
+  Result<std::string> bmp = w.export_image("Im1", grey, {512, 512}, 8,
+                                           std::vector<std::string>{"DeviceGray"});
+  Result<std::string> fits = w.export_image("Im2", PDFStream(Dict(), bytes_of("small")), {}, 8,
+                                            std::vector<std::string>{});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  for (const Result<std::string>* r : {&raw, &bmp}) {
+    ASSERT_FALSE(r->has_value());
+    EXPECT_EQ(r->error().kind(), PdfError::Kind::Io);
+  }
+  EXPECT_EQ(fits.value_or(""), "Im2_3.bin");
+  EXPECT_EQ(dir.file_count(), 1u);
 }
 
 // Mended: a few bytes declaring a huge image are not padded into a huge BMP.
@@ -216,12 +378,13 @@ TEST(ImageWriterTest, OversizedImagesAreWrittenRawWithoutDecoding) {
 TEST(ImageWriterTest, DecodingIsLimitedByTheExpectedSize) {
   TempDir dir;
   ImageWriter w = writer(dir);
-  // 4 x 4 grey: 16 bytes expected; 17 inflated bytes are too many.
+  // 4 x 4 grey: 16 bytes expected, and up to 16 / 16 + 16 = 17 stray bytes after them; 34
+  // inflated bytes are too many.
   const PDFStream stream(dict({{"Filter", name("FlateDecode")}}),
-                         zlib_compress(std::vector<std::uint8_t>(17, 1)));
+                         zlib_compress(std::vector<std::uint8_t>(34, 1)));
   Result<std::string> r = w.export_image("Im0", stream, {4, 4}, 8, std::vector<std::string>{"G"});
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (17 > 16)");
+  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (34 > 33)");
   EXPECT_EQ(dir.file_count(), 0u);
   // PNG predictors add one byte per row to the limit.
   std::vector<std::uint8_t> rows;

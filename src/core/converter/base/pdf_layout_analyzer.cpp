@@ -1,18 +1,22 @@
 #include "core/converter/base/pdf_layout_analyzer.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "core/converter/base/arena_materialize.h"
+#include "core/converter/base/image_colorspace.h"
 
 namespace kordune {
 
 PDFLayoutAnalyzer::PDFLayoutAnalyzer(std::optional<LAParams> laparams, std::int32_t pageno,
                                      ArenaContext arena,
-                                     std::shared_ptr<ImageWriter> image_writer)
+                                     std::shared_ptr<ImageWriter> image_writer,
+                                     const PDFDocument* doc)
     : pageno_(pageno),
       laparams_(std::move(laparams)),
       image_writer_(std::move(image_writer)),
+      doc_(doc),
       arena_(arena) {}
 
 void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
@@ -107,26 +111,26 @@ void PDFLayoutAnalyzer::render_image(std::string_view name, const PDFStream& str
   const PDFObject* mask = stream.get_any({"ImageMask", "IM"});
   image.imagemask = mask && mask->bool_if() ? *mask->bool_if() : false;
   image.bits = int32_of(stream.get_any({"BitsPerComponent", "BPC"})).value_or(1);
-  std::vector<std::string> colorspace;
-  if (const PDFObject* cs = stream.get_any({"ColorSpace", "CS"})) {
-    if (const std::string* n = cs->name_if()) {
-      colorspace.push_back(*n);
-    } else if (const PDFObject::Array* array = cs->array_if()) {
-      for (const PDFObject& element : *array) {
-        if (const std::string* n = element.name_if()) colorspace.push_back(*n);
-      }
-    }
-  }
+  const PDFObject* cs = stream.get_any({"ColorSpace", "CS"});
+  const std::vector<std::string> colorspace = image_colorspace_names(cs, nullptr);
   image.name = intern(name);
   BumpList<StringId> keys(arena_.bump());
-  for (const std::string& cs : colorspace) keys.push_back(intern(cs));
+  for (const std::string& n : colorspace) keys.push_back(intern(n));
   image.colorspace = keys.span();
-  if (image_writer_) {
-    // The answer, a file name or an error, does not change the page.
-    (void)image_writer_->export_image(name, stream, ImageSrcSize{image.width, image.height},
-                                      image.bits, colorspace);
-  }
+  if (image_writer_) export_image(name, stream, image, cs);
   append(ArenaItem{image});
+}
+
+void PDFLayoutAnalyzer::export_image(std::string_view name, const PDFStream& stream,
+                                     const ArenaImage& image, const PDFObject* colorspace) {
+  // The answer, a file name or an error, does not change the page, and neither does running
+  // out of memory for this one image: its buffers are gone once the exception is caught.
+  try {
+    const std::vector<std::string> names = image_colorspace_names(colorspace, doc_);
+    (void)image_writer_->export_image(name, stream, ImageSrcSize{image.width, image.height},
+                                      image.bits, names);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void PDFLayoutAnalyzer::begin_tag(const PSLiteral& tag, const PDFStackValue::Dict* props) {

@@ -40,6 +40,8 @@
 
 namespace kordune {
 
+class PDFDocument;
+
 // One operation of a path as paint_path reads it: its operator letter ('m', 'l', 'c', 'h') and
 // its numbers (two for 'm' and 'l', six for 'c', none for 'h').
 struct PathOp {
@@ -98,9 +100,11 @@ class PDFLayoutAnalyzer {
 
   // `image_writer` may be null; when set, it receives every image met inside a figure. It is
   // shared with the other devices of one extraction call, which run one page after another on
-  // one thread, so each export has the writer to itself.
+  // one thread, so each export has the writer to itself. `doc` (may be null; borrowed for the
+  // device's life) resolves the colour spaces the writer is given.
   PDFLayoutAnalyzer(std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-                    std::shared_ptr<ImageWriter> image_writer = nullptr);
+                    std::shared_ptr<ImageWriter> image_writer = nullptr,
+                    const PDFDocument* doc = nullptr);
 
   void set_ctm(const Matrix& ctm) { ctm_ = ctm; }
   void begin_page(const Rect& mediabox, const Matrix& ctm);
@@ -150,6 +154,9 @@ class PDFLayoutAnalyzer {
 
  private:
   void paint_subpath(std::span<const PathOp> path, const ArenaPathStyle& style);
+  // Hands one image to the image writer; whatever happens there stays with that image.
+  void export_image(std::string_view name, const PDFStream& stream, const ArenaImage& image,
+                    const PDFObject* colorspace);
   // The page's key of a graphic state's dash array.
   std::optional<DashId> intern_dash(const SharedValue<std::vector<double>>& dash);
   ArenaContainer new_container(const Rect& bbox) {
@@ -164,6 +171,7 @@ class PDFLayoutAnalyzer {
   std::optional<ArenaContainer> cur_item_;
   Matrix ctm_ = Matrix::identity();
   std::shared_ptr<ImageWriter> image_writer_;
+  const PDFDocument* doc_;
   ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
   std::size_t ignored_figures_ = 0;  // begin_figure calls past kMaxFigureDepth, still open

@@ -7,8 +7,8 @@
 namespace kordune {
 PDFPageAggregator PDFPageAggregator::new_with_imagewriter(
     std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-    std::shared_ptr<ImageWriter> image_writer) {
-  return PDFPageAggregator(std::move(laparams), pageno, arena, std::move(image_writer));
+    std::shared_ptr<ImageWriter> image_writer, const PDFDocument* doc) {
+  return PDFPageAggregator(std::move(laparams), pageno, arena, std::move(image_writer), doc);
 }
 
 void PDFPageAggregator::begin_page(std::uint32_t, const Rect& mediabox, const Matrix& ctm) {

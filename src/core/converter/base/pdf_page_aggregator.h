@@ -24,12 +24,16 @@ class PDFPageAggregator : public PDFDevice {
   // `pageno` is the pageid of the next page produced (the drivers pass the page's 0-based
   // index plus 1). The arena is borrowed for the device's life.
   PDFPageAggregator(std::optional<LAParams> laparams, std::int32_t pageno, ArenaContext arena,
-                    std::shared_ptr<ImageWriter> image_writer = nullptr)
-      : analyzer_(std::move(laparams), pageno, arena, std::move(image_writer)) {}
-  // Also hands every image met inside a figure to `image_writer` (may be null).
+                    std::shared_ptr<ImageWriter> image_writer = nullptr,
+                    const PDFDocument* doc = nullptr)
+      : analyzer_(std::move(laparams), pageno, arena, std::move(image_writer), doc) {}
+  // Also hands every image met inside a figure to `image_writer` (may be null), with the
+  // colour spaces given by reference resolved through `doc` (may be null; borrowed for the
+  // device's life).
   static PDFPageAggregator new_with_imagewriter(std::optional<LAParams> laparams,
                                                 std::int32_t pageno, ArenaContext arena,
-                                                std::shared_ptr<ImageWriter> image_writer);
+                                                std::shared_ptr<ImageWriter> image_writer,
+                                                const PDFDocument* doc = nullptr);
 
   void set_ctm(const Matrix& ctm) { analyzer_.set_ctm(ctm); }
   void begin_page(std::uint32_t pageid, const Rect& mediabox, const Matrix& ctm);
