@@ -35,7 +35,7 @@ class HOCRConverter : public MarkupOutput {
   // the white space and virtual characters written between words.
   void set_stripcontrol(bool stripcontrol) { stripcontrol_ = stripcontrol; }
 
-  void receive_layout(LTPage page);
+  void receive_layout(const LTPage& page);
   // A word still open (there is none after a page), then the closing lines.
   void close();
 

@@ -40,11 +40,11 @@ TEST_F(MaterializeTest, CharacterWithAndWithoutColourSpaceNames) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->bbox(), (PlaneBox{1, 2, 3, 4}));
   EXPECT_EQ(c->text, "x");
-  EXPECT_EQ(c->fontname, "Font");
+  EXPECT_EQ(c->fontname(), "Font");
   EXPECT_EQ(c->adv, 2.5);
-  EXPECT_EQ(c->non_stroking_color, ColorComponents{0.5});
-  EXPECT_EQ(c->stroking_color, ColorComponents{});  // present and empty
-  EXPECT_FALSE(c->ncs || c->scs || c->tag || c->mcid);
+  EXPECT_EQ(c->non_stroking_color(), ColorComponents{0.5});
+  EXPECT_EQ(c->stroking_color(), ColorComponents{});  // present and empty
+  EXPECT_FALSE(c->ncs() || c->scs() || c->tag() || c->mcid());
 
   record.ncs_name = text("DeviceGray");
   record.scs_name = text("Pattern");
@@ -52,10 +52,10 @@ TEST_F(MaterializeTest, CharacterWithAndWithoutColourSpaceNames) {
   record.mcid = 4;
   LTItem named = one(ArenaItem{record});
   c = named.get_if<LTChar>();
-  EXPECT_EQ(c->ncs, "DeviceGray");
-  EXPECT_EQ(c->scs, "Pattern");
-  EXPECT_EQ(c->tag, "Span");
-  EXPECT_EQ(c->mcid, 4);
+  EXPECT_EQ(c->ncs(), "DeviceGray");
+  EXPECT_EQ(c->scs(), "Pattern");
+  EXPECT_EQ(c->tag(), "Span");
+  EXPECT_EQ(c->mcid(), 4);
 }
 
 TEST_F(MaterializeTest, PathsTakeTheirDashedFormWithAPath) {
@@ -121,7 +121,7 @@ TEST_F(MaterializeTest, PagesOutliveTheArenaAndShareTheirDash) {
   EXPECT_EQ(page->pageid, 3);
   EXPECT_EQ(page->bbox(), (PlaneBox{0, 0, 100, 200}));
   EXPECT_EQ(got[0].get_if<LTChar>()->text, "x");
-  EXPECT_EQ(got[0].get_if<LTChar>()->fontname, "Font");
+  EXPECT_EQ(got[0].get_if<LTChar>()->fontname(), "Font");
   const LTCurve& a = got[1].get_if<LTLine>()->curve;
   const LTCurve& b = got[2].get_if<LTLine>()->curve;
   EXPECT_EQ(a.stroking_color, ColorComponents{0.25});

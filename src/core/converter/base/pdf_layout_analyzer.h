@@ -116,6 +116,8 @@ class PDFLayoutAnalyzer {
   // was begun, or when a figure is still open (an error, kept in status()).
   std::optional<ArenaPage> end_page_arena();
   // end_page_arena, materialised into an LTPage and analysed when layout parameters were given.
+  // The records are consumed: once they are materialised the page arena is reset, so that the
+  // analysis has their memory.
   std::optional<LTPage> end_page();
   // Whether end_page's analysis keeps the text groups (it does unless told otherwise).
   void set_text_groups(TextGroups text_groups) { text_groups_ = text_groups; }
@@ -149,6 +151,8 @@ class PDFLayoutAnalyzer {
   std::int32_t pageno() const { return pageno_; }
 
  private:
+  // Resets the page arena and forgets every key of it the device holds.
+  void release_records();
   void paint_subpath(std::span<const PathOp> path, const ArenaPathStyle& style);
   // The page's key of a graphic state's dash array.
   std::optional<DashId> intern_dash(const SharedValue<std::vector<double>>& dash);

@@ -70,7 +70,7 @@ BoxId LayoutArena::push_box(ArenaTextBox box) {
   return static_cast<BoxId>(boxes.size() - 1);
 }
 
-const std::string& LayoutArena::element_text(const ArenaElem& elem) const {
+std::string_view LayoutArena::element_text(const ArenaElem& elem) const {
   return elem.kind == ArenaElemKind::Char ? chars[elem.id].text : annos[elem.id].text;
 }
 
@@ -79,7 +79,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
   if (line.component.width() <= 0 || line.component.height() <= 0) return true;
   bool has_any = false;
   for (const ArenaElem& elem : line.elements) {
-    const std::string& text = element_text(elem);
+    const std::string_view text = element_text(elem);
     if (has_non_white_space(text)) return false;
     has_any = has_any || !text.empty();
   }
