@@ -22,17 +22,7 @@ LTChar LTChar::with_colors_matrix(const PlaneBox& bbox, std::string_view text,
 LTChar LTChar::with_style(const PlaneBox& bbox, std::string_view text, double size, bool upright,
                           double adv, const Matrix& matrix, std::optional<std::int32_t> mcid,
                           CharStyleRef style) {
-  LTChar c;
-  c.component = LTComponent(bbox);
-  c.text = CharText(text);
-  c.size = size;
-  c.adv = adv;
-  c.matrix = matrix;
-  c.style_ = style ? std::move(style) : empty_char_style();
-  c.mcid_ = mcid.value_or(0);
-  c.has_mcid_ = mcid.has_value();
-  c.upright_ = upright;
-  return c;
+  return LTChar(bbox, text, size, upright, adv, matrix, mcid, std::move(style));
 }
 
 void LTChar::set_ncs(std::optional<std::string> name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/layout/types/char_style.h"
 #include "core/layout/types/char_text.h"
@@ -62,10 +63,19 @@ class LTChar : public Positioned<LTChar> {
   const LTComponent& box() const { return component; }
 
  private:
-  LTChar() = default;
-  friend class LTCharBuilder;
+  LTChar(const PlaneBox& bbox, std::string_view text, double size, bool upright, double adv,
+         const Matrix& matrix, std::optional<std::int32_t> mcid, CharStyleRef style)
+      : component(bbox),
+        text(text),
+        size(size),
+        adv(adv),
+        matrix(matrix),
+        style_(style ? std::move(style) : empty_char_style()),
+        mcid_(mcid.value_or(0)),
+        has_mcid_(mcid.has_value()),
+        upright_(upright) {}
 
-  CharStyleRef style_ = empty_char_style();
+  CharStyleRef style_;  // never null
   std::int32_t mcid_ = 0;
   bool has_mcid_ = false;
   bool upright_ = true;  // whether the glyph is drawn upright
