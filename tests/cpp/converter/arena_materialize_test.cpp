@@ -136,6 +136,46 @@ TEST_F(MaterializeTest, PagesOutliveTheArenaAndShareTheirDash) {
       a.dashing_style->pattern));
 }
 
+TEST_F(MaterializeTest, Issue35CharactersOfARunShareOneStyle) {
+  const ArenaChar first = char_record();
+  ArenaChar second = char_record();
+  second.text = text("y");
+  second.mcid = 9;  // the marked-content id is the character's own
+  ArenaChar red = char_record();
+  red.ncolor = color({1, 0, 0});
+  const ArenaItem items[] = {ArenaItem{first}, ArenaItem{red}, ArenaItem{second},
+                             ArenaItem{ArenaLine{{0, 0}, {1, 1}, {}}}};
+  const ArenaPage records{1, Rect{0, 0, 100, 200}, 0.0, items};
+  Result<LTPage> page = materialize(records, arena_.context());
+  ASSERT_TRUE(page);
+  const auto& got = page->container.items;
+  const LTChar* a = got[0].get_if<LTChar>();
+  const LTChar* r = got[1].get_if<LTChar>();
+  const LTChar* b = got[2].get_if<LTChar>();
+  EXPECT_EQ(a->style().get(), b->style().get());  // back again after another style
+  EXPECT_NE(a->style().get(), r->style().get());
+  EXPECT_EQ(r->non_stroking_color(), (ColorComponents{1, 0, 0}));
+  EXPECT_EQ(b->text, "y");
+  EXPECT_EQ(b->mcid(), 9);
+  EXPECT_FALSE(a->mcid());
+
+  // The parts the analysis takes in: the same characters and other items, apart.
+  Result<MaterializedParts> parts = materialize_parts(records, arena_.context());
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->page.pageid, 1);
+  EXPECT_EQ(parts->page.bbox(), page->bbox());
+  EXPECT_TRUE(parts->page.container.items.empty());
+  ASSERT_EQ(parts->chars.size(), 3u);
+  ASSERT_EQ(parts->others.size(), 1u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const LTChar& made = *got[i].get_if<LTChar>();
+    EXPECT_EQ(parts->chars[i].text, made.text);
+    EXPECT_EQ(parts->chars[i].bbox(), made.bbox());
+    EXPECT_EQ(*parts->chars[i].style(), *made.style());
+  }
+  EXPECT_EQ(parts->others[0].kind(), LTItemKind::Line);
+}
+
 TEST_F(MaterializeTest, KeysOfAnotherPageAreErrors) {
   ArenaChar record = char_record();
   arena_.reset();

@@ -4,6 +4,9 @@
 
 namespace kordune {
 
+// A page holds its characters by the million: one is kept to two cache lines.
+static_assert(sizeof(LTChar) <= 128);
+
 LTChar LTChar::with_colors_matrix(const PlaneBox& bbox, std::string_view text,
                                   std::string fontname, double size, bool upright, double adv,
                                   const Matrix& matrix, std::optional<std::int32_t> mcid,
