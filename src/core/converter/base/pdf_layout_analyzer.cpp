@@ -1,5 +1,6 @@
 #include "core/converter/base/pdf_layout_analyzer.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -223,8 +224,8 @@ StringId PDFLayoutAnalyzer::intern(std::string_view text) {
 }
 
 ColorId PDFLayoutAnalyzer::intern_color(const Color& color) {
-  const std::vector<double> components = color.to_vec();
-  Result<ColorId> id = arena_.intern_color(components);
+  std::array<double, 4> buffer;
+  Result<ColorId> id = arena_.intern_color(color.components(buffer));
   if (!id) {
     note_error(std::move(id).error());
     return 0;
