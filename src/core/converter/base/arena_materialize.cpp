@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/converter/base/arena_copies.h"
 #include "core/converter/base/char_styles.h"
 #include "core/converter/base/pdf_layout_analyzer.h"
 
@@ -17,20 +18,6 @@ namespace {
 constexpr std::size_t kMaxFigureNesting = PDFLayoutAnalyzer::kMaxFigureDepth;
 
 PlaneBox plane_box(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-
-Result<std::string> owned_text(const ArenaContext& arena, StringId id) {
-  return std::string(KD_TRY(arena.lookup_text(id)));
-}
-
-Result<std::optional<std::string>> optional_text(const ArenaContext& arena, StringId id) {
-  if (id == kNoString) return std::optional<std::string>();
-  return std::optional<std::string>(KD_TRY(owned_text(arena, id)));
-}
-
-Result<ColorComponents> owned_color(const ArenaContext& arena, ColorId id) {
-  const std::span<const double> components = KD_TRY(arena.lookup_color(id));
-  return ColorComponents(components.begin(), components.end());
-}
 
 // The parts every painted path shares, copied out of the arena.
 struct PathParts {

@@ -3,20 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "core/converter/base/arena_copies.h"
+
 namespace kordune {
-namespace {
-
-Result<std::optional<std::string>> optional_text(const ArenaContext& arena, StringId id) {
-  if (id == kNoString) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(KD_TRY(arena.lookup_text(id))));
-}
-
-Result<ColorComponents> owned_color(const ArenaContext& arena, ColorId id) {
-  const std::span<const double> components = KD_TRY(arena.lookup_color(id));
-  return ColorComponents(components.begin(), components.end());
-}
-
-}  // namespace
 
 std::size_t CharStyles::KeyHash::operator()(const Key& key) const {
   std::size_t h = key.fontname;
@@ -41,7 +30,7 @@ Result<CharStyleRef> CharStyles::style_of(const ArenaChar& record) {
 // Both colours are always present, even with no components; the names only when recorded.
 Result<CharStyleRef> CharStyles::make(const Key& key) const {
   CharStyle style;
-  style.fontname = std::string(KD_TRY(arena_.lookup_text(key.fontname)));
+  style.fontname = KD_TRY(owned_text(arena_, key.fontname));
   style.tag = KD_TRY(optional_text(arena_, key.tag));
   style.ncs = KD_TRY(optional_text(arena_, key.ncs));
   style.scs = KD_TRY(optional_text(arena_, key.scs));
