@@ -101,9 +101,11 @@ PyObject* receive_layout_method(PyObject* self, PyObject* const* args, Py_ssize_
     PyObject* ltpage = nullptr;
     bind_fast_args("_receive_layout", args, nargs, kwnames, kNames, 1, {&ltpage, 1});
     Value& converter = value_of<Value>(self);
-    run_exclusive(converter.busy, *converter.writer, class_name_of(converter.renderer), [&] {
-      converter.renderer.receive_layout(py_ltpage_to_core(ltpage_arg(ltpage)));
-    });
+    // The page is rendered where it is, never copied; the converter holds it for the call,
+    // whatever the file object's write does meanwhile.
+    const Node<LTPage> page = ltpage_arg(ltpage).core;
+    run_exclusive(converter.busy, *converter.writer, class_name_of(converter.renderer),
+                  [&] { converter.renderer.receive_layout(*page); });
     return py::none();
   });
 }

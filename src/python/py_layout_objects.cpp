@@ -131,14 +131,14 @@ py::object make(PyLTChar value) {
   dict.set_box(c.component);
   dict.set(k.adv, py::float_(c.adv));
   dict.set(k.size, py::float_(c.size));
-  dict.set(k.fontname, text_to_py(c.fontname));
+  dict.set(k.fontname, text_to_py(c.fontname()));
   dict.set(k.matrix, matrix_to_py(c.matrix));
-  dict.set(k.upright, py::bool_(c.upright));
-  dict.set(k.mcid, optional_int_to_py(c.mcid));
-  dict.set(k.tag, optional_text_to_py(c.tag));
+  dict.set(k.upright, py::bool_(c.upright()));
+  dict.set(k.mcid, optional_int_to_py(c.mcid()));
+  dict.set(k.tag, optional_text_to_py(c.tag()));
   dict.set(k.text, text_to_py(c.text));
-  dict.set(k.non_stroking_color, color_to_py(c.non_stroking_color));
-  dict.set(k.stroking_color, color_to_py(c.stroking_color));
+  dict.set(k.non_stroking_color, color_to_py(c.non_stroking_color()));
+  dict.set(k.stroking_color, color_to_py(c.stroking_color()));
   return object;
 }
 

@@ -43,16 +43,25 @@ py::object color_tuple_or_zero(const std::optional<ColorComponents>& color) {
 py::object graphicstate(const PyLTChar& self) {
   const LTChar& c = *self.node;
   py::object state = py::module_::import("types").attr("SimpleNamespace")();
-  state.attr("scolor") = color_tuple_or_zero(c.stroking_color);
-  state.attr("ncolor") = color_tuple_or_zero(c.non_stroking_color);
-  if (c.ncs) state.attr("ncs") = name_to_psliteral(*c.ncs);
-  if (c.scs) state.attr("scs") = name_to_psliteral(*c.scs);
+  state.attr("scolor") = color_tuple_or_zero(c.stroking_color());
+  state.attr("ncolor") = color_tuple_or_zero(c.non_stroking_color());
+  if (c.ncs()) state.attr("ncs") = name_to_psliteral(*c.ncs());
+  if (c.scs()) state.attr("scs") = name_to_psliteral(*c.scs());
   return state;
 }
 
 std::string char_repr(const PyLTChar& self) {
   return fmt::format("LTChar({}, fontname={})", debug_quoted(self.node->text),
-                     debug_quoted(self.node->fontname));
+                     debug_quoted(self.node->fontname()));
+}
+
+// The children of a text box (its lines) or of a text line (its elements).
+template <class T>
+const std::vector<T>& children_of(const std::vector<T>& lines) {
+  return lines;
+}
+const std::vector<TextLineElement>& children_of(const LineElements& elements) {
+  return elements.list();
 }
 
 // __len__, __iter__ and get_text of a text line or box, whose children are `Member` of its node.
@@ -62,7 +71,8 @@ void def_container_members(py::class_<Value>& cls) {
           "__len__(self)\n--\n\n");
   cls.def("__iter__",
           [](const Value& self) {
-            return iterate_children(ChildList(node_within(self.node, (*self.node).*Member)));
+            return iterate_children(
+                ChildList(node_within(self.node, children_of((*self.node).*Member))));
           },
           "__iter__(self)\n--\n\n");
   def_get_text(cls, kGetTextSignature);
@@ -84,10 +94,10 @@ void add_ltchar_class(ModuleBuilder& builder) {
   def_box_properties(cls, kBBoxDoc);
   const auto c = [](const PyLTChar& self) -> const LTChar& { return *self.node; };
   cls.def_property_readonly(
-      "fontname", [c](const PyLTChar& s) { return text_to_py(c(s).fontname); }, "Font name");
+      "fontname", [c](const PyLTChar& s) { return text_to_py(c(s).fontname()); }, "Font name");
   cls.def_property_readonly("size", [c](const PyLTChar& s) { return c(s).size; }, "Font size");
   cls.def_property_readonly(
-      "upright", [c](const PyLTChar& s) { return c(s).upright; },
+      "upright", [c](const PyLTChar& s) { return c(s).upright(); },
       "Whether the character is upright");
   cls.def_property_readonly(
       "adv", [c](const PyLTChar& s) { return c(s).adv; }, "Character advance width");
@@ -95,20 +105,20 @@ void add_ltchar_class(ModuleBuilder& builder) {
       "matrix", [c](const PyLTChar& s) { return matrix_to_py(c(s).matrix); },
       "Text rendering matrix (a, b, c, d, e, f)");
   cls.def_property_readonly(
-      "mcid", [c](const PyLTChar& s) { return optional_int_to_py(c(s).mcid); },
+      "mcid", [c](const PyLTChar& s) { return optional_int_to_py(c(s).mcid()); },
       "Marked Content ID (for tagged PDF accessibility)");
   cls.def_property_readonly(
-      "tag", [c](const PyLTChar& s) { return optional_text_to_py(c(s).tag); },
+      "tag", [c](const PyLTChar& s) { return optional_text_to_py(c(s).tag()); },
       "Marked Content tag (e.g., \"P\", \"Span\", \"H1\")");
   cls.def_property_readonly(
       "non_stroking_color",
-      [c](const PyLTChar& s) { return color_to_py(c(s).non_stroking_color); },
+      [c](const PyLTChar& s) { return color_to_py(c(s).non_stroking_color()); },
       "Non-stroking (fill) color as tuple of floats");
   cls.def_property_readonly(
-      "stroking_color", [c](const PyLTChar& s) { return color_to_py(c(s).stroking_color); },
+      "stroking_color", [c](const PyLTChar& s) { return color_to_py(c(s).stroking_color()); },
       "Stroking color as tuple of floats");
-  cls.def_property_readonly("ncs", [c](const PyLTChar& s) { return literal_or_none(c(s).ncs); });
-  cls.def_property_readonly("scs", [c](const PyLTChar& s) { return literal_or_none(c(s).scs); });
+  cls.def_property_readonly("ncs", [c](const PyLTChar& s) { return literal_or_none(c(s).ncs()); });
+  cls.def_property_readonly("scs", [c](const PyLTChar& s) { return literal_or_none(c(s).scs()); });
   cls.def_property_readonly("graphicstate", &graphicstate);
   def_get_text(cls, "get_text($self)\n--\n\nGet the character text");
   cls.def("__repr__", &char_repr, "__repr__(self)\n--\n\n");

@@ -11,6 +11,10 @@ namespace {
 // Blocks double up to this size; bigger requests get a block of their own size.
 constexpr std::size_t kMaxGrowthBlockSize = std::size_t{64} << 20;
 
+// reset keeps its last block up to this size: enough for the records of an ordinary page,
+// while a worker does not hold on to what one huge page needed.
+constexpr std::size_t kMaxKeptBlockSize = std::size_t{8} << 20;
+
 }  // namespace
 
 void* BumpStorage::allocate(std::size_t bytes, std::size_t align) {
@@ -42,6 +46,11 @@ void BumpStorage::add_block(std::size_t at_least) {
 
 void BumpStorage::reset() {
   if (blocks_.empty()) return;
+  if (blocks_.back().size > kMaxKeptBlockSize) {
+    blocks_.clear();
+    cur_ = end_ = nullptr;
+    return;
+  }
   if (blocks_.size() > 1) {
     Block last = std::move(blocks_.back());
     blocks_.clear();

@@ -1,7 +1,7 @@
 // BumpStorage: the storage of one page's drawing records. Allocation moves a pointer through
 // the current block; nothing is freed alone. reset() forgets everything at once and keeps the
-// most recent (largest) block, so a worker that reuses one storage for many pages reaches a
-// steady size and then allocates nothing.
+// most recent (largest) block when it is of an ordinary size, so a worker that reuses one
+// storage for many pages reaches a steady size and then allocates nothing.
 //
 // Only trivially copyable values live here: no destructor ever runs on them.
 #pragma once
@@ -46,8 +46,8 @@ class BumpStorage {
     return {out, values.size()};
   }
 
-  // Everything allocated so far becomes invalid. The most recent block is kept for reuse; the
-  // others go back to the system.
+  // Everything allocated so far becomes invalid. The most recent block is kept for reuse unless
+  // it is larger than an ordinary page needs; the others go back to the system.
   void reset();
 
   // Bytes held in blocks, used or not.

@@ -79,7 +79,7 @@ HOCRConverter HOCRConverter::with_options(std::unique_ptr<ByteWriter> outfp, std
                        stripcontrol);
 }
 
-void HOCRConverter::receive_layout(LTPage page) {
+void HOCRConverter::receive_layout(const LTPage& page) {
   page_y1_ = page.y1();
   write(fmt::format("<div class='ocr_page' id='{}' title='{}'>\n", page.pageid, bbox_repr(page)));
   converter_detail::walk_items(
@@ -162,7 +162,7 @@ void HOCRConverter::process_char(const LTChar& ch) {
     write_text(ch.text);
     return;
   }
-  const bool continues = ch.fontname == working_font_ &&
+  const bool continues = ch.fontname() == working_font_ &&
                          !(std::abs(working_y0_ - ch.y0()) > 0.001) &&
                          !(std::abs(working_size_ - ch.size) > 0.001);
   if (continues) {
@@ -186,7 +186,7 @@ void HOCRConverter::start_word(const LTChar& ch) {
   working_y0_ = ch.y0();
   working_x1_ = ch.x1();
   working_y1_ = ch.y1();
-  working_font_ = ch.fontname;
+  working_font_ = ch.fontname();
   working_size_ = ch.size;
 }
 

@@ -38,7 +38,7 @@ class HOCRConverter : public MarkupOutput {
   // bytes that are not UTF-8 are left out.
   void set_stripcontrol(bool stripcontrol) { stripcontrol_ = stripcontrol; }
 
-  void receive_layout(LTPage page);
+  void receive_layout(const LTPage& page);
   // A word still open (there is none after a page), then the closing lines.
   void close();
 

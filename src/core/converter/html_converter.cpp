@@ -67,7 +67,7 @@ HtmlColorMap HTMLConverter::debug_text_colors() {
   return colors;
 }
 
-void HTMLConverter::receive_layout(LTPage page) {
+void HTMLConverter::receive_layout(const LTPage& page) {
   yoffset_ += page.y1();
   place_border("page", page);
   if (showpageno_) {
@@ -101,7 +101,7 @@ void HTMLConverter::render_leaf(const LTItem& item) {
         place_border("char", ch);
         place_text("char", ch.text, ch.x0(), ch.y1(), ch.size);
       } else {
-        put_text(ch.text, make_compat_str(ch.fontname), ch.size);
+        put_text(ch.text, make_compat_str(ch.fontname()), ch.size);
       }
       break;
     }

@@ -51,7 +51,7 @@ class HTMLConverter : public MarkupOutput {
   void set_text_colors(HtmlColorMap colors) { text_colors_ = std::move(colors); }
 
   // Appends one page below the previous one.
-  void receive_layout(LTPage page);
+  void receive_layout(const LTPage& page);
   // The links to pages 1 to pageno - 1 and the closing tags; nothing stops later output.
   void write_footer();
   void close() { write_footer(); }

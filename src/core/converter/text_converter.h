@@ -36,7 +36,7 @@ class TextConverter {
         showpageno_(showpageno) {}
 
   // Writes "Page {pageid}\n" when showpageno is set, the page's items, then "\f".
-  void receive_layout(LTPage page) {
+  void receive_layout(const LTPage& page) {
     if (showpageno_) write_text(fmt::format("Page {}\n", page.pageid));
     for_each_item_text(page.container, [this](std::string_view piece) { write_text(piece); });
     write_text("\f");

@@ -101,7 +101,7 @@ XMLConverter XMLConverter::with_options(std::unique_ptr<ByteWriter> outfp, std::
   return XMLConverter(std::move(outfp), std::move(codec), pageno, laparams, stripcontrol);
 }
 
-void XMLConverter::receive_layout(LTPage page) {
+void XMLConverter::receive_layout(const LTPage& page) {
   write(fmt::format("<page id=\"{}\" bbox=\"{}\" rotate=\"{}\">\n", page.pageid,
                     bbox2str(rect_of(page.box())), trunc_to_i32(page.rotate)));
   converter_detail::walk_items(
@@ -181,7 +181,7 @@ void XMLConverter::render_leaf(const LTItem& item) {
 }
 
 void XMLConverter::render_char(const LTChar& ch) {
-  write(fmt::format("<text font=\"{}\" bbox=\"{}\" size=\"{:.3f}\">", escaped(ch.fontname),
+  write(fmt::format("<text font=\"{}\" bbox=\"{}\" size=\"{:.3f}\">", escaped(ch.fontname()),
                     bbox2str(rect_of(ch.box())), ch.size));
   write_text(normalize_presentation_forms_for_output(ch.text));
   write("</text>\n");

@@ -35,7 +35,7 @@ class XMLConverter : public MarkupOutput {
 
   void set_stripcontrol(bool stripcontrol) { stripcontrol_ = stripcontrol; }
 
-  void receive_layout(LTPage page);
+  void receive_layout(const LTPage& page);
   // Writes the root's end tag; nothing stops later output.
   void write_footer();
   void close() { write_footer(); }

@@ -12,6 +12,12 @@ bool operator==(const Color::PatternUncolored& a, const Color::PatternUncolored&
 }
 
 std::vector<double> Color::to_vec() const {
+  std::array<double, 4> buffer;
+  const std::span<const double> values = components(buffer);
+  return std::vector<double>(values.begin(), values.end());
+}
+
+std::span<const double> Color::components(std::array<double, 4>& buffer) const {
   const Color* color = this;
   // Follow nested bases iteratively; a moved-from pattern has no base and gives nothing.
   while (const auto* pattern = color->get_if<PatternUncolored>()) {
@@ -19,17 +25,18 @@ std::vector<double> Color::to_vec() const {
     color = pattern->base.get();
   }
   switch (color->kind()) {
-    case Kind::Gray: {
-      const auto& v = *color->get_if<Gray>();
-      return {v.gray};
-    }
+    case Kind::Gray:
+      buffer[0] = color->get_if<Gray>()->gray;
+      return std::span<const double>(buffer).first(1);
     case Kind::Rgb: {
       const auto& v = *color->get_if<Rgb>();
-      return {v.r, v.g, v.b};
+      buffer = {v.r, v.g, v.b, 0.0};
+      return std::span<const double>(buffer).first(3);
     }
     case Kind::Cmyk: {
       const auto& v = *color->get_if<Cmyk>();
-      return {v.c, v.m, v.y, v.k};
+      buffer = {v.c, v.m, v.y, v.k};
+      return std::span<const double>(buffer);
     }
     default:
       return {};

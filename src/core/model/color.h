@@ -4,8 +4,10 @@
 // same whatever it holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -70,6 +72,8 @@ class Color {
   // The components: one for Gray, three for Rgb, four for Cmyk, none for a coloured pattern;
   // an uncoloured pattern gives those of its base, through any nesting of bases.
   std::vector<double> to_vec() const;
+  // The same components written into `buffer` (a colour has at most four), without allocating.
+  std::span<const double> components(std::array<double, 4>& buffer) const;
 
   friend bool operator==(const Color& a, const Color& b) { return a.value_ == b.value_; }
 

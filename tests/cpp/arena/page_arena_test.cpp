@@ -123,6 +123,20 @@ TEST(PageArenaTest, ResetKeepsTheMostRecentBlockOnly) {
   EXPECT_GE(kept, std::size_t{100} * 4096);
 }
 
+TEST(BumpStorageTest, Issue35ResetLetsGoOfWhatAHugePageNeeded) {
+  BumpStorage bump;
+  (void)bump.allocate(std::size_t{40} << 20, 8);  // one page's records, far beyond the usual
+  ASSERT_GE(bump.bytes_reserved(), std::size_t{40} << 20);
+  bump.reset();
+  EXPECT_EQ(bump.bytes_reserved(), 0u);
+  // Still usable, and an ordinary page's block is kept as before.
+  (void)bump.allocate(4096, 8);
+  const std::size_t ordinary = bump.bytes_reserved();
+  bump.reset();
+  EXPECT_EQ(bump.bytes_reserved(), ordinary);
+  EXPECT_NE(bump.allocate(16, 8), nullptr);
+}
+
 TEST(BumpStorageTest, AlignsEveryAllocation) {
   BumpStorage bump;
   for (std::size_t align : {1, 2, 4, 8, 16, 64}) {

@@ -40,11 +40,11 @@ TEST_F(MaterializeTest, CharacterWithAndWithoutColourSpaceNames) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->bbox(), (PlaneBox{1, 2, 3, 4}));
   EXPECT_EQ(c->text, "x");
-  EXPECT_EQ(c->fontname, "Font");
+  EXPECT_EQ(c->fontname(), "Font");
   EXPECT_EQ(c->adv, 2.5);
-  EXPECT_EQ(c->non_stroking_color, ColorComponents{0.5});
-  EXPECT_EQ(c->stroking_color, ColorComponents{});  // present and empty
-  EXPECT_FALSE(c->ncs || c->scs || c->tag || c->mcid);
+  EXPECT_EQ(c->non_stroking_color(), ColorComponents{0.5});
+  EXPECT_EQ(c->stroking_color(), ColorComponents{});  // present and empty
+  EXPECT_FALSE(c->ncs() || c->scs() || c->tag() || c->mcid());
 
   record.ncs_name = text("DeviceGray");
   record.scs_name = text("Pattern");
@@ -52,10 +52,10 @@ TEST_F(MaterializeTest, CharacterWithAndWithoutColourSpaceNames) {
   record.mcid = 4;
   LTItem named = one(ArenaItem{record});
   c = named.get_if<LTChar>();
-  EXPECT_EQ(c->ncs, "DeviceGray");
-  EXPECT_EQ(c->scs, "Pattern");
-  EXPECT_EQ(c->tag, "Span");
-  EXPECT_EQ(c->mcid, 4);
+  EXPECT_EQ(c->ncs(), "DeviceGray");
+  EXPECT_EQ(c->scs(), "Pattern");
+  EXPECT_EQ(c->tag(), "Span");
+  EXPECT_EQ(c->mcid(), 4);
 }
 
 TEST_F(MaterializeTest, PathsTakeTheirDashedFormWithAPath) {
@@ -121,7 +121,7 @@ TEST_F(MaterializeTest, PagesOutliveTheArenaAndShareTheirDash) {
   EXPECT_EQ(page->pageid, 3);
   EXPECT_EQ(page->bbox(), (PlaneBox{0, 0, 100, 200}));
   EXPECT_EQ(got[0].get_if<LTChar>()->text, "x");
-  EXPECT_EQ(got[0].get_if<LTChar>()->fontname, "Font");
+  EXPECT_EQ(got[0].get_if<LTChar>()->fontname(), "Font");
   const LTCurve& a = got[1].get_if<LTLine>()->curve;
   const LTCurve& b = got[2].get_if<LTLine>()->curve;
   EXPECT_EQ(a.stroking_color, ColorComponents{0.25});
@@ -134,6 +134,46 @@ TEST_F(MaterializeTest, PagesOutliveTheArenaAndShareTheirDash) {
   const LTPage copy = *page;
   EXPECT_TRUE(copy.container.items[1].get_if<LTLine>()->curve.dashing_style->pattern.shares(
       a.dashing_style->pattern));
+}
+
+TEST_F(MaterializeTest, Issue35CharactersOfARunShareOneStyle) {
+  const ArenaChar first = char_record();
+  ArenaChar second = char_record();
+  second.text = text("y");
+  second.mcid = 9;  // the marked-content id is the character's own
+  ArenaChar red = char_record();
+  red.ncolor = color({1, 0, 0});
+  const ArenaItem items[] = {ArenaItem{first}, ArenaItem{red}, ArenaItem{second},
+                             ArenaItem{ArenaLine{{0, 0}, {1, 1}, {}}}};
+  const ArenaPage records{1, Rect{0, 0, 100, 200}, 0.0, items};
+  Result<LTPage> page = materialize(records, arena_.context());
+  ASSERT_TRUE(page);
+  const auto& got = page->container.items;
+  const LTChar* a = got[0].get_if<LTChar>();
+  const LTChar* r = got[1].get_if<LTChar>();
+  const LTChar* b = got[2].get_if<LTChar>();
+  EXPECT_EQ(a->style().get(), b->style().get());  // back again after another style
+  EXPECT_NE(a->style().get(), r->style().get());
+  EXPECT_EQ(r->non_stroking_color(), (ColorComponents{1, 0, 0}));
+  EXPECT_EQ(b->text, "y");
+  EXPECT_EQ(b->mcid(), 9);
+  EXPECT_FALSE(a->mcid());
+
+  // The parts the analysis takes in: the same characters and other items, apart.
+  Result<MaterializedParts> parts = materialize_parts(records, arena_.context());
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->page.pageid, 1);
+  EXPECT_EQ(parts->page.bbox(), page->bbox());
+  EXPECT_TRUE(parts->page.container.items.empty());
+  ASSERT_EQ(parts->chars.size(), 3u);
+  ASSERT_EQ(parts->others.size(), 1u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const LTChar& made = *got[i].get_if<LTChar>();
+    EXPECT_EQ(parts->chars[i].text, made.text);
+    EXPECT_EQ(parts->chars[i].bbox(), made.bbox());
+    EXPECT_EQ(*parts->chars[i].style(), *made.style());
+  }
+  EXPECT_EQ(parts->others[0].kind(), LTItemKind::Line);
 }
 
 TEST_F(MaterializeTest, KeysOfAnotherPageAreErrors) {

@@ -170,6 +170,30 @@ TEST(LayoutDeviceTest, MarkedContentIdsFromProperties) {
   EXPECT_EQ(device.current_tag_key(), kNoString);
 }
 
+TEST(LayoutDeviceTest, Issue35TheRecordsAreGoneOnceThePageIsMade) {
+  const std::string pdf = one_page_pdf(
+      "/Span <</MCID 3>> BDC BT /F1 12 Tf 72 700 Td (Hello) Tj ET EMC "
+      "[2 1] 0 d 0 0 m 100 0 l S BT /F2 10 Tf 72 600 Td (world) Tj ET",
+      converter_test::kStandardFonts);
+  for (const std::optional<LAParams> laparams : {std::optional<LAParams>(LAParams()),
+                                                 std::optional<LAParams>()}) {
+    PageArena arena;
+    const auto page = layout_first_page(arena, pdf, laparams);
+    ASSERT_TRUE(page);
+    // Nothing of the page is left in the arena: its texts are gone, its storage is ordinary.
+    EXPECT_FALSE(arena.lookup_text(1));
+    EXPECT_LE(arena.bytes_reserved(), std::size_t{8} << 20);
+    std::string text;
+    std::vector<std::string> fonts;
+    converter_test::for_each_char(page->container, [&](const LTChar& c) {
+      text += c.get_text();
+      if (fonts.empty() || fonts.back() != c.fontname()) fonts.push_back(c.fontname());
+    });
+    EXPECT_EQ(text, "Helloworld");
+    EXPECT_EQ(fonts, (std::vector<std::string>{"Helvetica", "Courier"}));
+  }
+}
+
 TEST(LayoutDeviceTest, ASecondEndOfPageWithoutAPageKeepsTheFirst) {
   PageArena arena;
   PDFPageAggregator device(std::nullopt, 1, arena.context());

@@ -19,7 +19,7 @@ LTTextLineHorizontal make_line(const std::string& text) {
   LTTextLineHorizontal line(0.1);
   double x = 0;
   for (char c : text) {
-    line.elements.emplace_back(make_char(std::string(1, c), x));
+    line.add_element(make_char(std::string(1, c), x));
     x += 5;
   }
   return line;

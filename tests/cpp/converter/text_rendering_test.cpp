@@ -60,19 +60,19 @@ TEST(TextRenderingTest, HelveticaAndCourierAtKnownPositions) {
                       });
   ASSERT_EQ(chars.size(), 7u);
   const LTChar& h = chars[0];
-  EXPECT_EQ(h.fontname, "Helvetica");
+  EXPECT_EQ(h.fontname(), "Helvetica");
   EXPECT_NEAR(h.size, 10, kEps);
   EXPECT_NEAR(h.adv, 7.22, kEps);
-  EXPECT_TRUE(h.upright);
+  EXPECT_TRUE(h.upright());
   EXPECT_EQ(h.matrix, (Matrix{1, 0, 0, 1, 100, 700}));
-  EXPECT_EQ(chars[6].fontname, "Courier");
+  EXPECT_EQ(chars[6].fontname(), "Courier");
   EXPECT_EQ(chars[6].matrix, (Matrix{1, 0, 0, 1, 79.2, 600}));
   // Default colours: gray 0 in DeviceGray on both sides.
-  EXPECT_EQ(h.non_stroking_color, ColorComponents{0.0});
-  EXPECT_EQ(h.stroking_color, ColorComponents{0.0});
-  EXPECT_EQ(h.ncs, "DeviceGray");
-  EXPECT_EQ(h.scs, "DeviceGray");
-  EXPECT_FALSE(h.mcid || h.tag);
+  EXPECT_EQ(h.non_stroking_color(), ColorComponents{0.0});
+  EXPECT_EQ(h.stroking_color(), ColorComponents{0.0});
+  EXPECT_EQ(h.ncs(), "DeviceGray");
+  EXPECT_EQ(h.scs(), "DeviceGray");
+  EXPECT_FALSE(h.mcid() || h.tag());
 }
 
 TEST(TextRenderingTest, KerningCharacterWordSpacingAndScaling) {
@@ -108,7 +108,7 @@ TEST(TextRenderingTest, VerticalIdentityVText) {
   ASSERT_EQ(chars.size(), 2u);
   EXPECT_NEAR(chars[0].size, 10, kEps);  // the width, for vertical writing
   EXPECT_NEAR(chars[0].adv, -10, kEps);
-  EXPECT_TRUE(chars[0].upright);
+  EXPECT_TRUE(chars[0].upright());
 }
 
 TEST(TextRenderingTest, RotatedPageTurnsTheBoxes) {
@@ -121,7 +121,7 @@ TEST(TextRenderingTest, RotatedPageTurnsTheBoxes) {
   const std::vector<LTChar> chars = chars_of(*page);
   expect_chars(chars, {{"A", 697.5, 506, 707.5, 512}});
   ASSERT_EQ(chars.size(), 1u);
-  EXPECT_FALSE(chars[0].upright);
+  EXPECT_FALSE(chars[0].upright());
   EXPECT_NEAR(chars[0].size, 6, kEps);
   EXPECT_EQ(chars[0].matrix, (Matrix{0, -1, 1, 0, 700, 512}));
 }
@@ -152,17 +152,17 @@ TEST(TextRenderingTest, TextWithoutAFontUsesFixedMetrics) {
   const std::vector<LTChar> chars = page_chars("BT /F9 10 Tf 100 100 Td (A\\007) Tj ET");
   expect_chars(chars, {{"A", 100, 97.5, 106, 107.5}, {"(cid:7)", 106, 97.5, 112, 107.5}});
   ASSERT_EQ(chars.size(), 2u);
-  EXPECT_EQ(chars[0].fontname, "F9");
+  EXPECT_EQ(chars[0].fontname(), "F9");
 }
 
 TEST(TextRenderingTest, ColoursAndColourSpaces) {
   const std::vector<LTChar> chars =
       page_chars("BT /F2 10 Tf 0.5 g 1 0 0 RG 100 100 Td (A) Tj ET");
   ASSERT_EQ(chars.size(), 1u);
-  EXPECT_EQ(chars[0].non_stroking_color, ColorComponents{0.5});
-  EXPECT_EQ(chars[0].stroking_color, (ColorComponents{1, 0, 0}));
-  EXPECT_EQ(chars[0].ncs, "DeviceGray");
-  EXPECT_EQ(chars[0].scs, "DeviceRGB");
+  EXPECT_EQ(chars[0].non_stroking_color(), ColorComponents{0.5});
+  EXPECT_EQ(chars[0].stroking_color(), (ColorComponents{1, 0, 0}));
+  EXPECT_EQ(chars[0].ncs(), "DeviceGray");
+  EXPECT_EQ(chars[0].scs(), "DeviceRGB");
 }
 
 TEST(TextRenderingTest, MarkedContentIdsAndTags) {
@@ -175,11 +175,11 @@ TEST(TextRenderingTest, MarkedContentIdsAndTags) {
   content += "BT /F2 10 Tf (B) Tj ET EMC BT /F2 10 Tf (C) Tj ET";
   const std::vector<LTChar> chars = page_chars(content);
   ASSERT_EQ(chars.size(), 3u);
-  EXPECT_EQ(chars[0].mcid, 3);
-  EXPECT_EQ(chars[0].tag, "Span");
-  EXPECT_EQ(chars[1].mcid, 3);
-  EXPECT_EQ(chars[1].tag, "P");
-  EXPECT_FALSE(chars[2].mcid || chars[2].tag);
+  EXPECT_EQ(chars[0].mcid(), 3);
+  EXPECT_EQ(chars[0].tag(), "Span");
+  EXPECT_EQ(chars[1].mcid(), 3);
+  EXPECT_EQ(chars[1].tag(), "P");
+  EXPECT_FALSE(chars[2].mcid() || chars[2].tag());
 }
 
 TEST(TextRenderingTest, TableCollectorKeepsNoMarkedContent) {
@@ -226,7 +226,7 @@ TEST(TextRenderingTest, MirroredTextMatrixIsNotUpright) {
   const std::vector<LTChar> chars = page_chars("BT /F2 10 Tf -1 0 0 1 300 100 Tm (A) Tj ET");
   expect_chars(chars, {{"A", 294, 97.5, 300, 107.5}});
   ASSERT_EQ(chars.size(), 1u);
-  EXPECT_FALSE(chars[0].upright);
+  EXPECT_FALSE(chars[0].upright());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "core/layout/analysis/container_analysis.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/layout/types/container.h"
@@ -202,6 +204,79 @@ TEST(ContainerAnalysisTest, BoxOrderWithoutFlow) {
   EXPECT_EQ(far[0].x1(), 3);
   EXPECT_EQ(far[1].x1(), 2);
   EXPECT_EQ(far[2].x1(), 1);
+}
+
+// What a text consumer reads of the items: kind, box, text of boxes and lines.
+std::vector<std::string> reading(const LTLayoutContainer& c) {
+  std::vector<std::string> out;
+  for (const LTItem& item : c.items) {
+    std::string text;
+    if (const auto* box = item.get_if<TextBoxType>()) text = box->get_text();
+    if (const auto* line = item.get_if<TextLineType>()) text = line->get_text();
+    const PlaneBox b = std::visit(
+        [](const auto& v) {
+          if constexpr (requires { v.bbox(); }) {
+            return v.bbox();
+          } else {
+            return PlaneBox{};  // only boxes, lines and paths come out of this analysis
+          }
+        },
+        item.value());
+    out.push_back(fmt::format("{} {} {} {} {} {}", static_cast<int>(item.kind()), b[0], b[1],
+                              b[2], b[3], text));
+  }
+  return out;
+}
+
+TEST(ContainerAnalysisTest, Issue35AnalysingThePartsMatchesAnalysingTheItems) {
+  for (const std::optional<double> flow : {std::optional<double>(0.5), std::optional<double>()}) {
+    LTLayoutContainer whole({0, 0, 200, 100});
+    std::vector<LTChar> chars;
+    std::vector<LTItem> others;
+    const auto add_char = [&](const PlaneBox& box, std::string text) {
+      whole.add(make_char(box, text));
+      chars.push_back(make_char(box, text));
+    };
+    const auto add_other = [&](LTItem item) {
+      whole.add(item);
+      others.push_back(std::move(item));
+    };
+    add_other(LTRect(1, {0, 0, 5, 5}, true, false, false, std::nullopt, std::nullopt));
+    add_char({10, 80, 16, 90}, "a");
+    add_char({16, 80, 22, 90}, "b");
+    add_other(LTLine(1, {0, 0}, {9, 9}, true, false, false, std::nullopt, std::nullopt));
+    add_char({100, 80, 106, 90}, "c");
+    add_char({40, 40, 46, 50}, " ");
+    whole.analyze(with_flow(flow));
+    LTLayoutContainer parts({0, 0, 200, 100});
+    parts.analyze_parts(std::move(chars), std::move(others), with_flow(flow));
+    EXPECT_EQ(reading(parts), reading(whole));
+    EXPECT_EQ(parts.groups.has_value(), whole.groups.has_value());
+  }
+}
+
+TEST(ContainerAnalysisTest, Issue35BoxesInGroupsShareTheirCharactersWithTheItems) {
+  LTLayoutContainer c({0, 0, 200, 100});
+  add_column(c, 10, 90);
+  add_column(c, 100, 90);
+  c.analyze(with_flow(0.5));
+  ASSERT_TRUE(c.groups);
+  std::vector<const LTTextBoxHorizontal*> grouped;
+  for (const LTTextGroup& group : *c.groups) {
+    for_each_textbox(group, [&](const TextBoxType& box) {
+      grouped.push_back(box.get_if<LTTextBoxHorizontal>());
+    });
+  }
+  ASSERT_EQ(grouped.size(), 2u);
+  ASSERT_EQ(c.items.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto* item = c.items[i].get_if<TextBoxType>()->get_if<LTTextBoxHorizontal>();
+    ASSERT_TRUE(item && grouped[i]);
+    ASSERT_EQ(item->lines.size(), grouped[i]->lines.size());
+    for (std::size_t l = 0; l < item->lines.size(); ++l) {
+      EXPECT_EQ(&item->lines[l].elements.list(), &grouped[i]->lines[l].elements.list());
+    }
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::pair<int, std::string> walk_chain(const LTFigure& top) {
       ++depth;
       continue;
     }
-    return {depth, item.get_if<LTChar>()->text};
+    return {depth, item.get_if<LTChar>()->text.str()};
   }
 }
 

@@ -35,17 +35,17 @@ TEST(LTCharTest, BuilderDefaultsAndConstructorFields) {
                                         ColorComponents{});
   EXPECT_EQ(c.bbox(), (PlaneBox{1, 2, 3, 4}));
   EXPECT_EQ(c.get_text(), "b");
-  EXPECT_EQ(c.fontname, "Times");
-  EXPECT_FALSE(c.upright);
-  EXPECT_EQ(c.mcid, 7);
-  EXPECT_EQ(c.tag, "P");
-  EXPECT_EQ(c.non_stroking_color, ColorComponents{0.5});
-  EXPECT_EQ(c.stroking_color, ColorComponents{});
-  EXPECT_FALSE(c.ncs || c.scs);
+  EXPECT_EQ(c.fontname(), "Times");
+  EXPECT_FALSE(c.upright());
+  EXPECT_EQ(c.mcid(), 7);
+  EXPECT_EQ(c.tag(), "P");
+  EXPECT_EQ(c.non_stroking_color(), ColorComponents{0.5});
+  EXPECT_EQ(c.stroking_color(), ColorComponents{});
+  EXPECT_FALSE(c.ncs() || c.scs());
   c.set_ncs("DeviceRGB");
   c.set_scs(std::nullopt);
-  EXPECT_EQ(c.ncs, "DeviceRGB");
-  EXPECT_FALSE(c.scs);
+  EXPECT_EQ(c.ncs(), "DeviceRGB");
+  EXPECT_FALSE(c.scs());
 }
 
 TEST(LTCurveTest, BoxOfPoints) {

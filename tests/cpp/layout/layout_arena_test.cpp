@@ -122,7 +122,7 @@ TEST(LayoutArenaTest, TakeMovesEachEntryIntoItsLastUse) {
   EXPECT_EQ(taken.boxes[0].get_text(), want_box);
   EXPECT_EQ(taken.boxes[0].bbox(), (PlaneBox{0, -20, 10, 10}));
   EXPECT_EQ(taken.lines[0].get_text(), want_line);
-  EXPECT_EQ(taken.lines[0].elements()[0].get_if<LTChar>()->fontname, "F1");
+  EXPECT_EQ(taken.lines[0].elements()[0].get_if<LTChar>()->fontname(), "F1");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/converter/base/arena_copies.h"
+#include "core/converter/base/char_styles.h"
 #include "core/converter/base/pdf_layout_analyzer.h"
 
 namespace kordune {
@@ -16,39 +18,6 @@ namespace {
 constexpr std::size_t kMaxFigureNesting = PDFLayoutAnalyzer::kMaxFigureDepth;
 
 PlaneBox plane_box(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
-
-Result<std::string> owned_text(const ArenaContext& arena, StringId id) {
-  return std::string(KD_TRY(arena.lookup_text(id)));
-}
-
-Result<std::optional<std::string>> optional_text(const ArenaContext& arena, StringId id) {
-  if (id == kNoString) return std::optional<std::string>();
-  return std::optional<std::string>(KD_TRY(owned_text(arena, id)));
-}
-
-Result<ColorComponents> owned_color(const ArenaContext& arena, ColorId id) {
-  const std::span<const double> components = KD_TRY(arena.lookup_color(id));
-  return ColorComponents(components.begin(), components.end());
-}
-
-// A character's strings are copied straight from the arena's views into their places: a page
-// has thousands of characters, and each extra move of a string costs a copy of its bytes.
-Result<void> materialize_char(const ArenaChar& c, const ArenaContext& arena,
-                              std::vector<LTItem>& out) {
-  const std::string_view text = KD_TRY(arena.lookup_text(c.text));
-  const std::string_view fontname = KD_TRY(arena.lookup_text(c.fontname));
-  std::optional<std::string> tag;
-  if (c.tag != kNoString) tag.emplace(KD_TRY(arena.lookup_text(c.tag)));
-  ColorComponents ncolor = KD_TRY(owned_color(arena, c.ncolor));
-  ColorComponents scolor = KD_TRY(owned_color(arena, c.scolor));
-  LTItem& item = out.emplace_back(LTChar::with_colors_matrix(
-      plane_box(c.bbox), std::string(text), std::string(fontname), c.size, c.upright, c.adv,
-      c.matrix, c.mcid, std::move(tag), std::move(ncolor), std::move(scolor)));
-  LTChar& ch = *item.get_if<LTChar>();
-  if (c.ncs_name != kNoString) ch.ncs.emplace(KD_TRY(arena.lookup_text(c.ncs_name)));
-  if (c.scs_name != kNoString) ch.scs.emplace(KD_TRY(arena.lookup_text(c.scs_name)));
-  return {};
-}
 
 // The parts every painted path shares, copied out of the arena.
 struct PathParts {
@@ -158,71 +127,97 @@ Result<LTItem> materialize_image(const ArenaImage& r, const ArenaContext& arena)
                         r.imagemask, r.bits, std::move(colorspace)));
 }
 
-// Appends the layout item of `item` to `out`; characters, the bulk of a page, are built in
-// place.
-Result<void> materialize_into(const ArenaItem& item, const ArenaContext& arena,
-                              std::vector<LTItem>& out, std::size_t depth);
+// The materialisation of one page's records; characters share the styles it makes.
+class Materializer {
+ public:
+  explicit Materializer(const ArenaContext& arena) : arena_(arena), styles_(arena) {}
 
-Result<LTItem> materialize_figure(const ArenaFigure& r, const ArenaContext& arena,
-                                  std::size_t depth) {
-  if (depth >= kMaxFigureNesting) {
-    return fail(PdfError::invalid_argument("figures nested deeper than forms may"));
+  Result<LTChar> character(const ArenaChar& c) {
+    const std::string_view text = KD_TRY(arena_.lookup_text(c.text));
+    return LTChar::with_style(plane_box(c.bbox), text, c.size, c.upright, c.adv, c.matrix,
+                              c.mcid, KD_TRY(styles_.style_of(c)));
   }
-  std::string name = KD_TRY(owned_text(arena, r.name));
-  LTFigure figure(std::move(name), {r.bbox.x, r.bbox.y, r.bbox.width, r.bbox.height}, r.matrix);
-  figure.container.items.reserve(r.items().size());
-  for (const ArenaItem& child : r.items()) {
-    KD_TRY_VOID(materialize_into(child, arena, figure.container.items, depth + 1));
-  }
-  return LTItem(std::move(figure));
-}
 
-Result<void> materialize_into(const ArenaItem& item, const ArenaContext& arena,
-                              std::vector<LTItem>& out, std::size_t depth) {
-  // Before `made`, whose error value would otherwise be built and dropped for every character.
-  if (item.kind() == ArenaItemKind::Char) {
-    return materialize_char(*item.get_if<ArenaChar>(), arena, out);
+  // Appends the layout item of `item` to `out`.
+  Result<void> append(const ArenaItem& item, std::vector<LTItem>& out, std::size_t depth) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      out.emplace_back(KD_TRY(character(*c)));
+    } else {
+      out.push_back(KD_TRY(non_char(item, depth)));
+    }
+    return {};
   }
-  Result<LTItem> made = fail(PdfError::invalid_argument("unknown drawing record"));
-  switch (item.kind()) {
-    case ArenaItemKind::Char:
-      break;
-    case ArenaItemKind::Line:
-      made = materialize_line(*item.get_if<ArenaLine>(), arena);
-      break;
-    case ArenaItemKind::Rect:
-      made = materialize_rect(*item.get_if<ArenaRect>(), arena);
-      break;
-    case ArenaItemKind::Curve:
-      made = materialize_curve(*item.get_if<ArenaCurve>(), arena);
-      break;
-    case ArenaItemKind::Image:
-      made = materialize_image(*item.get_if<ArenaImage>(), arena);
-      break;
-    case ArenaItemKind::Figure:
-      made = materialize_figure(*item.get_if<ArenaFigure>(), arena, depth);
-      break;
+
+  Result<LTItem> non_char(const ArenaItem& item, std::size_t depth) {
+    switch (item.kind()) {
+      case ArenaItemKind::Char:
+        break;
+      case ArenaItemKind::Line:
+        return materialize_line(*item.get_if<ArenaLine>(), arena_);
+      case ArenaItemKind::Rect:
+        return materialize_rect(*item.get_if<ArenaRect>(), arena_);
+      case ArenaItemKind::Curve:
+        return materialize_curve(*item.get_if<ArenaCurve>(), arena_);
+      case ArenaItemKind::Image:
+        return materialize_image(*item.get_if<ArenaImage>(), arena_);
+      case ArenaItemKind::Figure:
+        return figure(*item.get_if<ArenaFigure>(), depth);
+    }
+    return fail(PdfError::invalid_argument("unknown drawing record"));
   }
-  if (!made) return fail(std::move(made).error());
-  out.push_back(std::move(*made));
-  return {};
-}
+
+ private:
+  Result<LTItem> figure(const ArenaFigure& r, std::size_t depth) {
+    if (depth >= kMaxFigureNesting) {
+      return fail(PdfError::invalid_argument("figures nested deeper than forms may"));
+    }
+    std::string name = KD_TRY(owned_text(arena_, r.name));
+    LTFigure figure(std::move(name), {r.bbox.x, r.bbox.y, r.bbox.width, r.bbox.height},
+                    r.matrix);
+    figure.container.items.reserve(r.items().size());
+    for (const ArenaItem& child : r.items()) {
+      KD_TRY_VOID(append(child, figure.container.items, depth + 1));
+    }
+    return LTItem(std::move(figure));
+  }
+
+  const ArenaContext& arena_;
+  CharStyles styles_;
+};
 
 }  // namespace
 
 Result<LTItem> materialize_item(const ArenaItem& item, const ArenaContext& arena) {
   std::vector<LTItem> one;
-  KD_TRY_VOID(materialize_into(item, arena, one, 0));
+  KD_TRY_VOID(Materializer(arena).append(item, one, 0));
   return std::move(one.front());
 }
 
 Result<LTPage> materialize(const ArenaPage& page, const ArenaContext& arena) {
   LTPage out(page.pageid, plane_box(page.bbox), page.rotate);
   out.container.items.reserve(page.items.size());
+  Materializer materializer(arena);
   for (const ArenaItem& item : page.items) {
-    KD_TRY_VOID(materialize_into(item, arena, out.container.items, 0));
+    KD_TRY_VOID(materializer.append(item, out.container.items, 0));
   }
   return out;
+}
+
+Result<MaterializedParts> materialize_parts(const ArenaPage& page, const ArenaContext& arena) {
+  MaterializedParts parts{LTPage(page.pageid, plane_box(page.bbox), page.rotate), {}, {}};
+  std::size_t chars = 0;
+  for (const ArenaItem& item : page.items) chars += item.kind() == ArenaItemKind::Char;
+  parts.chars.reserve(chars);
+  parts.others.reserve(page.items.size() - chars);
+  Materializer materializer(arena);
+  for (const ArenaItem& item : page.items) {
+    if (const auto* c = item.get_if<ArenaChar>()) {
+      parts.chars.push_back(KD_TRY(materializer.character(*c)));
+    } else {
+      parts.others.push_back(KD_TRY(materializer.non_char(item, 0)));
+    }
+  }
+  return parts;
 }
 
 }  // namespace kordune

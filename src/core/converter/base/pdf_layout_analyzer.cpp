@@ -1,5 +1,6 @@
 #include "core/converter/base/pdf_layout_analyzer.h"
 
+#include <array>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -185,13 +186,32 @@ std::optional<ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
 std::optional<LTPage> PDFLayoutAnalyzer::end_page() {
   std::optional<ArenaPage> records = end_page_arena();
   if (!records) return std::nullopt;
-  Result<LTPage> page = materialize(*records, arena_);
-  if (!page) {
-    note_error(std::move(page).error());
+  if (!laparams_) {
+    Result<LTPage> page = materialize(*records, arena_);
+    release_records();
+    if (!page) {
+      note_error(std::move(page).error());
+      return std::nullopt;
+    }
+    return std::move(*page);
+  }
+  // The analysis takes the characters apart from the other items, so they are made that way
+  // rather than as items of the page first.
+  Result<MaterializedParts> parts = materialize_parts(*records, arena_);
+  release_records();
+  if (!parts) {
+    note_error(std::move(parts).error());
     return std::nullopt;
   }
-  if (laparams_) page->analyze(*laparams_, text_groups_);
-  return std::move(*page);
+  parts->page.analyze_parts(std::move(parts->chars), std::move(parts->others), *laparams_,
+                            text_groups_);
+  return std::move(parts->page);
+}
+
+void PDFLayoutAnalyzer::release_records() {
+  arena_.arena().reset();
+  last_dash_.reset();
+  marked_content_stack_.clear();
 }
 
 void PDFLayoutAnalyzer::append(const ArenaItem& item) {
@@ -208,8 +228,8 @@ StringId PDFLayoutAnalyzer::intern(std::string_view text) {
 }
 
 ColorId PDFLayoutAnalyzer::intern_color(const Color& color) {
-  const std::vector<double> components = color.to_vec();
-  Result<ColorId> id = arena_.intern_color(components);
+  std::array<double, 4> buffer;
+  Result<ColorId> id = arena_.intern_color(color.components(buffer));
   if (!id) {
     note_error(std::move(id).error());
     return 0;

@@ -120,6 +120,8 @@ class PDFLayoutAnalyzer {
   // was begun, or when a figure is still open (an error, kept in status()).
   std::optional<ArenaPage> end_page_arena();
   // end_page_arena, materialised into an LTPage and analysed when layout parameters were given.
+  // The records are consumed: once they are materialised the page arena is reset, so that the
+  // analysis has their memory.
   std::optional<LTPage> end_page();
   // Whether end_page's analysis keeps the text groups (it does unless told otherwise).
   void set_text_groups(TextGroups text_groups) { text_groups_ = text_groups; }
@@ -153,6 +155,8 @@ class PDFLayoutAnalyzer {
   std::int32_t pageno() const { return pageno_; }
 
  private:
+  // Resets the page arena and forgets every key of it the device holds.
+  void release_records();
   void paint_subpath(std::span<const PathOp> path, const ArenaPathStyle& style);
   // Hands one image to the image writer; whatever happens there stays with that image.
   void export_image(std::string_view name, const PDFStream& stream, const ArenaImage& image,

@@ -87,33 +87,48 @@ std::optional<std::vector<LTTextGroup>> order_boxes_by_flow(std::vector<TextBoxT
 }
 
 void LTLayoutContainer::analyze(const LAParams& laparams, TextGroups text_groups) {
-  std::vector<LTItem> taken = std::move(items);
-  items.clear();
-  LayoutArena arena;
-  arena.chars.reserve(taken.size());
+  std::vector<LTChar> chars;
   std::vector<LTItem> otherobjs;
-  for (LTItem& item : taken) {
-    if (LTChar* c = item.get_if<LTChar>()) {
-      arena.push_char(std::move(*c));
-    } else {
-      otherobjs.push_back(std::move(item));
+  {
+    std::vector<LTItem> taken = std::move(items);
+    items.clear();
+    chars.reserve(taken.size());
+    for (LTItem& item : taken) {
+      if (LTChar* c = item.get_if<LTChar>()) {
+        chars.push_back(std::move(*c));
+      } else {
+        otherobjs.push_back(std::move(item));
+      }
     }
   }
-  taken.clear();
-  if (arena.chars.empty()) {
+  analyze_parts(std::move(chars), std::move(otherobjs), laparams, text_groups);
+}
+
+void LTLayoutContainer::analyze_parts(std::vector<LTChar> chars, std::vector<LTItem> otherobjs,
+                                      const LAParams& laparams, TextGroups text_groups) {
+  items.clear();
+  if (chars.empty()) {
     items = std::move(otherobjs);
     return;
   }
-
-  const std::vector<LineId> line_ids = group_objects_arena(laparams, arena);
-  std::vector<LineId> empty_ids;
-  std::vector<LineId> non_empty_ids;
-  for (LineId id : line_ids) (arena.line_is_empty(id) ? empty_ids : non_empty_ids).push_back(id);
-  const std::vector<BoxId> box_ids = group_textlines_arena(laparams, arena, non_empty_ids);
-  // The arena goes with this call, so its characters move into the layout objects.
-  LayoutArena::Taken taken_layout = arena.take(box_ids, empty_ids);
-  std::vector<TextBoxType> textboxes = std::move(taken_layout.boxes);
-  std::vector<TextLineType> empties = std::move(taken_layout.lines);
+  std::vector<TextBoxType> textboxes;
+  std::vector<TextLineType> empties;
+  {
+    LayoutArena arena;
+    arena.chars = std::move(chars);
+    const std::vector<LineId> line_ids = group_objects_arena(laparams, arena);
+    std::vector<LineId> empty_ids;
+    std::vector<LineId> non_empty_ids;
+    for (LineId id : line_ids) {
+      (arena.line_is_empty(id) ? empty_ids : non_empty_ids).push_back(id);
+    }
+    const std::vector<BoxId> box_ids = group_textlines_arena(laparams, arena, non_empty_ids);
+    // The arena goes with this block, so its characters move into the layout objects, and its
+    // records are gone before the text hierarchy is built.
+    LayoutArena::Taken taken_layout = arena.take(box_ids, empty_ids);
+    textboxes = std::move(taken_layout.boxes);
+    empties = std::move(taken_layout.lines);
+  }
 
   if (laparams.boxes_flow) {
     // The page then holds its boxes twice: in the groups, and as copies in its items. When the

@@ -28,15 +28,6 @@ bool has_non_white_space(std::string_view text) {
   return false;
 }
 
-template <class Box, class Line>
-TextBoxType fill_box(std::vector<TextLineType> lines) {
-  Box box;
-  for (TextLineType& line : lines) {
-    if (Line* typed = line.get_if<Line>()) box.add(std::move(*typed));
-  }
-  return box;
-}
-
 }  // namespace
 
 ArenaTextLine ArenaTextLine::horizontal(double word_margin) {
@@ -70,7 +61,7 @@ BoxId LayoutArena::push_box(ArenaTextBox box) {
   return static_cast<BoxId>(boxes.size() - 1);
 }
 
-const std::string& LayoutArena::element_text(const ArenaElem& elem) const {
+std::string_view LayoutArena::element_text(const ArenaElem& elem) const {
   return elem.kind == ArenaElemKind::Char ? chars[elem.id].text : annos[elem.id].text;
 }
 
@@ -79,7 +70,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
   if (line.component.width() <= 0 || line.component.height() <= 0) return true;
   bool has_any = false;
   for (const ArenaElem& elem : line.elements) {
-    const std::string& text = element_text(elem);
+    const std::string_view text = element_text(elem);
     if (has_non_white_space(text)) return false;
     has_any = has_any || !text.empty();
   }
@@ -88,6 +79,7 @@ bool LayoutArena::line_is_empty(LineId id) const {
 
 struct LayoutArena::Copying {
   const LayoutArena& arena;
+  void done(const ArenaTextLine&) const {}
   void append(std::vector<TextLineElement>& out, const ArenaElem& elem) const {
     if (elem.kind == ArenaElemKind::Char) {
       out.emplace_back(arena.chars[elem.id]);
@@ -102,11 +94,18 @@ struct LayoutArena::Moving {
   // The uses still to come of each character and annotation.
   std::vector<std::uint32_t> char_uses;
   std::vector<std::uint32_t> anno_uses;
+  std::vector<std::uint32_t> line_uses;
 
   void count(const ArenaTextLine& line) {
     for (const ArenaElem& elem : line.elements) {
       ++(elem.kind == ArenaElemKind::Char ? char_uses : anno_uses)[elem.id];
     }
+  }
+  // A line record built for the last time gives its element list back at once, which offsets
+  // the lines being built.
+  void done(const ArenaTextLine& line) {
+    const auto id = static_cast<std::size_t>(&line - arena.lines.data());
+    if (--line_uses[id] == 0) std::vector<ArenaElem>().swap(arena.lines[id].elements);
   }
   void append(std::vector<TextLineElement>& out, const ArenaElem& elem) {
     if (elem.kind == ArenaElemKind::Char) {
@@ -149,13 +148,21 @@ TextLineType LayoutArena::build_line(const ArenaTextLine& record, Source& source
 template <class Source>
 TextBoxType LayoutArena::build_box(const LayoutArena& arena, BoxId id, Source& source) {
   const ArenaTextBox& record = arena.boxes[id];
-  std::vector<TextLineType> members;
-  members.reserve(record.lines.size());
-  for (LineId line : record.lines) members.push_back(build_line(arena.lines[line], source));
+  // The lines go straight into a box of the record's kind; one of the other kind is dropped.
+  auto fill = [&]<class Box, class Line>(Box box) -> TextBoxType {
+    box.lines.reserve(record.lines.size());
+    for (LineId line : record.lines) {
+      TextLineType built = build_line(arena.lines[line], source);
+      if (Line* typed = built.get_if<Line>()) box.add(std::move(*typed));
+      source.done(arena.lines[line]);
+    }
+    return box;
+  };
   if (record.kind == TextBoxKind::Vertical) {
-    return fill_box<LTTextBoxVertical, LTTextLineVertical>(std::move(members));
+    return fill.template operator()<LTTextBoxVertical, LTTextLineVertical>(LTTextBoxVertical());
   }
-  return fill_box<LTTextBoxHorizontal, LTTextLineHorizontal>(std::move(members));
+  return fill.template operator()<LTTextBoxHorizontal, LTTextLineHorizontal>(
+      LTTextBoxHorizontal());
 }
 
 TextLineType LayoutArena::materialize_line(LineId id) const {
@@ -187,16 +194,24 @@ LayoutArena::Taken LayoutArena::take(std::span<const BoxId> box_ids,
   // Every use is counted first, so an entry that two records name is copied for all but the
   // last of them.
   Moving source{*this, std::vector<std::uint32_t>(chars.size(), 0),
-                std::vector<std::uint32_t>(annos.size(), 0)};
+                std::vector<std::uint32_t>(annos.size(), 0),
+                std::vector<std::uint32_t>(lines.size(), 0)};
+  auto count = [&](LineId line) {
+    source.count(lines[line]);
+    ++source.line_uses[line];
+  };
   for (BoxId id : box_ids) {
-    for (LineId line : boxes[id].lines) source.count(lines[line]);
+    for (LineId line : boxes[id].lines) count(line);
   }
-  for (LineId id : line_ids) source.count(lines[id]);
+  for (LineId id : line_ids) count(id);
   Taken taken;
   taken.boxes.reserve(box_ids.size());
   for (BoxId id : box_ids) taken.boxes.push_back(build_box(*this, id, source));
   taken.lines.reserve(line_ids.size());
-  for (LineId id : line_ids) taken.lines.push_back(build_line(lines[id], source));
+  for (LineId id : line_ids) {
+    taken.lines.push_back(build_line(lines[id], source));
+    source.done(lines[id]);
+  }
   return taken;
 }
 

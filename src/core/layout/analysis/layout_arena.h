@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/layout/types/character.h"
@@ -98,7 +99,7 @@ class LayoutArena {
   template <class Source>
   static TextBoxType build_box(const LayoutArena& arena, BoxId id, Source& source);
 
-  const std::string& element_text(const ArenaElem& elem) const;
+  std::string_view element_text(const ArenaElem& elem) const;
 };
 
 }  // namespace kordune

@@ -4,26 +4,40 @@
 
 namespace kordune {
 
-// Filled field by field rather than through LTCharBuilder: this runs once per glyph of every
-// page, and the builder would move each string once more.
-LTChar LTChar::with_colors_matrix(const PlaneBox& bbox, std::string text, std::string fontname,
-                                  double size, bool upright, double adv, const Matrix& matrix,
-                                  std::optional<std::int32_t> mcid, std::optional<std::string> tag,
+// A page holds its characters by the million: one is kept to two cache lines.
+static_assert(sizeof(LTChar) <= 128);
+
+LTChar LTChar::with_colors_matrix(const PlaneBox& bbox, std::string_view text,
+                                  std::string fontname, double size, bool upright, double adv,
+                                  const Matrix& matrix, std::optional<std::int32_t> mcid,
+                                  std::optional<std::string> tag,
                                   std::optional<ColorComponents> non_stroking_color,
                                   std::optional<ColorComponents> stroking_color) {
-  LTChar c;
-  c.component = LTComponent(bbox);
-  c.text = std::move(text);
-  c.fontname = std::move(fontname);
-  c.size = size;
-  c.upright = upright;
-  c.adv = adv;
-  c.matrix = matrix;
-  c.mcid = mcid;
-  c.tag = std::move(tag);
-  c.non_stroking_color = std::move(non_stroking_color);
-  c.stroking_color = std::move(stroking_color);
-  return c;
+  CharStyle style;
+  style.fontname = std::move(fontname);
+  style.tag = std::move(tag);
+  style.non_stroking_color = std::move(non_stroking_color);
+  style.stroking_color = std::move(stroking_color);
+  return with_style(bbox, text, size, upright, adv, matrix, mcid,
+                    make_char_style(std::move(style)));
+}
+
+LTChar LTChar::with_style(const PlaneBox& bbox, std::string_view text, double size, bool upright,
+                          double adv, const Matrix& matrix, std::optional<std::int32_t> mcid,
+                          CharStyleRef style) {
+  return LTChar(bbox, text, size, upright, adv, matrix, mcid, std::move(style));
+}
+
+void LTChar::set_ncs(std::optional<std::string> name) {
+  CharStyle changed = *style_;
+  changed.ncs = std::move(name);
+  style_ = make_char_style(std::move(changed));
+}
+
+void LTChar::set_scs(std::optional<std::string> name) {
+  CharStyle changed = *style_;
+  changed.scs = std::move(name);
+  style_ = make_char_style(std::move(changed));
 }
 
 LTCharBuilder::LTCharBuilder(const PlaneBox& bbox, std::string text, std::string fontname,
@@ -31,21 +45,15 @@ LTCharBuilder::LTCharBuilder(const PlaneBox& bbox, std::string text, std::string
     : bbox(bbox), text(std::move(text)), fontname(std::move(fontname)), size(size) {}
 
 LTChar LTCharBuilder::build() && {
-  LTChar c;
-  c.component = LTComponent(bbox);
-  c.text = std::move(text);
-  c.fontname = std::move(fontname);
-  c.size = size;
-  c.upright = upright;
-  c.adv = adv;
-  c.matrix = matrix;
-  c.mcid = mcid;
-  c.tag = std::move(tag);
-  c.ncs = std::move(ncs);
-  c.scs = std::move(scs);
-  c.non_stroking_color = std::move(non_stroking_color);
-  c.stroking_color = std::move(stroking_color);
-  return c;
+  CharStyle style;
+  style.fontname = std::move(fontname);
+  style.tag = std::move(tag);
+  style.ncs = std::move(ncs);
+  style.scs = std::move(scs);
+  style.non_stroking_color = std::move(non_stroking_color);
+  style.stroking_color = std::move(stroking_color);
+  return LTChar::with_style(bbox, text, size, upright, adv, matrix, mcid,
+                            make_char_style(std::move(style)));
 }
 
 }  // namespace kordune

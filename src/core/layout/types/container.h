@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/layout/types/component.h"
@@ -45,6 +46,10 @@ class LTLayoutContainer : public Positioned<LTLayoutContainer> {
   // then the lines without visible text; with a boxes flow, `groups` gets the hierarchy.
   // Figures are not analysed. Never fails.
   void analyze(const LAParams& laparams, TextGroups text_groups = TextGroups::kKept);
+  // The same analysis, given the direct characters and the other items apart, each in item
+  // order (as analyze splits the items); the items become what analyze makes of them.
+  void analyze_parts(std::vector<LTChar> chars, std::vector<LTItem> others,
+                     const LAParams& laparams, TextGroups text_groups = TextGroups::kKept);
 
  private:
   friend class LTFigure;
@@ -86,6 +91,10 @@ class LTPage : public Positioned<LTPage> {
   // Analyses the page's own container (LTLayoutContainer::analyze).
   void analyze(const LAParams& laparams, TextGroups text_groups = TextGroups::kKept) {
     container.analyze(laparams, text_groups);
+  }
+  void analyze_parts(std::vector<LTChar> chars, std::vector<LTItem> others,
+                     const LAParams& laparams, TextGroups text_groups = TextGroups::kKept) {
+    container.analyze_parts(std::move(chars), std::move(others), laparams, text_groups);
   }
 
  private:

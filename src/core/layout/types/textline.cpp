@@ -6,9 +6,28 @@
 
 namespace kordune {
 
-const std::string& TextLineElement::get_text() const {
-  return std::visit([](const auto& element) -> const std::string& { return element.text; },
-                    value());
+std::string_view TextLineElement::get_text() const {
+  return std::visit([](const auto& element) { return element.get_text(); }, value());
+}
+
+LineElements::LineElements(std::vector<TextLineElement> elements) {
+  if (!elements.empty()) {
+    list_ = std::make_shared<std::vector<TextLineElement>>(std::move(elements));
+  }
+}
+
+void LineElements::push_back(TextLineElement element) {
+  if (!list_) {
+    list_ = std::make_shared<std::vector<TextLineElement>>();
+  } else if (list_.use_count() > 1) {
+    list_ = std::make_shared<std::vector<TextLineElement>>(*list_);
+  }
+  list_->push_back(std::move(element));
+}
+
+const std::vector<TextLineElement>& LineElements::empty_list() {
+  static const std::vector<TextLineElement> kEmpty;
+  return kEmpty;
 }
 
 std::string collect_reordered_text(std::span<const TextLineElement> elements) {
@@ -24,7 +43,7 @@ const LTComponent& TextLineType::box() const {
 
 const std::vector<TextLineElement>& TextLineType::elements() const {
   return std::visit(
-      [](const auto& line) -> const std::vector<TextLineElement>& { return line.elements; },
+      [](const auto& line) -> const std::vector<TextLineElement>& { return line.elements.list(); },
       value());
 }
 

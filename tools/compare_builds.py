@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Byte-for-byte comparison of what two builds of the module give for the same PDFs.
+
+    tools/compare_builds.py BEFORE_DIR AFTER_DIR [PDF_OR_FOLDER...] [--keep DIR]
+
+BEFORE_DIR and AFTER_DIR hold a built _kordune module each (the folder to put on PYTHONPATH).
+For every PDF and every layout-parameter set (the defaults, no boxes flow, vertical detection)
+each build writes, in a process of its own:
+  - the text of extract_text;
+  - every item of extract_pages, depth first: its class, repr, len and get_text where it has
+    them, and every public attribute (properties and instance entries), each by its repr;
+  - the output of XMLConverter, HTMLConverter, HOCRConverter and TextConverter over those pages.
+The two dumps must be identical; the first difference of each is printed. Without PDFs, the
+Debian documentation PDFs that scripts/run.sh reads, the PDFs under tests/data, documents the
+Python tests build and a few generated documents are compared. Exits 1 when anything differs.
+"""
+
+import argparse
+import filecmp
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tools"))
+from pdf_paths import pdf_paths  # noqa: E402
+
+DEFAULT_DOCS = [
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+    "/usr/share/doc/camlidl/camlidl-1.04.doc.pdf",
+]
+PARAMS = {"default": {}, "noflow": {"boxes_flow": None}, "vertical": {"detect_vertical": True}}
+
+
+def dump_item(out, item, depth):
+    name = type(item).__name__
+    # Python's default representation holds the object's address; the rest must match.
+    shown = re.sub(r" object at 0x[0-9a-f]+>", " object>", repr(item))
+    out.write(f"{'  ' * depth}{name} {shown}\n")
+    for attr in sorted(a for a in dir(item) if not a.startswith("_")):
+        try:
+            value = getattr(item, attr)
+        except Exception as error:  # noqa: BLE001 - the error is part of the output
+            value = f"<{type(error).__name__}: {error}>"
+        if attr == "graphicstate":
+            value = sorted(vars(value).items())
+        elif attr == "get_text":
+            value = value()
+        elif callable(value):
+            continue
+        out.write(f"{'  ' * depth}  .{attr} = {value!r}\n")
+    out.write(f"{'  ' * depth}  vars = {sorted(vars(item).items())!r}\n")
+    try:
+        children = list(item)
+    except TypeError:
+        return
+    out.write(f"{'  ' * depth}  len = {len(item)}\n")
+    for child in children:
+        dump_item(out, child, depth + 1)
+
+
+def dump(pdf, out_dir):
+    """Writes the dumps of one PDF into out_dir (run in the child process)."""
+    import _kordune as k
+    data = Path(pdf).read_bytes()
+    for label, fields in PARAMS.items():
+        laparams = k.LAParams(**fields)
+        with open(out_dir / f"{label}.text", "w", encoding="utf-8", errors="surrogatepass") as f:
+            try:
+                f.write(k.extract_text(data, laparams=laparams))
+            except Exception as error:  # noqa: BLE001
+                f.write(f"<{type(error).__name__}: {error}>")
+        try:
+            pages = k.extract_pages(data, laparams=laparams)
+        except Exception as error:  # noqa: BLE001
+            (out_dir / f"{label}.items").write_text(f"<{type(error).__name__}: {error}>")
+            continue
+        with open(out_dir / f"{label}.items", "w", encoding="utf-8",
+                  errors="surrogatepass") as f:
+            for page in pages:
+                dump_item(f, page, 0)
+        for cls in (k.XMLConverter, k.HTMLConverter, k.HOCRConverter, k.TextConverter):
+            sink = io.BytesIO()
+            converter = cls(None, sink, laparams=laparams)
+            for page in pages:
+                converter._receive_layout(page)
+            converter.close()
+            (out_dir / f"{label}.{cls.__name__}").write_bytes(sink.getvalue())
+
+
+def generated_pdfs(folder):
+    """A few small documents from the scale reproducers, when they are at hand."""
+    gen = Path("/work/shared/repro/scale/gen.py")
+    made = []
+    if not gen.exists():
+        return made
+    for case, n in (("chars_column", 3000), ("boxes_grid", 400), ("bidi_line", 200),
+                    ("form_nest", 20), ("rules_rects", 64), ("images_many", 20),
+                    ("pages_many_text", 5), ("chars_huge", 200)):
+        subprocess.run([sys.executable, str(gen), case, str(n), str(folder)], check=True,
+                       stdout=subprocess.DEVNULL)
+        made.append(str(Path(folder) / f"{case}@{n}.pdf"))
+    return made
+
+
+def fixture_pdfs(folder):
+    """Documents the Python tests build: pages of text, pages with images, ruled tables."""
+    sys.path.insert(0, str(ROOT / "tests/python"))
+    import extract_fixtures
+    import table_fixtures
+    image = extract_fixtures.image_object(
+        b"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", b"\x00\x40\x80\xff")
+    made = {
+        "text_pages.pdf": extract_fixtures.text_pdf(extract_fixtures.numbered_pages(4) + [[]]),
+        "image_pages.pdf": extract_fixtures.image_pages_pdf([image, None]),
+        "tables.pdf": table_fixtures.table_pdf([table_fixtures.grid_content("A"),
+                                                table_fixtures.grid_content("B", "rects"),
+                                                table_fixtures.text_content("plain text")]),
+    }
+    for name, data in made.items():
+        (Path(folder) / name).write_bytes(data)
+    return [str(Path(folder) / name) for name in made]
+
+
+def first_difference(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        for number, (la, lb) in enumerate(zip(fa, fb), 1):
+            if la != lb:
+                return f"line {number}:\n    before {la[:200]!r}\n    after  {lb[:200]!r}"
+    return "one is a prefix of the other"
+
+
+def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "--dump":
+        sys.path.insert(0, str(ROOT / "tests/python/stubs"))
+        dump(sys.argv[2], Path(sys.argv[3]))
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("before")
+    parser.add_argument("after")
+    parser.add_argument("pdfs", nargs="*")
+    parser.add_argument("--keep", help="write the dumps here instead of a temporary folder")
+    args = parser.parse_args()
+
+    work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
+    work.mkdir(parents=True, exist_ok=True)
+    pdfs = list(pdf_paths(args.pdfs)) if args.pdfs else (
+        [d for d in DEFAULT_DOCS if os.path.exists(d)] +
+        list(pdf_paths([str(ROOT / "tests/data/encrypted"), str(ROOT / "tests/data/fonts")])) +
+        fixture_pdfs(work) + generated_pdfs(work))
+    differing = 0
+    for number, pdf in enumerate(pdfs):
+        dirs = {}
+        for side, module in (("before", args.before), ("after", args.after)):
+            out = work / f"{number:03d}" / side
+            out.mkdir(parents=True, exist_ok=True)
+            env = {**os.environ, "PYTHONPATH": str(Path(module).resolve())}
+            subprocess.run([sys.executable, __file__, "--dump", pdf, str(out)], env=env,
+                           check=True)
+            dirs[side] = out
+        names = sorted(p.name for p in dirs["before"].iterdir())
+        if names != sorted(p.name for p in dirs["after"].iterdir()):
+            print(f"DIFFERENT {pdf}: the dumps made are not the same")
+            differing += 1
+            continue
+        _, mismatch, errors = filecmp.cmpfiles(dirs["before"], dirs["after"], names,
+                                               shallow=False)
+        for name in mismatch + errors:
+            print(f"DIFFERENT {pdf} {name}: "
+                  f"{first_difference(dirs['before'] / name, dirs['after'] / name)}")
+        differing += bool(mismatch or errors)
+        size = sum((dirs["after"] / n).stat().st_size for n in names)
+        print(f"{'same' if not (mismatch or errors) else 'DIFF'} {pdf} "
+              f"({len(names)} dumps, {size} bytes)", flush=True)
+    print(f"{len(pdfs)} PDFs, {differing} with differences")
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if differing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
