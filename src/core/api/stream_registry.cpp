@@ -12,7 +12,8 @@ StreamRegistry& StreamRegistry::instance() {
   return *registry;
 }
 
-Result<void> StreamRegistry::spawn(std::function<void()> cancel, std::function<void()> body) {
+std::optional<std::string> StreamRegistry::try_spawn(std::function<void()> cancel,
+                                                     std::function<void()> body) {
   std::lock_guard lock(mutex_);
   const std::uint64_t id = next_id_++;
   try {
@@ -26,8 +27,15 @@ Result<void> StreamRegistry::spawn(std::function<void()> cancel, std::function<v
       }
       mark_finished(id);
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {  // std::system_error, or no memory for the thread
     if (!entries_.empty() && entries_.back().id == id) entries_.pop_back();
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+Result<void> StreamRegistry::spawn(std::function<void()> cancel, std::function<void()> body) {
+  if (try_spawn(std::move(cancel), std::move(body))) {
     return fail(PdfError::decode_error("failed to spawn thread"));
   }
   return {};

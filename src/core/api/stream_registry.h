@@ -1,6 +1,7 @@
-// StreamRegistry: every live stream's background thread, so that they can all be stopped and
-// joined before the process tears down what they use (the interpreter, static tables). A stream
-// registers its producer thread with a way to cancel it. A thread whose body has returned (and
+// StreamRegistry: every live stream's background threads (its workers, and the forwarding thread
+// of an asynchronous stream), so that they can all be stopped and joined before the process
+// tears down what they use (the interpreter). A stream registers each thread with a way to
+// cancel it. A thread whose body has returned (and
 // released everything it held) leaves the registry on its own; cancel_and_join_all cancels the
 // others and waits for them.
 //
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,8 +27,10 @@ class StreamRegistry {
   static StreamRegistry& instance();
 
   // Runs `body` on a new registered thread; `cancel` must make it return soon (it may be called
-  // from any thread, also after the body has returned). Fails with a DecodeError
-  // "failed to spawn thread" when the thread cannot be started; `body` is then not run.
+  // from any thread, also after the body has returned). The system's reason when the thread
+  // cannot be started; `body` is then not run.
+  std::optional<std::string> try_spawn(std::function<void()> cancel, std::function<void()> body);
+  // As try_spawn, failing with a DecodeError "failed to spawn thread".
   Result<void> spawn(std::function<void()> cancel, std::function<void()> body);
 
   // Cancels every registered thread, then joins them all; returns how many were joined.
