@@ -1,6 +1,9 @@
 #include "core/api/worker_budget.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "core/api/thread_count.h"
@@ -9,8 +12,25 @@ namespace kordune {
 
 WorkerBudget::WorkerBudget(std::function<std::size_t()> limit) : limit_(std::move(limit)) {}
 
+namespace {
+
+// Written once, by the first call of WorkerBudget::process().
+WorkerBudget* g_process_budget = nullptr;
+
+}  // namespace
+
 WorkerBudget& WorkerBudget::process() {
-  static WorkerBudget& budget = *new WorkerBudget([] { return 2 * default_thread_count(); });
+  static WorkerBudget& budget = *[] {
+    g_process_budget = new WorkerBudget([] { return 2 * default_thread_count(); });
+    // A forked child has none of the parent's workers: its budget starts unused.
+    pthread_atfork([] { g_process_budget->mutex_.lock(); },
+                   [] { g_process_budget->mutex_.unlock(); },
+                   [] {
+                     new (&g_process_budget->mutex_) std::mutex();
+                     g_process_budget->in_use_ = 0;
+                   });
+    return g_process_budget;
+  }();
   return budget;
 }
 

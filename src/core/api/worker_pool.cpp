@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "core/api/call_scope.h"
@@ -59,34 +61,57 @@ Result<std::size_t> start_pool_threads(std::size_t count, std::function<void()> 
   return started;
 }
 
+// The threads of a pool that have not let go of its bodies yet.
+struct WorkerPool::Running {
+  std::mutex mutex;
+  std::condition_variable none_left;
+  std::size_t count = 0;
+
+  void add() {
+    std::lock_guard lock(mutex);
+    ++count;
+  }
+  void remove() {
+    std::lock_guard lock(mutex);
+    if (--count == 0) none_left.notify_all();
+  }
+};
+
 WorkerPool& WorkerPool::operator=(WorkerPool&& other) noexcept {
   if (this != &other) {
     join();
-    threads_ = std::move(other.threads_);
+    running_ = std::move(other.running_);
+    started_ = other.started_;
   }
   return *this;
 }
 
 Result<WorkerPool> WorkerPool::start(std::size_t count, const std::function<void()>& body,
-                                     const std::function<void()>& stop, WorkerBudget& budget) {
+                                     const std::function<void()>& stop, WorkerBudget& budget,
+                                     WorkerThreads& threads) {
   WorkerPool pool;
-  const ThreadSpawner spawn = [&pool](std::function<void()> run) -> std::optional<std::string> {
-    try {
-      pool.threads_.emplace_back(std::move(run));
-    } catch (const std::exception& error) {  // std::system_error, or no memory for the thread
-      return error.what();
-    }
-    return std::nullopt;
+  pool.running_ = std::make_shared<Running>();
+  const ThreadSpawner spawn = [&](std::function<void()> run) {
+    std::shared_ptr<Running> running = pool.running_;
+    running->add();
+    std::optional<std::string> failure =
+        threads.run([running, run = std::move(run)]() mutable {
+          run();
+          // The bodies may refer to the caller's locals: they go before join() can return.
+          run = nullptr;
+          running->remove();
+        });
+    if (failure) running->remove();
+    return failure;
   };
-  KD_TRY_VOID(start_pool_threads(count, body, stop, budget, spawn));
+  pool.started_ = KD_TRY(start_pool_threads(count, body, stop, budget, spawn));
   return pool;
 }
 
 void WorkerPool::join() {
-  for (std::jthread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
-  threads_.clear();
+  if (!running_) return;
+  std::unique_lock lock(running_->mutex);
+  running_->none_left.wait(lock, [&] { return running_->count == 0; });
 }
 
 }  // namespace kordune

@@ -1,4 +1,4 @@
-// WorkerPool: threads that run the same body a given number of times, joined when the pool is
+// WorkerPool: threads that run the same body a given number of times, waited for when the pool is
 // joined or destroyed. The work itself is shared out by the body (the drivers hand out page
 // positions through an atomic counter), so the pool needs no queue of its own.
 //
@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/api/worker_budget.h"
+#include "core/api/worker_threads.h"
 #include "core/result.h"
 
 namespace kordune {
@@ -40,18 +40,23 @@ class WorkerPool {
   WorkerPool& operator=(WorkerPool&&) noexcept;
   ~WorkerPool() { join(); }
 
-  // Runs `body` `count` times on threads of this pool (start_pool_threads).
+  // Runs `body` `count` times on threads of `threads` (start_pool_threads).
   static Result<WorkerPool> start(std::size_t count, const std::function<void()>& body,
                                   const std::function<void()>& stop,
-                                  WorkerBudget& budget = WorkerBudget::process());
+                                  WorkerBudget& budget = WorkerBudget::process(),
+                                  WorkerThreads& threads = WorkerThreads::process());
 
-  // Waits for every thread to return. Idempotent.
+  // Waits until every thread of the pool has returned from its bodies and let go of them.
+  // Idempotent.
   void join();
   // The threads started.
-  std::size_t size() const { return threads_.size(); }
+  std::size_t size() const { return started_; }
 
  private:
-  std::vector<std::jthread> threads_;
+  struct Running;
+
+  std::shared_ptr<Running> running_;
+  std::size_t started_ = 0;
 };
 
 }  // namespace kordune

@@ -10,6 +10,7 @@
 #include "core/api/call_scope.h"
 #include "core/api/stream_registry.h"
 #include "core/api/worker_budget.h"
+#include "core/api/worker_threads.h"
 #include "core/document/pdf_document.h"
 #include "python/detail/errors.h"
 #include "python/detail/pdf_input.h"
@@ -62,6 +63,8 @@ void add_extract_hooks(py::module_& hooks) {
   hooks.def("worker_threads_peak", [] { return WorkerBudget::process().peak(); });
   hooks.def("worker_thread_budget", [] { return WorkerBudget::process().limit(); });
   hooks.def("running_calls", [] { return running_call_count(); });
+  hooks.def("pool_threads", [] { return WorkerThreads::process().threads(); });
+  hooks.def("idle_pool_threads", [] { return WorkerThreads::process().idle(); });
 }
 
 }  // namespace kordune::python::testing
