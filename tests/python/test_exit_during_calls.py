@@ -171,3 +171,22 @@ def test_issue37_concurrent_calls_share_one_budget_of_worker_threads():
         print(T.worker_threads_in_use())
     """)
     assert lines == ["True", "True", "0"]
+
+
+def test_issue37_a_forked_child_has_workers_of_its_own():
+    # The parent's idle worker threads and its live stream's tasks did not come along: the
+    # child's calls start their own threads, and its exit waits for nothing of the parent's.
+    lines = run_child("""
+        import os, sys
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(40))
+        expected = K.extract_text(DATA)
+        held = K._testing.start_page_stream(text_pdf(numbered_pages(300)), 1)
+        pid = os.fork()
+        if pid == 0:
+            sys.exit(0 if K.extract_text(DATA) == expected else 1)
+        print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+    """)
+    assert lines == ["0"]

@@ -1,9 +1,12 @@
 #include "core/api/call_scope.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -32,11 +35,26 @@ struct CallRegistry {
   bool closed = false;
 
   // Never destroyed: calls may still end while the process exits.
-  static CallRegistry& instance() {
-    static CallRegistry& registry = *new CallRegistry();
-    return registry;
-  }
+  static CallRegistry& instance();
 };
+
+// Written once, by the first call of CallRegistry::instance().
+CallRegistry* g_calls = nullptr;
+
+CallRegistry& CallRegistry::instance() {
+  static CallRegistry& registry = *[] {
+    g_calls = new CallRegistry();
+    // A forked child runs none of the calls of the parent's other threads.
+    pthread_atfork([] { g_calls->mutex.lock(); }, [] { g_calls->mutex.unlock(); },
+                   [] {
+                     new (&g_calls->mutex) std::mutex();
+                     new (&g_calls->ended) std::condition_variable();
+                     new (&g_calls->calls) std::vector<std::shared_ptr<CallState>>();
+                   });
+    return g_calls;
+  }();
+  return registry;
+}
 
 // The innermost call running on this thread.
 thread_local CallScope* t_current = nullptr;

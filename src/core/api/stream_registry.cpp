@@ -1,15 +1,35 @@
 #include "core/api/stream_registry.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "core/api/worker_threads.h"
 
 namespace kordune {
 
+namespace {
+
+// Written once, by the first call of StreamRegistry::instance().
+StreamRegistry* g_registry = nullptr;
+
+}  // namespace
+
 StreamRegistry& StreamRegistry::instance() {
   // Deliberately leaked: tasks may still unregister while static objects are destroyed.
-  static StreamRegistry* const registry = new StreamRegistry();
+  static StreamRegistry* const registry = [] {
+    g_registry = new StreamRegistry();
+    // A forked child has none of the parent's tasks: there is nothing to wait for at its exit.
+    pthread_atfork([] { g_registry->mutex_.lock(); }, [] { g_registry->mutex_.unlock(); },
+                   [] {
+                     new (&g_registry->mutex_) std::mutex();
+                     new (&g_registry->finished_) std::condition_variable();
+                     new (&g_registry->entries_) std::vector<Entry>();  // the old ones leak
+                   });
+    return g_registry;
+  }();
   return *registry;
 }
 
