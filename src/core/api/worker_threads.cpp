@@ -18,8 +18,11 @@
 namespace kordune {
 
 struct WorkerThreads::State {
-  std::function<std::size_t()> max_idle;
-  std::chrono::milliseconds idle_time;
+  State(std::function<std::size_t()> max_idle_, std::chrono::milliseconds idle_time_)
+      : max_idle(std::move(max_idle_)), idle_time(idle_time_) {}
+
+  const std::function<std::size_t()> max_idle;
+  const std::chrono::milliseconds idle_time;
   std::mutex mutex;
   std::condition_variable work;
   // Tasks handed to idle threads and not taken yet: never more than `idle`.
@@ -55,7 +58,7 @@ void cap_allocator_arenas() {
 
 WorkerThreads::WorkerThreads(std::function<std::size_t()> max_idle,
                              std::chrono::milliseconds idle_time)
-    : state_(new State{std::move(max_idle), idle_time, {}, {}, {}, 0, 0}) {}
+    : state_(std::make_shared<State>(std::move(max_idle), idle_time)) {}
 
 WorkerThreads& WorkerThreads::process() {
   static WorkerThreads& threads = *[] {
@@ -91,7 +94,9 @@ std::optional<std::string> WorkerThreads::run(Task task) {
     ++state.threads;
   }
   try {
-    std::thread([this, first = std::move(task)]() mutable { serve(std::move(first)); }).detach();
+    std::thread([state = state_, first = std::move(task)]() mutable {
+      serve(state, std::move(first));
+    }).detach();
   } catch (const std::exception& error) {  // std::system_error, or no memory for the thread
     std::lock_guard lock(state.mutex);
     --state.threads;
@@ -100,8 +105,8 @@ std::optional<std::string> WorkerThreads::run(Task task) {
   return std::nullopt;
 }
 
-void WorkerThreads::serve(Task task) {
-  State& state = *state_;
+void WorkerThreads::serve(const std::shared_ptr<State>& shared, Task task) {
+  State& state = *shared;
   for (;;) {
     task();
     // What the task holds goes before the thread waits for the next one.

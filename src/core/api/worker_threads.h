@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,9 +42,9 @@ class WorkerThreads {
 
  private:
   struct State;
-  void serve(Task task);
+  static void serve(const std::shared_ptr<State>& state, Task task);
 
-  State* state_;  // never freed: threads may use it to the end
+  std::shared_ptr<State> state_;  // shared with the threads, which may outlive this object
 };
 
 }  // namespace kordune
