@@ -14,6 +14,7 @@
 #include "core/api/extract_pages.h"
 #include "core/api/extract_text.h"
 #include "core/document/pdf_document.h"
+#include "python/detail/blocking_call.h"
 #include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
 #include "python/detail/pdf_file.h"
@@ -31,30 +32,23 @@ enum class Road { Text, Pages, Images };
 // result is converted.
 py::object run_driver(Road road, PDFDocument::Ptr doc, const ExtractOptions& options,
                       const std::string& output_dir) {
-  Result<std::string> text;
-  Result<std::vector<LTPage>> pages;
-  {
-    // Everything the drivers read was converted above, and their worker threads never call
-    // into Python; a buffer the document borrowed stays acquired through `doc`.
-    py::gil_scoped_release unlocked;
-    switch (road) {
-      case Road::Text:
-        text = extract_text_with_document(doc, options);
-        break;
-      case Road::Pages:
-        pages = extract_pages_with_document(doc, options);
-        break;
-      case Road::Images:
-        pages = extract_pages_with_images_with_document(doc, options, output_dir);
-        break;
-    }
-  }
-  doc.reset();
+  const char* prefix = road == Road::Text ? "Failed to extract text: " : "Failed to extract pages: ";
+  // Everything the drivers read was converted above, and their worker threads never call into
+  // Python; a buffer the document borrowed stays acquired through `doc`.
   if (road == Road::Text) {
-    if (!text) raise_pdf_error("Failed to extract text: ", text.error());
+    Result<std::string> text =
+        run_blocking_call(prefix, [&] { return extract_text_with_document(doc, options); });
+    doc.reset();
+    if (!text) raise_pdf_error(prefix, text.error());
     return py::str(*text);
   }
-  if (!pages) raise_pdf_error("Failed to extract pages: ", pages.error());
+  Result<std::vector<LTPage>> pages = run_blocking_call(prefix, [&] {
+    return road == Road::Pages
+               ? extract_pages_with_document(doc, options)
+               : extract_pages_with_images_with_document(doc, options, output_dir);
+  });
+  doc.reset();
+  if (!pages) raise_pdf_error(prefix, pages.error());
   return pages_to_py(std::move(*pages));
 }
 

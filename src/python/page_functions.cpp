@@ -10,8 +10,10 @@
 #include "core/arena/page_arena.h"
 #include "core/converter/base/pdf_page_aggregator.h"
 #include "core/interp/resource_manager.h"
+#include "python/detail/blocking_call.h"
 #include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
+#include "python/detail/without_interpreter_lock.h"
 #include "python/extract_functions.h"
 #include "python/py_document.h"
 #include "python/py_layout_page.h"
@@ -64,7 +66,7 @@ py::object process_page(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   std::optional<Result<LTPage>> result;
   {
     // Only engine values from here: the page parts were copied out above, and `doc` is shared.
-    py::gil_scoped_release unlocked;
+    WithoutInterpreterLock unlocked;
     PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(true);
     PageArena arena;
     // Without parameters the device records the page but analyses nothing.
@@ -85,13 +87,11 @@ py::object process_pages(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   options.laparams = laparams_value(slots[1] ? py::handle(slots[1]) : py::none(), "laparams");
   // The pages are laid out from a second opening of the document's bytes, with the password
   // that opened `doc`.
-  Result<std::vector<LTPage>> pages;
-  {
-    py::gil_scoped_release unlocked;
-    pages = extract_pages_with_document(doc, options);
-  }
+  constexpr const char* kFailed = "Failed to process pages: ";
+  Result<std::vector<LTPage>> pages =
+      run_blocking_call(kFailed, [&] { return extract_pages_with_document(doc, options); });
   doc.reset();
-  if (!pages) raise_pdf_error("Failed to process pages: ", pages.error());
+  if (!pages) raise_pdf_error(kFailed, pages.error());
   return pages_to_py(std::move(*pages));
 }
 

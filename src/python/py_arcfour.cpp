@@ -8,6 +8,7 @@
 #include "python/detail/args.h"
 #include "python/detail/bound_class.h"
 #include "python/detail/codec_bytes.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -54,7 +55,7 @@ py::bytes process(py::handle self_obj, py::handle data) {
   std::vector<std::uint8_t> output;
   {
     // The input is our copy, and the borrow keeps other callers off the cipher state.
-    py::gil_scoped_release release;
+    WithoutInterpreterLock release;
     output = self.cipher.process(input);
   }
   return py::bytes(reinterpret_cast<const char*>(output.data()), output.size());

@@ -175,13 +175,16 @@ void def_path_properties(py::class_<Value>& cls) {
       "Dashing style: (pattern, phase)");
 }
 
-std::string class_doc(const char* name, const char* description) {
-  return std::string(name) + kPathSignature + "\n--\n\n" + description;
+// The class keeps a pointer to its docstring for the life of the process, so the text is never
+// freed.
+const char* class_doc(const char* name, const char* description) {
+  const auto* text = new std::string(std::string(name) + kPathSignature + "\n--\n\n" + description);
+  return text->c_str();
 }
 
 void add_rect_class(ModuleBuilder& builder) {
-  static const std::string doc = class_doc("LTRect", "Layout rectangle - a rectangle in the PDF.");
-  auto cls = make_layout_class<PyLTRect>(builder, "LTRect", doc.c_str());
+  const char* doc = class_doc("LTRect", "Layout rectangle - a rectangle in the PDF.");
+  auto cls = make_layout_class<PyLTRect>(builder, "LTRect", doc);
   def_path_constructor(cls, &make_rect);
   def_path_properties(cls);
   cls.def("__repr__",
@@ -194,8 +197,8 @@ void add_rect_class(ModuleBuilder& builder) {
 }
 
 void add_line_class(ModuleBuilder& builder) {
-  static const std::string doc = class_doc("LTLine", "Layout line - a straight line in the PDF.");
-  auto cls = make_layout_class<PyLTLine>(builder, "LTLine", doc.c_str());
+  const char* doc = class_doc("LTLine", "Layout line - a straight line in the PDF.");
+  auto cls = make_layout_class<PyLTLine>(builder, "LTLine", doc);
   def_path_constructor(cls, &make_line);
   def_path_properties(cls);
   cls.def_property_readonly(
@@ -223,8 +226,8 @@ void add_line_class(ModuleBuilder& builder) {
 }
 
 void add_curve_class(ModuleBuilder& builder) {
-  static const std::string doc = class_doc("LTCurve", "Python wrapper for LTCurve");
-  auto cls = make_layout_class<PyLTCurve>(builder, "LTCurve", doc.c_str());
+  const char* doc = class_doc("LTCurve", "Python wrapper for LTCurve");
+  auto cls = make_layout_class<PyLTCurve>(builder, "LTCurve", doc);
   def_path_constructor(cls, &make_curve);
   def_path_properties(cls);
   cls.def_property_readonly(

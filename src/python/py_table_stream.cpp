@@ -8,6 +8,7 @@
 #include "python/detail/errors.h"
 #include "python/detail/table_params.h"
 #include "python/detail/table_values.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -43,7 +44,7 @@ py::object next_item(PyTableStream& self) {
   {
     // The stream is out of the holder, so no lock is held while this waits for the workers,
     // which never call into Python.
-    py::gil_scoped_release unlocked;
+    WithoutInterpreterLock unlocked;
     entry = stream->next();
   }
   {

@@ -10,6 +10,7 @@
 #include "python/detail/args.h"
 #include "python/detail/codec_bytes.h"
 #include "python/detail/registration.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -34,7 +35,7 @@ PyObject* decoder(const char* name, const char* failure, Args args, Py_ssize_t n
     Decoded decoded;
     {
       // The copy is ours and the codecs touch no Python object.
-      py::gil_scoped_release release;
+      WithoutInterpreterLock release;
       decoded = decode(data);
     }
     return decoded_bytes(decoded, failure);
@@ -74,7 +75,7 @@ PyObject* py_lzwdecode_with_earlychange(PyObject*, Args args, Py_ssize_t nargs,
     const std::vector<std::uint8_t> data = bytes_from_py(slots[0], "lzwdecode_with_earlychange");
     Decoded decoded;
     {
-      py::gil_scoped_release release;  // as in decoder()
+      WithoutInterpreterLock release;  // as in decoder()
       decoded = lzwdecode_with_earlychange(data, early_change);
     }
     return decoded_bytes(decoded, "lzwdecode failed: ");

@@ -5,6 +5,7 @@
 #include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
 #include "python/detail/pdf_input.h"
+#include "python/detail/without_interpreter_lock.h"
 #include "python/extract_functions.h"
 
 namespace kordune::python {
@@ -18,7 +19,7 @@ PyObject* py_repair_pdf(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     Result<std::vector<std::uint8_t>> repaired;
     {
       // The bytes are this call's own copy.
-      py::gil_scoped_release unlocked;
+      WithoutInterpreterLock unlocked;
       repaired = repair_bytes(input.bytes);
     }
     if (!repaired) raise_pdf_error("repair failed: ", repaired.error());

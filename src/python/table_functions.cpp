@@ -9,10 +9,12 @@
 #include "core/arena/page_arena.h"
 #include "core/layout/table/table_finder.h"
 #include "python/detail/args.h"
+#include "python/detail/blocking_call.h"
 #include "python/detail/errors.h"
 #include "python/detail/page_objects.h"
 #include "python/detail/table_params.h"
 #include "python/detail/table_values.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -32,12 +34,10 @@ py::list extract_tables_from_document(py::object doc_arg, py::object geometries,
   const table::TableSettings settings = parse_table_settings(table_settings);
   const ExtractOptions options = options_with(laparams_of(laparams_arg));
   const std::vector<table::PageGeometry> parsed = parse_page_geometries(geometries);
-  Result<std::vector<PageTables>> pages;
-  {
-    // Everything the pages need is converted; the workers touch no Python object.
-    py::gil_scoped_release unlocked;
-    pages = extract_tables_with_document_geometries(doc, options, settings, parsed);
-  }
+  // Everything the pages need is converted; the workers touch no Python object.
+  Result<std::vector<PageTables>> pages = run_blocking_call(kFailed, [&] {
+    return extract_tables_with_document_geometries(doc, options, settings, parsed);
+  });
   if (!pages) raise_pdf_error(kFailed, pages.error());
   py::list out(pages->size());
   for (std::size_t i = 0; i < pages->size(); ++i) out[i] = page_tables_to_py((*pages)[i]);
@@ -71,7 +71,7 @@ py::list extract_tables_core(py::object doc_arg, py::object page_index_arg,
   Result<PageTables> tables;
   {
     // The page runs on this thread over converted values only.
-    py::gil_scoped_release unlocked;
+    WithoutInterpreterLock unlocked;
     tables = extract_tables_core_impl(*doc, page_index, geometry, options, settings);
   }
   if (!tables) raise_pdf_error(kFailed, tables.error());

@@ -4,6 +4,7 @@
 #include "python/detail/args.h"
 #include "python/detail/byte_buffer_view.h"
 #include "python/detail/lenient_numbers.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -16,7 +17,7 @@ py::str decode_text_of(py::handle data) {
   std::string text;
   {
     // The decoding reads only the private copy and touches no Python object.
-    py::gil_scoped_release unlocked;
+    WithoutInterpreterLock unlocked;
     text = decode_text(std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()));
   }
   return py::str(text);

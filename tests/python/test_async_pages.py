@@ -477,13 +477,15 @@ def test_issue31_dropped_stream_stops_its_workers(read):
 
 
 def test_issue31_borrowed_buffer_is_released_when_the_stream_ends():
-    data = memoryview(PDF)  # read-only and contiguous: the document reads it in place
+    # More pages than the workers may run ahead of the reader: they are still at work, holding
+    # the document, until the pages are read (with few pages they could be done already).
+    data = memoryview(text_pages_pdf(80))  # read-only and contiguous: read in place
     doc = _kordune.PDFDocument(data)
-    stream = _kordune.extract_pages_async_from_document(doc, maxpages=2)
+    stream = _kordune.extract_pages_async_from_document(doc)
     del doc
     with pytest.raises(BufferError):
         data.release()
-    assert [p.pageid for p in run(collect, stream)] == [1, 2]
+    assert [p.pageid for p in run(collect, stream)] == list(range(1, 81))
     del stream
     assert no_stream_threads()
     data.release()  # the stream's threads let the buffer go

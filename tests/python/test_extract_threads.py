@@ -126,10 +126,10 @@ def test_stream_threads_are_joined_before_the_interpreter_exits():
         import _kordune
         from extract_fixtures import numbered_pages, text_pdf
         held = _kordune._testing.start_page_stream(text_pdf(numbered_pages(300)), 1)
-        print("live before exit:", _kordune._testing.live_stream_threads(), flush=True)
+        print("live before exit:", _kordune._testing.live_stream_threads() > 0, flush=True)
     """)
     env = {**os.environ, "PYTHONPATH": os.pathsep.join([HERE, *sys.path])}
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                          env=env, timeout=120)
     assert out.returncode == 0, out.stderr
-    assert out.stdout.splitlines() == ["live before exit: 1", "live at exit: 0"]
+    assert out.stdout.splitlines() == ["live before exit: True", "live at exit: 0"]

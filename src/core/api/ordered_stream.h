@@ -124,9 +124,10 @@ class OrderedStream {
 template <class R>
 using PositionJob = std::function<Result<R>(PageArena&, std::size_t)>;
 
-// Starts min(threads, order.size()) workers over the positions of `order` and one registered
-// producer thread that owns them; returns the consumer's stream at once. Fails with a
-// DecodeError when the workers or the producer cannot be started (nothing keeps running then).
+// Starts min(threads, order.size()) workers over the positions of `order` and returns the
+// consumer's stream at once. The workers are registered stream threads (StreamRegistry), taken
+// from the process's worker budget; the last one to end releases what they share. Fails with a
+// DecodeError when not even one worker can be started (nothing keeps running then).
 template <class R>
 Result<OrderedStream<R>> start_ordered_stream(std::vector<std::size_t> order, std::size_t threads,
                                               PositionJob<R> job) {
@@ -137,22 +138,16 @@ Result<OrderedStream<R>> start_ordered_stream(std::vector<std::size_t> order, st
   }
   pipeline->add_senders(workers);
   auto shared_job = std::make_shared<const PositionJob<R>>(std::move(job));
-  Result<WorkerPool> pool = WorkerPool::start(
-      workers, [pipeline, shared_job] { run_pipeline_worker(*pipeline, *shared_job); },
-      [pipeline] { pipeline->cancel(); });
-  if (!pool) return fail(std::move(pool).error());
-  auto owned_pool = std::make_shared<WorkerPool>(std::move(*pool));
   std::weak_ptr<ResultPipeline<R>> weak = pipeline;
-  Result<void> producer = StreamRegistry::instance().spawn(
-      [weak] {
-        if (auto p = weak.lock()) p->cancel();
-      },
-      [owned_pool] { owned_pool->join(); });
-  if (!producer) {
-    pipeline->cancel();
-    owned_pool->join();
-    return fail(std::move(producer).error());
-  }
+  const std::function<void()> cancel = [weak] {
+    if (auto p = weak.lock()) p->cancel();
+  };
+  const ThreadSpawner spawn = [&cancel](std::function<void()> run) {
+    return StreamRegistry::instance().try_spawn(cancel, std::move(run));
+  };
+  KD_TRY_VOID(start_pool_threads(
+      workers, [pipeline, shared_job] { run_pipeline_worker(*pipeline, *shared_job); }, cancel,
+      WorkerBudget::process(), spawn));
   return OrderedStream<R>(std::move(pipeline), std::move(order));
 }
 

@@ -5,9 +5,10 @@
 //   results waiting for the consumer (in the queue and in its reorder buffer) never exceed the
 //   window, however slow an early page is.
 // - Results travel through a bounded queue (capacity 50); a full queue blocks the sender.
-// - The queue closes for the consumer when every sender has gone; sends fail once the consumer
-//   has gone or the run is cancelled.
-// - Cancelling wakes every waiting worker; it is a hint that workers check between pages.
+// - The queue closes for the consumer when every sender has gone or the run is cancelled; sends
+//   fail once the consumer has gone or the run is cancelled.
+// - Cancelling wakes every waiting worker and the consumer; it is a hint that workers check
+//   between pages.
 #pragma once
 
 #include <atomic>
@@ -90,10 +91,10 @@ class ResultPipeline {
   // ---- Consumer.
 
   // The next queued item, waiting while the queue is empty; nothing once it is empty and every
-  // sender has gone.
+  // sender has gone, or the run was cancelled (the senders still at work send nothing more).
   std::optional<Item> receive() {
     std::unique_lock lock(mutex_);
-    not_empty_.wait(lock, [&] { return count_ > 0 || senders_ == 0; });
+    not_empty_.wait(lock, [&] { return count_ > 0 || senders_ == 0 || cancelled(); });
     if (count_ == 0) return std::nullopt;
     std::optional<Item> item = std::move(ring_[head_]);
     ring_[head_].reset();
@@ -129,6 +130,7 @@ class ResultPipeline {
     std::lock_guard lock(mutex_);
     window_moved_.notify_all();
     not_full_.notify_all();
+    not_empty_.notify_all();
   }
   bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 

@@ -1,52 +1,79 @@
 #include "core/api/stream_registry.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <exception>
+#include <new>
 #include <utility>
+
+#include "core/api/worker_threads.h"
 
 namespace kordune {
 
+namespace {
+
+// Written once, by the first call of StreamRegistry::instance().
+StreamRegistry* g_registry = nullptr;
+
+}  // namespace
+
 StreamRegistry& StreamRegistry::instance() {
-  // Deliberately leaked: threads may still unregister while static objects are destroyed.
-  static StreamRegistry* const registry = new StreamRegistry();
+  // Deliberately leaked: tasks may still unregister while static objects are destroyed.
+  static StreamRegistry* const registry = [] {
+    g_registry = new StreamRegistry();
+    // A forked child has none of the parent's tasks: there is nothing to wait for at its exit.
+    pthread_atfork([] { g_registry->mutex_.lock(); }, [] { g_registry->mutex_.unlock(); },
+                   [] {
+                     new (&g_registry->mutex_) std::mutex();
+                     new (&g_registry->finished_) std::condition_variable();
+                     new (&g_registry->entries_) std::vector<Entry>();  // the old ones leak
+                   });
+    return g_registry;
+  }();
   return *registry;
 }
 
+std::optional<std::string> StreamRegistry::try_spawn(std::function<void()> cancel,
+                                                     std::function<void()> body) {
+  std::uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+    entries_.push_back(Entry{id, std::move(cancel)});
+  }
+  std::optional<std::string> failure =
+      WorkerThreads::process().run([this, id, body = std::move(body)]() mutable {
+        {
+          // Whatever the body holds is released before the task counts as finished.
+          std::function<void()> run = std::move(body);
+          run();
+        }
+        mark_finished(id);
+      });
+  if (failure) mark_finished(id);
+  return failure;
+}
+
 Result<void> StreamRegistry::spawn(std::function<void()> cancel, std::function<void()> body) {
-  std::lock_guard lock(mutex_);
-  const std::uint64_t id = next_id_++;
-  try {
-    entries_.push_back(Entry{id, std::move(cancel), std::thread()});
-    // The thread cannot unregister before it is stored: mark_finished waits for this lock.
-    entries_.back().thread = std::thread([this, id, body = std::move(body)]() mutable {
-      {
-        // Whatever the body holds is released before the thread counts as finished.
-        std::function<void()> run = std::move(body);
-        run();
-      }
-      mark_finished(id);
-    });
-  } catch (const std::exception&) {
-    if (!entries_.empty() && entries_.back().id == id) entries_.pop_back();
+  if (try_spawn(std::move(cancel), std::move(body))) {
     return fail(PdfError::decode_error("failed to spawn thread"));
   }
   return {};
 }
 
 std::size_t StreamRegistry::cancel_and_join_all() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(mutex_);
-    for (Entry& entry : entries_) {
-      if (entry.cancel) entry.cancel();
-      threads.push_back(std::move(entry.thread));
-    }
-    entries_.clear();
+  std::unique_lock lock(mutex_);
+  std::vector<std::uint64_t> waited;
+  for (Entry& entry : entries_) {
+    if (entry.cancel) entry.cancel();
+    waited.push_back(entry.id);
   }
-  for (std::thread& t : threads) {
-    if (t.joinable()) t.join();
-  }
-  return threads.size();
+  finished_.wait(lock, [&] {
+    return std::none_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+      return std::find(waited.begin(), waited.end(), entry.id) != waited.end();
+    });
+  });
+  return waited.size();
 }
 
 std::size_t StreamRegistry::live_count() const {
@@ -56,14 +83,8 @@ std::size_t StreamRegistry::live_count() const {
 
 void StreamRegistry::mark_finished(std::uint64_t id) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [id](const Entry& e) { return e.id == id; });
-  // Absent when cancel_and_join_all took the thread to join it.
-  if (it == entries_.end()) return;
-  // The body has returned and nothing it used is held any more: the thread only has to end,
-  // so nobody needs to wait for it.
-  it->thread.detach();
-  entries_.erase(it);
+  std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
+  finished_.notify_all();
 }
 
 std::size_t cancel_and_join_all_streams() {

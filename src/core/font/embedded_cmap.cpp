@@ -1,6 +1,7 @@
 #include "core/font/embedded_cmap.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/font/cmap_db.h"
 #include "core/font/cmap_parser.h"
@@ -11,8 +12,9 @@ namespace {
 
 using Kind = CMapOperand::Kind;
 
-const std::string kTwoByteFirst("\x00\x00", 2);
-const std::string kTwoByteLast("\xFF\xFF", 2);
+// Views, not strings: nothing here is destroyed while a worker may still read it at exit.
+constexpr std::string_view kTwoByteFirst("\x00\x00", 2);
+constexpr std::string_view kTwoByteLast("\xFF\xFF", 2);
 
 bool names_identity_like(std::string_view name) {
   return CMapDB::is_identity_cmap(name) || CMapDB::is_identity_cmap_byte(name) ||
@@ -26,14 +28,16 @@ DynCMap named_cmap(std::string_view name, bool vertical) {
   cmap.set_vertical(vertical);
   cmap.set_attr("CMapName", std::string(name));
   // No CMap data is built in: the two-byte CJK CMaps read every two-byte code as its own CID.
-  if (CMapDB::is_cjk_2byte_cmap(name)) cmap.add_cid_range(kTwoByteFirst, kTwoByteLast, 0);
+  if (CMapDB::is_cjk_2byte_cmap(name)) {
+    cmap.add_cid_range(std::string(kTwoByteFirst), std::string(kTwoByteLast), 0);
+  }
   return cmap;
 }
 
 // The mappings of a used CMap, added after the using CMap's own.
 void append_used_cmap(CMap& cmap, std::string_view name) {
   if (CMapDB::is_identity_cmap(name) || CMapDB::is_cjk_2byte_cmap(name)) {
-    cmap.add_cid_range(kTwoByteFirst, kTwoByteLast, 0);
+    cmap.add_cid_range(std::string(kTwoByteFirst), std::string(kTwoByteLast), 0);
   } else if (CMapDB::is_identity_cmap_byte(name)) {
     cmap.add_cid_range(std::string(1, '\x00'), std::string(1, '\xFF'), 0);
   }

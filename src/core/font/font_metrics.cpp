@@ -24,7 +24,8 @@ FontMetricsMap build_font_metrics() {
 }  // namespace
 
 const FontMetricsMap& FontMetricsTable::get() const {
-  static const FontMetricsMap table = build_font_metrics();
+  // Never destroyed: a worker thread may still read it while the process exits.
+  static const FontMetricsMap& table = *new FontMetricsMap(build_font_metrics());
   return table;
 }
 

@@ -60,8 +60,9 @@ SharedFontCMap make_cmap_product(const Dict& spec) {
 }
 
 SharedUnicodeMap shared_jis_unicode_map() {
-  static const SharedUnicodeMap map =
-      std::make_shared<const DynUnicodeMap>(create_jis_unicode_map());
+  // Never destroyed: a worker thread may still take a share of it while the process exits.
+  static const SharedUnicodeMap& map =
+      *new SharedUnicodeMap(std::make_shared<const DynUnicodeMap>(create_jis_unicode_map()));
   return map;
 }
 

@@ -99,7 +99,8 @@ Result<void> decode_component(std::string_view component, std::string& out) {
 }  // namespace
 
 const GlyphToCharMap& GlyphToCharTable::get() const {
-  static const GlyphToCharMap table = build_glyph_table();
+  // Never destroyed: a worker thread may still read it while the process exits.
+  static const GlyphToCharMap& table = *new GlyphToCharMap(build_glyph_table());
   return table;
 }
 

@@ -5,8 +5,9 @@
 namespace kordune {
 
 const ColorSpaceTable& PREDEFINED_COLORSPACE() {
-  // A function-local static is initialised exactly once, even under concurrent first calls.
-  static const ColorSpaceTable table = [] {
+  // A function-local static is initialised exactly once, even under concurrent first calls. It
+  // is never destroyed: a worker thread may still read it while the process exits.
+  static const ColorSpaceTable& table = *new ColorSpaceTable([] {
     static constexpr std::pair<std::string_view, std::size_t> kEntries[] = {
         {"DeviceGray", 1}, {"CalRGB", 3},     {"CalGray", 1},
         {"Lab", 3},        {"DeviceRGB", 3},  {"DeviceCMYK", 4},
@@ -18,7 +19,7 @@ const ColorSpaceTable& PREDEFINED_COLORSPACE() {
       built.set(std::string(name), PDFColorSpace{std::string(name), ncomponents});
     }
     return built;
-  }();
+  }());
   return table;
 }
 

@@ -32,7 +32,9 @@ class SharedValue {
 
  private:
   static const T& empty() {
-    static const T value{};
+    // Never destroyed, like every table built on first use: a worker thread may still read it
+    // while the process exits.
+    static const T& value = *new T();
     return value;
   }
 

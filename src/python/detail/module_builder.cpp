@@ -16,8 +16,9 @@ void ModuleBuilder::note(const std::string& name) {
 
 void ModuleBuilder::def_fastcall(const char* name, FastCallFunction f,
                                  const char* doc) {
-  // Method definitions must outlive the module, which lives for the whole process.
-  static std::deque<PyMethodDef> definitions;
+  // Method definitions must outlive the module, which lives for the whole process: they are
+  // never destroyed.
+  static std::deque<PyMethodDef>& definitions = *new std::deque<PyMethodDef>();
   definitions.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(f)),
                                     METH_FASTCALL | METH_KEYWORDS, doc});
   py::object module_name = module_.attr("__name__");

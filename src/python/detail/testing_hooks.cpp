@@ -7,6 +7,7 @@
 #include "python/detail/args.h"
 #include "python/detail/byte_buffer_view.h"
 #include "python/detail/pdf_input.h"
+#include "python/detail/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -73,7 +74,7 @@ void add_input_hooks(py::module_& hooks) {
       .def("release_on_thread", [](InputProbe& self) {
         SharedBytes bytes = std::move(self.bytes);
         self.bytes = SharedBytes();
-        py::gil_scoped_release unlocked;
+        WithoutInterpreterLock unlocked;
         std::thread worker([held = std::move(bytes)]() mutable { held = SharedBytes(); });
         worker.join();
       });

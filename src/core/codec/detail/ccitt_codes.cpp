@@ -179,23 +179,24 @@ void CodeTree::add_children(std::uint32_t parent) {
   nodes_[parent].child[1] = first + 1;
 }
 
+// The trees are never destroyed: a worker thread may still decode while the process exits.
 const CodeTree& mode_tree() {
-  static const CodeTree tree = build_mode_tree();
+  static const CodeTree& tree = *new CodeTree(build_mode_tree());
   return tree;
 }
 
 const CodeTree& white_tree() {
-  static const CodeTree tree = run_tree(kWhiteCodes, std::size(kWhiteCodes));
+  static const CodeTree& tree = *new CodeTree(run_tree(kWhiteCodes, std::size(kWhiteCodes)));
   return tree;
 }
 
 const CodeTree& black_tree() {
-  static const CodeTree tree = run_tree(kBlackCodes, std::size(kBlackCodes));
+  static const CodeTree& tree = *new CodeTree(run_tree(kBlackCodes, std::size(kBlackCodes)));
   return tree;
 }
 
 const CodeTree& uncompressed_tree() {
-  static const CodeTree tree = build_uncompressed_tree();
+  static const CodeTree& tree = *new CodeTree(build_uncompressed_tree());
   return tree;
 }
 

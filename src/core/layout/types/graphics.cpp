@@ -24,7 +24,8 @@ DashArray::DashArray(std::vector<double> values)
                              : std::make_shared<const std::vector<double>>(std::move(values))) {}
 
 const std::vector<double>& DashArray::values() const {
-  static const std::vector<double> kNoValues;
+  // Never destroyed: a worker thread may still read it while the process exits.
+  static const std::vector<double>& kNoValues = *new std::vector<double>();
   return values_ ? *values_ : kNoValues;
 }
 

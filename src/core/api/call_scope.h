@@ -1,0 +1,75 @@
+// CallScope: one blocking whole-document call in progress (the text, page-list, image and table
+// calls), registered for as long as the scope lives on the thread that runs the call, so that
+// the process can tell every such call to stop before it exits (stop_running_calls).
+//
+// Telling a call to stop sets its cancel flag and runs the stop actions attached to it: every
+// worker pool started on the call's thread attaches its own (its workers then take no further
+// page), and the image driver reads the flag between pages. A worker that outlives the exit
+// stays safe, since the tables it reads are never destroyed; stopping the calls is what lets it
+// end first.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kordune {
+
+struct CallState;
+
+class CallScope {
+ public:
+  // Registers a call on this thread until the scope ends; nothing once stop_running_calls has
+  // run (a call started then would run while the process tears down).
+  static std::unique_ptr<CallScope> enter();
+
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  ~CallScope();
+
+  // Whether the call has been told to stop.
+  bool cancelled() const;
+
+ private:
+  CallScope(std::shared_ptr<CallState> state, CallScope* outer);
+
+  std::shared_ptr<CallState> state_;
+  CallScope* outer_;  // the scope this one replaced on its thread, if any
+
+  friend class CallStopHook;
+};
+
+// A stop action attached to a call. Detached when reset, destroyed or assigned over; detaching
+// waits for a run of the action in progress, so that what the action refers to may go right
+// after.
+class CallStopHook {
+ public:
+  CallStopHook() = default;
+  CallStopHook(CallStopHook&& other) noexcept;
+  CallStopHook& operator=(CallStopHook&& other) noexcept;
+  ~CallStopHook() { reset(); }
+
+  // Attaches `stop` to the call running on this thread: it runs once, when the call is told to
+  // stop, or at once when it already was. Nothing is attached when no call runs here.
+  static CallStopHook attach_to_current_call(std::function<void()> stop);
+
+  void reset() noexcept;
+
+ private:
+  std::shared_ptr<CallState> call_;
+  std::uint64_t id_ = 0;
+};
+
+// Whether the call running on this thread has been told to stop (false when none runs here).
+bool current_call_cancelled();
+
+// Refuses every new call, tells every running call to stop, and waits until all of them have
+// ended or `limit` has passed. Returns how many are still running.
+std::size_t stop_running_calls(std::chrono::milliseconds limit);
+
+// Calls running now (for the tests).
+std::size_t running_call_count();
+
+}  // namespace kordune

@@ -1,0 +1,63 @@
+#include "core/api/worker_budget.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "core/api/thread_count.h"
+
+namespace kordune {
+
+WorkerBudget::WorkerBudget(std::function<std::size_t()> limit) : limit_(std::move(limit)) {}
+
+namespace {
+
+// Written once, by the first call of WorkerBudget::process().
+WorkerBudget* g_process_budget = nullptr;
+
+}  // namespace
+
+WorkerBudget& WorkerBudget::process() {
+  static WorkerBudget& budget = *[] {
+    g_process_budget = new WorkerBudget([] { return 2 * default_thread_count(); });
+    // A forked child has none of the parent's workers: its budget starts unused.
+    pthread_atfork([] { g_process_budget->mutex_.lock(); },
+                   [] { g_process_budget->mutex_.unlock(); },
+                   [] {
+                     new (&g_process_budget->mutex_) std::mutex();
+                     g_process_budget->in_use_ = 0;
+                   });
+    return g_process_budget;
+  }();
+  return budget;
+}
+
+std::size_t WorkerBudget::take(std::size_t wanted) {
+  if (wanted == 0) return 0;
+  const std::size_t limit = limit_();
+  std::lock_guard lock(mutex_);
+  const std::size_t left = limit > in_use_ ? limit - in_use_ : 0;
+  const std::size_t granted = std::clamp<std::size_t>(left, 1, wanted);
+  in_use_ += granted;
+  peak_ = std::max(peak_, in_use_);
+  return granted;
+}
+
+void WorkerBudget::give_back(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  in_use_ -= std::min(count, in_use_);
+}
+
+std::size_t WorkerBudget::in_use() const {
+  std::lock_guard lock(mutex_);
+  return in_use_;
+}
+
+std::size_t WorkerBudget::peak() const {
+  std::lock_guard lock(mutex_);
+  return peak_;
+}
+
+}  // namespace kordune

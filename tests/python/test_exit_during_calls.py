@@ -1,0 +1,192 @@
+"""Issue 37: the interpreter exits while a daemon thread is inside an engine call, and many calls
+run at once. Every exit ends normally: the exit hook stops the whole-document calls (a stopped
+call that comes back raises "... the interpreter is shutting down"), nothing a worker still
+reads is destroyed, and a thread that asks for the interpreter lock too late stays out. The
+worker threads of all calls share one budget."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ENV = {**os.environ, "PYTHONPATH": os.pathsep.join([HERE, os.path.join(HERE, "stubs")] + sys.path)}
+RUNS = 20
+
+# A daemon thread runs one call over and over; the main thread exits while it does.
+EXIT_SCRIPT = """
+import os, sys, threading, time
+import _kordune as K
+from extract_fixtures import image_object, image_pages_pdf, numbered_pages, text_pdf
+from table_fixtures import grid_content, letter_geometry, table_pdf
+
+name, out = sys.argv[1], sys.argv[2]
+data = text_pdf(numbered_pages(30))
+if name == "extract_text":
+    call = lambda: K.extract_text(data)
+elif name == "extract_text_from_path":
+    path = os.path.join(out, "doc.pdf")
+    with open(path, "wb") as f:
+        f.write(data)
+    call = lambda: K.extract_text_from_path(path)
+elif name == "extract_pages":
+    call = lambda: K.extract_pages(data)
+elif name == "extract_pages_with_images":
+    image = image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\\xff\\xd8")
+    images = image_pages_pdf([image] * 20)
+    call = lambda: K.extract_pages_with_images(images, out)
+elif name == "extract_tables_from_document":
+    tables = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(30)]))
+    call = lambda: K.extract_tables_from_document(tables, [letter_geometry()] * 30)
+else:
+    doc = K.PDFDocument(data)
+    pages, layout = doc.get_pages(), K.LAParams()
+    call = lambda: [K.process_page(doc, page, layout) for page in pages]
+started = threading.Event()
+
+def loop():
+    while True:
+        started.set()
+        call()
+
+threading.Thread(target=loop, daemon=True).start()
+started.wait()
+time.sleep(0.05)
+"""
+
+CALL_NAMES = ["extract_text", "extract_text_from_path", "extract_pages",
+              "extract_pages_with_images", "extract_tables_from_document", "process_page"]
+
+
+@pytest.mark.parametrize("name", CALL_NAMES)
+def test_issue37_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
+    # The runs go at once: each child is short, and most of its time is start-up and exit.
+    children = []
+    for run in range(RUNS):
+        out = tmp_path / str(run)
+        out.mkdir()
+        children.append(subprocess.Popen([sys.executable, "-c", EXIT_SCRIPT, name, str(out)],
+                                         env=ENV, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE))
+    failures = []
+    for child in children:
+        _, err = child.communicate(timeout=300)
+        if child.returncode != 0:
+            failures.append((child.returncode, err.decode(errors="replace")[-500:]))
+    assert failures == []
+
+
+def run_child(code):
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=ENV,
+                            capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr[-3000:]
+    return result.stdout.splitlines()
+
+
+def test_issue37_a_stopped_call_raises_once_its_thread_comes_back():
+    # Registered before the module, this handler runs after the module's exit hook; while it
+    # sleeps, the stopped call's thread gets the lock back and sees its error. The next call
+    # is refused at once.
+    lines = run_child("""
+        import atexit, os, threading, time
+        atexit.register(time.sleep, 1.0)
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(60))
+        started = threading.Event()
+
+        def loop():
+            errors = []
+            while len(errors) < 2:
+                try:
+                    started.set()
+                    K.extract_text(DATA)
+                except ValueError as error:
+                    errors.append(str(error))
+            os.write(1, ("\\n".join(errors) + "\\n").encode())
+
+        threading.Thread(target=loop, daemon=True).start()
+        started.wait()
+        time.sleep(0.05)
+    """)
+    assert lines == ["Failed to extract text: the interpreter is shutting down"] * 2
+
+
+def test_issue37_no_whole_document_call_starts_after_the_exit_hook():
+    lines = run_child("""
+        import atexit
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+        from table_fixtures import letter_geometry
+
+        DATA = text_pdf(numbered_pages(2))
+        DOC = K.PDFDocument(DATA)
+        assert K.extract_text(DATA)
+        atexit._run_exitfuncs()  # the module's exit hook, as at exit
+        for call in (lambda: K.extract_text(DATA), lambda: K.extract_pages(DATA),
+                     lambda: K.process_pages(DOC),
+                     lambda: K.extract_tables_from_document(DOC, [letter_geometry()] * 2)):
+            try:
+                call()
+                print("ran")
+            except ValueError as error:
+                print(error)
+        # A single page is no whole-document call: it still runs.
+        print(type(K.process_page(DOC, DOC.get_pages()[0])).__name__)
+    """)
+    assert lines == ["Failed to extract text: the interpreter is shutting down",
+                     "Failed to extract pages: the interpreter is shutting down",
+                     "Failed to process pages: the interpreter is shutting down",
+                     "Failed to extract tables: the interpreter is shutting down",
+                     "LTPage"]
+
+
+def test_issue37_concurrent_calls_share_one_budget_of_worker_threads():
+    # Eight calls at once used to start a pool of one worker per CPU each; together they stay
+    # within the budget but for the one worker each call always gets.
+    lines = run_child("""
+        import threading
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(80))
+        expected = K.extract_text(DATA)
+        results = []
+        barrier = threading.Barrier(8)
+
+        def work():
+            barrier.wait()
+            results.append(K.extract_text(DATA))
+
+        threads = [threading.Thread(target=work) for _ in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        T = K._testing
+        print(results == [expected] * 8)
+        print(T.worker_threads_peak() <= T.worker_thread_budget() + 7)
+        print(T.worker_threads_in_use())
+    """)
+    assert lines == ["True", "True", "0"]
+
+
+def test_issue37_a_forked_child_has_workers_of_its_own():
+    # The parent's idle worker threads and its live stream's tasks did not come along: the
+    # child's calls start their own threads, and its exit waits for nothing of the parent's.
+    lines = run_child("""
+        import os, sys
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(40))
+        expected = K.extract_text(DATA)
+        held = K._testing.start_page_stream(text_pdf(numbered_pages(300)), 1)
+        pid = os.fork()
+        if pid == 0:
+            sys.exit(0 if K.extract_text(DATA) == expected else 1)
+        print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+    """)
+    assert lines == ["0"]
