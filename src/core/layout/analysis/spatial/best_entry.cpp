@@ -41,6 +41,33 @@ FrontierEntry FrontierEntry::new_group_other(std::int64_t lb_dist, std::uint32_t
   return entry;
 }
 
+FrontierEntry FrontierEntry::new_group_older(std::int64_t lb_dist, std::uint32_t group_id,
+                                             std::uint32_t group_idx, std::uint32_t node) {
+  FrontierEntry entry;
+  entry.mode = PairMode::kGroupOlder;
+  entry.group_idx = group_idx;
+  entry.lb_dist = lb_dist;
+  entry.lb_id1 = group_id;
+  entry.lb_id2 = 0;
+  entry.node_a = node;
+  entry.node_b = node;
+  return entry;
+}
+
+FrontierEntry FrontierEntry::new_other_check(std::int64_t dist, std::uint32_t old_id,
+                                             std::uint32_t old_idx, std::uint32_t young_id,
+                                             std::uint32_t young_idx) {
+  FrontierEntry entry;
+  entry.mode = PairMode::kOtherCheck;
+  entry.group_idx = old_idx;
+  entry.lb_dist = dist;
+  entry.lb_id1 = old_id;
+  entry.lb_id2 = young_id;
+  entry.node_a = young_idx;
+  entry.node_b = young_idx;
+  return entry;
+}
+
 namespace {
 
 std::uint64_t pack_tie(std::uint32_t id1, std::uint32_t id2, EntryKind kind) {
@@ -63,14 +90,15 @@ BestEntry::BestEntry(const FrontierEntry& frontier)
       first_(frontier.node_a),
       second_(frontier.node_b),
       group_idx_(frontier.group_idx),
-      mode_(frontier.mode) {}
+      mode_(frontier.mode),
+      skip_isany_(frontier.set_aside) {}
 
 GroupHeapEntry BestEntry::pair() const {
   return GroupHeapEntry{dist_, id1(), id2(), first_, second_, skip_isany_};
 }
 
 FrontierEntry BestEntry::frontier() const {
-  return FrontierEntry{mode_, group_idx_, dist_, id1(), id2(), first_, second_};
+  return FrontierEntry{mode_, group_idx_, dist_, id1(), id2(), first_, second_, skip_isany_};
 }
 
 std::int64_t dist_key_from_geom(const Rect& a, double area_a, const Rect& b, double area_b) {

@@ -48,6 +48,9 @@ class BestQueue {
   void push(const BestEntry& entry);
   // The entry that comes first; the queue must not be empty.
   BestEntry pop();
+  // The entry that would come out next, or null when the queue is empty. Valid until the next
+  // push or pop.
+  const BestEntry* peek() const;
 
  private:
   // A 4-ary min-heap over entries that differ at most in distance, ids and kind.
@@ -70,6 +73,9 @@ class BestQueue {
   static constexpr std::size_t kFirstSweep = 4096;
 
   Heap& heap_for(const BestEntry& entry);
+  // The heap whose head comes out next, or null when every heap is empty.
+  template <class Queue>
+  static auto* first_heap(Queue& queue);
   void sweep();
 
   // Frontier entries come in two heaps: those that come before the head of `frontiers_` when
