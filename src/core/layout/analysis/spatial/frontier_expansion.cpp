@@ -70,6 +70,24 @@ bool frontier_is_spent(const FrontierEntry& entry, std::span<const std::uint8_t>
   return initial_live[entry.node_a] == 0 || initial_live[entry.node_b] == 0;
 }
 
+// The queue reached the place of the pair (old, young). A blocked pair stays blocked while both
+// live, so the pair, if the old group's search pushed it, would only be set aside here: the
+// question waits until the pairs set aside get there.
+void check_other_pair(const FrontierEntry& entry, FrontierBestParams& p) {
+  if (p.ledger == nullptr) return;
+  const std::uint32_t old = entry.group_idx;
+  const std::uint32_t young = entry.node_a;
+  if (!entry.set_aside &&
+      p.dynamic_tree.any_live_overlap(bbox_union(p.bboxes[old], p.bboxes[young]), old, young,
+                                      p.elements)) {
+    FrontierEntry aside = entry;
+    aside.set_aside = true;
+    p.best_heap.push(BestEntry(aside));
+    return;
+  }
+  p.ledger->resolve(old, young, p);
+}
+
 }  // namespace
 
 bool entry_is_spent(const BestEntry& entry, std::span<const std::uint8_t> done,
@@ -98,7 +116,7 @@ void expand_frontier_best(const FrontierEntry& entry, FrontierBestParams& p) {
     return;
   }
   if (entry.mode == PairMode::kOtherCheck) {
-    if (p.ledger != nullptr) p.ledger->resolve(entry.group_idx, entry.node_a, p);
+    check_other_pair(entry, p);
     return;
   }
   const std::vector<SpatialNode>& nodes = p.initial_nodes;

@@ -30,7 +30,9 @@ class GroupOtherLedger {
  public:
   // `input_count` boxes exist from the start; every other element is a group.
   explicit GroupOtherLedger(std::uint32_t input_count)
-      : input_count_(input_count), created_at_(input_count, 0) {}
+      : input_count_(input_count), created_at_(input_count, 0) {
+    waiting_.reserve(4 * std::size_t{input_count});
+  }
 
   // Every entry taken out of the queue but GroupOlder ones (which the plain search has not).
   void record_pop(const BestEntry& entry) { pops_.append(entry); }
@@ -46,6 +48,11 @@ class GroupOtherLedger {
   void resolve(std::uint32_t old, std::uint32_t young, FrontierBestParams& params);
   // An entry of a search that was handed to the queue came out.
   void expand(const FrontierEntry& entry, FrontierBestParams& params);
+
+  // Whether two live elements overlap the group's own box, so that every union of the group
+  // with another element holds one of them or what they merge into: then every pair of the
+  // group is blocked, and stays so while the group lives. Asked again only after a merge.
+  bool group_blocked(std::uint32_t group, const FrontierBestParams& params);
 
  private:
   struct Waiting {
@@ -74,6 +81,9 @@ class GroupOtherLedger {
   std::vector<std::uint32_t> created_at_;  // per element: the stamp from which it exists
   std::unordered_map<std::uint64_t, Waiting> waiting_;  // by (group, node_b)
   std::vector<std::uint32_t> path_;                     // scratch: a leaf's path to the root
+  // Per group (less the input count): 1 once found blocked, else the element count + 2 when
+  // last found not blocked.
+  std::vector<std::uint32_t> blocked_seen_;
   PopRecord pops_;
 };
 

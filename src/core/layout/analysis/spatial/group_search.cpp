@@ -85,12 +85,9 @@ void expand_group_older(const FrontierEntry& entry, FrontierBestParams& p) {
   if (p.done[g]) return;
   const DynamicSpatialTree& tree = p.dynamic_tree;
   const std::vector<SpatialNode>& nodes = tree.nodes();
-  if (!entry.set_aside && entry.node_b == tree.root() &&
-      tree.count_live_overlaps(p.bboxes[g], g, g, 2, p.elements) >= 2) {
-    // Two live elements overlap the group's own box, so every union of the group with an older
-    // element holds one of them, or what they merge into: each of these pairs would be set
-    // aside when it came out. The search goes on among the pairs set aside, in their order.
-    // Asked once, when the search starts.
+  if (!entry.set_aside && p.ledger != nullptr && p.ledger->group_blocked(g, p)) {
+    // Each pair of this search would be set aside when it came out: the search goes on among
+    // the pairs set aside, in their order.
     FrontierEntry aside = entry;
     aside.set_aside = true;
     p.best_heap.push(BestEntry(aside));

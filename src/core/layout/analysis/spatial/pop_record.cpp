@@ -6,6 +6,7 @@ namespace kordune::spatial {
 
 void PopRecord::append(const BestEntry& entry) {
   const OrderKey key = entry.order_key();
+  largest_ = std::max(largest_, key);
   levels_[0].push_back(key);
   std::size_t position = levels_[0].size() - 1;
   for (std::size_t level = 0; level + 1 < levels_.size(); ++level) {
@@ -29,6 +30,7 @@ void PopRecord::append(const BestEntry& entry) {
 }
 
 std::uint32_t PopRecord::first_after(std::uint32_t from, const OrderKey& key) const {
+  if (!(key < largest_)) return kNone;  // the common answer for entries still waiting
   std::size_t i = from;
   std::size_t level = 0;
   // Climb: read the rest of the run at this level, then go on one level up from the next run.

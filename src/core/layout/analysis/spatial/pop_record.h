@@ -34,6 +34,7 @@ class PopRecord {
 
   // levels_[0] holds the keys; levels_[k + 1][i] the largest of levels_[k][64 i .. 64 i + 63].
   std::vector<std::vector<OrderKey>> levels_;
+  OrderKey largest_ = OrderKey::smallest();
 };
 
 }  // namespace kordune::spatial
