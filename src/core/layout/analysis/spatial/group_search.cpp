@@ -1,5 +1,6 @@
 #include "core/layout/analysis/spatial/group_search.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/layout/analysis/spatial/group_bounds.h"
@@ -45,6 +46,18 @@ void expand_group_other_plain(const FrontierEntry& entry, FrontierBestParams& p)
   }
 }
 
+// Whether every pair of the group with an element under `node` is blocked, now and while both
+// live: two live elements other than the group overlap the box that every such union holds
+// (the group's box stretched to the node's innermost edges), so one of them, or what it merges
+// into, lies in each union.
+bool pairs_blocked(std::uint32_t group, std::uint32_t node, const FrontierBestParams& p) {
+  const Rect& g = p.bboxes[group];
+  const NodeExtent& extent = p.dynamic_tree.extent(node);
+  const Rect core{std::min(g.x0, extent.max_x0), std::min(g.y0, extent.max_y0),
+                  std::max(g.x1, extent.min_x1), std::max(g.y1, extent.min_y1)};
+  return p.dynamic_tree.count_live_overlaps(core, group, group, 2, p.elements) >= 2;
+}
+
 }  // namespace
 
 std::size_t split_group_other(const DynamicSpatialTree& tree, std::uint32_t group,
@@ -85,7 +98,7 @@ void expand_group_older(const FrontierEntry& entry, FrontierBestParams& p) {
   if (p.done[g]) return;
   const DynamicSpatialTree& tree = p.dynamic_tree;
   const std::vector<SpatialNode>& nodes = tree.nodes();
-  if (!entry.set_aside && p.ledger != nullptr && p.ledger->group_blocked(g, p)) {
+  if (!entry.set_aside && p.ledger != nullptr && pairs_blocked(g, entry.node_b, p)) {
     // Each pair of this search would be set aside when it came out: the search goes on among
     // the pairs set aside, in their order.
     FrontierEntry aside = entry;
@@ -103,9 +116,10 @@ void expand_group_older(const FrontierEntry& entry, FrontierBestParams& p) {
     if (tree.live_min(node) >= g) continue;  // no live element made before the group
     const SpatialNode& here = nodes[node];
     if (here.is_leaf()) {
+      const bool set_aside = entry.set_aside || pairs_blocked(g, node, p);
       for (std::uint32_t e : here.element_indices) {
         if (e >= g || p.done[e]) continue;
-        push_element_pair(p, g, e, entry.set_aside);
+        push_element_pair(p, g, e, set_aside);
         // The older group's own search may push the pair the other way round, which would then
         // come first: look at that search when the queue gets there.
         if (p.ledger == nullptr || !p.ledger->is_group(e)) continue;
@@ -115,7 +129,7 @@ void expand_group_older(const FrontierEntry& entry, FrontierBestParams& p) {
           FrontierEntry check = FrontierEntry::new_other_check(
               reverse, static_cast<std::uint32_t>(p.py_ids[e]), e,
               static_cast<std::uint32_t>(p.py_ids[g]), g);
-          check.set_aside = entry.set_aside;
+          check.set_aside = set_aside;
           p.best_heap.push(BestEntry(check));
         }
       }
