@@ -31,11 +31,38 @@ std::int64_t distance(const FrontierBestParams& p, std::uint32_t first, std::uin
   return dist_key_from_geom(p.bboxes[first], p.areas[first], p.bboxes[second], p.areas[second]);
 }
 
+// The box every live box of a leaf holds (the intersection of their boxes), if there is one.
+bool common_box(const LeafElements& list, const FrontierBestParams& p, Rect& out) {
+  NodeExtent extent;
+  for (std::uint32_t e : list) {
+    if (!p.done[e]) extent.add(p.bboxes[e]);
+  }
+  out = Rect{extent.max_x0, extent.max_y0, extent.min_x1, extent.min_y1};
+  return out.x0 <= out.x1 && out.y0 <= out.y1;
+}
+
+// Whether every pair of live boxes the two leaves stand for is blocked, now and while both live:
+// each union holds both boxes, so both leaves' common boxes; when three live elements overlap
+// that, one that is neither box of a pair, or what it merges into, lies in its union. Asked in
+// the bounded mode only.
+bool leaf_pairs_blocked(const LeafElements& list_a, const LeafElements& list_b, bool same,
+                        const FrontierBestParams& p) {
+  if (p.ledger == nullptr) return false;
+  Rect core_a;
+  Rect core_b;
+  const bool has_a = common_box(list_a, p, core_a);
+  const bool has_b = !same && common_box(list_b, p, core_b);
+  if (!has_a && !has_b) return false;
+  const Rect core = has_a && has_b ? bbox_union(core_a, core_b) : (has_a ? core_a : core_b);
+  return p.dynamic_tree.count_live_overlaps(core, kNoNode, kNoNode, 3, p.elements) >= 3;
+}
+
 // Both nodes are leaves of the static tree: push the pairs of input boxes they stand for.
 void push_leaf_pairs(const FrontierEntry& entry, const SpatialNode& leaf_a,
                      const SpatialNode& leaf_b, FrontierBestParams& p) {
   const LeafElements& list_a = leaf_a.element_indices;
   const LeafElements& list_b = leaf_b.element_indices;
+  const bool set_aside = leaf_pairs_blocked(list_a, list_b, entry.node_a == entry.node_b, p);
   if (entry.node_a == entry.node_b) {
     // Pairs inside one leaf keep the leaf's order, whatever their ids.
     for (std::size_t i = 0; i < list_a.size(); ++i) {
@@ -43,7 +70,7 @@ void push_leaf_pairs(const FrontierEntry& entry, const SpatialNode& leaf_a,
       for (std::size_t j = i + 1; j < list_a.size(); ++j) {
         const std::uint32_t ej = list_a[j];
         if (p.done[ei] || p.done[ej]) continue;
-        push_pair(p, ei, ej, distance(p, ei, ej));
+        push_pair(p, ei, ej, distance(p, ei, ej), set_aside);
       }
     }
     return;
@@ -54,9 +81,9 @@ void push_leaf_pairs(const FrontierEntry& entry, const SpatialNode& leaf_a,
       if (p.done[ej]) continue;
       const std::int64_t d = distance(p, ei, ej);
       if (p.py_ids[ei] < p.py_ids[ej]) {
-        push_pair(p, ei, ej, d);
+        push_pair(p, ei, ej, d, set_aside);
       } else {
-        push_pair(p, ej, ei, d);
+        push_pair(p, ej, ei, d, set_aside);
       }
     }
   }
