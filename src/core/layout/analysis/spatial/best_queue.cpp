@@ -65,6 +65,9 @@ BestQueue::Heap& BestQueue::heap_for(const BestEntry& entry) {
 }
 
 void BestQueue::push(const BestEntry& entry) {
+  // Once a push was refused the caller gives up: sweeping the full queue again for every further
+  // push of the same expansion would only cost time.
+  if (overflowed_) return;
   if (size() >= next_sweep_) sweep();
   if (size() >= capacity_) {
     // Full: give up unless a sweep frees at least half, which keeps sweeps amortised.

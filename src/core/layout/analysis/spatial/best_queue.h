@@ -3,7 +3,8 @@
 // past the capacity a push is refused and the queue remembers it, so the caller can give up on
 // the hierarchy instead of growing memory with the square of the input.
 //
-// Inside, three 4-ary min-heaps share the work: frontier entries, pairs, and pairs set aside.
+// Inside, three 4-ary min-heaps share the work: frontier entries, pairs, and entries set aside
+// (pairs, and the searches of groups whose pairs are all blocked).
 // A set-aside pair comes after every other entry, and a frontier entry before a pair with the
 // same distance and ids, so taking the smaller of the first two heads (the frontier one on a
 // tie), and the set-aside head only when both are empty, gives exactly the single order. The

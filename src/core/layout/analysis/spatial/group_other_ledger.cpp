@@ -63,18 +63,6 @@ void GroupOtherLedger::push_younger_pairs(std::uint32_t group, std::uint32_t lea
   }
 }
 
-bool GroupOtherLedger::group_blocked(std::uint32_t group, const FrontierBestParams& p) {
-  const std::size_t slot = group - input_count_;
-  if (blocked_seen_.size() <= slot) blocked_seen_.resize(slot + 1, 0);
-  std::uint32_t& seen = blocked_seen_[slot];
-  const auto asked_at = static_cast<std::uint32_t>(p.bboxes.size() + 2);
-  if (seen == 1 || seen == asked_at) return seen == 1;
-  const bool blocked =
-      p.dynamic_tree.count_live_overlaps(p.bboxes[group], group, group, 2, p.elements) >= 2;
-  seen = blocked ? 1 : asked_at;
-  return blocked;
-}
-
 bool GroupOtherLedger::passed_before(std::uint32_t old, std::uint32_t young,
                                      const FrontierBestParams& p) const {
   const std::uint32_t born = created_at_[old];

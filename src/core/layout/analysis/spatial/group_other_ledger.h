@@ -49,11 +49,6 @@ class GroupOtherLedger {
   // An entry of a search that was handed to the queue came out.
   void expand(const FrontierEntry& entry, FrontierBestParams& params);
 
-  // Whether two live elements overlap the group's own box, so that every union of the group
-  // with another element holds one of them or what they merge into: then every pair of the
-  // group is blocked, and stays so while the group lives. Asked again only after a merge.
-  bool group_blocked(std::uint32_t group, const FrontierBestParams& params);
-
  private:
   struct Waiting {
     std::uint32_t node_a = 0;
@@ -81,9 +76,6 @@ class GroupOtherLedger {
   std::vector<std::uint32_t> created_at_;  // per element: the stamp from which it exists
   std::unordered_map<std::uint64_t, Waiting> waiting_;  // by (group, node_b)
   std::vector<std::uint32_t> path_;                     // scratch: a leaf's path to the root
-  // Per group (less the input count): 1 once found blocked, else the element count + 2 when
-  // last found not blocked.
-  std::vector<std::uint32_t> blocked_seen_;
   PopRecord pops_;
 };
 

@@ -9,15 +9,16 @@
 // Bounded (tame geometry, group_bounds.h): the same merges, found with less work.
 // - A GroupOlder search pairs the group with the elements made before it, bounded by the
 //   group's own box (group_pair_lower_bound), so it reaches only the elements near the group.
-// - The GroupOther search still runs, with the same entries and bounds, for what it alone
-//   decides: pairs of the group with an element made after it (a younger group inserted under
-//   one of its entries before that entry came out, its pair then coming first by the smaller
-//   ids). Its pairs with older elements are left to GroupOlder. An entry whose nodes hold no
-//   live younger element pushes nothing but further entries until it comes out; those that
-//   come out before the queue's current head, at once in the plain search, are expanded on the
-//   spot without the queue, and whole subtrees whose every entry would come out before the
-//   head (group_search_bound_ceiling) are passed over. What stays in the queue is exactly what
-//   the plain search leaves there that can still meet a younger element.
+//   Where every such pair is blocked for good (two live elements overlap the box all their
+//   unions hold), the entry or the leaf's pairs go straight among the pairs set aside, where the
+//   plain search would have put them when they came out.
+// - What the GroupOther search decides on its own, its pairs with younger groups that come out
+//   before their own pair with it, is kept lazily by GroupOtherLedger: for each pair the
+//   GroupOlder search finds whose other way round would come first, an OtherCheck entry with
+//   that pair's key has the ledger replay the old group's search when the queue gets there
+//   (among the pairs set aside when the pair is blocked by then).
+// The entries the plain search does not have (GroupOlder, OtherCheck) change nothing but the
+// queue, so every pair comes out in the same order and the merges are the same.
 #pragma once
 
 #include <array>
