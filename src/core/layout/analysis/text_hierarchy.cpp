@@ -69,7 +69,9 @@ class HierarchyBuilder {
       : n_(boxes.size()),
         max_pops_(limits.max_queue_pops),
         queue_(limits.max_queue_entries) {
-    if (search == HierarchySearch::kBounded && geometry_is_tame(boxes)) {
+    const bool bounded = search == HierarchySearch::kBounded ||
+                         (search == HierarchySearch::kAuto && n_ >= kBoundedSearchMinBoxes);
+    if (bounded && geometry_is_tame(boxes)) {
       ledger_.emplace(static_cast<std::uint32_t>(n_));
     }
     const std::size_t capacity = 2 * n_ - 1;  // n elements and at most n - 1 merges

@@ -62,8 +62,10 @@ enum class HierarchyStatus : std::uint8_t {
 };
 
 // `kBounded` uses the bounded group search when the geometry is tame; `kPlain` always takes the
-// plain search (a reference for tests and benchmarks).
-enum class HierarchySearch : std::uint8_t { kBounded, kPlain };
+// plain search (a reference for tests and benchmarks); `kAuto` takes the bounded one from
+// `kBoundedSearchMinBoxes` boxes on: below, its bookkeeping costs more than it saves.
+enum class HierarchySearch : std::uint8_t { kAuto, kBounded, kPlain };
+inline constexpr std::size_t kBoundedSearchMinBoxes = 200;
 
 struct HierarchyLimits {
   // Entries the search queue may hold at once (32 bytes each, 128 MiB at this bound). Boxes
@@ -101,6 +103,6 @@ struct TextHierarchy {
 // Builds the hierarchy over `boxes`, given in the container's box order. Boxes are not numbered.
 TextHierarchy group_textboxes_exact(std::span<const TextBoxGeometry> boxes,
                                     const HierarchyLimits& limits = {},
-                                    HierarchySearch search = HierarchySearch::kBounded);
+                                    HierarchySearch search = HierarchySearch::kAuto);
 
 }  // namespace kordune

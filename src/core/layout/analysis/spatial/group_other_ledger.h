@@ -30,9 +30,7 @@ class GroupOtherLedger {
  public:
   // `input_count` boxes exist from the start; every other element is a group.
   explicit GroupOtherLedger(std::uint32_t input_count)
-      : input_count_(input_count), created_at_(input_count, 0) {
-    waiting_.reserve(4 * std::size_t{input_count});
-  }
+      : input_count_(input_count), created_at_(input_count, 0) {}
 
   // Every entry taken out of the queue but GroupOlder ones (which the plain search has not).
   void record_pop(const BestEntry& entry) { pops_.append(entry); }
