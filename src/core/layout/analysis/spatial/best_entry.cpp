@@ -30,42 +30,21 @@ std::optional<FrontierEntry> FrontierEntry::new_initial(std::int64_t lb_dist, co
 FrontierEntry FrontierEntry::new_group_other(std::int64_t lb_dist, std::uint32_t group_id,
                                              std::uint32_t group_idx, const NodeStats& b,
                                              std::uint32_t node_a, std::uint32_t node_b) {
-  FrontierEntry entry;
-  entry.mode = PairMode::kGroupOther;
-  entry.group_idx = group_idx;
-  entry.lb_dist = lb_dist;
-  entry.lb_id1 = group_id;
-  entry.lb_id2 = static_cast<std::uint32_t>(b.min_py_id);
-  entry.node_a = node_a;
-  entry.node_b = node_b;
-  return entry;
+  return FrontierEntry{PairMode::kGroupOther, group_idx, lb_dist,
+                       group_id,              static_cast<std::uint32_t>(b.min_py_id),
+                       node_a,                node_b};
 }
 
 FrontierEntry FrontierEntry::new_group_older(std::int64_t lb_dist, std::uint32_t group_id,
                                              std::uint32_t group_idx, std::uint32_t node) {
-  FrontierEntry entry;
-  entry.mode = PairMode::kGroupOlder;
-  entry.group_idx = group_idx;
-  entry.lb_dist = lb_dist;
-  entry.lb_id1 = group_id;
-  entry.lb_id2 = 0;
-  entry.node_a = node;
-  entry.node_b = node;
-  return entry;
+  return FrontierEntry{PairMode::kGroupOlder, group_idx, lb_dist, group_id, 0, node, node};
 }
 
 FrontierEntry FrontierEntry::new_other_check(std::int64_t dist, std::uint32_t old_id,
                                              std::uint32_t old_idx, std::uint32_t young_id,
                                              std::uint32_t young_idx) {
-  FrontierEntry entry;
-  entry.mode = PairMode::kOtherCheck;
-  entry.group_idx = old_idx;
-  entry.lb_dist = dist;
-  entry.lb_id1 = old_id;
-  entry.lb_id2 = young_id;
-  entry.node_a = young_idx;
-  entry.node_b = young_idx;
-  return entry;
+  return FrontierEntry{PairMode::kOtherCheck, old_idx,   dist,     old_id,
+                       young_id,              young_idx, young_idx};
 }
 
 namespace {
