@@ -1,10 +1,13 @@
 // The reading-order hierarchy over 100, 1,000 and 10,000 text boxes: page-like layouts
-// (columns of lines with paragraph gaps, random widths) and an adversarial stack of boxes that
-// all block each other. Counters: `queue_peak`, the most entries the search queue held, and
-// `built`, 1 when the hierarchy was built and 0 when it fell back to the plain box order.
+// (columns of lines with paragraph gaps, random widths), words scattered at random at a
+// constant density (up to 40,000, where a large group meets many live elements; the plain
+// group search is the peer measured beside it) and an adversarial stack of boxes that all block
+// each other. Counters: `queue_peak`, the most entries the search queue held, and `built`, 1
+// when the hierarchy was built and 0 when it fell back to the plain box order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -34,6 +37,19 @@ std::vector<TextBoxGeometry> page_like(int count, unsigned seed) {
   return boxes;
 }
 
+// One-word boxes at random positions on a square page sized to keep 36 square units per box.
+std::vector<TextBoxGeometry> random_words(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double side = std::sqrt(count) * 6 + 20;
+  std::uniform_real_distribution<double> at(0, side);
+  std::vector<TextBoxGeometry> boxes;
+  for (int k = 0; k < count; ++k) {
+    const double x = at(rng), y = at(rng);
+    boxes.push_back({Rect{x, y, x + 1.112, y + 0.934}, false});
+  }
+  return boxes;
+}
+
 // Full-width boxes, each overlapping the next: every pair's union covers a third box.
 std::vector<TextBoxGeometry> stacked(int count) {
   std::vector<TextBoxGeometry> boxes;
@@ -41,11 +57,12 @@ std::vector<TextBoxGeometry> stacked(int count) {
   return boxes;
 }
 
-void run(benchmark::State& state, const std::vector<TextBoxGeometry>& boxes) {
+void run(benchmark::State& state, const std::vector<TextBoxGeometry>& boxes,
+         kordune::HierarchySearch search = kordune::HierarchySearch::kAuto) {
   std::size_t peak = 0;
   bool built = false;
   for (auto _ : state) {
-    kordune::TextHierarchy hierarchy = kordune::group_textboxes_exact(boxes);
+    kordune::TextHierarchy hierarchy = kordune::group_textboxes_exact(boxes, {}, search);
     kordune::analyze_text_hierarchy(hierarchy, 0.5);
     peak = hierarchy.queue_peak;
     built = hierarchy.ok();
@@ -58,7 +75,39 @@ void run(benchmark::State& state, const std::vector<TextBoxGeometry>& boxes) {
 void BM_HierarchyPageLike(benchmark::State& state) {
   run(state, page_like(static_cast<int>(state.range(0)), 1));
 }
-BENCHMARK(BM_HierarchyPageLike)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HierarchyPageLike)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HierarchyPageLikePlainSearch(benchmark::State& state) {
+  run(state, page_like(static_cast<int>(state.range(0)), 1), kordune::HierarchySearch::kPlain);
+}
+BENCHMARK(BM_HierarchyPageLikePlainSearch)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1'000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HierarchyRandomWords(benchmark::State& state) {
+  run(state, random_words(static_cast<int>(state.range(0)), 3));
+}
+BENCHMARK(BM_HierarchyRandomWords)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HierarchyRandomWordsPlainSearch(benchmark::State& state) {
+  run(state, random_words(static_cast<int>(state.range(0)), 3), kordune::HierarchySearch::kPlain);
+}
+BENCHMARK(BM_HierarchyRandomWordsPlainSearch)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HierarchyStacked(benchmark::State& state) {
   run(state, stacked(static_cast<int>(state.range(0))));

@@ -1,7 +1,9 @@
 #include "core/layout/analysis/text_hierarchy.h"
 
+#include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "core/detail/dcheck.h"
@@ -9,6 +11,8 @@
 #include "core/layout/analysis/spatial/best_queue.h"
 #include "core/layout/analysis/spatial/dynamic_spatial_tree.h"
 #include "core/layout/analysis/spatial/frontier_expansion.h"
+#include "core/layout/analysis/spatial/group_bounds.h"
+#include "core/layout/analysis/spatial/group_other_ledger.h"
 #include "core/layout/analysis/spatial/node_stats.h"
 #include "core/layout/analysis/spatial/spatial_node.h"
 
@@ -37,6 +41,19 @@ Rect group_box(std::span<const Rect> element_boxes) {
   return box;
 }
 
+// Finite coordinates well inside the double range and no inverted box: the bounded group search
+// relies on every sum and product of coordinates being finite and monotone.
+bool geometry_is_tame(std::span<const TextBoxGeometry> boxes) {
+  constexpr double kLimit = 1e150;
+  auto tame = [](double v) { return std::abs(v) <= kLimit; };  // false for NaN
+  for (const TextBoxGeometry& box : boxes) {
+    const Rect& r = box.bbox;
+    if (!tame(r.x0) || !tame(r.y0) || !tame(r.x1) || !tame(r.y1)) return false;
+    if (r.x0 > r.x1 || r.y0 > r.y1) return false;
+  }
+  return true;
+}
+
 TextHierarchy fallback(TextHierarchy result, HierarchyStatus status) {
   result.status = status;
   result.nodes.clear();
@@ -47,8 +64,16 @@ TextHierarchy fallback(TextHierarchy result, HierarchyStatus status) {
 
 class HierarchyBuilder {
  public:
-  HierarchyBuilder(std::span<const TextBoxGeometry> boxes, const HierarchyLimits& limits)
-      : n_(boxes.size()), max_pops_(limits.max_queue_pops), queue_(limits.max_queue_entries) {
+  HierarchyBuilder(std::span<const TextBoxGeometry> boxes, const HierarchyLimits& limits,
+                   HierarchySearch search)
+      : n_(boxes.size()),
+        max_pops_(limits.max_queue_pops),
+        queue_(limits.max_queue_entries) {
+    const bool bounded = search == HierarchySearch::kBounded ||
+                         (search == HierarchySearch::kAuto && n_ >= kBoundedSearchMinBoxes);
+    if (bounded && geometry_is_tame(boxes)) {
+      ledger_.emplace(static_cast<std::uint32_t>(n_));
+    }
     const std::size_t capacity = 2 * n_ - 1;  // n elements and at most n - 1 merges
     result_.index.assign(n_, -1);
     result_.nodes.reserve(capacity + 1);
@@ -83,6 +108,7 @@ class HierarchyBuilder {
       for (std::uint32_t e : initial_nodes_[node].element_indices) initial_leaf_of_[e] = node;
     }
     dynamic_tree_ = DynamicSpatialTree::build(bbox_ids_);
+    if (ledger_) dynamic_tree_.keep_history();
     queue_.set_stale_test(
         [](const void* self, const BestEntry& entry) {
           const auto* builder = static_cast<const HierarchyBuilder*>(self);
@@ -109,9 +135,15 @@ class HierarchyBuilder {
         return fallback(std::move(result_), HierarchyStatus::kQueueLimit);
       }
       const BestEntry entry = queue_.pop();
+      if (ledger_ && entry.kind() == spatial::EntryKind::kFrontier && !is_group_older(entry)) {
+        ledger_->record_pop(entry);
+      }
       if (entry.kind() == spatial::EntryKind::kFrontier) {
-        spatial::FrontierBestParams params{initial_nodes_, initial_live_, dynamic_tree_, bboxes_,
-                                           areas_,         py_ids_,       done_,         queue_};
+        spatial::GroupOtherLedger* ledger = ledger_ ? &*ledger_ : nullptr;
+        spatial::FrontierBestParams params{initial_nodes_, initial_live_, dynamic_tree_,
+                                           bboxes_,        areas_,        py_ids_,
+                                           done_,          queue_,        bbox_ids_,
+                                           ledger};
         expand_frontier_best(entry.frontier(), params);
       } else if (!take_pair(entry.pair())) {
         return fallback(std::move(result_), HierarchyStatus::kInconsistent);
@@ -138,6 +170,7 @@ class HierarchyBuilder {
       queue_.push(BestEntry(pair));
       return true;
     }
+    if (ledger_) ledger_->record_pop(BestEntry(pair));
     return merge(e1, e2);
   }
 
@@ -191,13 +224,23 @@ class HierarchyBuilder {
     done_.push_back(0);
     bbox_ids_.push_back({new_bbox, new_py_id});
 
+    if (ledger_) dynamic_tree_.set_stamp(ledger_->now());
     const std::uint32_t group_leaf = dynamic_tree_.insert(new_idx, new_bbox, new_py_id, bbox_ids_);
     const std::uint32_t root = dynamic_tree_.root();
     const spatial::NodeStats& leaf_stats = dynamic_tree_.nodes()[group_leaf].stats;
     const spatial::NodeStats& root_stats = dynamic_tree_.nodes()[root].stats;
-    queue_.push(BestEntry(FrontierEntry::new_group_other(
-        spatial::calc_dist_lower_bound(leaf_stats, root_stats),
-        static_cast<std::uint32_t>(new_py_id), new_idx, root_stats, group_leaf, root)));
+    const auto group_id = static_cast<std::uint32_t>(new_py_id);
+    const FrontierEntry search = FrontierEntry::new_group_other(
+        spatial::calc_dist_lower_bound(leaf_stats, root_stats), group_id, new_idx, root_stats,
+        group_leaf, root);
+    if (!ledger_) {
+      queue_.push(BestEntry(search));
+      return true;
+    }
+    ledger_->start(search, new_idx);
+    queue_.push(BestEntry(FrontierEntry::new_group_older(
+        spatial::group_pair_lower_bound(new_bbox, areas_.back(), root_stats), group_id, new_idx,
+        root)));
     return true;
   }
 
@@ -220,6 +263,13 @@ class HierarchyBuilder {
     }
   }
 
+  // Entries the plain search has too: all but the bounded mode's own.
+  static bool is_group_older(const BestEntry& entry) {
+    if (entry.kind() != spatial::EntryKind::kFrontier) return false;
+    const spatial::PairMode mode = entry.frontier().mode;
+    return mode == spatial::PairMode::kGroupOlder || mode == spatial::PairMode::kOtherCheck;
+  }
+
   std::size_t n_;
   std::size_t max_pops_;
   TextHierarchy result_;
@@ -237,12 +287,14 @@ class HierarchyBuilder {
   std::uint32_t initial_root_ = 0;
   DynamicSpatialTree dynamic_tree_;
   BestQueue queue_;
+  // Set in the bounded mode (tame geometry): the lazy GroupOther searches.
+  std::optional<spatial::GroupOtherLedger> ledger_;
 };
 
 }  // namespace
 
 TextHierarchy group_textboxes_exact(std::span<const TextBoxGeometry> boxes,
-                                    const HierarchyLimits& limits) {
+                                    const HierarchyLimits& limits, HierarchySearch search) {
   TextHierarchy result;
   if (boxes.empty()) return result;
   if (boxes.size() > kMaxBoxes) {
@@ -250,7 +302,7 @@ TextHierarchy group_textboxes_exact(std::span<const TextBoxGeometry> boxes,
     result.index.assign(boxes.size(), -1);
     return fallback(std::move(result), HierarchyStatus::kQueueLimit);
   }
-  return HierarchyBuilder(boxes, limits).run();
+  return HierarchyBuilder(boxes, limits, search).run();
 }
 
 }  // namespace kordune

@@ -29,9 +29,12 @@
 // NaN coordinates included: distances and centres order by the total order, every NaN as one
 // positive NaN, so the tree is the same on every machine.
 //
-// Cost: the search pairs a large group with nearly every live element, so time grows with the
-// square of the number of boxes (about 20 million queue steps for a page-like layout of 10,000
-// boxes); the two limits bound it.
+// Cost: a new group is paired with the elements made before it through bounds that follow its
+// own box, so only its neighbours are reached (spatial/group_search.h); the bounds need tame
+// geometry (finite coordinates below 1e150, no box with x0 > x1 or y0 > y1). Other inputs take
+// the plain search, which pairs a large group with nearly every live element, so its time grows
+// with the square of the number of boxes; the two limits bound it. Both searches give the same
+// tree.
 //
 // Every walk over the tree is a loop: a merge tree can be a chain as deep as the input.
 #pragma once
@@ -57,6 +60,12 @@ enum class HierarchyStatus : std::uint8_t {
                   // without a boxes flow
   kInconsistent,  // an internal check failed (never expected): order without a boxes flow
 };
+
+// `kBounded` uses the bounded group search when the geometry is tame; `kPlain` always takes the
+// plain search (a reference for tests and benchmarks); `kAuto` takes the bounded one from
+// `kBoundedSearchMinBoxes` boxes on: below, its bookkeeping costs more than it saves.
+enum class HierarchySearch : std::uint8_t { kAuto, kBounded, kPlain };
+inline constexpr std::size_t kBoundedSearchMinBoxes = 200;
 
 struct HierarchyLimits {
   // Entries the search queue may hold at once (32 bytes each, 128 MiB at this bound). Boxes
@@ -93,6 +102,7 @@ struct TextHierarchy {
 
 // Builds the hierarchy over `boxes`, given in the container's box order. Boxes are not numbered.
 TextHierarchy group_textboxes_exact(std::span<const TextBoxGeometry> boxes,
-                                    const HierarchyLimits& limits = {});
+                                    const HierarchyLimits& limits = {},
+                                    HierarchySearch search = HierarchySearch::kAuto);
 
 }  // namespace kordune

@@ -30,15 +30,21 @@ std::optional<FrontierEntry> FrontierEntry::new_initial(std::int64_t lb_dist, co
 FrontierEntry FrontierEntry::new_group_other(std::int64_t lb_dist, std::uint32_t group_id,
                                              std::uint32_t group_idx, const NodeStats& b,
                                              std::uint32_t node_a, std::uint32_t node_b) {
-  FrontierEntry entry;
-  entry.mode = PairMode::kGroupOther;
-  entry.group_idx = group_idx;
-  entry.lb_dist = lb_dist;
-  entry.lb_id1 = group_id;
-  entry.lb_id2 = static_cast<std::uint32_t>(b.min_py_id);
-  entry.node_a = node_a;
-  entry.node_b = node_b;
-  return entry;
+  return FrontierEntry{PairMode::kGroupOther, group_idx, lb_dist,
+                       group_id,              static_cast<std::uint32_t>(b.min_py_id),
+                       node_a,                node_b};
+}
+
+FrontierEntry FrontierEntry::new_group_older(std::int64_t lb_dist, std::uint32_t group_id,
+                                             std::uint32_t group_idx, std::uint32_t node) {
+  return FrontierEntry{PairMode::kGroupOlder, group_idx, lb_dist, group_id, 0, node, node};
+}
+
+FrontierEntry FrontierEntry::new_other_check(std::int64_t dist, std::uint32_t old_id,
+                                             std::uint32_t old_idx, std::uint32_t young_id,
+                                             std::uint32_t young_idx) {
+  return FrontierEntry{PairMode::kOtherCheck, old_idx,   dist,     old_id,
+                       young_id,              young_idx, young_idx};
 }
 
 namespace {
@@ -63,14 +69,15 @@ BestEntry::BestEntry(const FrontierEntry& frontier)
       first_(frontier.node_a),
       second_(frontier.node_b),
       group_idx_(frontier.group_idx),
-      mode_(frontier.mode) {}
+      mode_(frontier.mode),
+      skip_isany_(frontier.set_aside) {}
 
 GroupHeapEntry BestEntry::pair() const {
   return GroupHeapEntry{dist_, id1(), id2(), first_, second_, skip_isany_};
 }
 
 FrontierEntry BestEntry::frontier() const {
-  return FrontierEntry{mode_, group_idx_, dist_, id1(), id2(), first_, second_};
+  return FrontierEntry{mode_, group_idx_, dist_, id1(), id2(), first_, second_, skip_isany_};
 }
 
 std::int64_t dist_key_from_geom(const Rect& a, double area_a, const Rect& b, double area_b) {

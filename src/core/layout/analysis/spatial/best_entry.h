@@ -25,8 +25,16 @@ namespace kordune::spatial {
 enum class EntryKind : std::uint8_t { kFrontier = 0, kPair = 1 };
 
 // InitialIJ: pairs among the input boxes, searched in the static tree. GroupOther: one group
-// against every other element, searched in the dynamic tree.
-enum class PairMode : std::uint8_t { kInitialIJ = 0, kGroupOther = 1 };
+// against every other element, searched in the dynamic tree. GroupOlder: one group against the
+// elements made before it, searched in the dynamic tree with bounds taken from the group's own
+// box. OtherCheck: a reminder, just before the pair (old group, young group) would come out, to
+// see whether the old group's GroupOther search pushed it (group_search.h).
+enum class PairMode : std::uint8_t {
+  kInitialIJ = 0,
+  kGroupOther = 1,
+  kGroupOlder = 2,
+  kOtherCheck = 3,
+};
 
 struct GroupHeapEntry {
   std::int64_t dist = 0;
@@ -45,6 +53,9 @@ struct FrontierEntry {
   std::uint32_t lb_id2 = 0;
   std::uint32_t node_a = 0;
   std::uint32_t node_b = 0;
+  // GroupOlder and OtherCheck entries of a group whose every pair is blocked are set aside
+  // like the pairs they stand for.
+  bool set_aside = false;
 
   // A node with itself gives no entry when it holds a single element.
   static std::optional<FrontierEntry> new_initial(std::int64_t lb_dist, const NodeStats& a,
@@ -53,6 +64,25 @@ struct FrontierEntry {
   static FrontierEntry new_group_other(std::int64_t lb_dist, std::uint32_t group_id,
                                        std::uint32_t group_idx, const NodeStats& b,
                                        std::uint32_t node_a, std::uint32_t node_b);
+  // Ids (group_id, 0): the entry comes no later than any pair of the group it stands for.
+  static FrontierEntry new_group_older(std::int64_t lb_dist, std::uint32_t group_id,
+                                       std::uint32_t group_idx, std::uint32_t node);
+  // The key parts of the pair (old, young) itself: the entry comes just before that pair. The
+  // young element's index goes in both nodes.
+  static FrontierEntry new_other_check(std::int64_t dist, std::uint32_t old_id,
+                                       std::uint32_t old_idx, std::uint32_t young_id,
+                                       std::uint32_t young_idx);
+};
+
+// An entry's place in the queue order as a value of its own: (set aside, distance key, the
+// packed ids and kind), compared member by member.
+struct OrderKey {
+  bool skip = false;
+  std::int64_t dist = 0;
+  std::uint64_t tie = 0;
+
+  static constexpr OrderKey smallest() { return {false, INT64_MIN, 0}; }
+  friend auto operator<=>(const OrderKey&, const OrderKey&) = default;
 };
 
 class BestEntry {
@@ -63,6 +93,8 @@ class BestEntry {
 
   EntryKind kind() const { return static_cast<EntryKind>(tie_ & 1); }
   bool skip_isany() const { return skip_isany_; }
+  std::int64_t dist() const { return dist_; }  // dist or lb_dist
+  OrderKey order_key() const { return {skip_isany_, dist_, tie_}; }
   GroupHeapEntry pair() const;
   FrontierEntry frontier() const;
 

@@ -53,6 +53,7 @@ void BestQueue::Heap::sift_down(std::size_t hole, BestEntry entry) {
 }
 
 BestQueue::Heap& BestQueue::heap_for(const BestEntry& entry) {
+  if (entry.skip_isany()) return set_aside_;
   if (entry.kind() == EntryKind::kFrontier) {
     // With `frontiers_` empty (a sweep may empty it) the hot heap takes everything until it
     // drains, so that it never holds an entry that comes after one of `frontiers_`.
@@ -60,10 +61,13 @@ BestQueue::Heap& BestQueue::heap_for(const BestEntry& entry) {
                                          : !comes_before(entry, frontiers_.top());
     return cold ? frontiers_ : hot_frontiers_;
   }
-  return entry.skip_isany() ? set_aside_ : pairs_;
+  return pairs_;
 }
 
 void BestQueue::push(const BestEntry& entry) {
+  // Once a push was refused the caller gives up: sweeping the full queue again for every further
+  // push of the same expansion would only cost time.
+  if (overflowed_) return;
   if (size() >= next_sweep_) sweep();
   if (size() >= capacity_) {
     // Full: give up unless a sweep frees at least half, which keeps sweeps amortised.
@@ -77,14 +81,24 @@ void BestQueue::push(const BestEntry& entry) {
   peak_ = std::max(peak_, size());
 }
 
-BestEntry BestQueue::pop() {
-  Heap& first_frontiers = hot_frontiers_.empty() ? frontiers_ : hot_frontiers_;
-  if (!first_frontiers.empty() &&
-      (pairs_.empty() || !comes_before(pairs_.top(), first_frontiers.top()))) {
-    return first_frontiers.pop();
+template <class Queue>
+auto* BestQueue::first_heap(Queue& queue) {
+  auto& first_frontiers = queue.hot_frontiers_.empty() ? queue.frontiers_ : queue.hot_frontiers_;
+  using HeapPtr = decltype(&first_frontiers);
+  if (!first_frontiers.empty() && (queue.pairs_.empty() ||
+                                   !comes_before(queue.pairs_.top(), first_frontiers.top()))) {
+    return &first_frontiers;
   }
-  if (!pairs_.empty()) return pairs_.pop();
-  return set_aside_.pop();
+  if (!queue.pairs_.empty()) return &queue.pairs_;
+  if (!queue.set_aside_.empty()) return &queue.set_aside_;
+  return HeapPtr{nullptr};
+}
+
+BestEntry BestQueue::pop() { return first_heap(*this)->pop(); }
+
+const BestEntry* BestQueue::peek() const {
+  const Heap* heap = first_heap(*this);
+  return heap == nullptr ? nullptr : &heap->top();
 }
 
 void BestQueue::sweep() {

@@ -3,7 +3,8 @@
 // past the capacity a push is refused and the queue remembers it, so the caller can give up on
 // the hierarchy instead of growing memory with the square of the input.
 //
-// Inside, three 4-ary min-heaps share the work: frontier entries, pairs, and pairs set aside.
+// Inside, three 4-ary min-heaps share the work: frontier entries, pairs, and entries set aside
+// (pairs, and the searches of groups whose pairs are all blocked).
 // A set-aside pair comes after every other entry, and a frontier entry before a pair with the
 // same distance and ids, so taking the smaller of the first two heads (the frontier one on a
 // tie), and the set-aside head only when both are empty, gives exactly the single order. The
@@ -48,6 +49,9 @@ class BestQueue {
   void push(const BestEntry& entry);
   // The entry that comes first; the queue must not be empty.
   BestEntry pop();
+  // The entry that would come out next, or null when the queue is empty. Valid until the next
+  // push or pop.
+  const BestEntry* peek() const;
 
  private:
   // A 4-ary min-heap over entries that differ at most in distance, ids and kind.
@@ -70,6 +74,9 @@ class BestQueue {
   static constexpr std::size_t kFirstSweep = 4096;
 
   Heap& heap_for(const BestEntry& entry);
+  // The heap whose head comes out next, or null when every heap is empty.
+  template <class Queue>
+  static auto* first_heap(Queue& queue);
   void sweep();
 
   // Frontier entries come in two heaps: those that come before the head of `frontiers_` when
