@@ -63,8 +63,16 @@ WorkerThreads::WorkerThreads(std::function<std::size_t()> max_idle,
 WorkerThreads& WorkerThreads::process() {
   static WorkerThreads& threads = *[] {
     cap_allocator_arenas();
-    g_process_threads = new WorkerThreads([] { return WorkerBudget::process().limit(); },
-                                          std::chrono::seconds(1));
+    // Idle threads stay within the budget's room: busy and idle ones together no more than the
+    // limit, so that a burst of short pools leaves no crowd of waiting threads behind.
+    g_process_threads = new WorkerThreads(
+        [] {
+          const WorkerBudget& budget = WorkerBudget::process();
+          const std::size_t limit = budget.limit();
+          const std::size_t busy = budget.in_use();
+          return limit > busy ? limit - busy : 0;
+        },
+        std::chrono::seconds(1));
     // A forked child has none of the parent's threads: it starts with none, and the tasks handed
     // to the parent's idle threads are left unrun (and unfreed).
     pthread_atfork([] { g_process_threads->state_->mutex.lock(); },
