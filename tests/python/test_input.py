@@ -158,6 +158,15 @@ def test_memoryview_released_from_a_worker_thread():
     assert probe.size == 0
 
 
+def run_script(script):
+    """The standard output of `script` run in a child Python, which must exit cleanly."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=60, env=env)
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
 def test_holder_alive_at_interpreter_exit_does_not_crash(tmp_path):
     path = tmp_path / "f.pdf"
     path.write_bytes(DATA)
@@ -169,11 +178,7 @@ def test_holder_alive_at_interpreter_exit_does_not_crash(tmp_path):
         "cycle.append(cycle)\n"
         "print('ok')\n"
     )
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                         timeout=60, env=env)
-    assert out.returncode == 0, out.stderr
-    assert out.stdout == "ok\n"
+    assert run_script(script) == "ok\n"
 
 
 # read_bytes_and_path
@@ -225,11 +230,7 @@ def test_fifo_given_as_a_document_path_is_refused_without_waiting_for_a_writer(t
         "    except ValueError as e:\n"
         "        print(e)\n"
     )
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                         timeout=60, env=env)
-    assert out.returncode == 0, out.stderr
-    lines = out.stdout.splitlines()
+    lines = run_script(script).splitlines()
     assert len(lines) == 3, out.stdout
     assert all(line.startswith("Failed to mmap PDF: ") for line in lines), lines
 
