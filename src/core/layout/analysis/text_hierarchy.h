@@ -67,15 +67,24 @@ enum class HierarchyStatus : std::uint8_t {
 enum class HierarchySearch : std::uint8_t { kAuto, kBounded, kPlain };
 inline constexpr std::size_t kBoundedSearchMinBoxes = 200;
 
+// Fuzz builds run under the sanitizers, many times slower than a release build: there the
+// bounds are a sixteenth, so that an input that runs into them ends within the fuzzer's time
+// limit for one input.
+#if defined(KORDUNE_FUZZING)
+inline constexpr std::size_t kHierarchyLimitScale = 16;
+#else
+inline constexpr std::size_t kHierarchyLimitScale = 1;
+#endif
+
 struct HierarchyLimits {
   // Entries the search queue may hold at once (32 bytes each, 128 MiB at this bound). Boxes
   // that all block each other reach it at about 2,900 boxes; page-like layouts of 10,000 boxes
   // stay well below it.
-  std::size_t max_queue_entries = std::size_t{1} << 22;
+  std::size_t max_queue_entries = (std::size_t{1} << 22) / kHierarchyLimitScale;
   // Entries the search may take out of the queue in all. The search can grow with the square
   // of the input (a large group is paired with nearly every live element); a page-like layout
   // of 10,000 boxes takes about 21 million.
-  std::size_t max_queue_pops = std::size_t{1} << 25;
+  std::size_t max_queue_pops = (std::size_t{1} << 25) / kHierarchyLimitScale;
 };
 
 inline constexpr std::uint32_t kNoChild = UINT32_MAX;
