@@ -8,12 +8,12 @@
 #include "core/api/extract_pages.h"
 #include "core/api/page_stream.h"
 #include "python/async_page_stream.h"
-#include "python/detail/args.h"
 #include "python/detail/async_runtime.h"
-#include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
-#include "python/detail/pdf_input.h"
 #include "python/py_document.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_input.h"
 
 namespace kordune::python {
 namespace {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/api/stream_registry.h"
-#include "python/detail/args.h"
 #include "python/detail/async_runtime.h"
-#include "python/detail/errors.h"
 #include "python/detail/handoff_queue.h"
 #include "python/py_layout_page.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
 
 namespace kordune::python {
 

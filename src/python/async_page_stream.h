@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "core/api/page_stream.h"
-#include "python/detail/bound_class.h"
-#include "python/detail/module_builder.h"
+#include "python/values/bound_class.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -14,12 +14,12 @@
 #include "core/api/extract_pages.h"
 #include "core/api/extract_text.h"
 #include "core/document/pdf_document.h"
-#include "python/detail/blocking_call.h"
-#include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
-#include "python/detail/pdf_file.h"
-#include "python/detail/pdf_input.h"
 #include "python/py_layout_page.h"
+#include "python/values/blocking_call.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_file.h"
+#include "python/values/pdf_input.h"
 
 namespace kordune::python {
 namespace {

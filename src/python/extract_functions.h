@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/layout/types/item.h"
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -12,9 +12,9 @@
 #include "core/font/glyph_list.h"
 #include "core/font/latin_encoding.h"
 #include "core/utils/text.h"
-#include "python/detail/args.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/object_from_py.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
+#include "python/values/object_from_py.h"
 
 namespace kordune::python {
 namespace {

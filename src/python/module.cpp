@@ -5,9 +5,9 @@
 
 #include <atomic>
 
-#include "python/detail/module_builder.h"
 #include "python/detail/registration.h"
 #include "python/detail/stream_shutdown.h"
+#include "python/values/module_builder.h"
 
 namespace py = pybind11;
 

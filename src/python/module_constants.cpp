@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "python/detail/interning.h"
 #include "python/text_helpers.h"
+#include "python/values/interning.h"
 
 namespace kordune::python {
 namespace {

@@ -1,7 +1,7 @@
 #include "python/number_tree.h"
 
-#include "python/detail/args.h"
 #include "python/detail/number_tree_walk.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

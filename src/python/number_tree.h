@@ -2,7 +2,7 @@
 // and "Kids", possibly behind reference objects that have `objid` and `resolve`).
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -10,14 +10,14 @@
 #include "core/arena/page_arena.h"
 #include "core/converter/base/pdf_page_aggregator.h"
 #include "core/interp/resource_manager.h"
-#include "python/detail/blocking_call.h"
-#include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
-#include "python/detail/without_interpreter_lock.h"
 #include "python/extract_functions.h"
 #include "python/py_document.h"
 #include "python/py_layout_page.h"
 #include "python/py_page.h"
+#include "python/values/blocking_call.h"
+#include "python/values/errors.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "core/codec/ccitt.h"
 #include "python/codec_classes.h"
-#include "python/detail/args.h"
-#include "python/detail/bound_class.h"
 #include "python/detail/codec_bytes.h"
-#include "python/detail/properties.h"
+#include "python/values/args.h"
+#include "python/values/bound_class.h"
+#include "python/values/properties.h"
 
 namespace kordune::python {
 namespace {

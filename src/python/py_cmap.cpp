@@ -6,11 +6,11 @@
 #include <variant>
 #include <vector>
 
-#include "python/detail/args.h"
-#include "python/detail/byte_buffer_view.h"
 #include "python/detail/code2cid_view.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/view_cache.h"
+#include "python/values/args.h"
+#include "python/values/byte_buffer_view.h"
+#include "python/values/lossy_text.h"
+#include "python/values/view_cache.h"
 
 namespace kordune::python {
 namespace {

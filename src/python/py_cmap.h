@@ -12,8 +12,8 @@
 #include "core/font/cmap.h"
 #include "core/font/cmap_data_file.h"
 #include "core/font/unicode_map.h"
-#include "python/detail/module_builder.h"
-#include "python/detail/view_cache.h"
+#include "python/values/module_builder.h"
+#include "python/values/view_cache.h"
 
 namespace kordune::python {
 

@@ -11,12 +11,12 @@
 #include "core/font/cmap_db.h"
 #include "core/font/encoding_db.h"
 #include "core/utils/text.h"
-#include "python/detail/args.h"
-#include "python/detail/class_method.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/object_from_py.h"
-#include "python/detail/pdf_file.h"
 #include "python/py_cmap.h"
+#include "python/values/args.h"
+#include "python/values/class_method.h"
+#include "python/values/lossy_text.h"
+#include "python/values/object_from_py.h"
+#include "python/values/pdf_file.h"
 
 namespace kordune::python {
 namespace {

@@ -1,7 +1,7 @@
 // The Python classes CMapDB and EncodingDB: class methods only, no instances.
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

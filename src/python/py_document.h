@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "core/document/pdf_document.h"
-#include "python/detail/bound_class.h"
-#include "python/detail/object_to_py.h"
+#include "python/values/bound_class.h"
+#include "python/values/object_to_py.h"
 
 namespace kordune::python {
 

@@ -1,8 +1,8 @@
 // PDFDocument members over objects and cross-reference data.
-#include "python/detail/args.h"
 #include "python/detail/document_members.h"
 #include "python/detail/document_values.h"
-#include "python/detail/errors.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
 
 namespace kordune::python::document_members {
 namespace {

@@ -1,11 +1,11 @@
 // Opening a PDFDocument from bytes-like data or from a path mapped into memory.
 #include <string>
 
-#include "python/detail/args.h"
 #include "python/detail/document_members.h"
-#include "python/detail/errors.h"
-#include "python/detail/pdf_file.h"
-#include "python/detail/pdf_input.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_file.h"
+#include "python/values/pdf_input.h"
 
 namespace kordune::python::document_members {
 namespace {

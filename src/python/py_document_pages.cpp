@@ -6,12 +6,12 @@
 #include "core/document/page_index.h"
 #include "core/document/page_labels.h"
 #include "core/document/page_tree.h"
-#include "python/detail/args.h"
 #include "python/detail/document_members.h"
 #include "python/detail/document_values.h"
-#include "python/detail/errors.h"
-#include "python/detail/lossy_text.h"
 #include "python/py_page.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python::document_members {
 namespace {

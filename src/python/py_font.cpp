@@ -8,10 +8,10 @@
 
 #include "core/font/mock_pdf_font.h"
 #include "core/font/pdf_cid_font.h"
-#include "python/detail/args.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/object_from_py.h"
 #include "python/py_cmap.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
+#include "python/values/object_from_py.h"
 
 namespace kordune::python {
 namespace {

@@ -1,7 +1,7 @@
 // The Python font classes PDFFont and PDFCIDFont.
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/args.h"
-#include "python/detail/properties.h"
+#include "python/values/args.h"
+#include "python/values/properties.h"
 
 namespace kordune::python {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/layout/la_params.h"
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

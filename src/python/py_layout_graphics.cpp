@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/args.h"
 #include "python/detail/layout_class.h"
 #include "python/detail/layout_values.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/properties.h"
 #include "python/py_layout_classes.h"
 #include "python/py_layout_objects.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
+#include "python/values/properties.h"
 
 namespace kordune::python {
 namespace {

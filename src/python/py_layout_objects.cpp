@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "python/detail/args.h"
-#include "python/detail/lossy_text.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/layout/types/item.h"
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 namespace kordune::python {
 

@@ -2,12 +2,12 @@
 #include <fmt/format.h>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/args.h"
 #include "python/detail/layout_class.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/pdfminer_bridge.h"
 #include "python/py_layout_classes.h"
 #include "python/py_layout_objects.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
+#include "python/values/pdfminer_bridge.h"
 
 namespace kordune::python {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/utils/debug_format.h"
 #include "python/detail/document_classes.h"
 #include "python/detail/document_values.h"
-#include "python/detail/lossy_text.h"
 #include "python/py_document.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 namespace {

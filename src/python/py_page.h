@@ -10,7 +10,7 @@
 
 #include "core/document/pdf_document.h"
 #include "core/document/pdf_page.h"
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 namespace kordune::python {
 

@@ -3,11 +3,11 @@
 // PSSyntaxError, or as ValueError with the same text when pdfminer cannot be loaded.
 #include "core/parser/pdf_parser.h"
 #include "core/parser/ps_stack_parser.h"
-#include "python/detail/args.h"
 #include "python/detail/document_classes.h"
-#include "python/detail/object_to_py.h"
-#include "python/detail/pdf_input.h"
-#include "python/detail/pdfminer_bridge.h"
+#include "python/values/args.h"
+#include "python/values/object_to_py.h"
+#include "python/values/pdf_input.h"
+#include "python/values/pdfminer_bridge.h"
 
 namespace kordune::python {
 namespace {

@@ -1,8 +1,8 @@
 // The Python class PDFResourceManager over the engine's font-id allocator.
 #include "core/interp/resource_manager.h"
-#include "python/detail/args.h"
 #include "python/detail/document_classes.h"
-#include "python/detail/optional_attr.h"
+#include "python/values/args.h"
+#include "python/values/optional_attr.h"
 
 namespace kordune::python {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "python/detail/args.h"
 #include "python/detail/document_classes.h"
-#include "python/detail/errors.h"
-#include "python/detail/object_from_py.h"
-#include "python/detail/stream_bridge.h"
 #include "python/py_document.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/object_from_py.h"
+#include "python/values/stream_bridge.h"
 
 namespace kordune::python {
 namespace {

@@ -7,7 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include "core/model/object.h"
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 namespace kordune::python {
 

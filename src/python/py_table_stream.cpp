@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "python/detail/args.h"
-#include "python/detail/errors.h"
 #include "python/detail/table_params.h"
 #include "python/detail/table_values.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

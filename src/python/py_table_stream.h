@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core/api/table_stream.h"
-#include "python/detail/bound_class.h"
-#include "python/detail/module_builder.h"
+#include "python/values/bound_class.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/interp/tag_extractor.h"
-#include "python/detail/args.h"
 #include "python/detail/exclusive_call.h"
 #include "python/detail/layout_class.h"
 #include "python/detail/layout_values.h"
 #include "python/py_converters.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "core/model/cast.h"
-#include "python/detail/args.h"
 #include "python/detail/cast_input.h"
 #include "python/detail/registration.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

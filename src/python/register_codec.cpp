@@ -7,10 +7,10 @@
 #include "core/codec/lzw.h"
 #include "core/codec/runlength.h"
 #include "python/codec_classes.h"
-#include "python/detail/args.h"
 #include "python/detail/codec_bytes.h"
 #include "python/detail/registration.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/args.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

@@ -3,10 +3,10 @@
 #include "python/detail/document_classes.h"
 #include "python/detail/registration.h"
 #include "python/detail/testing_hooks.h"
-#include "python/literals.h"
 #include "python/module_constants.h"
 #include "python/number_tree.h"
 #include "python/text_helpers.h"
+#include "python/values/literals.h"
 
 namespace kordune::python {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/image/image_writer.h"
-#include "python/detail/args.h"
-#include "python/detail/bound_class.h"
-#include "python/detail/errors.h"
-#include "python/detail/pdf_file.h"
 #include "python/detail/registration.h"
 #include "python/py_stream.h"
+#include "python/values/args.h"
+#include "python/values/bound_class.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_file.h"
 
 namespace kordune::python {
 namespace {

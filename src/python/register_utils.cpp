@@ -11,9 +11,9 @@
 #include "core/layout/bidi.h"
 #include "core/utils/geometry.h"
 #include "core/utils/text.h"
-#include "python/detail/args.h"
 #include "python/detail/py_plane.h"
 #include "python/detail/registration.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

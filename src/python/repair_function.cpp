@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "core/document/box_repair.h"
-#include "python/detail/errors.h"
 #include "python/detail/extract_args.h"
-#include "python/detail/pdf_input.h"
-#include "python/detail/without_interpreter_lock.h"
 #include "python/extract_functions.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_input.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

@@ -8,13 +8,13 @@
 #include "core/api/extract_tables.h"
 #include "core/arena/page_arena.h"
 #include "core/layout/table/table_finder.h"
-#include "python/detail/args.h"
-#include "python/detail/blocking_call.h"
-#include "python/detail/errors.h"
 #include "python/detail/page_objects.h"
 #include "python/detail/table_params.h"
 #include "python/detail/table_values.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/args.h"
+#include "python/values/blocking_call.h"
+#include "python/values/errors.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

@@ -3,7 +3,7 @@
 // _extract_tables_from_page_objects (characters and ruling lines given as dicts).
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

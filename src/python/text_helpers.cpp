@@ -1,10 +1,10 @@
 #include "python/text_helpers.h"
 
 #include "core/utils/text.h"
-#include "python/detail/args.h"
-#include "python/detail/byte_buffer_view.h"
-#include "python/detail/lenient_numbers.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/args.h"
+#include "python/values/byte_buffer_view.h"
+#include "python/values/lenient_numbers.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

@@ -1,7 +1,7 @@
 // The functions decode_text and isnumber.
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

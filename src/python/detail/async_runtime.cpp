@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "python/detail/interpreter_state.h"
+#include "python/values/interpreter_state.h"
 
 namespace kordune::python {
 namespace {

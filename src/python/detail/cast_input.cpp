@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "python/detail/sequence_abc.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {

@@ -3,7 +3,7 @@
 // PDFDocument; PDFStream, PDFPage; (NumberTree).
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -1,6 +1,6 @@
 #include "python/detail/document_values.h"
 
-#include "python/detail/lossy_text.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 

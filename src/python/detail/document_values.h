@@ -9,7 +9,7 @@
 
 #include "core/document/pdf_document.h"
 #include "core/utils/geometry.h"
-#include "python/detail/object_to_py.h"
+#include "python/values/object_to_py.h"
 
 namespace kordune::python {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/api/extract_options.h"
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/layout/types/component.h"
-#include "python/detail/args.h"
-#include "python/detail/module_builder.h"
+#include "python/values/args.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

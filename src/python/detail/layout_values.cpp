@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "python/detail/args.h"
-#include "python/detail/object_from_py.h"
+#include "python/values/args.h"
+#include "python/values/object_from_py.h"
 
 namespace kordune::python {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "python/detail/lenient_numbers.h"
-#include "python/detail/optional_attr.h"
+#include "python/values/lenient_numbers.h"
+#include "python/values/optional_attr.h"
 
 namespace kordune::python {
 namespace {

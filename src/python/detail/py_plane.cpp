@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "python/detail/args.h"
-#include "python/detail/sequence_abc.h"
+#include "python/values/args.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 namespace {

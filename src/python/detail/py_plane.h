@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "core/utils/plane.h"
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 namespace kordune::python {
 

@@ -2,7 +2,7 @@
 // its names through the ModuleBuilder and throws py::error_already_set on the first failure.
 #pragma once
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -1,7 +1,7 @@
 #include "python/detail/sequence_reader.h"
 
-#include "python/detail/args.h"
-#include "python/detail/sequence_abc.h"
+#include "python/values/args.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 

@@ -7,7 +7,7 @@
 #include "core/api/call_scope.h"
 #include "core/api/stream_registry.h"
 #include "python/detail/async_runtime.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "python/detail/args.h"
-#include "python/detail/lenient_numbers.h"
-#include "python/detail/lossy_text.h"
 #include "python/detail/sequence_reader.h"
+#include "python/values/args.h"
+#include "python/values/lenient_numbers.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "python/detail/args.h"
-#include "python/detail/bound_class.h"
-#include "python/detail/lossy_text.h"
 #include "python/py_document.h"
 #include "python/py_la_params.h"
+#include "python/values/args.h"
+#include "python/values/bound_class.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 

@@ -11,9 +11,9 @@
 #include "core/api/ordered_stream.h"
 #include "core/api/stream_registry.h"
 #include "python/async_page_stream.h"
-#include "python/detail/args.h"
 #include "python/detail/async_runtime.h"
 #include "python/detail/testing_hooks.h"
+#include "python/values/args.h"
 
 namespace kordune::python::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include "core/api/worker_budget.h"
 #include "core/api/worker_threads.h"
 #include "core/document/pdf_document.h"
-#include "python/detail/errors.h"
-#include "python/detail/pdf_input.h"
+#include "python/values/errors.h"
+#include "python/values/pdf_input.h"
 #include "python/detail/testing_hooks.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python::testing {
 namespace {

@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "python/detail/args.h"
-#include "python/detail/byte_buffer_view.h"
-#include "python/detail/pdf_input.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/args.h"
+#include "python/values/byte_buffer_view.h"
+#include "python/values/pdf_input.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {

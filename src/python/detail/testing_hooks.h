@@ -5,7 +5,7 @@
 
 #include "core/model/object.h"
 #include "core/parser/token.h"
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

@@ -5,12 +5,12 @@
 #include <pybind11/stl.h>
 
 #include "core/parser/token.h"
-#include "python/detail/args.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/object_from_py.h"
-#include "python/detail/object_to_py.h"
-#include "python/detail/pdfminer_bridge.h"
 #include "python/detail/testing_hooks.h"
+#include "python/values/args.h"
+#include "python/values/lossy_text.h"
+#include "python/values/object_from_py.h"
+#include "python/values/object_to_py.h"
+#include "python/values/pdfminer_bridge.h"
 
 namespace kordune::python::testing {
 namespace {

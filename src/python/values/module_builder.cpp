@@ -1,4 +1,4 @@
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 #include <deque>
 

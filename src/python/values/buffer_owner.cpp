@@ -1,6 +1,6 @@
-#include "python/detail/py_buffer_owner.h"
+#include "python/values/buffer_owner.h"
 
-#include "python/detail/interpreter_state.h"
+#include "python/values/interpreter_state.h"
 
 namespace kordune::python {
 

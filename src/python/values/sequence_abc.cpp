@@ -1,4 +1,4 @@
-#include "python/detail/sequence_abc.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 

@@ -1,11 +1,11 @@
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/without_interpreter_lock.h"
 
 #include <cxxabi.h>
 
 #include <chrono>
 #include <thread>
 
-#include "python/detail/interpreter_state.h"
+#include "python/values/interpreter_state.h"
 
 namespace kordune::python {
 namespace {

@@ -1,4 +1,4 @@
-#include "python/detail/properties.h"
+#include "python/values/properties.h"
 
 namespace kordune::python {
 

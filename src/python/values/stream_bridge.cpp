@@ -1,4 +1,4 @@
-#include "python/detail/stream_bridge.h"
+#include "python/values/stream_bridge.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "python/detail/byte_buffer_view.h"
+#include "python/values/byte_buffer_view.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 #include <stdexcept>
 #include <string>

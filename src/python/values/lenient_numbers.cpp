@@ -1,4 +1,4 @@
-#include "python/detail/lenient_numbers.h"
+#include "python/values/lenient_numbers.h"
 
 namespace kordune::python {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/api/call_scope.h"
-#include "python/detail/without_interpreter_lock.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 

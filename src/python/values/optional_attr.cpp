@@ -1,4 +1,4 @@
-#include "python/detail/optional_attr.h"
+#include "python/values/optional_attr.h"
 
 namespace kordune::python {
 

@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "python/detail/sequence_abc.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 

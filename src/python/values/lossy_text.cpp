@@ -1,4 +1,4 @@
-#include "python/detail/lossy_text.h"
+#include "python/values/lossy_text.h"
 
 #include "core/utils/text.h"
 

@@ -1,15 +1,15 @@
-#include "python/detail/object_from_py.h"
+#include "python/values/object_from_py.h"
 
 #include <unordered_set>
 
-#include "python/detail/args.h"
-#include "python/detail/conversion_limits.h"
-#include "python/detail/lenient_numbers.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/optional_attr.h"
-#include "python/detail/sequence_abc.h"
-#include "python/detail/stream_bridge.h"
-#include "python/literals.h"
+#include "python/values/args.h"
+#include "python/values/conversion_limits.h"
+#include "python/values/lenient_numbers.h"
+#include "python/values/literals.h"
+#include "python/values/lossy_text.h"
+#include "python/values/optional_attr.h"
+#include "python/values/sequence_abc.h"
+#include "python/values/stream_bridge.h"
 
 namespace kordune::python {
 namespace {

@@ -1,11 +1,11 @@
-#include "python/literals.h"
+#include "python/values/literals.h"
 
 #include <optional>
 
-#include "python/detail/args.h"
-#include "python/detail/interning.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/sequence_abc.h"
+#include "python/values/args.h"
+#include "python/values/interning.h"
+#include "python/values/lossy_text.h"
+#include "python/values/sequence_abc.h"
 
 namespace kordune::python {
 namespace {

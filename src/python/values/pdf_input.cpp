@@ -1,8 +1,8 @@
-#include "python/detail/pdf_input.h"
+#include "python/values/pdf_input.h"
 
-#include "python/detail/args.h"
-#include "python/detail/byte_buffer_view.h"
-#include "python/detail/py_buffer_owner.h"
+#include "python/values/args.h"
+#include "python/values/buffer_owner.h"
+#include "python/values/byte_buffer_view.h"
 
 namespace kordune::python {
 

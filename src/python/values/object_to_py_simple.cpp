@@ -2,12 +2,12 @@
 // comes from the parser, which bounds its nesting, so they recurse (with a guard of their own).
 #include <string>
 
-#include "python/detail/args.h"
-#include "python/detail/conversion_limits.h"
-#include "python/detail/interning.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/object_to_py.h"
-#include "python/detail/pdfminer_bridge.h"
+#include "python/values/args.h"
+#include "python/values/conversion_limits.h"
+#include "python/values/interning.h"
+#include "python/values/lossy_text.h"
+#include "python/values/object_to_py.h"
+#include "python/values/pdfminer_bridge.h"
 
 namespace kordune::python {
 namespace {

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "core/utils/regular_file.h"
-#include "python/detail/args.h"
-#include "python/detail/byte_buffer_view.h"
-#include "python/detail/lossy_text.h"
-#include "python/detail/optional_attr.h"
-#include "python/detail/pdf_file.h"
-#include "python/detail/pdf_input.h"
+#include "python/values/args.h"
+#include "python/values/byte_buffer_view.h"
+#include "python/values/lossy_text.h"
+#include "python/values/optional_attr.h"
+#include "python/values/pdf_file.h"
+#include "python/values/pdf_input.h"
 
 namespace kordune::python {
 namespace {

@@ -1,4 +1,4 @@
-#include "python/detail/errors.h"
+#include "python/values/errors.h"
 
 #include <string>
 

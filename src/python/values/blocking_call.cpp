@@ -1,8 +1,8 @@
-#include "python/detail/blocking_call.h"
+#include "python/values/blocking_call.h"
 
 #include <string>
 
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 

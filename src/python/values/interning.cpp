@@ -1,10 +1,10 @@
-#include "python/detail/interning.h"
+#include "python/values/interning.h"
 
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
-#include "python/literals.h"
+#include "python/values/literals.h"
 
 namespace kordune::python {
 namespace {

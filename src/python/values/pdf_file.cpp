@@ -1,9 +1,9 @@
-#include "python/detail/pdf_file.h"
+#include "python/values/pdf_file.h"
 
 #include <fmt/format.h>
 
 #include "core/document/mapped_file.h"
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 namespace kordune::python {
 

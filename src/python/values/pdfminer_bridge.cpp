@@ -1,6 +1,6 @@
-#include "python/detail/pdfminer_bridge.h"
+#include "python/values/pdfminer_bridge.h"
 
-#include "python/detail/lossy_text.h"
+#include "python/values/lossy_text.h"
 
 namespace kordune::python {
 

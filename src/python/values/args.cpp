@@ -1,4 +1,4 @@
-#include "python/detail/args.h"
+#include "python/values/args.h"
 
 #include <cstring>
 

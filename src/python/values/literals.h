@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "python/detail/module_builder.h"
+#include "python/values/module_builder.h"
 
 namespace kordune::python {
 

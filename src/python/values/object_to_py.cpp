@@ -1,4 +1,4 @@
-#include "python/detail/object_to_py.h"
+#include "python/values/object_to_py.h"
 
 #include <iterator>
 #include <memory>
@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "python/detail/lossy_text.h"
-#include "python/detail/pdfminer_bridge.h"
-#include "python/detail/stream_bridge.h"
+#include "python/values/lossy_text.h"
+#include "python/values/pdfminer_bridge.h"
+#include "python/values/stream_bridge.h"
 
 namespace kordune::python {
 namespace {

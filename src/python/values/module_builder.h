@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "python/detail/bound_class.h"
+#include "python/values/bound_class.h"
 
 namespace kordune::python {
 
