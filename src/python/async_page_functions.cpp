@@ -10,7 +10,7 @@
 #include "python/async_page_stream.h"
 #include "python/detail/async_runtime.h"
 #include "python/detail/extract_args.h"
-#include "python/py_document.h"
+#include "python/document/pdf_document.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/pdf_input.h"

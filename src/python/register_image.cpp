@@ -9,7 +9,7 @@
 
 #include "core/image/image_writer.h"
 #include "python/detail/registration.h"
-#include "python/py_stream.h"
+#include "python/document/pdf_stream.h"
 #include "python/values/args.h"
 #include "python/values/bound_class.h"
 #include "python/values/errors.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "python/py_document.h"
+#include "python/document/pdf_document.h"
 #include "python/py_la_params.h"
 #include "python/values/args.h"
 #include "python/values/bound_class.h"

@@ -1,6 +1,6 @@
 // PDFDocument members over objects and cross-reference data.
-#include "python/detail/document_members.h"
-#include "python/detail/document_values.h"
+#include "python/document/pdf_document_members.h"
+#include "python/document/values.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 

@@ -1,4 +1,4 @@
-#include "python/detail/document_values.h"
+#include "python/document/values.h"
 
 #include "python/values/lossy_text.h"
 

@@ -1,16 +1,16 @@
 // The Python class PDFPage. Its attribute, annotation and resource values are converted on
 // first read and kept; a conversion error propagates (an empty result always means an empty
 // value, never a failed conversion).
-#include "python/py_page.h"
+#include "python/document/pdf_page.h"
 
 #include <fmt/format.h>
 
 #include <array>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/document_classes.h"
-#include "python/detail/document_values.h"
-#include "python/py_document.h"
+#include "python/document/classes.h"
+#include "python/document/pdf_document.h"
+#include "python/document/values.h"
 #include "python/values/lossy_text.h"
 
 namespace kordune::python {

@@ -1,8 +1,8 @@
-#include "python/module_constants.h"
+#include "python/document/constants.h"
 
 #include <string>
 
-#include "python/text_helpers.h"
+#include "python/document/text_helpers.h"
 #include "python/values/interning.h"
 
 namespace kordune::python {

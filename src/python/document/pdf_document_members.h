@@ -5,7 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "python/py_document.h"
+#include "python/document/pdf_document.h"
 
 namespace kordune::python::document_members {
 

@@ -1,4 +1,4 @@
-#include "python/text_helpers.h"
+#include "python/document/text_helpers.h"
 
 #include "core/utils/text.h"
 #include "python/values/args.h"

@@ -1,4 +1,4 @@
-#include "python/detail/number_tree_walk.h"
+#include "python/document/number_tree_walk.h"
 
 #include <optional>
 

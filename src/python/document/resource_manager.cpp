@@ -1,6 +1,6 @@
 // The Python class PDFResourceManager over the engine's font-id allocator.
 #include "core/interp/resource_manager.h"
-#include "python/detail/document_classes.h"
+#include "python/document/classes.h"
 #include "python/values/args.h"
 #include "python/values/optional_attr.h"
 

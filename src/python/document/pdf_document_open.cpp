@@ -1,7 +1,7 @@
 // Opening a PDFDocument from bytes-like data or from a path mapped into memory.
 #include <string>
 
-#include "python/detail/document_members.h"
+#include "python/document/pdf_document_members.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/pdf_file.h"

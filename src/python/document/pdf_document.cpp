@@ -1,9 +1,9 @@
 // The Python class PDFDocument: its registration and docstrings. The members live in
 // py_document_open.cpp, py_document_objects.cpp and py_document_pages.cpp.
-#include "python/py_document.h"
+#include "python/document/pdf_document.h"
 
-#include "python/detail/document_classes.h"
-#include "python/detail/document_members.h"
+#include "python/document/classes.h"
+#include "python/document/pdf_document_members.h"
 
 namespace kordune::python {
 namespace {

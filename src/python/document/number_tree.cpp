@@ -1,6 +1,6 @@
-#include "python/number_tree.h"
+#include "python/document/number_tree.h"
 
-#include "python/detail/number_tree_walk.h"
+#include "python/document/number_tree_walk.h"
 #include "python/values/args.h"
 
 namespace kordune::python {

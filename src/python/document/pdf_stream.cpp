@@ -1,11 +1,11 @@
 // The Python class PDFStream, and its link to the object conversions (which make PDFStream
 // objects for the streams they meet and read the core stream back out of them).
-#include "python/py_stream.h"
+#include "python/document/pdf_stream.h"
 
 #include <fmt/format.h>
 
-#include "python/detail/document_classes.h"
-#include "python/py_document.h"
+#include "python/document/classes.h"
+#include "python/document/pdf_document.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/object_from_py.h"

@@ -3,7 +3,7 @@
 // PSSyntaxError, or as ValueError with the same text when pdfminer cannot be loaded.
 #include "core/parser/pdf_parser.h"
 #include "core/parser/ps_stack_parser.h"
-#include "python/detail/document_classes.h"
+#include "python/document/classes.h"
 #include "python/values/args.h"
 #include "python/values/object_to_py.h"
 #include "python/values/pdf_input.h"
