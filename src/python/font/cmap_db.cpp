@@ -1,7 +1,7 @@
 // The Python classes CMapDB (CMap name predicates, and predefined maps read from CMap data
 // files) and EncodingDB (the code-to-text maps of simple fonts). Neither can be instantiated:
 // all their operations are class methods.
-#include "python/py_cmap_db.h"
+#include "python/font/cmap_db.h"
 
 #include <filesystem>
 #include <string_view>
@@ -11,7 +11,7 @@
 #include "core/font/cmap_db.h"
 #include "core/font/encoding_db.h"
 #include "core/utils/text.h"
-#include "python/py_cmap.h"
+#include "python/font/cmap.h"
 #include "python/values/args.h"
 #include "python/values/class_method.h"
 #include "python/values/lossy_text.h"

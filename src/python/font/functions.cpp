@@ -1,6 +1,6 @@
 // The module functions of the font group: glyph names, the Latin encoding table, the standard
 // font metrics and the reading of W arrays.
-#include "python/font_functions.h"
+#include "python/font/functions.h"
 
 #include <fmt/format.h>
 

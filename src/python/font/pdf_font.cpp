@@ -1,6 +1,6 @@
 // The Python font classes: PDFFont over the stand-alone MockPdfFont, PDFCIDFont over a font
 // built from a font dictionary alone (no document, so references stay unresolved).
-#include "python/py_font.h"
+#include "python/font/pdf_font.h"
 
 #include <charconv>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "core/font/mock_pdf_font.h"
 #include "core/font/pdf_cid_font.h"
-#include "python/py_cmap.h"
+#include "python/font/cmap.h"
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"

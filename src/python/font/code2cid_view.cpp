@@ -1,4 +1,4 @@
-#include "python/detail/code2cid_view.h"
+#include "python/font/code2cid_view.h"
 
 #include <fmt/format.h>
 

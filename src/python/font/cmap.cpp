@@ -1,4 +1,4 @@
-#include "python/py_cmap.h"
+#include "python/font/cmap.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "python/detail/code2cid_view.h"
+#include "python/font/code2cid_view.h"
 #include "python/values/args.h"
 #include "python/values/byte_buffer_view.h"
 #include "python/values/lossy_text.h"
