@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/codec/ccitt.h"
-#include "python/codec_classes.h"
-#include "python/detail/codec_bytes.h"
+#include "python/codec/bytes.h"
+#include "python/codec/classes.h"
 #include "python/values/args.h"
 #include "python/values/bound_class.h"
 #include "python/values/properties.h"

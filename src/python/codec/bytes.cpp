@@ -1,4 +1,4 @@
-#include "python/detail/codec_bytes.h"
+#include "python/codec/bytes.h"
 
 #include <cstring>
 #include <string>
