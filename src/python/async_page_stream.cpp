@@ -8,7 +8,7 @@
 #include "core/api/stream_registry.h"
 #include "python/detail/async_runtime.h"
 #include "python/detail/handoff_queue.h"
-#include "python/py_layout_page.h"
+#include "python/layout/page.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 

@@ -15,7 +15,7 @@
 #include "core/api/extract_text.h"
 #include "core/document/pdf_document.h"
 #include "python/detail/extract_args.h"
-#include "python/py_layout_page.h"
+#include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
 #include "python/values/pdf_file.h"

@@ -14,7 +14,7 @@
 #include "python/document/pdf_document.h"
 #include "python/document/pdf_page.h"
 #include "python/extract_functions.h"
-#include "python/py_layout_page.h"
+#include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
 #include "python/values/without_interpreter_lock.h"

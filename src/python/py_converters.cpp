@@ -12,10 +12,10 @@
 #include "core/converter/text_converter.h"
 #include "core/converter/xml_converter.h"
 #include "python/detail/exclusive_call.h"
-#include "python/detail/layout_class.h"
 #include "python/detail/py_writer.h"
-#include "python/py_la_params.h"
-#include "python/py_layout_page.h"
+#include "python/layout/class_conventions.h"
+#include "python/layout/la_params.h"
+#include "python/layout/page.h"
 #include "python/values/args.h"
 #include "python/values/object_from_py.h"
 

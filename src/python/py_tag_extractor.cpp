@@ -7,8 +7,8 @@
 
 #include "core/interp/tag_extractor.h"
 #include "python/detail/exclusive_call.h"
-#include "python/detail/layout_class.h"
-#include "python/detail/layout_values.h"
+#include "python/layout/class_conventions.h"
+#include "python/layout/values.h"
 #include "python/py_converters.h"
 #include "python/values/args.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "python/py_la_params.h"
+#include "python/layout/la_params.h"
 
 namespace kordune::python {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "python/document/pdf_document.h"
-#include "python/py_la_params.h"
+#include "python/layout/la_params.h"
 #include "python/values/args.h"
 #include "python/values/bound_class.h"
 #include "python/values/lossy_text.h"

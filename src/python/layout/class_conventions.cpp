@@ -1,4 +1,4 @@
-#include "python/detail/layout_class.h"
+#include "python/layout/class_conventions.h"
 
 namespace kordune::python {
 

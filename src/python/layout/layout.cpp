@@ -1,6 +1,6 @@
 #include "python/detail/registration.h"
+#include "python/layout/classes.h"
 #include "python/py_converters.h"
-#include "python/py_layout_classes.h"
 
 namespace kordune::python {
 

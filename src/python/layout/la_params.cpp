@@ -1,4 +1,4 @@
-#include "python/py_la_params.h"
+#include "python/layout/la_params.h"
 
 #include <fmt/format.h>
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/layout_class.h"
-#include "python/detail/layout_values.h"
-#include "python/py_layout_classes.h"
-#include "python/py_layout_objects.h"
+#include "python/layout/class_conventions.h"
+#include "python/layout/classes.h"
+#include "python/layout/objects.h"
+#include "python/layout/values.h"
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/properties.h"

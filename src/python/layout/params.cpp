@@ -1,5 +1,5 @@
 #include "python/detail/registration.h"
-#include "python/py_la_params.h"
+#include "python/layout/la_params.h"
 
 namespace kordune::python {
 

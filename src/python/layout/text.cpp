@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/layout_class.h"
-#include "python/py_layout_classes.h"
-#include "python/py_layout_objects.h"
+#include "python/layout/class_conventions.h"
+#include "python/layout/classes.h"
+#include "python/layout/objects.h"
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/pdfminer_bridge.h"

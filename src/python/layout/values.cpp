@@ -1,4 +1,4 @@
-#include "python/detail/layout_values.h"
+#include "python/layout/values.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "python/py_layout_page.h"
+#include "python/layout/page.h"
 
 #include <fmt/format.h>
 
 #include "core/utils/debug_format.h"
-#include "python/detail/layout_class.h"
-#include "python/py_layout_classes.h"
+#include "python/layout/class_conventions.h"
+#include "python/layout/classes.h"
 
 namespace kordune::python {
 namespace {

@@ -1,7 +1,7 @@
 // Layout nodes to Python objects. Each object gets, besides its value, plain copies of its main
 // fields in its instance dictionary (so that char.text works and vars() shows them); the class
 // properties take precedence over those entries in attribute access.
-#include "python/py_layout_objects.h"
+#include "python/layout/objects.h"
 
 #include <initializer_list>
 

@@ -5,7 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include "core/layout/types/item.h"
-#include "python/py_layout_objects.h"
+#include "python/layout/objects.h"
 
 namespace kordune::python {
 
