@@ -1,4 +1,4 @@
-#include "python/py_converters.h"
+#include "python/converter/converters.h"
 
 #include <cmath>
 #include <limits>
@@ -11,8 +11,8 @@
 #include "core/converter/html_converter.h"
 #include "core/converter/text_converter.h"
 #include "core/converter/xml_converter.h"
-#include "python/detail/exclusive_call.h"
-#include "python/detail/py_writer.h"
+#include "python/converter/exclusive_call.h"
+#include "python/converter/writer.h"
 #include "python/layout/class_conventions.h"
 #include "python/layout/la_params.h"
 #include "python/layout/page.h"

@@ -1,4 +1,4 @@
-#include "python/detail/py_writer.h"
+#include "python/converter/writer.h"
 
 #include <string>
 

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "core/interp/tag_extractor.h"
-#include "python/detail/exclusive_call.h"
+#include "python/converter/converters.h"
+#include "python/converter/exclusive_call.h"
 #include "python/layout/class_conventions.h"
 #include "python/layout/values.h"
-#include "python/py_converters.h"
 #include "python/values/args.h"
 
 namespace kordune::python {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "python/detail/py_writer.h"
+#include "python/converter/writer.h"
 
 namespace kordune::python {
 
