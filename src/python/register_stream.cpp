@@ -1,6 +1,6 @@
 #include "python/async_page_stream.h"
 #include "python/detail/registration.h"
-#include "python/py_table_stream.h"
+#include "python/table/stream.h"
 
 namespace kordune::python {
 

@@ -1,4 +1,4 @@
-#include "python/detail/sequence_reader.h"
+#include "python/table/sequence_reader.h"
 
 #include "python/values/args.h"
 #include "python/values/sequence_abc.h"

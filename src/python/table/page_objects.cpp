@@ -1,11 +1,11 @@
-#include "python/detail/page_objects.h"
+#include "python/table/page_objects.h"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "python/detail/sequence_reader.h"
+#include "python/table/sequence_reader.h"
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"

@@ -1,5 +1,5 @@
 #include "python/detail/registration.h"
-#include "python/table_functions.h"
+#include "python/table/functions.h"
 
 namespace kordune::python {
 

@@ -1,4 +1,4 @@
-#include "python/table_functions.h"
+#include "python/table/functions.h"
 
 #include <array>
 #include <optional>
@@ -8,9 +8,9 @@
 #include "core/api/extract_tables.h"
 #include "core/arena/page_arena.h"
 #include "core/layout/table/table_finder.h"
-#include "python/detail/page_objects.h"
-#include "python/detail/table_params.h"
-#include "python/detail/table_values.h"
+#include "python/table/page_objects.h"
+#include "python/table/params.h"
+#include "python/table/values.h"
 #include "python/values/args.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"

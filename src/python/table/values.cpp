@@ -1,4 +1,4 @@
-#include "python/detail/table_values.h"
+#include "python/table/values.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "python/py_table_stream.h"
+#include "python/table/stream.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "python/detail/table_params.h"
-#include "python/detail/table_values.h"
+#include "python/table/params.h"
+#include "python/table/values.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/without_interpreter_lock.h"

@@ -1,11 +1,11 @@
-#include "python/detail/table_params.h"
+#include "python/table/params.h"
 
 #include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "python/detail/sequence_reader.h"
+#include "python/table/sequence_reader.h"
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"
