@@ -11,8 +11,8 @@
 #include "core/layout/bidi.h"
 #include "core/utils/geometry.h"
 #include "core/utils/text.h"
-#include "python/detail/py_plane.h"
 #include "python/detail/registration.h"
+#include "python/utils/plane.h"
 #include "python/values/args.h"
 
 namespace kordune::python {

@@ -1,4 +1,4 @@
-#include "python/detail/py_plane.h"
+#include "python/utils/plane.h"
 
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "core/model/cast.h"
-#include "python/detail/cast_input.h"
 #include "python/detail/registration.h"
+#include "python/utils/cast_input.h"
 #include "python/values/args.h"
 
 namespace kordune::python {

@@ -1,4 +1,4 @@
-#include "python/detail/cast_input.h"
+#include "python/utils/cast_input.h"
 
 #include <cstddef>
 #include <new>
