@@ -5,8 +5,8 @@
 
 #include <atomic>
 
+#include "python/api/stream_shutdown.h"
 #include "python/detail/registration.h"
-#include "python/detail/stream_shutdown.h"
 #include "python/values/module_builder.h"
 
 namespace py = pybind11;

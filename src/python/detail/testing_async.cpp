@@ -10,8 +10,8 @@
 
 #include "core/api/ordered_stream.h"
 #include "core/api/stream_registry.h"
-#include "python/async_page_stream.h"
-#include "python/detail/async_runtime.h"
+#include "python/api/async_page_stream.h"
+#include "python/api/async_runtime.h"
 #include "python/detail/testing_hooks.h"
 #include "python/values/args.h"
 

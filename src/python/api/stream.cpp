@@ -1,4 +1,4 @@
-#include "python/async_page_stream.h"
+#include "python/api/async_page_stream.h"
 #include "python/detail/registration.h"
 #include "python/table/stream.h"
 

@@ -1,4 +1,4 @@
-#include "python/async_page_stream.h"
+#include "python/api/async_page_stream.h"
 
 #include <atomic>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/api/stream_registry.h"
-#include "python/detail/async_runtime.h"
-#include "python/detail/handoff_queue.h"
+#include "python/api/async_runtime.h"
+#include "python/api/handoff_queue.h"
 #include "python/layout/page.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"

@@ -1,4 +1,4 @@
-#include "python/detail/extract_args.h"
+#include "python/api/extract_args.h"
 
 #include <utility>
 

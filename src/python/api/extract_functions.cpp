@@ -1,7 +1,7 @@
 // The whole-document extraction functions. Each converts its arguments and opens the document
 // holding the interpreter lock, runs the engine's driver without it, and converts the result
 // back: text as a str, pages as LTPage objects that convert their children only when iterated.
-#include "python/extract_functions.h"
+#include "python/api/extract_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "core/api/extract_pages.h"
 #include "core/api/extract_text.h"
 #include "core/document/pdf_document.h"
-#include "python/detail/extract_args.h"
+#include "python/api/extract_args.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"

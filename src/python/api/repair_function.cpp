@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "core/document/box_repair.h"
-#include "python/detail/extract_args.h"
-#include "python/extract_functions.h"
+#include "python/api/extract_args.h"
+#include "python/api/extract_functions.h"
 #include "python/values/errors.h"
 #include "python/values/pdf_input.h"
 #include "python/values/without_interpreter_lock.h"

@@ -7,9 +7,9 @@
 
 #include "core/api/extract_pages.h"
 #include "core/api/page_stream.h"
-#include "python/async_page_stream.h"
-#include "python/detail/async_runtime.h"
-#include "python/detail/extract_args.h"
+#include "python/api/async_page_stream.h"
+#include "python/api/async_runtime.h"
+#include "python/api/extract_args.h"
 #include "python/document/pdf_document.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"

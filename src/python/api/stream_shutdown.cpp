@@ -1,4 +1,4 @@
-#include "python/detail/stream_shutdown.h"
+#include "python/api/stream_shutdown.h"
 
 #include <pybind11/pybind11.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/api/call_scope.h"
 #include "core/api/stream_registry.h"
-#include "python/detail/async_runtime.h"
+#include "python/api/async_runtime.h"
 #include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {

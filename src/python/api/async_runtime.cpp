@@ -1,4 +1,4 @@
-#include "python/detail/async_runtime.h"
+#include "python/api/async_runtime.h"
 
 #include <atomic>
 #include <condition_variable>
