@@ -1,11 +1,11 @@
 // The document step of the module builder: classes, then functions, then constants, each in
 // the module's fixed registration order.
 #include "python/detail/registration.h"
-#include "python/detail/testing_hooks.h"
 #include "python/document/classes.h"
 #include "python/document/constants.h"
 #include "python/document/number_tree.h"
 #include "python/document/text_helpers.h"
+#include "python/testing/testing.h"
 #include "python/values/literals.h"
 
 namespace kordune::python {

@@ -14,7 +14,7 @@
 #include "core/document/pdf_document.h"
 #include "python/values/errors.h"
 #include "python/values/pdf_input.h"
-#include "python/detail/testing_hooks.h"
+#include "python/testing/testing.h"
 #include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python::testing {

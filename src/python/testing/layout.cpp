@@ -16,10 +16,10 @@
 
 #include "core/layout/analysis/box_grouping.h"
 #include "core/layout/analysis/line_grouping.h"
-#include "python/detail/testing_hooks.h"
 #include "python/layout/la_params.h"
 #include "python/layout/page.h"
 #include "python/layout/values.h"
+#include "python/testing/testing.h"
 #include "python/values/args.h"
 
 namespace kordune::python::testing {

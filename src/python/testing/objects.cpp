@@ -5,7 +5,7 @@
 #include <pybind11/stl.h>
 
 #include "core/parser/token.h"
-#include "python/detail/testing_hooks.h"
+#include "python/testing/testing.h"
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"

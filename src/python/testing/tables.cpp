@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/arena/page_arena.h"
-#include "python/detail/testing_hooks.h"
 #include "python/table/page_objects.h"
 #include "python/table/params.h"
+#include "python/testing/testing.h"
 
 namespace kordune::python::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "python/detail/testing_hooks.h"
+#include "python/testing/testing.h"
 
 #include <string>
 #include <thread>

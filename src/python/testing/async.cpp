@@ -12,7 +12,7 @@
 #include "core/api/stream_registry.h"
 #include "python/api/async_page_stream.h"
 #include "python/api/async_runtime.h"
-#include "python/detail/testing_hooks.h"
+#include "python/testing/testing.h"
 #include "python/values/args.h"
 
 namespace kordune::python::testing {
