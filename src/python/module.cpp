@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "python/api/stream_shutdown.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/values/module_builder.h"
 
 namespace py = pybind11;

@@ -1,7 +1,7 @@
 // The extraction step of the module: the extraction and page-processing functions come first,
 // the table functions (register_table) follow, and repair_pdf closes the step.
 #include "python/api/extract_functions.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 
 namespace kordune::python {
 

@@ -1,5 +1,5 @@
 #include "python/api/async_page_stream.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/table/stream.h"
 
 namespace kordune::python {

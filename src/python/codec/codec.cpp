@@ -8,7 +8,7 @@
 #include "core/codec/runlength.h"
 #include "python/codec/bytes.h"
 #include "python/codec/classes.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/values/args.h"
 #include "python/values/without_interpreter_lock.h"
 

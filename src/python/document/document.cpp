@@ -1,10 +1,10 @@
 // The document step of the module builder: classes, then functions, then constants, each in
 // the module's fixed registration order.
-#include "python/detail/registration.h"
 #include "python/document/classes.h"
 #include "python/document/constants.h"
 #include "python/document/number_tree.h"
 #include "python/document/text_helpers.h"
+#include "python/registration.h"
 #include "python/testing/testing.h"
 #include "python/values/literals.h"
 

@@ -1,10 +1,10 @@
 // The font step of the module builder: the map classes, the lookup classes, the font classes,
 // then the font functions, in the module's fixed registration order.
-#include "python/detail/registration.h"
 #include "python/font/cmap.h"
 #include "python/font/cmap_db.h"
 #include "python/font/functions.h"
 #include "python/font/pdf_font.h"
+#include "python/registration.h"
 
 namespace kordune::python {
 

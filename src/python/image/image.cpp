@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/image/image_writer.h"
-#include "python/detail/registration.h"
 #include "python/document/pdf_stream.h"
+#include "python/registration.h"
 #include "python/values/args.h"
 #include "python/values/bound_class.h"
 #include "python/values/errors.h"

@@ -1,6 +1,6 @@
 #include "python/converter/converters.h"
-#include "python/detail/registration.h"
 #include "python/layout/classes.h"
+#include "python/registration.h"
 
 namespace kordune::python {
 

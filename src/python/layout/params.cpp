@@ -1,5 +1,5 @@
-#include "python/detail/registration.h"
 #include "python/layout/la_params.h"
+#include "python/registration.h"
 
 namespace kordune::python {
 

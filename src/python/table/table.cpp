@@ -1,4 +1,4 @@
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/table/functions.h"
 
 namespace kordune::python {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/model/cast.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/utils/cast_input.h"
 #include "python/values/args.h"
 

@@ -11,7 +11,7 @@
 #include "core/layout/bidi.h"
 #include "core/utils/geometry.h"
 #include "core/utils/text.h"
-#include "python/detail/registration.h"
+#include "python/registration.h"
 #include "python/utils/plane.h"
 #include "python/values/args.h"
 
