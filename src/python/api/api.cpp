@@ -1,5 +1,6 @@
 // The extraction step of the module: the extraction and page-processing functions come first,
 // the table functions (register_table) follow, and repair_pdf closes the step.
+#include "python/api/async_page_stream.h"
 #include "python/api/extract_functions.h"
 #include "python/registration.h"
 
@@ -11,5 +12,10 @@ void register_extract(ModuleBuilder& builder) {
 }
 
 void register_repair(ModuleBuilder& builder) { add_repair_function(builder); }
+
+void register_async_stream(ModuleBuilder& builder) {
+  // async_runtime_poc, extract_pages_async, extract_pages_async_from_document.
+  add_async_page_stream(builder);
+}
 
 }  // namespace kordune::python

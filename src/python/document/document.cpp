@@ -5,7 +5,6 @@
 #include "python/document/number_tree.h"
 #include "python/document/text_helpers.h"
 #include "python/registration.h"
-#include "python/testing/testing.h"
 #include "python/values/literals.h"
 
 namespace kordune::python {
@@ -26,8 +25,6 @@ void register_document(ModuleBuilder& builder) {
 
   // Constants; interning their keywords creates the keyword table.
   add_document_constants(builder);
-
-  add_testing_hooks(builder);  // hidden, not in __all__
 }
 
 }  // namespace kordune::python

@@ -1,8 +1,10 @@
-#include "python/converter/converters.h"
 #include "python/layout/classes.h"
+#include "python/layout/la_params.h"
 #include "python/registration.h"
 
 namespace kordune::python {
+
+void register_params(ModuleBuilder& builder) { add_laparams_class(builder); }
 
 void register_layout(ModuleBuilder& builder) {
   add_ltpage_class(builder);
@@ -13,8 +15,6 @@ void register_layout(ModuleBuilder& builder) {
   add_ltfigure_class(builder);
   add_path_classes(builder);
   add_ltanno_class(builder);
-  add_converter_classes(builder);  // TextConverter ... HOCRConverter
-  add_tag_extractor_class(builder);
 }
 
 }  // namespace kordune::python

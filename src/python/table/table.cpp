@@ -1,5 +1,6 @@
 #include "python/registration.h"
 #include "python/table/functions.h"
+#include "python/table/stream.h"
 
 namespace kordune::python {
 
@@ -8,5 +9,7 @@ void register_table(ModuleBuilder& builder) {
   add_table_functions(builder);
   // repair_pdf follows the table functions.
 }
+
+void register_table_stream(ModuleBuilder& builder) { add_table_stream(builder); }
 
 }  // namespace kordune::python
