@@ -1,5 +1,7 @@
+// Uses: values/, document/, layout/ (pages of a PDFDocument, laid out with LAParams as LTPage).
 // The extraction step of the module: the extraction and page-processing functions come first,
-// the table functions (register_table) follow, and repair_pdf closes the step.
+// the table functions (register_table) follow, and repair_pdf closes the step. The async page
+// stream has its own step, before the extraction step.
 #include "python/api/async_page_stream.h"
 #include "python/api/extract_functions.h"
 #include "python/registration.h"

@@ -1,3 +1,4 @@
+// Uses: values/.
 // The stand-alone codec functions, then the codec classes.
 #include <array>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Uses: values/, layout/ (the converters render LTPage trees, laid out with LAParams).
+// The converter step: the converter classes, then TagExtractor.
 #include "python/converter/converters.h"
 #include "python/registration.h"
 

@@ -1,3 +1,4 @@
+// Uses: values/.
 // The document step of the module builder: classes, then functions, then constants, each in
 // the module's fixed registration order.
 #include "python/document/classes.h"

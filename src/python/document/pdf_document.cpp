@@ -1,5 +1,5 @@
 // The Python class PDFDocument: its registration and docstrings. The members live in
-// py_document_open.cpp, py_document_objects.cpp and py_document_pages.cpp.
+// pdf_document_open.cpp, pdf_document_objects.cpp and pdf_document_pages.cpp.
 #include "python/document/pdf_document.h"
 
 #include "python/document/classes.h"

@@ -1,6 +1,6 @@
-// The members of the Python class PDFDocument, split by concern: opening (py_document_open.cpp),
-// objects and cross-reference data (py_document_objects.cpp), pages and labels
-// (py_document_pages.cpp). `self` is always a PDFDocument object.
+// The members of the Python class PDFDocument, split by concern: opening (pdf_document_open.cpp),
+// objects and cross-reference data (pdf_document_objects.cpp), pages and labels
+// (pdf_document_pages.cpp). `self` is always a PDFDocument object.
 #pragma once
 
 #include <pybind11/pybind11.h>

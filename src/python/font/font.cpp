@@ -1,3 +1,4 @@
+// Uses: values/.
 // The font step of the module builder: the map classes, the lookup classes, the font classes,
 // then the font functions, in the module's fixed registration order.
 #include "python/font/cmap.h"

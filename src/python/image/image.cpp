@@ -1,3 +1,4 @@
+// Uses: values/, document/ (ImageWriter exports the PDFStream of an image).
 // The Python class ImageWriter: one core image writer (an output directory and a file sequence)
 // behind a lock.
 #include <array>

@@ -1,3 +1,5 @@
+// Uses: values/.
+// The params step (LAParams) and the layout step (the layout classes, in the module's order).
 #include "python/layout/classes.h"
 #include "python/layout/la_params.h"
 #include "python/registration.h"

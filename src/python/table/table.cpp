@@ -1,3 +1,5 @@
+// Uses: values/, document/, layout/ (tables of a PDFDocument, laid out with LAParams).
+// The table step (the table functions) and the table-stream step.
 #include "python/registration.h"
 #include "python/table/functions.h"
 #include "python/table/stream.h"

@@ -1,3 +1,4 @@
+// Uses: values/, api/, layout/, table/ (the probes reach into the code they test).
 #include "python/testing/testing.h"
 
 #include <string>

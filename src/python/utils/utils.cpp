@@ -1,3 +1,4 @@
+// Uses: values/.
 // The geometry and text helper functions, then the class Plane (with its iterator, which the
 // module hands out but does not name).
 #include <array>

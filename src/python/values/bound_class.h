@@ -108,7 +108,7 @@ void seal_bound_class(const Class& cls) {
   using Value = typename Class::type;
   static_assert(BoundValue<Value>,
                 "a bound class's value type declares `using bound_value_tag = BoundValueTag;` "
-                "(python/detail/bound_class.h)");
+                "(python/values/bound_class.h)");
   detail::seal_bound_class(cls, HoldsPythonReferences<Value>);
 }
 
