@@ -5,9 +5,10 @@
 
 #include <atomic>
 
-#include "python/detail/module_builder.h"
-#include "python/detail/registration.h"
-#include "python/detail/stream_shutdown.h"
+#include "python/api/stream_shutdown.h"
+#include "python/registration.h"
+#include "python/testing/testing.h"
+#include "python/values/module_builder.h"
 
 namespace py = pybind11;
 
@@ -34,10 +35,13 @@ void build_module(py::module_ module) {
   register_casting(builder);
   register_codec(builder);
   register_document(builder);
+  add_testing_hooks(builder);  // hidden, not in __all__
   register_font(builder);
   register_image(builder);
   register_layout(builder);
-  register_stream(builder);
+  register_converter(builder);
+  register_async_stream(builder);
+  register_table_stream(builder);
   register_extract(builder);
   register_table(builder);
   register_repair(builder);

@@ -1,7 +1,7 @@
 // The hand-off queue behind the asynchronous page stream: one turn at a time in arrival order,
 // unused items back at the front, the end after the last item, and a sender that never stays
 // blocked once the queue is stopped.
-#include "python/detail/handoff_queue.h"
+#include "python/api/handoff_queue.h"
 
 #include <gtest/gtest.h>
 

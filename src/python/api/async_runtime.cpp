@@ -1,0 +1,177 @@
+#include "python/api/async_runtime.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "python/values/interpreter_state.h"
+
+namespace kordune::python {
+namespace {
+
+constexpr std::size_t kRuntimeThreads = 2;
+
+std::atomic<std::size_t> g_started_threads{0};
+std::atomic<std::size_t> g_left_unreleased{0};
+// Written once under the interpreter lock; never freed.
+AsyncRuntime* g_runtime = nullptr;
+
+}  // namespace
+
+LockedRef& LockedRef::operator=(LockedRef&& other) noexcept {
+  if (this != &other) {
+    reset();
+    object_ = other.object_;
+    other.object_ = nullptr;
+  }
+  return *this;
+}
+
+void LockedRef::reset() noexcept {
+  if (object_ == nullptr) return;
+  if (PyGILState_Check()) {
+    Py_DECREF(object_);
+  } else {
+    g_left_unreleased.fetch_add(1);
+  }
+  object_ = nullptr;
+}
+
+std::size_t LockedRef::left_unreleased() { return g_left_unreleased.load(); }
+
+struct AsyncRuntime::State {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::condition_variable idle;
+  std::deque<Task> tasks;
+  std::size_t running = 0;
+  bool closed = false;
+};
+
+AsyncRuntime& AsyncRuntime::instance() {
+  if (g_runtime == nullptr) {
+    // First use, under the interpreter lock.
+    auto* runtime = new AsyncRuntime();
+    runtime->start();
+    if (g_started_threads.load() == 0) {
+      delete runtime->state_;
+      delete runtime;
+      throw std::runtime_error("failed to spawn thread");
+    }
+    g_runtime = runtime;
+  }
+  return *g_runtime;
+}
+
+std::size_t AsyncRuntime::started_threads() { return g_started_threads.load(); }
+
+void AsyncRuntime::start() {
+  state_ = new State();
+  for (std::size_t i = 0; i < kRuntimeThreads; ++i) {
+    try {
+      std::thread(&AsyncRuntime::run_thread, this).detach();
+      g_started_threads.fetch_add(1);
+    } catch (const std::system_error&) {
+      // Fewer threads serve as well, only more slowly; none at all fails instance().
+    }
+  }
+}
+
+void AsyncRuntime::post(Task task) {
+  std::lock_guard lock(state_->mutex);
+  // Once closed, tasks stay in the never-freed queue: they are neither run nor destroyed.
+  state_->tasks.push_back(std::move(task));
+  if (!state_->closed) state_->ready.notify_one();
+}
+
+void AsyncRuntime::dispatch(Task task) {
+  if (PyGILState_Check()) {
+    bool closed;
+    {
+      std::lock_guard lock(state_->mutex);
+      closed = state_->closed;
+    }
+    if (!closed) {
+      try {
+        task();
+      } catch (...) {
+        // As on a runtime thread: a task handles its own errors, and a stray one is dropped.
+      }
+      return;
+    }
+  }
+  post(std::move(task));
+}
+
+void AsyncRuntime::run_thread() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(state_->mutex);
+      state_->ready.wait(lock, [&] { return !state_->closed && !state_->tasks.empty(); });
+      task = std::move(state_->tasks.front());
+      state_->tasks.pop_front();
+      ++state_->running;
+    }
+    if (interpreter_is_usable()) {
+      PyGILState_STATE gil = PyGILState_Ensure();
+      try {
+        task();
+      } catch (...) {
+        // Tasks handle their own errors; nothing may escape into this thread.
+      }
+      if (PyErr_Occurred()) PyErr_Clear();
+      task = nullptr;  // its captures may hold Python references
+      PyGILState_Release(gil);
+    } else {
+      // Without the exit hook (it could not be installed) the interpreter may already be gone.
+      new Task(std::move(task));
+    }
+    std::lock_guard lock(state_->mutex);
+    if (--state_->running == 0) state_->idle.notify_all();
+  }
+}
+
+void AsyncRuntime::close_if_started() {
+  AsyncRuntime* runtime = g_runtime;
+  if (runtime == nullptr) return;
+  State& state = *runtime->state_;
+  std::unique_lock lock(state.mutex);
+  state.closed = true;
+  state.idle.wait(lock, [&] { return state.running == 0; });
+}
+
+py::object running_loop() {
+  return py::module_::import("asyncio").attr("get_running_loop")();
+}
+
+bool call_soon_threadsafe(py::handle loop, py::object callback) {
+  try {
+    loop.attr("call_soon_threadsafe")(std::move(callback));
+    return true;
+  } catch (py::error_already_set&) {
+    return false;  // "Event loop is closed"
+  }
+}
+
+py::object resolve_on_runtime(py::object loop, py::object value) {
+  py::object future = loop.attr("create_future")();
+  AsyncRuntime::instance().post(
+      [loop = LockedRef(loop), future = LockedRef(future), value = LockedRef(value)]() mutable {
+        py::object settle = py::cpp_function(
+            [future = py::reinterpret_borrow<py::object>(future.get()),
+             value = py::reinterpret_borrow<py::object>(value.get())] {
+              if (!future.attr("done")().cast<bool>()) future.attr("set_result")(value);
+            });
+        call_soon_threadsafe(loop.get(), std::move(settle));
+      });
+  return future;
+}
+
+}  // namespace kordune::python

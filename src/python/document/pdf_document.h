@@ -1,0 +1,42 @@
+// The Python class PDFDocument: one opened core document, shared with the pages, streams and
+// extractions made from it, plus the Python objects its getobj has handed out.
+#pragma once
+
+#include <Python.h>
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/document/pdf_document.h"
+#include "python/values/bound_class.h"
+#include "python/values/object_to_py.h"
+
+namespace kordune::python {
+
+namespace py = pybind11;
+
+struct PyPDFDocument {
+  using bound_value_tag = BoundValueTag;
+
+  // Shared with every PDFPage made from this object and with running extractions; the core
+  // document (and the bytes or map it reads) lives until the last of them lets go.
+  PDFDocument::Ptr inner;
+  // Object number to the value getobj returned for it; only grows. Guarded by the interpreter
+  // lock, which every member holds throughout.
+  std::unordered_map<std::uint32_t, py::object> resolved_cache;
+  // The referenced objects that page attribute conversions have made, shared by every page of
+  // this object: the page tree behind /Parent is converted once per document, not per page.
+  ConvertedObjects page_attr_objects;
+
+  // Cycle-collector support: cached values may refer back to this document object.
+  int traverse(visitproc visit, void* arg) const;
+  void clear();
+};
+
+// The core document of a PDFDocument object, or null when `value` is not one. Borrowed from
+// the object: valid while it lives.
+const PDFDocument::Ptr* core_document_of(py::handle value);
+
+}  // namespace kordune::python

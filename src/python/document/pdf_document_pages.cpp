@@ -1,0 +1,84 @@
+// PDFDocument members over pages, page labels and media boxes.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/document/page_index.h"
+#include "core/document/page_labels.h"
+#include "core/document/page_tree.h"
+#include "python/document/pdf_document_members.h"
+#include "python/document/pdf_page.h"
+#include "python/document/values.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/lossy_text.h"
+
+namespace kordune::python::document_members {
+namespace {
+
+// Every member takes this first, so that an object without a value fails before anything else.
+PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
+
+py::object wrap_page(std::shared_ptr<const PDFPage> page, py::handle self) {
+  return py::cast(PyPDFPage::from_core(std::move(page), document(self).inner,
+                                       py::reinterpret_borrow<py::object>(self)));
+}
+
+[[noreturn]] void raise_page_error(std::size_t index, const PdfError& error) {
+  raise_pdf_error(fmt::format("Failed to get page {}: ", index), error);
+}
+
+// The most labels a document can have pages for. The label sequence runs to the declared
+// /Count, which a small file can set to billions; every real page is an object of its own, so
+// more labels than objects would only be memory spent on pages that cannot exist.
+std::size_t label_limit(const PDFDocument& doc) {
+  return std::max(doc.get_objids().size(), doc.page_index().len());
+}
+
+}  // namespace
+
+py::object get_page(py::handle self, py::handle index_arg) {
+  const PDFDocument& doc = *document(self).inner;
+  auto index = arg<std::size_t>(index_arg, "index");
+  auto page = doc.get_page_cached(index);
+  if (!page) raise_page_error(index, page.error());
+  return wrap_page(std::move(*page), self);
+}
+
+py::list get_pages(py::handle self) {
+  const PDFDocument& doc = *document(self).inner;
+  PageIterator pages = PDFPage::create_pages(doc);
+  py::list out;
+  for (std::size_t index = 0;; ++index) {
+    std::optional<Result<PDFPage>> next = pages.next();
+    if (!next) break;
+    if (!*next) raise_page_error(index, next->error());
+    out.append(wrap_page(std::make_shared<const PDFPage>(std::move(**next)), self));
+  }
+  return out;
+}
+
+py::int_ page_count(const PyPDFDocument& self) { return py::int_(self.inner->page_count()); }
+
+py::list get_page_labels(const PyPDFDocument& self) {
+  Result<PageLabels> labels = self.inner->get_page_labels();
+  if (!labels) raise_pdf_error("Failed to get page labels: ", labels.error());
+  py::list out;
+  std::size_t limit = label_limit(*self.inner);
+  for (std::size_t i = 0; i < limit; ++i) {
+    std::optional<std::string> label = labels->next();
+    if (!label) break;
+    out.append(text_to_py(*label));
+  }
+  return out;
+}
+
+py::list page_mediaboxes(const PyPDFDocument& self) {
+  Result<std::vector<Rect>> boxes = self.inner->page_mediaboxes();
+  if (!boxes) raise_pdf_error("Failed to get mediaboxes: ", boxes.error());
+  py::list out;
+  for (const Rect& box : *boxes) out.append(rect_to_py(box));
+  return out;
+}
+
+}  // namespace kordune::python::document_members

@@ -1,0 +1,119 @@
+// The Python class PDFStream, and its link to the object conversions (which make PDFStream
+// objects for the streams they meet and read the core stream back out of them).
+#include "python/document/pdf_stream.h"
+
+#include <fmt/format.h>
+
+#include "python/document/classes.h"
+#include "python/document/pdf_document.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/object_from_py.h"
+#include "python/values/stream_bridge.h"
+
+namespace kordune::python {
+namespace {
+
+py::bytes bytes_of(std::span<const std::uint8_t> data) {
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+Dict attrs_from_py(py::handle attrs) {
+  if (!PyDict_Check(attrs.ptr())) {
+    raise_type("argument 'attrs': '" + type_name_of(attrs) +
+               "' object cannot be converted to 'PyDict'");
+  }
+  Dict out;
+  // Iterating a snapshot of the items: a conversion may run Python code that changes the dict.
+  py::list items(attrs.attr("items")());
+  for (py::handle item : items) {
+    std::string key = Converter<std::string>::from(PyTuple_GET_ITEM(item.ptr(), 0));
+    out.set(std::move(key), py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1)));
+  }
+  return out;
+}
+
+SharedBytes rawdata_from_py(py::handle rawdata) {
+  std::string_view bytes;
+  if (PyBytes_Check(rawdata.ptr())) {
+    bytes = std::string_view(PyBytes_AS_STRING(rawdata.ptr()),
+                             static_cast<std::size_t>(PyBytes_GET_SIZE(rawdata.ptr())));
+  } else if (PyUnicode_Check(rawdata.ptr())) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(rawdata.ptr(), &size);
+    if (!text) throw py::error_already_set();
+    bytes = std::string_view(text, static_cast<std::size_t>(size));
+  } else {
+    raise_type("rawdata must be bytes or str");
+  }
+  return SharedBytes::copy_of(bytes);
+}
+
+PyPDFStream make_stream(py::object attrs, py::object rawdata, py::object doc) {
+  Dict core_attrs = attrs_from_py(attrs);
+  SharedBytes raw = rawdata_from_py(rawdata);
+  return PyPDFStream{PDFStream(std::move(core_attrs), std::move(raw)), std::move(attrs),
+                     doc.is_none() ? py::none() : std::move(doc)};
+}
+
+py::bytes get_data(const PyPDFStream& self) {
+  if (self.doc.is_none()) return bytes_of(self.stream.get_rawdata());
+  const PDFDocument::Ptr* doc = core_document_of(self.doc);
+  if (!doc) {
+    raise_type("doc must be a PDFDocument to decode through, not '" + type_name_of(self.doc) + "'");
+  }
+  Result<std::vector<std::uint8_t>> data = (*doc)->decode_stream(self.stream);
+  if (!data) raise_pdf_error("decode failed: ", data.error());
+  return bytes_of(*data);
+}
+
+// The conversions' side of the link.
+py::object stream_from_core(PDFStream stream, py::dict attrs, py::object doc) {
+  return py::cast(PyPDFStream{std::move(stream), std::move(attrs), std::move(doc)});
+}
+
+const PDFStream* core_stream_of(py::handle value) {
+  if (!py::isinstance<PyPDFStream>(value)) return nullptr;
+  return &value_of<PyPDFStream>(value).stream;
+}
+
+}  // namespace
+
+int PyPDFStream::traverse(visitproc visit, void* arg) const {
+  Py_VISIT(attrs.ptr());
+  Py_VISIT(doc.ptr());
+  return 0;
+}
+
+void PyPDFStream::clear() {
+  py::object dropped_attrs = std::move(attrs);
+  py::object dropped_doc = std::move(doc);
+  attrs = py::dict();
+  doc = py::none();
+}
+
+void add_stream_class(ModuleBuilder& builder) {
+  py::class_<PyPDFStream> cls(builder.module(), "PDFStream", gc_support<PyPDFStream>(),
+                              "PDFStream(attrs, rawdata, doc=None)\n--\n\nPDF Stream - dictionary "
+                              "attributes + binary data.");
+  cls.def(py::init(&make_stream), "__init__(self, attrs, rawdata, doc=None)\n--\n\n",
+          py::arg("attrs"), py::arg("rawdata"), py::arg("doc") = py::none());
+  cls.def_property_readonly("attrs", [](const PyPDFStream& self) { return self.attrs; });
+  cls.def_property_readonly(
+      "rawdata", [](const PyPDFStream& self) { return bytes_of(self.stream.get_rawdata()); });
+  cls.def(
+      "get_rawdata", [](const PyPDFStream& self) { return bytes_of(self.stream.get_rawdata()); },
+      "get_rawdata(self)\n--\n\n");
+  cls.def_property_readonly("decipher", [](const PyPDFStream&) { return py::none(); });
+  cls.def("get_data", &get_data, "get_data(self)\n--\n\n");
+  cls.def(
+      "__repr__",
+      [](const PyPDFStream& self) {
+        return fmt::format("PDFStream({} bytes)", self.stream.get_rawdata().size());
+      },
+      "__repr__(self)\n--\n\n");
+  builder.add_class(std::move(cls));
+  set_stream_bridge(StreamBridge{&stream_from_core, &core_stream_of});
+}
+
+}  // namespace kordune::python

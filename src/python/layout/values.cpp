@@ -1,0 +1,138 @@
+#include "python/layout/values.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "python/values/args.h"
+#include "python/values/object_from_py.h"
+
+namespace kordune::python {
+namespace {
+
+using PointPair = std::array<double, 2>;
+
+// The float values of every item of a sequence that is not a str, or none when it is not
+// such a sequence or an item does not convert. Python errors are dropped.
+std::optional<std::vector<double>> floats_of_sequence(py::handle value) {
+  if (PyUnicode_Check(value.ptr()) || !PySequence_Check(value.ptr())) return std::nullopt;
+  try {
+    return Converter<std::vector<double>>::from(value);
+  } catch (py::error_already_set&) {
+    return std::nullopt;
+  }
+}
+
+Point point_from_py(py::handle value) {
+  const PointPair xy = Converter<PointPair>::from(value);
+  return Point{xy[0], xy[1]};
+}
+
+// The points of a segment of two items: its second item as a sequence of points, else as one
+// point, whose error is the one raised.
+std::vector<Point> points_of_pair_segment(py::handle second) {
+  try {
+    std::vector<Point> points;
+    for (const PointPair& xy : Converter<std::vector<PointPair>>::from(second)) {
+      points.push_back(Point{xy[0], xy[1]});
+    }
+    return points;
+  } catch (py::error_already_set&) {
+  }
+  return {point_from_py(second)};
+}
+
+OriginalPathSegment segment_from_py(py::handle value) {
+  check_sequence(value);
+  const Py_ssize_t size = PySequence_Size(value.ptr());
+  if (size < 0) throw py::error_already_set();
+  if (size == 0) raise_type("original_path segment must contain at least a command");
+  const auto item = [&](Py_ssize_t i) {
+    PyObject* got = PySequence_GetItem(value.ptr(), i);
+    if (!got) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(got);
+  };
+
+  const py::object command = item(0);
+  Converter<std::string>::from(command);  // a str, or the str conversion's TypeError
+  const Py_ssize_t length = PyUnicode_GetLength(command.ptr());
+  if (length < 0) throw py::error_already_set();
+  if (length == 0) raise_type("original_path command cannot be empty");
+  if (length > 1) raise_type("original_path command must be a single character");
+
+  OriginalPathSegment segment;
+  segment.cmd = static_cast<char32_t>(PyUnicode_ReadChar(command.ptr(), 0));
+  if (size == 2) {
+    segment.points = points_of_pair_segment(item(1));
+  } else {
+    for (Py_ssize_t i = 1; i < size; ++i) segment.points.push_back(point_from_py(item(i)));
+  }
+  return segment;
+}
+
+py::tuple point_to_py(const Point& p) { return py::make_tuple(p.x, p.y); }
+
+}  // namespace
+
+std::optional<ColorComponents> parse_color(py::handle value) {
+  if (!value || value.is_none()) return std::nullopt;
+  if (PyUnicode_Check(value.ptr())) return std::nullopt;
+  if (std::optional<std::vector<double>> items = floats_of_sequence(value)) {
+    return ColorComponents(items->begin(), items->end());
+  }
+  try {
+    return ColorComponents{Converter<double>::from(value)};
+  } catch (py::error_already_set&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<DashingStyle> parse_dashing(py::handle value) {
+  if (!value || value.is_none()) return std::nullopt;
+  if (!PyTuple_Check(value.ptr()) || PyTuple_GET_SIZE(value.ptr()) != 2) return std::nullopt;
+  std::optional<std::vector<double>> pattern = floats_of_sequence(PyTuple_GET_ITEM(value.ptr(), 0));
+  if (!pattern) return std::nullopt;
+  try {
+    const double phase = Converter<double>::from(PyTuple_GET_ITEM(value.ptr(), 1));
+    return DashingStyle{std::move(*pattern), phase};
+  } catch (py::error_already_set&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<OriginalPath> parse_original_path(py::handle value) {
+  if (!value || value.is_none()) return std::nullopt;
+  check_sequence(value);
+  const Py_ssize_t size = PySequence_Size(value.ptr());
+  if (size < 0) throw py::error_already_set();
+  OriginalPath path;
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* segment = PySequence_GetItem(value.ptr(), i);
+    if (!segment) throw py::error_already_set();
+    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment)));
+  }
+  return path;
+}
+
+py::object original_path_to_py(const std::optional<OriginalPath>& path) {
+  if (!path) return py::none();
+  py::list out;
+  for (const OriginalPathSegment& segment : *path) {
+    py::tuple entry(segment.points.size() + 1);
+    PyObject* command = PyUnicode_FromOrdinal(static_cast<int>(segment.cmd));
+    if (!command) throw py::error_already_set();
+    entry[0] = py::reinterpret_steal<py::object>(command);
+    for (std::size_t i = 0; i < segment.points.size(); ++i) {
+      entry[i + 1] = point_to_py(segment.points[i]);
+    }
+    out.append(std::move(entry));
+  }
+  return out;
+}
+
+PSLiteral tag_from_py(py::handle value) {
+  if (std::optional<std::string> name = psliteral_name(value)) return PSLiteral(std::move(*name));
+  return PSLiteral(Converter<std::string>::from(value));
+}
+
+}  // namespace kordune::python

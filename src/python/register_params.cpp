@@ -1,8 +1,0 @@
-#include "python/detail/registration.h"
-#include "python/py_la_params.h"
-
-namespace kordune::python {
-
-void register_params(ModuleBuilder& builder) { add_laparams_class(builder); }
-
-}  // namespace kordune::python

@@ -1,0 +1,108 @@
+#include "python/table/stream.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "python/table/params.h"
+#include "python/table/values.h"
+#include "python/values/args.h"
+#include "python/values/errors.h"
+#include "python/values/without_interpreter_lock.h"
+
+namespace kordune::python {
+namespace {
+
+constexpr const char* kFailed = "Failed to extract tables: ";
+
+// Holds the object's exclusive borrow for one step.
+class StepBorrow {
+ public:
+  explicit StepBorrow(PyTableStream& self) : self_(self) {
+    if (self_.borrowed.exchange(true)) {
+      PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+      throw py::error_already_set();
+    }
+  }
+  ~StepBorrow() { self_.borrowed.store(false); }
+  StepBorrow(const StepBorrow&) = delete;
+  StepBorrow& operator=(const StepBorrow&) = delete;
+
+ private:
+  PyTableStream& self_;
+};
+
+py::object next_item(PyTableStream& self) {
+  StepBorrow borrow(self);
+  std::optional<TableStream> stream;
+  {
+    std::lock_guard lock(self.mutex);
+    stream = std::exchange(self.stream, std::nullopt);
+  }
+  if (!stream) raise_value("table stream closed");
+  std::optional<TableStream::Entry> entry;
+  {
+    // The stream is out of the holder, so no lock is held while this waits for the workers,
+    // which never call into Python.
+    WithoutInterpreterLock unlocked;
+    entry = stream->next();
+  }
+  {
+    std::lock_guard lock(self.mutex);
+    self.stream = std::move(stream);
+  }
+  if (!entry) throw py::stop_iteration();
+  if (!entry->result) raise_pdf_error(kFailed, entry->result.error());
+  return py::make_tuple(py::int_(entry->page_index), page_tables_to_py(*entry->result));
+}
+
+std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geometries,
+                                            py::object table_settings, py::object laparams_arg,
+                                            py::object page_numbers_arg, py::object maxpages_arg,
+                                            py::object caching_arg) {
+  PDFDocument::Ptr doc = document_arg(doc_arg, "doc");
+  check_laparams_arg(laparams_arg, "laparams");
+  auto page_numbers =
+      arg<std::optional<std::vector<std::size_t>>>(page_numbers_arg, "page_numbers");
+  const auto maxpages = arg<std::size_t>(maxpages_arg, "maxpages");
+  const auto caching = arg<bool>(caching_arg, "caching");
+  table::TableSettings settings = parse_table_settings(table_settings);
+  std::vector<table::PageGeometry> parsed = parse_page_geometries(geometries);
+  ExtractOptions options;
+  options.laparams = laparams_of(laparams_arg);
+  options.page_numbers = std::move(page_numbers);
+  options.maxpages = maxpages;
+  options.caching = caching;
+  // Starting checks the geometries and spawns the producer; it waits for no page.
+  Result<TableStream> stream = extract_tables_stream_from_doc_with_geometries(
+      std::move(doc), options, std::move(settings), std::move(parsed));
+  if (!stream) raise_pdf_error(kFailed, stream.error());
+  return std::make_unique<PyTableStream>(std::move(*stream));
+}
+
+constexpr const char* kStreamDoc =
+    "extract_tables_stream_from_document(doc, geometries, table_settings=None, laparams=None, "
+    "page_numbers=None, maxpages=0, caching=True)\n--\n\n"
+    "Extract tables as a blocking stream from an existing PDFDocument.";
+
+}  // namespace
+
+void add_table_stream(ModuleBuilder& builder) {
+  py::class_<PyTableStream> cls(builder.module(), "PyTableStream", py::is_final(),
+                                "Tables of a document, page by page, from worker threads.");
+  cls.def(
+      "__iter__",
+      [](py::object self) {
+        value_of<PyTableStream>(self);
+        return self;
+      },
+      "__iter__(self)\n--\n\n");
+  cls.def("__next__", &next_item, "__next__(self)\n--\n\n");
+  builder.add_class(cls);
+  builder.def("extract_tables_stream_from_document", &start_stream, kStreamDoc, py::arg("doc"),
+              py::arg("geometries"), py::arg("table_settings") = py::none(),
+              py::arg("laparams") = py::none(), py::arg("page_numbers") = py::none(),
+              py::arg("maxpages") = 0, py::arg("caching") = true);
+}
+
+}  // namespace kordune::python

@@ -1,0 +1,42 @@
+// The blocking whole-document calls (extract_text, extract_pages, extract_pages_with_images and
+// their _from_path forms, process_pages, extract_tables_from_document): engine work that the
+// module's exit hook stops when the interpreter exits while one of them runs on another thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "core/api/call_scope.h"
+#include "python/values/without_interpreter_lock.h"
+
+namespace kordune::python {
+
+// A call registered on this thread; ValueError "<prefix>the interpreter is shutting down" when
+// the exit hook has run already. Holds the interpreter lock.
+std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix);
+
+// ValueError "<prefix>the interpreter is shutting down".
+[[noreturn]] void raise_shutting_down(std::string_view prefix);
+
+// Runs `work` (engine work over converted values only) without the interpreter lock, as a call
+// the exit hook can stop. A call stopped that way raises the error of raise_shutting_down, if
+// its thread ever comes back to Python, whatever the engine returned.
+template <class Work>
+auto run_blocking_call(std::string_view prefix, Work&& work) {
+  std::unique_ptr<CallScope> call = enter_blocking_call(prefix);
+  std::optional<decltype(work())> result;
+  bool stopped = false;
+  {
+    WithoutInterpreterLock unlocked;
+    result.emplace(std::forward<Work>(work)());
+    stopped = call->cancelled();
+    // Ended before the lock is asked for: the exit hook waits for the engine work only.
+    call.reset();
+  }
+  if (stopped) raise_shutting_down(prefix);
+  return std::move(*result);
+}
+
+}  // namespace kordune::python

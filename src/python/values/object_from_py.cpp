@@ -1,0 +1,152 @@
+#include "python/values/object_from_py.h"
+
+#include <unordered_set>
+
+#include "python/values/args.h"
+#include "python/values/conversion_limits.h"
+#include "python/values/lenient_numbers.h"
+#include "python/values/literals.h"
+#include "python/values/lossy_text.h"
+#include "python/values/optional_attr.h"
+#include "python/values/sequence_abc.h"
+#include "python/values/stream_bridge.h"
+
+namespace kordune::python {
+namespace {
+
+bool abc_sequence(PyObject* value) {
+  int found = is_abc_sequence(value);
+  if (found < 0) throw py::error_already_set();
+  return found == 1;
+}
+
+class FromPy {
+ public:
+  PDFObject convert(py::handle value, std::size_t depth) {
+    PyObject* o = value.ptr();
+    if (o == Py_None) return PDFObject();
+    if (const PDFStream* stream = engine_stream_of(value)) return PDFObject(PDFStream(*stream));
+    if (PyBool_Check(o)) return PDFObject(o == Py_True);
+    if (std::optional<std::int64_t> v = lenient_int64(value)) return PDFObject(*v);
+    if (std::optional<double> v = lenient_double(value)) return PDFObject(*v);
+    if (PyBytes_Check(o)) {
+      return PDFObject::string(
+          std::string(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o))));
+    }
+    if (std::optional<std::string> name = psliteral_name(value)) {
+      return PDFObject::name(std::move(*name));
+    }
+    if (PyUnicode_Check(o)) return PDFObject::name(Converter<std::string>::from(value));
+    if (PyDict_Check(o)) return convert_dict(value, depth);
+    if (PyList_Check(o) || PyTuple_Check(o) || abc_sequence(o)) {
+      return convert_sequence(value, depth);
+    }
+    raise_type("unsupported PDF object type");
+  }
+
+ private:
+  // Marks `container` as being converted for the life of the guard.
+  class Enter {
+   public:
+    Enter(FromPy& owner, py::handle container, std::size_t depth)
+        : owner_(owner), container_(container.ptr()) {
+      if (depth > kMaxValueDepth) {
+        raise_value("value nested deeper than " + std::to_string(kMaxValueDepth) +
+                    " levels cannot be converted to a PDF object");
+      }
+      if (!owner_.open_.insert(container_).second) {
+        raise_value("a value that contains itself cannot be converted to a PDF object");
+      }
+    }
+    ~Enter() { owner_.open_.erase(container_); }
+
+   private:
+    FromPy& owner_;
+    PyObject* container_;
+  };
+
+  PDFObject convert_dict(py::handle value, std::size_t depth) {
+    Enter guard(*this, value, depth + 1);
+    Dict dict;
+    PyObject* key = nullptr;
+    PyObject* item = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(value.ptr(), &pos, &key, &item)) {
+      // Held: converting an item may run Python code that changes the dict.
+      py::object held_key = py::reinterpret_borrow<py::object>(key);
+      py::object held_item = py::reinterpret_borrow<py::object>(item);
+      std::string text = Converter<std::string>::from(held_key);
+      dict.set(std::move(text), convert(held_item, depth + 1));
+    }
+    return PDFObject(std::move(dict));
+  }
+
+  PDFObject convert_sequence(py::handle value, std::size_t depth) {
+    Enter guard(*this, value, depth + 1);
+    Py_ssize_t length = PySequence_Size(value.ptr());
+    if (length < 0) throw py::error_already_set();
+    PDFObject::Array items;
+    items.reserve(reserve_hint(value.ptr(), length));
+    for (Py_ssize_t i = 0; i < length; ++i) {
+      PyObject* item = PySequence_GetItem(value.ptr(), i);
+      if (!item) throw py::error_already_set();
+      items.push_back(convert(py::reinterpret_steal<py::object>(item), depth + 1));
+    }
+    return PDFObject(std::move(items));
+  }
+
+  // The containers on the current path (a value met again on its own path contains itself).
+  std::unordered_set<PyObject*> open_;
+};
+
+}  // namespace
+
+PDFObject py_to_pdf_object(py::handle value) { return FromPy().convert(value, 0); }
+
+PDFObject py_to_pdf_object_resolving_refs(py::handle value) {
+  if (py::object resolve = optional_attr(value, "resolve")) {
+    PyObject* resolved = PyObject_CallNoArgs(resolve.ptr());
+    if (resolved) return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved));
+    PyErr_Clear();
+  }
+  return py_to_pdf_object(value);
+}
+
+std::optional<std::string> psliteral_name(py::handle value) {
+  if (py::isinstance<PyPSLiteral>(value)) return lossy_utf8(value.cast<const PyPSLiteral&>().name);
+  if (py::isinstance<PyPSKeyword>(value)) return lossy_utf8(value.cast<const PyPSKeyword&>().name);
+  PyObject* name = PyObject_GetAttrString(value.ptr(), "name");
+  if (!name) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  py::object held = py::reinterpret_steal<py::object>(name);
+  if (PyBytes_Check(name)) {
+    return lossy_utf8(std::string_view(PyBytes_AS_STRING(name),
+                                       static_cast<std::size_t>(PyBytes_GET_SIZE(name))));
+  }
+  if (!PyUnicode_Check(name)) return std::nullopt;
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(name, &size);
+  if (!text) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string(text, static_cast<std::size_t>(size));
+}
+
+std::unordered_map<std::string, std::string> py_any_to_string_map(py::handle value) {
+  if (!PyDict_Check(value.ptr())) {
+    raise_type("'" + type_name_of(value) + "' object cannot be converted to 'PyDict'");
+  }
+  std::unordered_map<std::string, std::string> map;
+  PyObject* key = nullptr;
+  PyObject* item = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(value.ptr(), &pos, &key, &item)) {
+    map[Converter<std::string>::from(key)] = Converter<std::string>::from(item);
+  }
+  return map;
+}
+
+}  // namespace kordune::python

@@ -1,0 +1,196 @@
+#include "python/values/object_to_py.h"
+
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "python/values/lossy_text.h"
+#include "python/values/pdfminer_bridge.h"
+#include "python/values/stream_bridge.h"
+
+namespace kordune::python {
+namespace {
+
+// Converts with an explicit stack instead of recursion: a document can chain references as
+// long as it likes (outline items linked by /Next, for one), and each link nests one level.
+class DocumentConversion {
+ public:
+  explicit DocumentConversion(const ToPyOptions& options)
+      : options_(options),
+        doc_(options.py_doc ? options.py_doc : py::none()),
+        converted_(options.shared_objects ? *options.shared_objects : own_converted_) {}
+
+  py::object run(const PDFObject& root) {
+    py::object value = start(root);
+    while (!stack_.empty()) {
+      if (value) accept(stack_.back(), std::move(value));
+      Frame& top = stack_.back();
+      if (const PDFObject* child = next_child(top)) {
+        value = start(*child);  // may push a frame: `top` is not used past this point
+        continue;
+      }
+      value = finish(top);
+      stack_.pop_back();
+    }
+    return value;
+  }
+
+ private:
+  enum class FrameKind { Array, Dict, Stream, Ref };
+
+  // A container being filled. Its source stays valid while the frame lives: it belongs to the
+  // root, to an enclosing source, or to `owned` of an enclosing Ref frame.
+  struct Frame {
+    FrameKind kind;
+    const PDFObject* source = nullptr;
+    SharedObject owned;                // Ref frames: the resolved object
+    std::uint64_t memo_key = 0;        // Ref frames
+    std::size_t next = 0;              // the next child to start
+    py::object target;                 // the list or dict being filled; Ref: the value
+    py::object key;                    // Dict and Stream: the key of the child in progress
+  };
+
+  static std::uint64_t memo_key_of(PDFObjRef ref) {
+    return (std::uint64_t{ref.objid} << 32) | ref.genno;
+  }
+
+  // The Python value of a leaf, or a null object after pushing the frame of a container.
+  py::object start(const PDFObject& object) {
+    switch (object.kind()) {
+      case PDFObject::Kind::Null:
+        return py::none();
+      case PDFObject::Kind::Bool:
+        return py::bool_(*object.bool_if());
+      case PDFObject::Kind::Int:
+        return py::int_(*object.int_if());
+      case PDFObject::Kind::Real:
+        return py::float_(*object.real_if());
+      case PDFObject::Kind::Name:
+        if (options_.name_as_psliteral) return name_to_psliteral(*object.name_if());
+        return text_to_py(*object.name_if());
+      case PDFObject::Kind::String:
+        return py::bytes(*object.string_if());
+      case PDFObject::Kind::Array:
+        push(FrameKind::Array, &object, py::list());
+        return py::object();
+      case PDFObject::Kind::Dict:
+        push(FrameKind::Dict, &object, py::dict());
+        return py::object();
+      case PDFObject::Kind::Stream:
+        push(FrameKind::Stream, &object, py::dict());
+        return py::object();
+      case PDFObject::Kind::Ref:
+        if (!options_.resolve_refs) return make_pdfminer_objref(doc_, *object.ref_if(), false);
+        return start_ref(*object.ref_if());
+    }
+    return py::none();
+  }
+
+  py::object start_ref(PDFObjRef ref) {
+    std::uint64_t key = memo_key_of(ref);
+    if (in_progress_.contains(key)) return py::none();  // a reference back into itself
+    // Converted before: the same value again.
+    if (auto found = converted_.find(key); found != converted_.end()) return found->second;
+    Result<SharedObject> resolved =
+        options_.resolver ? options_.resolver(ref) : fail(PdfError::object_not_found(ref.objid));
+    if (!resolved || !*resolved) {
+      converted_.try_emplace(key, py::none());
+      return py::none();
+    }
+    in_progress_.insert(key);
+    Frame& frame = push(FrameKind::Ref, nullptr, py::object());
+    frame.owned = std::move(*resolved);
+    frame.source = frame.owned.get();
+    frame.memo_key = key;
+    return py::object();
+  }
+
+  Frame& push(FrameKind kind, const PDFObject* source, py::object target) {
+    stack_.push_back(Frame{kind, source, nullptr, 0, 0, std::move(target), py::object()});
+    return stack_.back();
+  }
+
+  const PDFObject* next_child(Frame& frame) {
+    std::size_t i = frame.next++;
+    switch (frame.kind) {
+      case FrameKind::Array: {
+        const PDFObject::Array& items = *frame.source->array_if();
+        return i < items.size() ? &items[i] : nullptr;
+      }
+      case FrameKind::Dict:
+        return dict_child(frame, *frame.source->dict_if(), i);
+      case FrameKind::Stream:
+        return dict_child(frame, frame.source->stream_if()->attrs, i);
+      case FrameKind::Ref:
+        return i == 0 ? frame.source : nullptr;
+    }
+    return nullptr;
+  }
+
+  static const PDFObject* dict_child(Frame& frame, const Dict& dict, std::size_t i) {
+    if (i >= dict.size()) return nullptr;
+    const auto& entry = *std::next(dict.begin(), static_cast<std::ptrdiff_t>(i));
+    frame.key = text_to_py(entry.first);
+    return &entry.second;
+  }
+
+  static void accept(Frame& frame, py::object value) {
+    switch (frame.kind) {
+      case FrameKind::Array:
+        if (PyList_Append(frame.target.ptr(), value.ptr()) != 0) throw py::error_already_set();
+        return;
+      case FrameKind::Dict:
+      case FrameKind::Stream:
+        if (PyDict_SetItem(frame.target.ptr(), frame.key.ptr(), value.ptr()) != 0) {
+          throw py::error_already_set();
+        }
+        return;
+      case FrameKind::Ref:
+        frame.target = std::move(value);
+        return;
+    }
+  }
+
+  py::object finish(Frame& frame) {
+    switch (frame.kind) {
+      case FrameKind::Stream:
+        return make_py_stream(*frame.source->stream_if(),
+                              py::reinterpret_borrow<py::dict>(frame.target), doc_);
+      case FrameKind::Ref: {
+        in_progress_.erase(frame.memo_key);
+        // Only finished values are stored, so a failed conversion leaves a shared map sound.
+        // Another thread may have stored one meanwhile (conversions run Python code): the
+        // first stored stays, so that every holder sees one value.
+        auto stored = converted_.try_emplace(frame.memo_key, frame.target).first;
+        return stored->second;
+      }
+      default:
+        return frame.target;
+    }
+  }
+
+  const ToPyOptions& options_;
+  py::object doc_;
+  std::vector<Frame> stack_;
+  ConvertedObjects own_converted_;  // declared before converted_, which may refer to it
+  ConvertedObjects& converted_;
+  // The references whose values this conversion is building.
+  std::unordered_set<std::uint64_t> in_progress_;
+};
+
+}  // namespace
+
+py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options) {
+  return DocumentConversion(options).run(object);
+}
+
+py::object pdf_object_to_py(const PDFObject& object, ObjectResolver resolver) {
+  ToPyOptions options;
+  options.resolve_refs = true;
+  options.resolver = std::move(resolver);
+  return pdf_object_to_py_internal(object, options);
+}
+
+}  // namespace kordune::python

@@ -1,0 +1,125 @@
+// read_bytes_and_path: the input of the entry points that also take paths and file objects.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/utils/regular_file.h"
+#include "python/values/args.h"
+#include "python/values/byte_buffer_view.h"
+#include "python/values/lossy_text.h"
+#include "python/values/optional_attr.h"
+#include "python/values/pdf_file.h"
+#include "python/values/pdf_input.h"
+
+namespace kordune::python {
+namespace {
+
+// The text of an errno value, as the operating system words it.
+std::string os_error_text(int error) { return std::generic_category().message(error); }
+
+// `path` (in the file-system encoding) when it names a regular file, symbolic links followed.
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The contents and the path of the regular file `path` names, read to its end (the size it
+// reports is a hint only: /proc files report 0, and a file may grow or shrink meanwhile); nothing
+// when it names no regular file. Raises ValueError "failed to read {}: {}" when it cannot be read.
+std::optional<BytesAndPath> read_named_file(const std::string& path) {
+  if (!is_regular_file(path)) return std::nullopt;
+  std::expected<FileDescriptor, OpenFileError> file = open_regular_file(path.c_str());
+  // Replaced by something else between the two looks: no regular file after all.
+  if (!file && file.error().not_regular) return std::nullopt;
+  BytesAndPath result{{}, path};
+  const int error = file ? read_to_end(file->get(), reported_size(file->get()), result.bytes)
+                         : file.error().error;
+  if (error != 0) raise_value("failed to read " + lossy_utf8(path) + ": " + os_error_text(error));
+  return result;
+}
+
+// os.fspath(fp) in the file-system encoding when it is a str; nothing when any step fails.
+std::optional<std::string> fspath_text(py::handle fp) {
+  try {
+    py::object text = py::module_::import("os").attr("fspath")(fp);
+    if (!PyUnicode_Check(text.ptr())) return std::nullopt;
+    return fs_encoded(text);
+  } catch (py::error_already_set&) {
+    return std::nullopt;
+  }
+}
+
+// The starting position that `tell` reports, when it is an integer from 0 to 2^64 - 1.
+py::object start_position(py::handle fp) {
+  PyObject* pos = PyObject_CallMethod(fp.ptr(), "tell", nullptr);
+  if (!pos) {
+    PyErr_Clear();
+    return py::object();
+  }
+  py::object position = py::reinterpret_steal<py::object>(pos);
+  if (!PyLong_Check(pos)) return py::object();
+  PyLong_AsUnsignedLongLong(pos);
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    return py::object();
+  }
+  return position;
+}
+
+std::vector<std::uint8_t> bytes_of_read_result(py::handle result) {
+  PyObject* value = result.ptr();
+  if (PyBytes_Check(value)) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(value));
+    return std::vector<std::uint8_t>(data, data + PyBytes_GET_SIZE(value));
+  }
+  if (PyByteArray_Check(value)) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(value));
+    return std::vector<std::uint8_t>(data, data + PyByteArray_GET_SIZE(value));
+  }
+  // A str is refused (text is not bytes); other sequences are taken item by item.
+  return Converter<std::vector<std::uint8_t>>::from(result);
+}
+
+// The file object's `name` when it is a str naming a regular file; errors are dropped, and a
+// name holding a NUL names no file.
+std::optional<std::string> file_object_path(py::handle fp) {
+  PyObject* name = PyObject_GetAttrString(fp.ptr(), "name");
+  if (!name) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  py::object holder = py::reinterpret_steal<py::object>(name);
+  if (!PyUnicode_Check(name)) return std::nullopt;
+  std::string path;
+  try {
+    path = fs_encoded(holder);
+  } catch (py::error_already_set&) {
+    return std::nullopt;
+  }
+  if (path.find('\0') != std::string::npos || !is_regular_file(path)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+BytesAndPath read_bytes_and_path(py::handle fp) {
+  if (std::optional<ByteBufferView> view = ByteBufferView::acquire(fp)) {
+    return BytesAndPath{view->copy(), std::nullopt};
+  }
+  if (std::optional<std::string> path = fspath_text(fp)) {
+    refuse_embedded_nul(*path);
+    if (std::optional<BytesAndPath> file = read_named_file(*path)) return std::move(*file);
+  }
+  py::object read = optional_attr(fp, "read");
+  if (!read) raise_type("expected bytes-like object, file-like object, or path-like");
+  py::object start = start_position(fp);
+  std::vector<std::uint8_t> bytes = bytes_of_read_result(read());
+  if (start) {
+    PyObject* ignored = PyObject_CallMethod(fp.ptr(), "seek", "O", start.ptr());
+    if (ignored) Py_DECREF(ignored); else PyErr_Clear();
+  }
+  return BytesAndPath{std::move(bytes), file_object_path(fp)};
+}
+
+}  // namespace kordune::python
