@@ -342,5 +342,5 @@ def test_issue37_fifo_named_like_a_data_file_is_absent_and_nothing_waits(tmp_pat
     assert out.stdout.splitlines() == [
         "KeyError 'CMap not found: pipe'",
         "KeyError 'CMap not found: to-unicode-pipe'",
-        "TypeError expected bytes-like object, file-like object, or path-like",
+        f"ValueError failed to read {tmp_path / 'input.pdf'}: not a regular file (a FIFO)",
     ]

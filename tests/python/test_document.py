@@ -401,6 +401,47 @@ def test_issue37_a_mapped_file_that_shrinks_fails_every_later_call(tmp_path):
                                           for name, prefix in prefixes.items()] + ["another map 6"]
 
 
+SHRUNK_FIRST_CALL_SCRIPT = """
+import sys
+import _kordune as K
+
+path = sys.argv[1]
+calls = {
+    "page_count": lambda doc: doc.page_count(),
+    "page_mediaboxes": lambda doc: doc.page_mediaboxes(),
+    "get_page": lambda doc: doc.get_page(0),
+    "get_page_labels": lambda doc: doc.get_page_labels(),
+}
+docs = {name: K.PDFDocument.from_path(path) for name in calls}
+with open(path, "r+b") as f:
+    f.truncate(0)
+for name, call in calls.items():
+    try:
+        print(name, "succeeded", call(docs[name]))
+    except ValueError as error:
+        print(name, error)
+"""
+
+
+def test_bug43_the_first_call_that_finds_the_file_shrunk_fails(tmp_path):
+    """Calls that answer unreadable objects with a default (no count, no boxes, no labels) do
+    not give that default as the answer when the reason was a file that shrank under the map:
+    they fail as get_pages does. Each call is the first over its own map of the file."""
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(pages_pdf([b""] * 3, catalog=LABELS))
+    result = subprocess.run(
+        [sys.executable, "-c", SHRUNK_FIRST_CALL_SCRIPT, str(path)], capture_output=True,
+        text=True, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}, timeout=60)
+    assert result.returncode == 0, result.stderr
+    changed = "io error: the file changed while it was read"
+    assert result.stdout.splitlines() == [
+        f"page_count Failed to get page count: {changed}",
+        f"page_mediaboxes Failed to get mediaboxes: {changed}",
+        f"get_page Failed to get page 0: {changed}",
+        f"get_page_labels Failed to get page labels: {changed}",
+    ]
+
+
 # Signatures and docstrings
 
 

@@ -14,8 +14,9 @@ import _kordune
 from _kordune import (LAParams, extract_pages, extract_pages_from_path,
                       extract_pages_with_images, extract_pages_with_images_from_path,
                       extract_text, extract_text_from_path)
-from extract_fixtures import (ENCRYPTED, REAL_PDFS, encrypted_fixtures, expected_text,
-                              numbered_pages, text_pdf)
+from extract_fixtures import (ENCRYPTED, FONT, REAL_PDFS, encrypted_fixtures, expected_text,
+                              numbered_pages, text_content, text_pdf)
+from pdf_fixtures import make_pdf, pages_pdf, stream
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = [["zero", "first page"], ["one"], [], ["three"]]
@@ -207,6 +208,51 @@ def test_error_texts(tmp_path, pdf_file):
             function(pdf_file, laparams=BAD_FLOW)  # only once the document is open
 
 
+# A page of text in a page tree, but no catalog anywhere and no /Root in the trailer.
+NO_CATALOG = make_pdf({
+    1: b"<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+    2: b"<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents 3 0 R "
+       b"/Resources << /Font << /F1 4 0 R >> >> >>",
+    3: stream(text_content(["orphan page"])),
+    4: FONT,
+}, trailer=b"")
+
+
+def test_bug43_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
+    """No rule finds a catalog: the document opens and its objects stay readable, but every
+    call over the whole document says what is missing instead of answering as if the document
+    were empty. A catalog without pages is an empty document, not a failure."""
+    path = tmp_path / "no-catalog.pdf"
+    path.write_bytes(NO_CATALOG)
+    doc = _kordune.PDFDocument(NO_CATALOG)
+    assert doc.catalog == {}
+    assert doc.getobj(1)["Count"] == 1
+    geometry = ((0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 612.0, 792.0), 0.0, False)
+    images = str(tmp_path / "images")
+    calls = [
+        ("extract text", lambda: extract_text(NO_CATALOG)),
+        ("extract text", lambda: extract_text_from_path(str(path))),
+        ("extract pages", lambda: extract_pages(NO_CATALOG)),
+        ("extract pages", lambda: extract_pages_from_path(str(path))),
+        ("extract pages", lambda: extract_pages_with_images(NO_CATALOG, images)),
+        ("extract pages", lambda: extract_pages_with_images_from_path(str(path), images)),
+        ("extract pages", lambda: _kordune.extract_pages_async(NO_CATALOG)),
+        ("extract pages", lambda: _kordune.extract_pages_async_from_document(doc)),
+        ("process pages", lambda: _kordune.process_pages(doc)),
+        ("extract tables", lambda: _kordune.extract_tables_from_document(doc, [geometry])),
+        ("extract tables",
+         lambda: list(_kordune.extract_tables_stream_from_document(doc, [geometry]))),
+    ]
+    for what, call in calls:
+        with pytest.raises(ValueError, match=f"^Failed to {what}: no document catalog found$"):
+            call()
+    empty = pages_pdf([])
+    assert extract_text(empty) == ""
+    assert extract_pages(empty) == []
+    assert _kordune.process_pages(_kordune.PDFDocument(empty)) == []
+    assert _kordune.extract_tables_from_document(_kordune.PDFDocument(empty), []) == []
+
+
 def test_bytes_without_pdf_header(tmp_path):
     # The opener finds the objects by scanning; the page roads open the bytes a second time and
     # check the header there.
@@ -396,8 +442,8 @@ def test_repair_pdf_takes_bytes_paths_and_file_objects(tmp_path):
     assert type(repair(inverted)) is bytes
     # Nothing to repair: the same bytes.
     assert repair(b"no boxes in here") == b"no boxes in here"
-    with pytest.raises(TypeError, match=r"^expected bytes-like object, file-like object, or "
-                                        r"path-like$"):
+    with pytest.raises(ValueError, match=r"^failed to read .*missing\.pdf: No such file or "
+                                         r"directory$"):
         repair(str(tmp_path / "missing.pdf"))
     with pytest.raises(TypeError, match=r"^repair_pdf\(\) missing required argument 'data'"):
         repair()

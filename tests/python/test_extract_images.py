@@ -101,6 +101,8 @@ def test_output_directory(tmp_path):
 
 ICC_RGB = b"<< /N 3 /Length 3 >>\nstream\nicc\nendstream"
 SIZE_2X2 = b"/Width 2 /Height 2 /BitsPerComponent 8 /Filter /FlateDecode "
+UNFILTERED_2X2 = b"/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray"
+GREY_2X2_BMP = bmp(2, 2, 8, [b"\x10\x20", b"\x30\x40"])
 
 
 @pytest.mark.parametrize("entries, data, objects, expected", [
@@ -125,8 +127,13 @@ SIZE_2X2 = b"/Width 2 /Height 2 /BitsPerComponent 8 /Filter /FlateDecode "
      {40: b"[/Indexed /DeviceRGB 1 <000000ffffff>]"}, ("Im0_1.bin", b"\x0f\xf0\x3c\xc3")),
     # Samples far past what the image holds: no file, as the class reports the limit error.
     (SIZE_2X2 + b"/ColorSpace /DeviceGray", zlib.compress(RGB_2X2 * 4), {}, None),
+    # The same stored without a filter is never decoded, so no limit applies: the picture takes
+    # the samples it needs, whether the data runs one byte past the stray-byte allowance
+    # (4 + 4 / 16 + 16) or is many times too long.
+    (UNFILTERED_2X2, b"\x10\x20\x30\x40" + b"\n" * 17, {}, ("Im0_1.bmp", GREY_2X2_BMP)),
+    (UNFILTERED_2X2, b"\x10\x20\x30\x40" * 12, {}, ("Im0_1.bmp", GREY_2X2_BMP)),
 ], ids=["mask-newline", "space-ref-icc", "profile-ref", "calrgb", "calrgb-ref", "ccitt",
-        "indexed-ref", "past-limit"])
+        "indexed-ref", "past-limit", "unfiltered-past-allowance", "unfiltered-many-times"])
 def test_issue40_images_of_ordinary_documents(tmp_path, entries, data, objects, expected):
     pdf = image_pages_pdf([image_object(entries, data)], objects)
     pages = extract_pages_with_images(pdf, str(tmp_path))

@@ -6,6 +6,7 @@ import io
 import mmap
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -210,10 +211,13 @@ def test_symbolic_link_to_a_file_is_followed(pdf_file, tmp_path):
     assert read_bytes_and_path(str(link)) == (DATA, str(link))
 
 
-@pytest.mark.parametrize("target", ["missing.pdf", "."], ids=["missing", "directory"])
-def test_path_not_naming_a_regular_file_is_refused(tmp_path, target):
-    with pytest.raises(TypeError, match=NOT_AN_INPUT):
-        read_bytes_and_path(str(tmp_path / target))
+@pytest.mark.parametrize("target, cause", [("missing.pdf", "No such file or directory"),
+                                           (".", "Is a directory")],
+                         ids=["missing", "directory"])
+def test_path_not_naming_a_regular_file_is_refused_with_its_cause(tmp_path, target, cause):
+    path = str(tmp_path / target)
+    with pytest.raises(ValueError, match=f"^failed to read {re.escape(path)}: {cause}$"):
+        read_bytes_and_path(path)
 
 
 def test_fifo_given_as_a_document_path_is_refused_without_waiting_for_a_writer(tmp_path):

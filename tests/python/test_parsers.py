@@ -1,10 +1,14 @@
 """The parser classes PSBaseParser, PSStackParser and PDFParser."""
 import inspect
 import io
+import os
+import re
+import socket
 
 import pytest
 
-from _kordune import KWD, LIT, PDFParser, PSBaseParser, PSKeyword, PSLiteral, PSStackParser
+from _kordune import (KWD, LIT, PDFParser, PSBaseParser, PSKeyword, PSLiteral, PSStackParser,
+                      repair_pdf)
 
 
 def drain(read):
@@ -125,6 +129,31 @@ def test_inputs(tmp_path, make_input, has_path, cls):
 def test_bad_input():
     with pytest.raises(TypeError, match="^expected bytes-like object, file-like object, or path-like$"):
         PSBaseParser(42)
+
+
+def test_bug43_paths_that_name_no_readable_file_say_why(tmp_path):
+    # Nothing here is opened: a FIFO would wait for a writer.
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    loop = tmp_path / "loop"
+    os.symlink(loop, loop)
+    with socket.socket(socket.AF_UNIX) as listener:
+        listener.bind(str(tmp_path / "sock"))
+        cases = [
+            (tmp_path / "missing.pdf", "No such file or directory"),
+            (tmp_path, "Is a directory"),
+            (fifo, r"not a regular file \(a FIFO\)"),
+            (tmp_path / "sock", r"not a regular file \(a socket\)"),
+            ("/dev/null", r"not a regular file \(a device\)"),
+            (loop, "Too many levels of symbolic links"),
+            ("", "No such file or directory"),
+        ]
+        for path, cause in cases:
+            for call in (repair_pdf, PSBaseParser, PSStackParser, PDFParser):
+                for given in (str(path), path):  # a str or a path object
+                    with pytest.raises(ValueError,
+                                       match=f"^failed to read {re.escape(str(path))}: {cause}$"):
+                        call(given)
 
 
 @pytest.mark.parametrize(

@@ -18,13 +18,18 @@ bool has_pdf_header(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+Result<std::shared_ptr<const PDFDocument>> open_page_stream_copy(
+    std::span<const std::uint8_t> bytes, const ExtractOptions& options) {
+  if (!has_pdf_header(bytes)) return fail(PdfError::syntax_error("Invalid PDF header"));
+  return PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(bytes), options.password,
+                                                cache_capacity(options.caching));
+}
+
 Result<PageStream> extract_pages_stream(std::span<const std::uint8_t> bytes,
                                         const std::optional<ExtractOptions>& options) {
   ExtractOptions effective = options ? *options : ExtractOptions();
   effective.laparams = effective_laparams(effective);
-  if (!has_pdf_header(bytes)) return fail(PdfError::syntax_error("Invalid PDF header"));
-  PDFDocument::Ptr doc = KD_TRY(PDFDocument::new_from_bytes_with_cache(
-      SharedBytes::copy_of(bytes), effective.password, cache_capacity(effective.caching)));
+  PDFDocument::Ptr doc = KD_TRY(open_page_stream_copy(bytes, effective));
   return extract_pages_stream_from_doc(std::move(doc), effective);
 }
 

@@ -23,6 +23,10 @@ class PDFDocument;
 // and with the opener's error when the copy cannot be opened.
 Result<PageStream> extract_pages_stream(std::span<const std::uint8_t> bytes,
                                         const std::optional<ExtractOptions>& options);
+// The document such a stream reads, with the same checks: the caller can look at it before it
+// starts the stream with extract_pages_stream_from_doc.
+Result<std::shared_ptr<const PDFDocument>> open_page_stream_copy(
+    std::span<const std::uint8_t> bytes, const ExtractOptions& options);
 
 // The selected pages in page order, from a second opening of the bytes `doc` was opened from
 // (with the password that opened `doc`, whatever the options' password); the first failing

@@ -129,6 +129,8 @@ class PDFDocument {
   // The index-th member of object stream `stream_objid`.
   Result<PDFObject> parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
   // Looks the object up in an index of every object stream of the file (built on first use).
+  // Objects that no section lists are looked for here, also when every section is the scan's:
+  // the scan finds only objects stored directly.
   Result<std::optional<PDFObject>> find_obj_in_objstms(std::uint32_t objid) const;
   // The decrypted form of a directly stored object; unchanged without a security handler.
   PDFObject decrypt_object(PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
@@ -228,6 +230,12 @@ class PDFDocument {
   Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
   void read_catalog_and_info();
+  // The last object in file order whose dictionary has /Type /Catalog, objects stored in object
+  // streams included (pdf_document_catalog.cpp); for a scanned file whose trailers name none.
+  std::optional<PDFObjRef> find_last_catalog() const;
+  // The number of the last member of the object stream at `offset` that is a catalog.
+  std::optional<std::uint32_t> last_catalog_member(std::size_t offset, std::uint32_t objid,
+                                                   std::uint32_t genno) const;
 
   // Objects (pdf_document_objects.cpp).
   Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;

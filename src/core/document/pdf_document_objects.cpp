@@ -108,10 +108,10 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
       return std::make_shared<const PDFObject>(std::move(*scanned));
     }
   }
-  if (!all_xrefs_are_fallback()) {
-    if (auto object = find_obj_in_objstms(objid); object && *object) {
-      return std::make_shared<const PDFObject>(std::move(**object));
-    }
+  // The scan's section lists only objects stored directly, so members of object streams are
+  // found here whatever the sections are.
+  if (auto object = find_obj_in_objstms(objid); object && *object) {
+    return std::make_shared<const PDFObject>(std::move(**object));
   }
   return fail(PdfError::object_not_found(objid));
 }

@@ -29,6 +29,13 @@ Result<void> PDFDocument::parse(std::string_view password) {
   xref_index_ = XRefIndex(xrefs_);
   xref_index_ready_ = true;
   KD_TRY_VOID(setup_security(password));
+  // A scanned file whose trailers name no catalog: the last catalog object is the root. Looked
+  // for after decryption is set up, since it may be a member of an (encrypted) object stream.
+  if (XRef& last = xrefs_.back(); last.is_fallback && last.trailer.get("Root") == nullptr) {
+    if (std::optional<PDFObjRef> root = find_last_catalog()) {
+      last.trailer.set("Root", PDFObject(*root));
+    }
+  }
   read_catalog_and_info();
   return {};
 }

@@ -256,36 +256,27 @@ bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
   return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
 }
 
-// A file without a usable trailer (no "trailer" keyword, or one without /Root): /Root, with
-// /Info, /ID and /Encrypt, from the last cross-reference stream dictionary that has a /Root,
-// else a reference to the last object whose dictionary has /Type /Catalog. Entries the
-// trailer already holds are kept. Only objects whose bytes (up to the next header) name XRef or
-// Catalog are parsed, so the search stays one pass over the file.
-void complete_trailer_from_objects(std::span<const std::uint8_t> data,
-                                   const std::vector<HeaderSpot>& headers, Dict& trailer) {
-  const HeaderSpot* catalog = nullptr;
+// A file without a usable trailer (no "trailer" keyword, or one without /Root) takes /Root,
+// /Info, /ID and /Encrypt from the dictionary of its last cross-reference stream; entries the
+// trailer already holds are kept. Only objects whose bytes (up to the next header) name XRef are
+// parsed, so the search stays one pass over the file.
+void complete_trailer_from_xref_stream(std::span<const std::uint8_t> data,
+                                       const std::vector<HeaderSpot>& headers, Dict& trailer) {
   for (std::size_t i = headers.size(); i-- > 0;) {
     const HeaderSpot& header = headers[i];
     std::size_t next = i + 1 < headers.size() ? headers[i + 1].start : data.size();
-    std::span<const std::uint8_t> text = data.subspan(header.end, next - header.end);
-    bool maybe_xref = contains(text, "XRef");
-    bool maybe_catalog = catalog == nullptr && contains(text, "Catalog");
-    if (!maybe_xref && !maybe_catalog) continue;
+    if (!contains(data.subspan(header.end, next - header.end), "XRef")) continue;
     PDFParser parser(data.subspan(header.end));
     auto object = parser.parse_object();
     const Dict* dict = object ? object->dict_if() : nullptr;
     const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
-    if (type == nullptr) continue;
-    if (type->is_name("XRef") && dict->get("Root") != nullptr) {
-      for (std::string_view key : {"Root", "Info", "ID", "Encrypt"}) {
-        const PDFObject* value = dict->get(key);
-        if (value != nullptr && trailer.get(key) == nullptr) trailer.set(std::string(key), *value);
-      }
-      return;
+    if (type == nullptr || !type->is_name("XRef")) continue;
+    for (std::string_view key : {"Root", "Info", "ID", "Encrypt"}) {
+      const PDFObject* value = dict->get(key);
+      if (value != nullptr && trailer.get(key) == nullptr) trailer.set(std::string(key), *value);
     }
-    if (catalog == nullptr && type->is_name("Catalog")) catalog = &header;
+    return;
   }
-  if (catalog != nullptr) trailer.set("Root", PDFObject(PDFObjRef{catalog->objid, catalog->genno}));
 }
 
 }  // namespace
@@ -306,7 +297,7 @@ Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
   xref.trailer = find_trailer(data);
   if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
   if (xref.trailer.get("Root") == nullptr) {
-    complete_trailer_from_objects(data, headers, xref.trailer);
+    complete_trailer_from_xref_stream(data, headers, xref.trailer);
   }
   return xref;
 }

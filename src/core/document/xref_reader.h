@@ -45,7 +45,9 @@ XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8
                       const Dict& attrs);
 
 // The section rebuilt from every object header in the file (the last header of a number wins),
-// with the dictionary after the last "trailer" as its trailer. NoValidXRef when none is found.
+// with the dictionary after the last "trailer" as its trailer; lacking one with /Root, /Root,
+// /Info, /ID and /Encrypt come from the last cross-reference stream's dictionary. NoValidXRef
+// when no header is found.
 Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data);
 Dict find_trailer(std::span<const std::uint8_t> data);
 

@@ -171,7 +171,9 @@ Result<std::string> ImageWriter::export_image(std::string_view name, const PDFSt
   }
   if (image_codec) return export_jbig2(name, filters, decoded.view());
   if (!samples) return write_and_return_filename(name, ".bin", decoded.view());
-  if (expected) KD_TRY_VOID(cut_stray_bytes(decoded, *expected));
+  // Data stored without filters was never decoded, so no limit applies to it: the picture takes
+  // the samples it needs. Decoded data longer than the allowance is a misread image.
+  if (expected && !filters.empty()) KD_TRY_VOID(cut_stray_bytes(decoded, *expected));
   return export_samples(name, srcsize, bits, colorspace, decoded.view());
 }
 

@@ -10,6 +10,7 @@
 #include "python/api/async_page_stream.h"
 #include "python/api/async_runtime.h"
 #include "python/api/extract_args.h"
+#include "python/document/checks.h"
 #include "python/document/pdf_document.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
@@ -38,10 +39,13 @@ PyObject* extract_pages_async(PyObject*, Args args, Py_ssize_t nargs, PyObject* 
     ExtractOptions options =
         extract_options(selection_args(std::span<PyObject* const>(slots).subspan(1)));
     // The stream reads a copy of its own, so the caller's buffer is let go right away.
-    Result<PageStream> stream = [&] {
+    Result<PDFDocument::Ptr> doc = [&] {
       PdfInput input = PdfInput::from_py(slots[0]);
-      return extract_pages_stream(input.bytes().span(), options);
+      return open_page_stream_copy(input.bytes().span(), options);
     }();
+    if (!doc) raise_pdf_error(kFailed, doc.error());
+    require_catalog(**doc, kFailed);
+    Result<PageStream> stream = extract_pages_stream_from_doc(std::move(*doc), options);
     if (!stream) raise_pdf_error(kFailed, stream.error());
     return start_async_page_stream(std::move(*stream));
   });
@@ -62,6 +66,7 @@ PyObject* extract_pages_async_from_document(PyObject*, Args args, Py_ssize_t nar
     // No password slot: the document is used as it was opened.
     const std::array<PyObject*, 5> selection = {nullptr, slots[1], slots[2], slots[3], slots[4]};
     ExtractOptions options = extract_options(selection_args(selection));
+    require_catalog(**doc, kFailed);
     Result<PageStream> stream = extract_pages_stream_from_doc(*doc, options);
     if (!stream) raise_pdf_error(kFailed, stream.error());
     return start_async_page_stream(std::move(*stream));

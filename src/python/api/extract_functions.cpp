@@ -15,6 +15,7 @@
 #include "core/api/extract_text.h"
 #include "core/document/pdf_document.h"
 #include "python/api/extract_args.h"
+#include "python/document/checks.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
@@ -33,6 +34,7 @@ enum class Road { Text, Pages, Images };
 py::object run_driver(Road road, PDFDocument::Ptr doc, const ExtractOptions& options,
                       const std::string& output_dir) {
   const char* prefix = road == Road::Text ? "Failed to extract text: " : "Failed to extract pages: ";
+  require_catalog(*doc, prefix);
   // Everything the drivers read was converted above, and their worker threads never call into
   // Python; a buffer the document borrowed stays acquired through `doc`.
   if (road == Road::Text) {

@@ -12,6 +12,7 @@
 #include "core/interp/resource_manager.h"
 #include "python/api/extract_args.h"
 #include "python/api/extract_functions.h"
+#include "python/document/checks.h"
 #include "python/document/pdf_document.h"
 #include "python/document/pdf_page.h"
 #include "python/layout/page.h"
@@ -88,6 +89,7 @@ py::object process_pages(Args args, Py_ssize_t nargs, PyObject* kwnames) {
   // The pages are laid out from a second opening of the document's bytes, with the password
   // that opened `doc`.
   constexpr const char* kFailed = "Failed to process pages: ";
+  require_catalog(*doc, kFailed);
   Result<std::vector<LTPage>> pages =
       run_blocking_call(kFailed, [&] { return extract_pages_with_document(doc, options); });
   doc.reset();

@@ -2,10 +2,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/document/page_index.h"
 #include "core/document/page_labels.h"
 #include "core/document/page_tree.h"
+#include "python/document/checks.h"
 #include "python/document/pdf_document_members.h"
 #include "python/document/pdf_page.h"
 #include "python/document/values.h"
@@ -41,6 +44,8 @@ py::object get_page(py::handle self, py::handle index_arg) {
   const PDFDocument& doc = *document(self).inner;
   auto index = arg<std::size_t>(index_arg, "index");
   auto page = doc.get_page_cached(index);
+  // A page cached before the file changed is no longer the file's either.
+  require_file_unchanged(doc, fmt::format("Failed to get page {}: ", index).c_str());
   if (!page) raise_page_error(index, page.error());
   return wrap_page(std::move(*page), self);
 }
@@ -58,23 +63,37 @@ py::list get_pages(py::handle self) {
   return out;
 }
 
-py::int_ page_count(const PyPDFDocument& self) { return py::int_(self.inner->page_count()); }
+// The members below read the file through lookups that answer a failure with a default (no
+// count, no labels, no pages), so the changed file is asked for once they are done.
+
+py::int_ page_count(const PyPDFDocument& self) {
+  const std::size_t count = self.inner->page_count();
+  require_file_unchanged(*self.inner, "Failed to get page count: ");
+  return py::int_(count);
+}
 
 py::list get_page_labels(const PyPDFDocument& self) {
   Result<PageLabels> labels = self.inner->get_page_labels();
-  if (!labels) raise_pdf_error("Failed to get page labels: ", labels.error());
-  py::list out;
-  std::size_t limit = label_limit(*self.inner);
-  for (std::size_t i = 0; i < limit; ++i) {
-    std::optional<std::string> label = labels->next();
-    if (!label) break;
-    out.append(text_to_py(*label));
+  constexpr const char* kFailed = "Failed to get page labels: ";
+  std::vector<std::string> texts;
+  if (labels) {
+    std::size_t limit = label_limit(*self.inner);
+    for (std::size_t i = 0; i < limit; ++i) {
+      std::optional<std::string> label = labels->next();
+      if (!label) break;
+      texts.push_back(std::move(*label));
+    }
   }
+  require_file_unchanged(*self.inner, kFailed);
+  if (!labels) raise_pdf_error(kFailed, labels.error());
+  py::list out;
+  for (const std::string& text : texts) out.append(text_to_py(text));
   return out;
 }
 
 py::list page_mediaboxes(const PyPDFDocument& self) {
   Result<std::vector<Rect>> boxes = self.inner->page_mediaboxes();
+  require_file_unchanged(*self.inner, "Failed to get mediaboxes: ");
   if (!boxes) raise_pdf_error("Failed to get mediaboxes: ", boxes.error());
   py::list out;
   for (const Rect& box : *boxes) out.append(rect_to_py(box));

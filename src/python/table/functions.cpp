@@ -8,6 +8,7 @@
 #include "core/api/extract_tables.h"
 #include "core/arena/page_arena.h"
 #include "core/layout/table/table_finder.h"
+#include "python/document/checks.h"
 #include "python/table/page_objects.h"
 #include "python/table/params.h"
 #include "python/table/values.h"
@@ -34,6 +35,7 @@ py::list extract_tables_from_document(py::object doc_arg, py::object geometries,
   const table::TableSettings settings = parse_table_settings(table_settings);
   const ExtractOptions options = options_with(laparams_of(laparams_arg));
   const std::vector<table::PageGeometry> parsed = parse_page_geometries(geometries);
+  require_catalog(*doc, kFailed);
   // Everything the pages need is converted; the workers touch no Python object.
   Result<std::vector<PageTables>> pages = run_blocking_call(kFailed, [&] {
     return extract_tables_with_document_geometries(doc, options, settings, parsed);

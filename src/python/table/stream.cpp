@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/document/checks.h"
 #include "python/table/params.h"
 #include "python/table/values.h"
 #include "python/values/args.h"
@@ -73,6 +74,7 @@ std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geome
   options.page_numbers = std::move(page_numbers);
   options.maxpages = maxpages;
   options.caching = caching;
+  require_catalog(*doc, kFailed);
   // Starting checks the geometries and spawns the producer; it waits for no page.
   Result<TableStream> stream = extract_tables_stream_from_doc_with_geometries(
       std::move(doc), options, std::move(settings), std::move(parsed));

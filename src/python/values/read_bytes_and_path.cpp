@@ -24,6 +24,18 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Why `path` cannot be read as a regular file: the system's text when it names nothing usable
+// (missing, a symbolic link loop, an empty path), else the kind of file it names.
+std::string not_regular_cause(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return os_error_text(errno);
+  if (S_ISDIR(info.st_mode)) return os_error_text(EISDIR);
+  if (S_ISFIFO(info.st_mode)) return "not a regular file (a FIFO)";
+  if (S_ISSOCK(info.st_mode)) return "not a regular file (a socket)";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "not a regular file (a device)";
+  return "not a regular file";
+}
+
 // The contents and the path of the regular file `path` names, read to its end (the size it
 // reports is a hint only: /proc files report 0, and a file may grow or shrink meanwhile); nothing
 // when it names no regular file. Raises ValueError "failed to read {}: {}" when it cannot be read.
@@ -107,11 +119,16 @@ BytesAndPath read_bytes_and_path(py::handle fp) {
   if (std::optional<ByteBufferView> view = ByteBufferView::acquire(fp)) {
     return BytesAndPath{view->copy(), std::nullopt};
   }
-  if (std::optional<std::string> path = fspath_text(fp)) {
+  std::optional<std::string> path = fspath_text(fp);
+  if (path) {
     refuse_embedded_nul(*path);
     if (std::optional<BytesAndPath> file = read_named_file(*path)) return std::move(*file);
   }
   py::object read = optional_attr(fp, "read");
+  if (!read && path) {
+    // A path, but to nothing that can be read: say so, as for a file that cannot be read.
+    raise_value("failed to read " + lossy_utf8(*path) + ": " + not_regular_cause(*path));
+  }
   if (!read) raise_type("expected bytes-like object, file-like object, or path-like");
   py::object start = start_position(fp);
   std::vector<std::uint8_t> bytes = bytes_of_read_result(read());

@@ -1,6 +1,7 @@
 // Documents whose cross-reference data is cut short keep their objects: objects no loaded
-// section describes are found among the object headers, and a file without a usable trailer
-// takes its /Root from a cross-reference stream dictionary or from its catalog object.
+// section describes are found among the object headers or in the object streams, and a file
+// without a usable trailer takes its /Root from a cross-reference stream dictionary or from its
+// catalog object.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,94 @@ TEST(CutShortChainTest, Bug15ScanWithoutTrailerTakesTheRootFromTheObjects) {
   ASSERT_TRUE(scanned);
   EXPECT_EQ(scanned->xrefs().back().trailer.get("Root")->ref_if()->objid, 7u);
   EXPECT_EQ(scanned->page_index().len(), 2u);
+}
+
+// The catalog (1), the page tree (2) and `pages` pages (3, 4, ...) are members of object
+// stream 20, with an info dictionary (10) stored directly: how most files are written today.
+PdfBuilder object_stream_file(int pages) {
+  PdfBuilder b;
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += fmt::format("{} 0 R ", 3 + i);
+  b.object(10, "<< /Producer (streams) >>")
+      .stream_member(20, 1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .stream_member(20, 2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
+  for (int i = 0; i < pages; ++i) {
+    b.stream_member(20, 3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  }
+  return b;
+}
+
+testing::XRefStreamOptions deflated() {
+  testing::XRefStreamOptions options;
+  options.flate = true;
+  return options;
+}
+
+// A "startxref" that points into the middle of an object, in a file whose cross-reference data
+// is a stream: the scan finds no "trailer" keyword, so the root comes from the stream's
+// dictionary; the catalog and the page tree, which no scanned section lists, are found in
+// their object stream.
+TEST(CutShortChainTest, Bug43WrongStartxrefInAFileOfObjectStreams) {
+  PdfBuilder b = object_stream_file(3);
+  std::string pdf = b.build_with_xref_stream("/Root 1 0 R /Info 10 0 R", deflated());
+  const std::size_t number = pdf.rfind("startxref\n") + 10;
+  pdf.replace(number, pdf.find('\n', number) - number, std::to_string(b.offset_of(10) + 4));
+
+  auto doc = open_doc(pdf);
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->all_xrefs_are_fallback());
+  ASSERT_FALSE(doc->catalog().empty());
+  EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog"));
+  EXPECT_EQ(doc->get_page_count(), 3u);
+  EXPECT_EQ(doc->page_index().len(), 3u);
+  ASSERT_EQ(doc->info().size(), 1u);
+  EXPECT_EQ(*doc->info()[0].get("Producer")->string_if(), "streams");
+}
+
+// The cross-reference stream is cut off with the end of the file, so nothing names the root:
+// the last catalog in file order is taken, members of object streams included. Without any
+// catalog the document still opens, with its objects readable.
+TEST(CutShortChainTest, Bug43CatalogFoundAmongObjectStreamMembers) {
+  PdfBuilder b = object_stream_file(2);
+  b.object(30, "<< /Type /Catalog /Pages 31 0 R >>")
+      .object(31, "<< /Type /Pages /Kids [32 0 R] /Count 1 >>")
+      .object(32, "<< /Type /Page /Parent 31 0 R /MediaBox [0 0 10 10] >>");
+  std::string cut = b.build_with_xref_stream("/Root 1 0 R", deflated());
+  cut.resize(cut.rfind("/Type /XRef"));
+  const std::string later_catalog =
+      "40 0 obj\n<< /Type /Catalog /Pages 41 0 R >>\nendobj\n"
+      "41 0 obj\n<< /Type /Pages /Kids [42 0 R] /Count 1 >>\nendobj\n"
+      "42 0 obj\n<< /Type /Page /Parent 41 0 R /MediaBox [0 0 10 10] >>\nendobj\n";
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::uint32_t root;
+    std::size_t pages;
+  } cases[] = {
+      {"member after a stored catalog", cut, 1, 2},
+      {"stored catalog after the members", cut + later_catalog, 40, 1},
+  };
+  for (const Case& c : cases) {
+    auto doc = open_doc(c.pdf);
+    ASSERT_TRUE(doc) << c.name;
+    ASSERT_TRUE(doc->all_xrefs_are_fallback()) << c.name;
+    const PDFObject* root = doc->xrefs().back().trailer.get("Root");
+    ASSERT_NE(root, nullptr) << c.name;
+    EXPECT_EQ(root->ref_if()->objid, c.root) << c.name;
+    EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog")) << c.name;
+    EXPECT_EQ(doc->page_index().len(), c.pages) << c.name;
+  }
+
+  PdfBuilder none;
+  none.stream_member(20, 1, "<< /Type /Pages /Kids [] /Count 0 >>").object(5, "(kept)");
+  std::string without = none.build_with_xref_stream("", deflated());
+  without.resize(without.rfind("/Type /XRef"));
+  auto doc = open_doc(without);
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->catalog().empty());
+  EXPECT_EQ(doc->xrefs().back().trailer.get("Root"), nullptr);
+  EXPECT_EQ(text_obj(*doc, 5), "kept");
+  EXPECT_EQ(doc->page_index().len(), 0u);
 }
 
 }  // namespace

@@ -72,10 +72,12 @@ TEST(ObjectStreamTest, UnlistedMembersAreFoundThroughTheStreamIndex) {
   EXPECT_EQ(int_obj(*doc, 7), 71);  // the first stream in file order wins
   EXPECT_EQ(int_obj(*doc, 8), 81);
   EXPECT_FALSE(doc->getobj_shared(9).has_value());
-  // With only the fallback section the index is not consulted.
+  // The scanned section lists only objects stored directly: the index finds the members too.
   auto fallback = open_doc(b.build_without_xref());
   ASSERT_TRUE(fallback->all_xrefs_are_fallback());
-  EXPECT_FALSE(fallback->getobj_shared(7).has_value());
+  EXPECT_EQ(int_obj(*fallback, 7), 71);
+  EXPECT_EQ(int_obj(*fallback, 8), 81);
+  EXPECT_FALSE(fallback->getobj_shared(9).has_value());
 }
 
 TEST(ObjectStreamTest, AFailingMemberEntryTriesTheNextSection) {

@@ -265,11 +265,11 @@ TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
       {"G"});
   const std::string exact = export_image(w, PDFStream(Dict(), samples), {4, 4}, 8, {"G"});
   EXPECT_EQ(read_file(dir / cut), read_file(dir / exact));
-  // The same without filters, and as raw samples of an indexed image.
+  // The same without filters; raw samples of an indexed image are written as stored.
   EXPECT_EQ(read_file(dir / export_image(w, PDFStream(Dict(), longer), {4, 4}, 8, {"G"})),
             read_file(dir / exact));
   EXPECT_EQ(read_file(dir / export_image(w, PDFStream(Dict(), longer), {4, 4}, 8, {"Indexed"})),
-            samples);
+            longer);
   // PNG rows (one filter byte each) followed by a newline.
   std::vector<std::uint8_t> rows;
   for (std::size_t r = 0; r < 4; ++r) {
@@ -295,6 +295,38 @@ TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
       w.export_image("Im0", tiff_stream, {4, 4}, 8, std::vector<std::string>{"G"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (36 > 33)");
+}
+
+// Data stored without filters is never decoded, so its length is no sign of a misread image:
+// however long it is, the picture takes the samples it needs. Decoded data keeps its limit.
+TEST(ImageWriterTest, Bug43UnfilteredDataIsNeverRefusedForItsLength) {
+  TempDir dir;
+  ImageWriter w = writer(dir);
+  std::vector<std::uint8_t> samples(16);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 9);
+  const std::string exact = export_image(w, PDFStream(Dict(), samples), {4, 4}, 8, {"G"});
+  std::vector<std::uint8_t> longer = samples;
+  longer.resize(16 + 17 + 1, 0x0A);  // one past the stray-byte allowance
+  std::vector<std::uint8_t> tripled;
+  for (int copy = 0; copy < 3; ++copy) tripled.insert(tripled.end(), samples.begin(), samples.end());
+  for (const std::vector<std::uint8_t>& data : {longer, tripled}) {
+    const std::string file = export_image(w, PDFStream(Dict(), data), {4, 4}, 8, {"G"});
+    EXPECT_TRUE(file.ends_with(".bmp")) << file;
+    EXPECT_EQ(read_file(dir / file), read_file(dir / exact)) << data.size();
+  }
+  // A 1 x 1 mask: one byte of samples, a hundred stored.
+  const std::string mask = export_image(
+      w, PDFStream(Dict(), std::vector<std::uint8_t>(100, 0x80)), {1, 1}, 1, {});
+  EXPECT_EQ(read_file(dir / mask),
+            read_file(dir / export_image(w, PDFStream(Dict(), std::vector<std::uint8_t>{0x80}),
+                                         {1, 1}, 1, {})));
+  const std::size_t files = dir.file_count();
+  Result<std::string> r = w.export_image(
+      "Im0", PDFStream(dict({{"Filter", name("FlateDecode")}}), zlib_compress(tripled)), {4, 4},
+      8, std::vector<std::string>{"G"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "decode error: decoded data exceeds expected size (48 > 33)");
+  EXPECT_EQ(dir.file_count(), files);
 }
 
 // Mended: data whose last filter the exporter leaves applied is no picture of the image: it is

@@ -1,0 +1,20 @@
+#include "python/document/checks.h"
+
+#include <string>
+
+#include "python/values/args.h"
+#include "python/values/errors.h"
+
+namespace kordune::python {
+
+void require_catalog(const PDFDocument& doc, const char* prefix) {
+  if (doc.catalog().empty()) raise_value(std::string(prefix) + "no document catalog found");
+}
+
+void require_file_unchanged(const PDFDocument& doc, const char* prefix) {
+  if (Result<void> unchanged = doc.check_file_unchanged(); !unchanged) {
+    raise_pdf_error(prefix, unchanged.error());
+  }
+}
+
+}  // namespace kordune::python
