@@ -208,8 +208,11 @@ def test_error_texts(tmp_path, pdf_file):
             function(pdf_file, laparams=BAD_FLOW)  # only once the document is open
 
 
-# A page of text in a page tree, but no catalog anywhere and no /Root in the trailer.
-NO_CATALOG = make_pdf({
+# The catalog and the page objects are lost: an info dictionary and a content stream remain.
+NO_CATALOG = make_pdf({1: b"<< /Producer (lost) >>", 2: stream(text_content(["lost page"]))},
+                      trailer=b"/Info 1 0 R")
+# No catalog either, but a page object that the scan for pages finds.
+ORPHAN_PAGE = make_pdf({
     1: b"<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
     2: b"<< /Type /Page /Parent 1 0 R /MediaBox [0 0 612 792] /Contents 3 0 R "
        b"/Resources << /Font << /F1 4 0 R >> >> >>",
@@ -219,14 +222,15 @@ NO_CATALOG = make_pdf({
 
 
 def test_bug43_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
-    """No rule finds a catalog: the document opens and its objects stay readable, but every
-    call over the whole document says what is missing instead of answering as if the document
-    were empty. A catalog without pages is an empty document, not a failure."""
+    """No rule finds a catalog nor any page: the document opens and its objects stay readable,
+    but every call over the whole document says what is missing instead of answering as if the
+    document were empty. A catalog without pages is an empty document, not a failure, and page
+    objects found without a catalog are still read."""
     path = tmp_path / "no-catalog.pdf"
     path.write_bytes(NO_CATALOG)
     doc = _kordune.PDFDocument(NO_CATALOG)
     assert doc.catalog == {}
-    assert doc.getobj(1)["Count"] == 1
+    assert doc.getobj(1) == {"Producer": b"lost"}
     geometry = ((0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 612.0, 792.0), 0.0, False)
     images = str(tmp_path / "images")
     calls = [
@@ -251,6 +255,8 @@ def test_bug43_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
     assert extract_pages(empty) == []
     assert _kordune.process_pages(_kordune.PDFDocument(empty)) == []
     assert _kordune.extract_tables_from_document(_kordune.PDFDocument(empty), []) == []
+    assert extract_text(ORPHAN_PAGE) == "orphan page\n\n\f"
+    assert len(_kordune.process_pages(_kordune.PDFDocument(ORPHAN_PAGE))) == 1
 
 
 def test_bytes_without_pdf_header(tmp_path):

@@ -130,7 +130,8 @@ def test_issue39_readme_example(heading, first_line, code, folder, capsys):
 
 # ---------------------------------------------------------------- the facts the guide states
 
-def test_issue39_error_table_holds_the_messages_raised(tmp_path):
+def test_issue39_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
     report = G.report_pdf()
     doc = _kordune.PDFDocument(report)
     boxes = doc.page_mediaboxes()
@@ -175,6 +176,10 @@ def test_issue39_error_table_holds_the_messages_raised(tmp_path):
         (lambda: _kordune.extract_tables_from_document(doc, [(b, b) for b in boxes]),
          ValueError, "geometry must be a 4-item sequence"),
         (_kordune.extract_pages_async(report).__anext__, RuntimeError, "no running event loop"),
+        (lambda: _kordune.extract_text(make_pdf({1: b"<< /Type /Catalog >>"}, trailer=b"")),
+         ValueError, "Failed to extract text: no document catalog found"),
+        (lambda: _kordune.repair_pdf("missing.pdf"), ValueError,
+         "failed to read missing.pdf: No such file or directory"),
     ]
     text = " ".join(README.read_text(encoding="utf-8").split())
     for call, error, message in cases:
@@ -214,8 +219,11 @@ def test_issue39_inputs_pages_and_empty_results(tmp_path):
     no_pages = make_pdf({1: b"<< /Type /Catalog >>"})
     no_kids = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
                         2: b"<< /Type /Pages /Kids [7 0 R] /Count 1 >>"})
-    for tree in (no_root, no_pages, no_kids):
+    for tree in (no_pages, no_kids):
         assert _kordune.extract_text(tree) == "" and _kordune.extract_pages(tree) == []
+    # No trailer names the catalog: not an empty document but one that cannot be read.
+    with pytest.raises(ValueError, match="^Failed to extract text: no document catalog found$"):
+        _kordune.extract_text(no_root)
     # Broken cross-reference data: the file is scanned for its objects.
     assert _kordune.extract_text(report.replace(b"startxref", b"startxfer")) == whole
     blank = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",

@@ -5,8 +5,9 @@
 
 namespace kordune::python {
 
-// ValueError "<prefix>no document catalog found" when opening found no catalog by any means:
-// the whole-document calls refuse such a document rather than report an empty one.
+// ValueError "<prefix>no document catalog found" when opening found no catalog by any means and
+// no page object either: the whole-document calls refuse such a document rather than report
+// an empty one. Pages found by scanning the file for page objects are still read.
 void require_catalog(const PDFDocument& doc, const char* prefix);
 
 // ValueError "<prefix>io error: the file changed while it was read" once a read of the
