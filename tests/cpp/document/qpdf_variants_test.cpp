@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/document/page_index.h"
 #include "core/document/pdf_document.h"
 #include "document/document_test_util.h"
 
@@ -148,9 +149,9 @@ TEST_F(QpdfVariantsTest, EveryVariantGivesTheSameContents) {
   }
 }
 
-TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsDoNotSearchObjectStreams) {
+TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsSearchObjectStreams) {
   // Damage startxref: the fallback scan then finds the object streams but not their members,
-  // and a document with only the fallback section does not look members up in the streams.
+  // which are looked up in the streams as in a document with regular sections.
   std::string path = make("objstm", "--object-streams=generate");
   ASSERT_FALSE(path.empty());
   std::ifstream in(path, std::ios::binary);
@@ -162,13 +163,17 @@ TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsDoNotSearchObjectStreams) {
   ASSERT_TRUE(scanned);
   ASSERT_EQ(scanned->xrefs().size(), 1u);
   EXPECT_TRUE(scanned->xrefs()[0].is_fallback);
-  // Only the fallback section: members not listed there are not looked for in object streams.
-  std::uint32_t member = 0;
+  std::size_t members = 0;
   for (const auto& [id, entry] : whole->xrefs()[0].offsets) {
-    if (entry.in_stream && !scanned->xrefs()[0].offsets.count(id)) member = id;
+    if (!entry.in_stream || scanned->xrefs()[0].offsets.count(id)) continue;
+    ++members;
+    auto found = scanned->getobj_shared(id);
+    ASSERT_TRUE(found.has_value()) << id;
+    EXPECT_EQ(**found, **whole->getobj_shared(id)) << id;
   }
-  ASSERT_NE(member, 0u);
-  EXPECT_FALSE(scanned->getobj_shared(member).has_value());
+  EXPECT_GT(members, 0u);
+  EXPECT_EQ(scanned->page_index().len(), whole->page_index().len());
+  EXPECT_FALSE(scanned->catalog().empty());
 }
 
 }  // namespace
