@@ -248,8 +248,6 @@ namespace {
 struct HeaderSpot {
   std::size_t start = 0;  // the object number's first digit
   std::size_t end = 0;    // just past "obj"
-  std::uint32_t objid = 0;
-  std::uint32_t genno = 0;
 };
 
 bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
@@ -291,8 +289,7 @@ Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
     if (!objid || !genno) return;
     xref.offsets[static_cast<std::uint32_t>(*objid)] =
         XRefEntry{std::nullopt, m.start, static_cast<std::uint32_t>(*genno), false};
-    headers.push_back({m.start, m.end, static_cast<std::uint32_t>(*objid),
-                       static_cast<std::uint32_t>(*genno)});
+    headers.push_back({m.start, m.end});
   });
   xref.trailer = find_trailer(data);
   if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());

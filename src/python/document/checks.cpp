@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/document/page_index.h"
-
 #include "python/values/args.h"
 #include "python/values/errors.h"
 
