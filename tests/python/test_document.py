@@ -411,6 +411,7 @@ calls = {
     "page_mediaboxes": lambda doc: doc.page_mediaboxes(),
     "get_page": lambda doc: doc.get_page(0),
     "get_page_labels": lambda doc: doc.get_page_labels(),
+    "info": lambda doc: doc.info,
 }
 docs = {name: K.PDFDocument.from_path(path) for name in calls}
 with open(path, "r+b") as f:
@@ -424,11 +425,12 @@ for name, call in calls.items():
 
 
 def test_bug43_the_first_call_that_finds_the_file_shrunk_fails(tmp_path):
-    """Calls that answer unreadable objects with a default (no count, no boxes, no labels) do
-    not give that default as the answer when the reason was a file that shrank under the map:
-    they fail as get_pages does. Each call is the first over its own map of the file."""
+    """Calls that answer unreadable objects with a default (no count, no boxes, no labels, None
+    for a value) do not give that default as the answer when the reason was a file that shrank
+    under the map: they fail as get_pages does. Each call is the first over its own map."""
     path = tmp_path / "doc.pdf"
-    path.write_bytes(pages_pdf([b""] * 3, catalog=LABELS))
+    data = pages_pdf([b""] * 3, catalog=LABELS, extra={6: b"<< /Title 7 0 R >>", 7: b"(Title)"})
+    path.write_bytes(data.replace(b"/Root 1 0 R", b"/Root 1 0 R /Info 6 0 R"))
     result = subprocess.run(
         [sys.executable, "-c", SHRUNK_FIRST_CALL_SCRIPT, str(path)], capture_output=True,
         text=True, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}, timeout=60)
@@ -439,6 +441,7 @@ def test_bug43_the_first_call_that_finds_the_file_shrunk_fails(tmp_path):
         f"page_mediaboxes Failed to get mediaboxes: {changed}",
         f"get_page Failed to get page 0: {changed}",
         f"get_page_labels Failed to get page labels: {changed}",
+        f"info Failed to get info: {changed}",
     ]
 
 

@@ -1,4 +1,5 @@
 // PDFDocument members over objects and cross-reference data.
+#include "python/document/checks.h"
 #include "python/document/pdf_document_members.h"
 #include "python/document/values.h"
 #include "python/values/args.h"
@@ -43,7 +44,10 @@ py::object getobj(py::handle self, py::handle objid_arg) {
 }
 
 py::list info(py::handle self) {
-  return dicts_to_py(document(self).inner->info(), document_options(self, true));
+  py::list out = dicts_to_py(document(self).inner->info(), document_options(self, true));
+  // A reference that could not be resolved converts to None, also when the file changed.
+  require_file_unchanged(*document(self).inner, "Failed to get info: ");
+  return out;
 }
 
 py::dict catalog(py::handle self) {
