@@ -16,6 +16,19 @@ bool has_pdf_header(std::span<const std::uint8_t> bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), kHeader.size()) == kHeader;
 }
 
+// Stops the stream's workers and waits for them when the call ends, however it ends, so that
+// none still works for a call that has returned (one told to stop, or that met an error).
+class JoinStreamOnExit {
+ public:
+  explicit JoinStreamOnExit(PageStream& stream) : stream_(stream) {}
+  JoinStreamOnExit(const JoinStreamOnExit&) = delete;
+  JoinStreamOnExit& operator=(const JoinStreamOnExit&) = delete;
+  ~JoinStreamOnExit() { stream_.stop_and_join(); }
+
+ private:
+  PageStream& stream_;
+};
+
 }  // namespace
 
 Result<PageStream> extract_pages_stream(std::span<const std::uint8_t> bytes,
@@ -38,6 +51,7 @@ Result<std::vector<LTPage>> extract_pages_with_document(
   // whatever the second opening made of them.
   KD_TRY_VOID(doc->check_file_unchanged());
   PageStream stream = KD_TRY(std::move(opened));
+  const JoinStreamOnExit join_on_exit(stream);
   std::vector<LTPage> pages;
   while (std::optional<PageStream::Entry> entry = stream.next()) {
     if (!entry->result) return fail(std::move(entry->result).error());
