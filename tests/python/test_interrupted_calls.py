@@ -3,8 +3,8 @@ KeyboardInterrupt comes at once rather than when every page is done, the call's 
 ended when it comes, and the next call gives the right result."""
 from child_process import run_child
 
-# Runs on two CPUs, so that the pools have two workers and the old behaviour (the whole document
-# first, then the signal) takes seconds whatever the machine.
+# Runs on two CPUs, so that the pools have two workers and that a call that ignored the signal
+# until every page was done would take some seconds more on any machine.
 SCRIPT = """
 import os, signal, threading, time
 import _kordune as K
@@ -30,7 +30,7 @@ def long_pdf(count):
         objects[5 + i] = b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"
     return make_pdf(objects)
 
-LONG = long_pdf(800)
+LONG = long_pdf(4000)
 LONG_DOC = K.PDFDocument(LONG)
 SMALL = table_pdf([grid_content("a"), grid_content("b")])
 SMALL_DOC = K.PDFDocument(SMALL)
@@ -52,7 +52,8 @@ calls = {
 }
 
 def interrupt_when_under_way(sent):
-    while T.worker_threads_in_use() == 0:
+    deadline = time.monotonic() + 30
+    while T.worker_threads_in_use() == 0 and time.monotonic() < deadline:
         time.sleep(0.005)
     time.sleep(0.2)
     sent.append(time.monotonic())
@@ -60,7 +61,7 @@ def interrupt_when_under_way(sent):
 
 def interrupted(call):
     sent = []
-    threading.Thread(target=interrupt_when_under_way, args=(sent,)).start()
+    threading.Thread(target=interrupt_when_under_way, args=(sent,), daemon=True).start()
     try:
         call()
         return "returned"

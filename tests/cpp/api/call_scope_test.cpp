@@ -50,9 +50,16 @@ TEST(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
   EXPECT_NE(result.error().message().find("the stream was stopped"), std::string::npos);
   EXPECT_LT(computed.load(), 100000u);
   EXPECT_EQ(running_call_count(), 0u);
-  // The process is stopping: no call starts any more, and a thread without one is unaffected.
-  EXPECT_EQ(CallScope::enter(), nullptr);
+  // The process is stopping: no call starts any more but on the thread that stopped them (the
+  // one that runs the exit handlers), and a thread without one is unaffected.
+  std::thread([] { EXPECT_EQ(CallScope::enter(), nullptr); }).join();
   EXPECT_FALSE(current_call_cancelled());
+  std::unique_ptr<CallScope> late = CallScope::enter();
+  ASSERT_NE(late, nullptr);
+  EXPECT_FALSE(late->cancelled());
+  EXPECT_EQ(running_call_count(), 1u);
+  late.reset();
+  EXPECT_EQ(running_call_count(), 0u);
 }
 
 TEST(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
