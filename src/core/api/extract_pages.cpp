@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/api/background_release.h"
+#include "core/api/call_scope.h"
 #include "core/document/pdf_document.h"
 #include "core/model/shared_bytes.h"
 
@@ -54,7 +56,11 @@ Result<std::vector<LTPage>> extract_pages_with_document(
   const JoinStreamOnExit join_on_exit(stream);
   std::vector<LTPage> pages;
   while (std::optional<PageStream::Entry> entry = stream.next()) {
-    if (!entry->result) return fail(std::move(entry->result).error());
+    if (!entry->result) {
+      // Stopped from outside: the call returns at once, and its pages are freed behind it.
+      if (current_call_cancelled()) release_in_background(std::move(pages));
+      return fail(std::move(entry->result).error());
+    }
     pages.push_back(std::move(*entry->result));
   }
   return pages;
