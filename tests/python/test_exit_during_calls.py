@@ -3,15 +3,13 @@ run at once. Every exit ends normally: the exit hook stops the whole-document ca
 call that comes back raises "... the interpreter is shutting down"), nothing a worker still
 reads is destroyed, and a thread that asks for the interpreter lock too late stays out. The
 worker threads of all calls share one budget."""
-import os
 import subprocess
 import sys
-import textwrap
 
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ENV = {**os.environ, "PYTHONPATH": os.pathsep.join([HERE, os.path.join(HERE, "stubs")] + sys.path)}
+from child_process import ENV, run_child
+
 RUNS = 20
 
 # A daemon thread runs one call over and over; the main thread exits while it does.
@@ -77,13 +75,6 @@ def test_issue37_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
     assert failures == []
 
 
-def run_child(code):
-    result = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=ENV,
-                            capture_output=True, text=True, timeout=300)
-    assert result.returncode == 0, result.stderr[-3000:]
-    return result.stdout.splitlines()
-
-
 def test_issue37_a_stopped_call_raises_once_its_thread_comes_back():
     # Registered before the module, this handler runs after the module's exit hook; while it
     # sleeps, the stopped call's thread gets the lock back and sees its error. The next call
@@ -115,8 +106,9 @@ def test_issue37_a_stopped_call_raises_once_its_thread_comes_back():
 
 
 def test_issue37_no_whole_document_call_starts_after_the_exit_hook():
+    # Refused on any thread but the one that ran the exit handlers.
     lines = run_child("""
-        import atexit
+        import atexit, threading
         import _kordune as K
         from extract_fixtures import numbered_pages, text_pdf
         from table_fixtures import letter_geometry
@@ -125,22 +117,61 @@ def test_issue37_no_whole_document_call_starts_after_the_exit_hook():
         DOC = K.PDFDocument(DATA)
         assert K.extract_text(DATA)
         atexit._run_exitfuncs()  # the module's exit hook, as at exit
-        for call in (lambda: K.extract_text(DATA), lambda: K.extract_pages(DATA),
-                     lambda: K.process_pages(DOC),
-                     lambda: K.extract_tables_from_document(DOC, [letter_geometry()] * 2)):
-            try:
-                call()
-                print("ran")
-            except ValueError as error:
-                print(error)
-        # A single page is no whole-document call: it still runs.
-        print(type(K.process_page(DOC, DOC.get_pages()[0])).__name__)
+
+        def late_calls():
+            for call in (lambda: K.extract_text(DATA), lambda: K.extract_pages(DATA),
+                         lambda: K.process_pages(DOC),
+                         lambda: K.extract_tables_from_document(DOC, [letter_geometry()] * 2)):
+                try:
+                    call()
+                    print("ran")
+                except ValueError as error:
+                    print(error)
+            # A single page is no whole-document call: it still runs.
+            print(type(K.process_page(DOC, DOC.get_pages()[0])).__name__)
+
+        thread = threading.Thread(target=late_calls)
+        thread.start()
+        thread.join()
     """)
     assert lines == ["Failed to extract text: the interpreter is shutting down",
                      "Failed to extract pages: the interpreter is shutting down",
                      "Failed to process pages: the interpreter is shutting down",
                      "Failed to extract tables: the interpreter is shutting down",
                      "LTPage"]
+
+
+def test_exit_handler_registered_before_the_import_can_still_call():
+    # Such a handler runs after the module's exit hook, on the thread that ran the hook: its
+    # calls run to the end. Calls from other threads stay refused.
+    lines = run_child("""
+        import atexit, threading
+
+        def late_work():
+            doc = K.PDFDocument(DATA)
+            print(K.extract_text(DATA) == EXPECTED)
+            print(len(K.extract_pages(DATA)), len(K.process_pages(doc)))
+            print(K.extract_tables_from_document(doc, [letter_geometry()] * 2) == TABLES)
+            def other_thread():
+                try:
+                    K.extract_text(DATA)
+                    print("ran")
+                except ValueError as error:
+                    print(error)
+            thread = threading.Thread(target=other_thread)
+            thread.start()
+            thread.join()
+
+        atexit.register(late_work)
+        import _kordune as K
+        from table_fixtures import grid_content, grid_rows, letter_geometry, table_pdf
+
+        DATA = table_pdf([grid_content("a"), grid_content("b")])
+        EXPECTED = K.extract_text(DATA)
+        TABLES = [[grid_rows("a")], [grid_rows("b")]]
+    """)
+    assert lines == ["True", "2 2", "True",
+                     "Failed to extract text: the interpreter is shutting down"]
 
 
 def test_issue37_concurrent_calls_share_one_budget_of_worker_threads():

@@ -33,6 +33,8 @@ struct CallRegistry {
   std::condition_variable ended;
   std::vector<std::shared_ptr<CallState>> calls;
   bool closed = false;
+  // The thread that closed the registry, which may still enter calls.
+  pthread_t closer{};
 
   // Never destroyed: calls may still end while the process exits.
   static CallRegistry& instance();
@@ -69,7 +71,7 @@ std::unique_ptr<CallScope> CallScope::enter() {
   CallRegistry& registry = CallRegistry::instance();
   {
     std::lock_guard lock(registry.mutex);
-    if (registry.closed) return nullptr;
+    if (registry.closed && !pthread_equal(registry.closer, pthread_self())) return nullptr;
     registry.calls.push_back(state);
   }
   std::unique_ptr<CallScope> scope(new CallScope(std::move(state), t_current));
@@ -86,6 +88,12 @@ CallScope::~CallScope() {
 }
 
 bool CallScope::cancelled() const { return state_->cancelled.load(); }
+
+void CallScope::cancel() { state_->cancel(); }
+
+CallBinding::CallBinding(CallScope& call) : outer_(t_current) { t_current = &call; }
+
+CallBinding::~CallBinding() { t_current = outer_; }
 
 CallStopHook::CallStopHook(CallStopHook&& other) noexcept
     : call_(std::move(other.call_)), id_(other.id_) {}
@@ -132,6 +140,7 @@ std::size_t stop_running_calls(std::chrono::milliseconds limit) {
   {
     std::lock_guard lock(registry.mutex);
     registry.closed = true;
+    registry.closer = pthread_self();
     running = registry.calls;
   }
   for (const std::shared_ptr<CallState>& call : running) call->cancel();

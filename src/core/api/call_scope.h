@@ -4,7 +4,8 @@
 //
 // Telling a call to stop sets its cancel flag and runs the stop actions attached to it: every
 // worker pool started on the call's thread attaches its own (its workers then take no further
-// page), and the image driver reads the flag between pages. A worker that outlives the exit
+// page), and the image driver reads the flag between pages. The call's work may run on another
+// thread than the one that registered it, which then binds the call there (CallBinding). A worker that outlives the exit
 // stays safe, since the tables it reads are never destroyed; stopping the calls is what lets it
 // end first.
 #pragma once
@@ -22,7 +23,8 @@ struct CallState;
 class CallScope {
  public:
   // Registers a call on this thread until the scope ends; nothing once stop_running_calls has
-  // run (a call started then would run while the process tears down).
+  // run (a call started then would run while the process tears down), except on the thread
+  // that ran it.
   static std::unique_ptr<CallScope> enter();
 
   CallScope(const CallScope&) = delete;
@@ -31,6 +33,8 @@ class CallScope {
 
   // Whether the call has been told to stop.
   bool cancelled() const;
+  // Tells the call to stop, as stop_running_calls does.
+  void cancel();
 
  private:
   CallScope(std::shared_ptr<CallState> state, CallScope* outer);
@@ -39,6 +43,20 @@ class CallScope {
   CallScope* outer_;  // the scope this one replaced on its thread, if any
 
   friend class CallStopHook;
+  friend class CallBinding;
+};
+
+// Makes `call` the call running on this thread for as long as the binding lives: the thread
+// that does a call's work when that is not the thread that entered it.
+class CallBinding {
+ public:
+  explicit CallBinding(CallScope& call);
+  CallBinding(const CallBinding&) = delete;
+  CallBinding& operator=(const CallBinding&) = delete;
+  ~CallBinding();
+
+ private:
+  CallScope* outer_;
 };
 
 // A stop action attached to a call. Detached when reset, destroyed or assigned over; detaching
@@ -65,8 +83,10 @@ class CallStopHook {
 // Whether the call running on this thread has been told to stop (false when none runs here).
 bool current_call_cancelled();
 
-// Refuses every new call, tells every running call to stop, and waits until all of them have
-// ended or `limit` has passed. Returns how many are still running.
+// Refuses every new call from now on, except those entered later on this thread (at exit, the
+// thread that runs the exit handlers, whose calls then hold everything they use); tells every
+// running call to stop, and waits until all of them have ended or `limit` has passed. Returns
+// how many are still running.
 std::size_t stop_running_calls(std::chrono::milliseconds limit);
 
 // Calls running now (for the tests).

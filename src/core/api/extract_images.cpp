@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/api/background_release.h"
 #include "core/api/call_scope.h"
 #include "core/api/page_processing.h"
 #include "core/api/pipeline_worker.h"
@@ -58,7 +59,10 @@ Result<std::vector<LTPage>> extract_pages_with_images_from_pages(
   std::vector<LTPage> result;
   while (std::optional<Result<SelectedPage>> item = pages.next()) {
     // The pages run on this thread: a call told to stop (the process exits) takes no more.
-    if (current_call_cancelled()) return fail(PdfError::decode_error("the call was stopped"));
+    if (current_call_cancelled()) {
+      release_in_background(std::move(result));
+      return fail(PdfError::decode_error("the call was stopped"));
+    }
     if (!*item) return fail(std::move(*item).error());
     LTPage page = KD_TRY(run_image_page_job(arena, **item, laparams, rsrcmgr, writer, doc));
     result.push_back(std::move(page));

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/api/background_release.h"
+#include "core/api/call_scope.h"
 #include "core/document/pdf_document.h"
 #include "core/model/shared_bytes.h"
 
@@ -15,6 +17,19 @@ bool has_pdf_header(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8) return false;
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), kHeader.size()) == kHeader;
 }
+
+// Stops the stream's workers and waits for them when the call ends, however it ends, so that
+// none still works for a call that has returned (one told to stop, or that met an error).
+class JoinStreamOnExit {
+ public:
+  explicit JoinStreamOnExit(PageStream& stream) : stream_(stream) {}
+  JoinStreamOnExit(const JoinStreamOnExit&) = delete;
+  JoinStreamOnExit& operator=(const JoinStreamOnExit&) = delete;
+  ~JoinStreamOnExit() { stream_.stop_and_join(); }
+
+ private:
+  PageStream& stream_;
+};
 
 }  // namespace
 
@@ -43,9 +58,14 @@ Result<std::vector<LTPage>> extract_pages_with_document(
   // whatever the second opening made of them.
   KD_TRY_VOID(doc->check_file_unchanged());
   PageStream stream = KD_TRY(std::move(opened));
+  const JoinStreamOnExit join_on_exit(stream);
   std::vector<LTPage> pages;
   while (std::optional<PageStream::Entry> entry = stream.next()) {
-    if (!entry->result) return fail(std::move(entry->result).error());
+    if (!entry->result) {
+      // Stopped from outside: the call returns at once, and its pages are freed behind it.
+      if (current_call_cancelled()) release_in_background(std::move(pages));
+      return fail(std::move(entry->result).error());
+    }
     pages.push_back(std::move(*entry->result));
   }
   return pages;

@@ -142,17 +142,21 @@ Result<std::string> extract_text_from_pages(const PDFDocument& doc, SelectedPage
     }
   }
   pool.join();
+  const auto stopped = [&] {
+    return fail(PdfError::decode_error(
+        fmt::format("no result for page {}: the run was stopped", next)));
+  };
+  // Stopped from outside (Ctrl-C, exit): the rest of the document is not enumerated for a result
+  // that nobody will read.
+  if (pipeline->cancelled() && !page_error && !feed.error() && !feed.ended()) return stopped();
   // An enumeration error wins over a failing page, as if every page had been enumerated before
   // the first was laid out.
   feed.drain();
   if (std::optional<PdfError> error = feed.error()) return fail(std::move(*error));
   if (page_error) return fail(std::move(*page_error));
-  if (next != feed.enumerated()) {
-    // A page's text never came (the run was stopped from outside): an end here would pass for
-    // the whole document.
-    return fail(PdfError::decode_error(
-        fmt::format("no result for page {}: the run was stopped", next)));
-  }
+  // A page's text never came (the run was stopped from outside): an end here would pass for the
+  // whole document.
+  if (next != feed.enumerated()) return stopped();
   if (std::optional<std::size_t> bad = first_invalid_utf8(text)) {
     return fail(PdfError::decode_error(fmt::format("invalid utf-8 sequence from index {}", *bad)));
   }

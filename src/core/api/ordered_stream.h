@@ -6,7 +6,8 @@
 // Workers send (position, result) through a ResultPipeline; the stream puts results that arrive
 // ahead of their turn into a reorder buffer, hands them out in order, and after handing out an
 // error hands out nothing more (and cancels the workers). Dropping the stream cancels the
-// workers and releases the queue, so that no worker stays blocked.
+// workers and releases the queue, so that no worker stays blocked; it does not wait for them,
+// which stop_and_join() does.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "core/api/pipeline_worker.h"
 #include "core/api/result_pipeline.h"
 #include "core/api/stream_registry.h"
+#include "core/api/thread_latch.h"
 #include "core/api/worker_pool.h"
 #include "core/arena/page_arena.h"
 #include "core/result.h"
@@ -37,9 +40,10 @@ class OrderedStream {
   };
 
   // `rx` delivers the results of positions 0 .. order.size()-1; order[k] is the page index of
-  // position k.
-  OrderedStream(std::shared_ptr<ResultPipeline<R>> rx, std::vector<std::size_t> order)
-      : rx_(std::move(rx)), order_(std::move(order)) {}
+  // position k. `workers`, when given, counts the threads working for the stream.
+  OrderedStream(std::shared_ptr<ResultPipeline<R>> rx, std::vector<std::size_t> order,
+                std::shared_ptr<ThreadLatch> workers = nullptr)
+      : rx_(std::move(rx)), order_(std::move(order)), workers_(std::move(workers)) {}
 
   OrderedStream(OrderedStream&&) noexcept = default;
   OrderedStream& operator=(OrderedStream&& other) noexcept {
@@ -47,6 +51,7 @@ class OrderedStream {
       release();
       rx_ = std::move(other.rx_);
       order_ = std::move(other.order_);
+      workers_ = std::move(other.workers_);
       next_pos_ = other.next_pos_;
       buffer_ = std::move(other.buffer_);
       done_ = other.done_;
@@ -102,6 +107,13 @@ class OrderedStream {
     if (rx_) rx_->cancel();
   }
   const std::shared_ptr<ResultPipeline<R>>& pipeline() const { return rx_; }
+  // Tells the workers to stop and waits until each has ended and let go of what they share.
+  // The stream hands out nothing more.
+  void stop_and_join() {
+    cancel();
+    failed_ = true;
+    if (workers_) workers_->wait();
+  }
 
  private:
   void release() {
@@ -117,6 +129,7 @@ class OrderedStream {
   std::map<std::size_t, Result<R>> buffer_;  // by position
   bool done_ = false;
   bool failed_ = false;
+  std::shared_ptr<ThreadLatch> workers_;
 };
 
 // The job of one position: `job(arena, position)`, called on a worker thread with that worker's
@@ -142,13 +155,23 @@ Result<OrderedStream<R>> start_ordered_stream(std::vector<std::size_t> order, st
   const std::function<void()> cancel = [weak] {
     if (auto p = weak.lock()) p->cancel();
   };
-  const ThreadSpawner spawn = [&cancel](std::function<void()> run) {
-    return StreamRegistry::instance().try_spawn(cancel, std::move(run));
+  auto running = std::make_shared<ThreadLatch>();
+  const ThreadSpawner spawn = [&cancel, &running](std::function<void()> run) {
+    running->add();
+    std::optional<std::string> failure = StreamRegistry::instance().try_spawn(
+        cancel, [running, run = std::move(run)]() mutable {
+          run();
+          // What the workers share goes before the stream counts them as ended.
+          run = nullptr;
+          running->remove();
+        });
+    if (failure) running->remove();
+    return failure;
   };
   KD_TRY_VOID(start_pool_threads(
       workers, [pipeline, shared_job] { run_pipeline_worker(*pipeline, *shared_job); }, cancel,
       WorkerBudget::process(), spawn));
-  return OrderedStream<R>(std::move(pipeline), std::move(order));
+  return OrderedStream<R>(std::move(pipeline), std::move(order), std::move(running));
 }
 
 }  // namespace kordune

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "core/api/call_scope.h"
@@ -61,22 +59,6 @@ Result<std::size_t> start_pool_threads(std::size_t count, std::function<void()> 
   return started;
 }
 
-// The threads of a pool that have not let go of its bodies yet.
-struct WorkerPool::Running {
-  std::mutex mutex;
-  std::condition_variable none_left;
-  std::size_t count = 0;
-
-  void add() {
-    std::lock_guard lock(mutex);
-    ++count;
-  }
-  void remove() {
-    std::lock_guard lock(mutex);
-    if (--count == 0) none_left.notify_all();
-  }
-};
-
 WorkerPool& WorkerPool::operator=(WorkerPool&& other) noexcept {
   if (this != &other) {
     join();
@@ -90,9 +72,9 @@ Result<WorkerPool> WorkerPool::start(std::size_t count, const std::function<void
                                      const std::function<void()>& stop, WorkerBudget& budget,
                                      WorkerThreads& threads) {
   WorkerPool pool;
-  pool.running_ = std::make_shared<Running>();
+  pool.running_ = std::make_shared<ThreadLatch>();
   const ThreadSpawner spawn = [&](std::function<void()> run) {
-    std::shared_ptr<Running> running = pool.running_;
+    std::shared_ptr<ThreadLatch> running = pool.running_;
     running->add();
     std::optional<std::string> failure =
         threads.run([running, run = std::move(run)]() mutable {
@@ -109,9 +91,7 @@ Result<WorkerPool> WorkerPool::start(std::size_t count, const std::function<void
 }
 
 void WorkerPool::join() {
-  if (!running_) return;
-  std::unique_lock lock(running_->mutex);
-  running_->none_left.wait(lock, [&] { return running_->count == 0; });
+  if (running_) running_->wait();
 }
 
 }  // namespace kordune

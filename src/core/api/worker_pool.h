@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/thread_latch.h"
 #include "core/api/worker_budget.h"
 #include "core/api/worker_threads.h"
 #include "core/result.h"
@@ -53,9 +54,8 @@ class WorkerPool {
   std::size_t size() const { return started_; }
 
  private:
-  struct Running;
-
-  std::shared_ptr<Running> running_;
+  // The threads of the pool that have not let go of its bodies yet.
+  std::shared_ptr<ThreadLatch> running_;
   std::size_t started_ = 0;
 };
 

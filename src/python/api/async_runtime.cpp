@@ -1,10 +1,13 @@
 #include "python/api/async_runtime.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -58,13 +61,16 @@ AsyncRuntime& AsyncRuntime::instance() {
   if (g_runtime == nullptr) {
     // First use, under the interpreter lock.
     auto* runtime = new AsyncRuntime();
-    runtime->start();
-    if (g_started_threads.load() == 0) {
-      delete runtime->state_;
-      delete runtime;
-      throw std::runtime_error("failed to spawn thread");
-    }
+    runtime->state_ = new State();
     g_runtime = runtime;
+    // A forked child has none of the runtime's threads: it starts with none and no queued
+    // task (the parent's are left unrun and unfreed), and starts threads on its next use.
+    pthread_atfork([] { g_runtime->state_->mutex.lock(); },
+                   [] { g_runtime->state_->mutex.unlock(); }, [] { g_runtime->reset_in_child(); });
+  }
+  if (g_started_threads.load() == 0) {
+    g_runtime->start();
+    if (g_started_threads.load() == 0) throw std::runtime_error("failed to spawn thread");
   }
   return *g_runtime;
 }
@@ -72,7 +78,6 @@ AsyncRuntime& AsyncRuntime::instance() {
 std::size_t AsyncRuntime::started_threads() { return g_started_threads.load(); }
 
 void AsyncRuntime::start() {
-  state_ = new State();
   for (std::size_t i = 0; i < kRuntimeThreads; ++i) {
     try {
       std::thread(&AsyncRuntime::run_thread, this).detach();
@@ -81,6 +86,16 @@ void AsyncRuntime::start() {
       // Fewer threads serve as well, only more slowly; none at all fails instance().
     }
   }
+}
+
+void AsyncRuntime::reset_in_child() {
+  State& state = *state_;
+  new (&state.mutex) std::mutex();
+  new (&state.ready) std::condition_variable();
+  new (&state.idle) std::condition_variable();
+  new (&state.tasks) std::deque<Task>();
+  state.running = 0;
+  g_started_threads.store(0);
 }
 
 void AsyncRuntime::post(Task task) {

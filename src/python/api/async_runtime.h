@@ -9,7 +9,8 @@
 // thread already holding the lock (a loop's thread) runs there, which saves two thread switches.
 //
 // At interpreter exit the runtime closes: tasks still queued or posted later are neither run nor
-// destroyed (they may hold Python references, which can no longer be released).
+// destroyed (they may hold Python references, which can no longer be released). A forked child
+// inherits no thread and no queued task of the runtime: its first use starts threads anew.
 #pragma once
 
 #include <Python.h>
@@ -52,10 +53,11 @@ class AsyncRuntime {
  public:
   using Task = std::move_only_function<void()>;
 
-  // The runtime, started by the first call, which must hold the interpreter lock. RuntimeError
-  // "failed to spawn thread" when no thread can be started.
+  // The runtime, whose threads are started by the first call in this process, which must hold
+  // the interpreter lock. RuntimeError "failed to spawn thread" when no thread can be started.
   static AsyncRuntime& instance();
-  // The number of runtime threads started so far (0 until first use).
+  // The number of runtime threads started so far in this process (0 until first use, and in a
+  // forked child until its first use).
   static std::size_t started_threads();
 
   // Runs `task` on a runtime thread that holds the interpreter lock, and destroys it there.
@@ -75,6 +77,7 @@ class AsyncRuntime {
   struct State;
   void start();
   void run_thread();
+  void reset_in_child();
 
   State* state_ = nullptr;  // never freed: the threads use it for the life of the process
 };

@@ -9,6 +9,7 @@
 #include "python/table/values.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
+#include "python/values/interruptible_wait.h"
 #include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
@@ -42,11 +43,19 @@ py::object next_item(PyTableStream& self) {
   }
   if (!stream) raise_value("table stream closed");
   std::optional<TableStream::Entry> entry;
-  {
+  try {
     // The stream is out of the holder, so no lock is held while this waits for the workers,
     // which never call into Python.
-    WithoutInterpreterLock unlocked;
-    entry = stream->next();
+    run_interruptibly([&] { entry = stream->next(); }, [&] { stream->cancel(); });
+  } catch (py::error_already_set&) {
+    // A signal handler raised: the step ends once the stream's workers have, and the stream,
+    // with the pages it computed ahead, stays out of the holder (closed).
+    {
+      WithoutInterpreterLock unlocked;
+      stream->stop_and_join();
+      stream.reset();
+    }
+    throw;
   }
   {
     std::lock_guard lock(self.mutex);

@@ -1,6 +1,7 @@
 // PyTableStream, the Python class of the blocking table stream: an iterator over (page_index,
 // tables) in page order, each step waiting for the core stream with the interpreter lock
-// released; and extract_tables_stream_from_document, which starts one.
+// released (a signal handler that raises meanwhile ends the step and closes the stream); and
+// extract_tables_stream_from_document, which starts one.
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,8 @@ struct PyTableStream {
 
   explicit PyTableStream(TableStream core) : stream(std::move(core)) {}
 
-  // The core stream; empty only while a step has taken it out. Dropping it cancels the
-  // stream's workers.
+  // The core stream; empty while a step has taken it out, and for good after a step that a
+  // signal handler interrupted. Dropping it cancels the stream's workers.
   std::mutex mutex;
   std::optional<TableStream> stream;
   // Set for the whole of a step: a second thread's step meanwhile is refused.

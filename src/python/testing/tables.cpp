@@ -1,11 +1,20 @@
 // Probes of the table parsers for the test suite: what parse_table_settings, the geometry
-// parser and the page-object conversion make of a Python value, as plain Python values.
+// parser and the page-object conversion make of a Python value, as plain Python values; and a
+// table stream over pages whose durations the test chooses.
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/api/ordered_stream.h"
+#include "core/api/table_stream.h"
 #include "core/arena/page_arena.h"
 #include "python/table/page_objects.h"
 #include "python/table/params.h"
+#include "python/table/stream.h"
 #include "python/testing/testing.h"
+#include "python/values/args.h"
 
 namespace kordune::python::testing {
 namespace {
@@ -153,6 +162,35 @@ py::list points_desc(py::object value) {
   return out;
 }
 
+// A PyTableStream whose page i takes `seconds[i]` on one of `threads` workers and has no
+// tables. A real page is not interrupted once begun; these stand for a run of pages still to
+// come, so they end early when the stream is cancelled.
+py::object timed_table_stream(py::handle seconds, std::size_t threads) {
+  std::vector<double> listed;
+  for (py::handle item : py::reinterpret_borrow<py::sequence>(seconds)) {
+    listed.push_back(arg<double>(item, "seconds"));
+  }
+  auto pipeline = std::make_shared<std::weak_ptr<ResultPipeline<PageTables>>>();
+  auto durations = std::make_shared<const std::vector<double>>(std::move(listed));
+  PositionJob<PageTables> job = [pipeline, durations](PageArena&,
+                                                      std::size_t position) -> Result<PageTables> {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>((*durations)[position]);
+    while (std::chrono::steady_clock::now() < end) {
+      std::shared_ptr<ResultPipeline<PageTables>> run = pipeline->lock();
+      if (run && run->cancelled()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return PageTables();
+  };
+  std::vector<std::size_t> order(durations->size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  Result<TableStream> stream = start_ordered_stream<PageTables>(std::move(order), threads, job);
+  if (!stream) raise_value(stream.error().message());
+  *pipeline = stream->pipeline();
+  return py::cast(std::make_unique<PyTableStream>(std::move(*stream)));
+}
+
 }  // namespace
 
 void add_table_hooks(py::module_& hooks) {
@@ -165,6 +203,8 @@ void add_table_hooks(py::module_& hooks) {
   hooks.def("page_objects", &page_objects_desc, py::arg("objects"),
             py::arg("initial_doctop") = 0.0);
   hooks.def("points_from_obj", &points_desc, py::arg("value"));
+  hooks.def("timed_table_stream", &timed_table_stream, py::arg("seconds"),
+            py::arg("threads") = 1);
 }
 
 }  // namespace kordune::python::testing

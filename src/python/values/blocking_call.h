@@ -1,6 +1,7 @@
 // The blocking whole-document calls (extract_text, extract_pages, extract_pages_with_images and
 // their _from_path forms, process_pages, extract_tables_from_document): engine work that the
-// module's exit hook stops when the interpreter exits while one of them runs on another thread.
+// module's exit hook stops when the interpreter exits while one of them runs on another thread,
+// and that a signal handler raising on the calling thread (Ctrl-C) stops at once.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,7 @@
 #include <utility>
 
 #include "core/api/call_scope.h"
-#include "python/values/without_interpreter_lock.h"
+#include "python/values/interruptible_wait.h"
 
 namespace kordune::python {
 
@@ -21,20 +22,27 @@ std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix);
 [[noreturn]] void raise_shutting_down(std::string_view prefix);
 
 // Runs `work` (engine work over converted values only) without the interpreter lock, as a call
-// the exit hook can stop. A call stopped that way raises the error of raise_shutting_down, if
-// its thread ever comes back to Python, whatever the engine returned.
+// the exit hook can stop, waiting for it as run_interruptibly does. A call stopped by the exit
+// hook raises the error of raise_shutting_down, if its thread ever comes back to Python,
+// whatever the engine returned; one stopped because a signal handler raised raises that
+// handler's exception once its workers have ended, and its results are dropped.
 template <class Work>
 auto run_blocking_call(std::string_view prefix, Work&& work) {
   std::unique_ptr<CallScope> call = enter_blocking_call(prefix);
   std::optional<decltype(work())> result;
   bool stopped = false;
-  {
-    WithoutInterpreterLock unlocked;
-    result.emplace(std::forward<Work>(work)());
-    stopped = call->cancelled();
-    // Ended before the lock is asked for: the exit hook waits for the engine work only.
-    call.reset();
-  }
+  run_interruptibly(
+      [&] {
+        // The pools the work starts attach to the call, wherever the work runs.
+        CallBinding bound(*call);
+        result.emplace(std::forward<Work>(work)());
+      },
+      [&] { call->cancel(); },
+      [&] {
+        stopped = call->cancelled();
+        // Ended before the lock is asked for: the exit hook waits for the engine work only.
+        call.reset();
+      });
   if (stopped) raise_shutting_down(prefix);
   return std::move(*result);
 }

@@ -50,9 +50,16 @@ TEST(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
   EXPECT_NE(result.error().message().find("the stream was stopped"), std::string::npos);
   EXPECT_LT(computed.load(), 100000u);
   EXPECT_EQ(running_call_count(), 0u);
-  // The process is stopping: no call starts any more, and a thread without one is unaffected.
-  EXPECT_EQ(CallScope::enter(), nullptr);
+  // The process is stopping: no call starts any more but on the thread that stopped them (the
+  // one that runs the exit handlers), and a thread without one is unaffected.
+  std::thread([] { EXPECT_EQ(CallScope::enter(), nullptr); }).join();
   EXPECT_FALSE(current_call_cancelled());
+  std::unique_ptr<CallScope> late = CallScope::enter();
+  ASSERT_NE(late, nullptr);
+  EXPECT_FALSE(late->cancelled());
+  EXPECT_EQ(running_call_count(), 1u);
+  late.reset();
+  EXPECT_EQ(running_call_count(), 0u);
 }
 
 TEST(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
@@ -68,6 +75,39 @@ TEST(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
   EXPECT_EQ(stop_running_calls(50ms), 1u);
   leave.count_down();
   caller.join();
+  EXPECT_EQ(running_call_count(), 0u);
+}
+
+TEST(CallScopeTest, CancellingOneCallStopsTheWorkBoundToItOnAnotherThread) {
+  std::unique_ptr<CallScope> call = CallScope::enter();
+  ASSERT_NE(call, nullptr);
+  std::atomic<std::size_t> computed{0};
+  std::latch started(1);
+  Result<std::vector<int>> result;
+  std::thread worker([&] {
+    // The call was entered on the main thread; its work runs here.
+    CallBinding bound(*call);
+    EXPECT_FALSE(current_call_cancelled());
+    result = collect_in_order<int>(100000, 2, [&](PageArena&, std::size_t p) {
+      if (computed++ == 0) started.count_down();
+      std::this_thread::sleep_for(100us);
+      return Result<int>(static_cast<int>(p));
+    });
+    EXPECT_TRUE(current_call_cancelled());
+  });
+  started.wait();
+  call->cancel();
+  worker.join();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().message().find("the stream was stopped"), std::string::npos);
+  EXPECT_LT(computed.load(), 100000u);
+  // Only that call was stopped: others still start, and are not told to stop.
+  std::thread([] {
+    std::unique_ptr<CallScope> other = CallScope::enter();
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->cancelled());
+  }).join();
+  call.reset();
   EXPECT_EQ(running_call_count(), 0u);
 }
 

@@ -1,0 +1,41 @@
+"""A child forked after the parent used an asynchronous page stream inherits none of the async
+run time's threads or work: its own streams start what they need and deliver their pages, with
+os.fork and with a multiprocessing pool of the "fork" start method."""
+from child_process import run_child
+
+
+def test_forked_child_streams_pages_after_the_parent_used_a_stream():
+    # A child that waits for a page that never comes is ended by its alarm (status -14).
+    lines = run_child("""
+        import asyncio, multiprocessing, os, signal
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(3))
+
+        async def count():
+            return len([page async for page in K.extract_pages_async(DATA)])
+
+        def work(_):
+            signal.alarm(20)
+            return asyncio.run(count())
+
+        def closed_early():
+            async def first_then_close():
+                stream = K.extract_pages_async(DATA)
+                await stream.__anext__()
+                await stream.aclose()
+            asyncio.run(first_then_close())
+
+        print(work(0))
+        closed_early()
+        pid = os.fork()
+        if pid == 0:
+            threads_before = K._testing.async_runtime_threads()
+            pages = work(0)
+            os._exit(0 if (threads_before, pages) == (0, 3) else 1)
+        print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+        with multiprocessing.get_context("fork").Pool(2) as pool:
+            print(pool.map_async(work, [0, 1]).get(timeout=30))
+    """, timeout=120)
+    assert lines == ["3", "0", "[3, 3]"]
