@@ -128,5 +128,4 @@ InterpreterState snapshot_state(InterpreterContext& cx) {
   return std::exchange(cx.state, InterpreterState{});
 }
 
-
 }  // namespace kordune::ops

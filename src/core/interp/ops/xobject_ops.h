@@ -68,7 +68,6 @@ void restore_state(Interp& in, InterpreterState saved) {
   in.device().set_ctm(in.state.ctm);
 }
 
-
 template <class Interp>
 void run_form(Interp& in, std::string_view name, FormRun run) {
   InterpreterState saved = snapshot_state(in);
