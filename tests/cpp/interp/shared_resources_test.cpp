@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document/font_product_cache.h"
 #include "core/document/pdf_document.h"
 #include "core/font/pdf_cid_font.h"
 #include "core/interp/page_interpreter.h"
@@ -124,6 +125,11 @@ TEST(SharedResourcesTest, PagesReadABoundedNumberOfObjectsWhateverTheSharedDicti
     // image, and what of the form the small cache lost). Loading the whole dictionary for every
     // page would read at least `pages` objects per page.
     EXPECT_LE(doc->object_reads(), static_cast<std::size_t>(6 * pages + 16)) << pages << " pages";
+    // Each font is prepared once for the whole book, not once per page that lists it.
+    const FontProductCache::Stats stats = doc->font_products().stats();
+    const auto font = static_cast<std::size_t>(FontProductCache::Kind::Font);
+    EXPECT_LE(stats.builds[font] + stats.hits[font], static_cast<std::size_t>(pages + 4))
+        << pages << " pages";
   }
 }
 
