@@ -20,6 +20,10 @@ const char* FontProductCache::kind_name(Kind kind) {
       return "truetype_cmap";
     case Kind::Font:
       return "font";
+    case Kind::FontTable:
+      return "font_table";
+    case Kind::ResourceFonts:
+      return "resource_fonts";
   }
   return "unknown";
 }

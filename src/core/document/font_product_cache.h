@@ -1,9 +1,11 @@
 // FontProductCache: what a document's font streams give once inflated and parsed (a ToUnicode
-// map, an embedded CMap, the Unicode map of a TrueType cmap table) and whole fonts, built once
-// per document and shared read-only by every page, form and thread that uses them.
+// map, an embedded CMap, the Unicode map of a TrueType cmap table), whole fonts, and the loaded
+// fonts of whole Font dictionaries, built once per document and shared read-only by every page,
+// form and thread that uses them.
 //
 // Entries are keyed by kind and by the object number of the reference through which the stream
-// (or the font dictionary) was reached. The font layer above the document owns the product
+// (or the font dictionary, or the Font dictionary) was reached; the fonts of a Font dictionary
+// written inside a resources dictionary are keyed by the resources' number. The font layer above the document owns the product
 // types, so values are held type-erased; each kind always holds the same type. The products'
 // bytes are bounded: past the capacity the least recently used entries leave.
 //
@@ -25,8 +27,15 @@ namespace kordune {
 
 class FontProductCache {
  public:
-  enum class Kind : std::uint8_t { ToUnicode, EmbeddedCMap, TrueTypeCMap, Font };
-  static constexpr std::size_t kKinds = 4;
+  enum class Kind : std::uint8_t {
+    ToUnicode,
+    EmbeddedCMap,
+    TrueTypeCMap,
+    Font,
+    FontTable,      // the fonts of a Font dictionary, by its number
+    ResourceFonts,  // the fonts of the Font dictionary inside a resources dictionary, by its number
+  };
+  static constexpr std::size_t kKinds = 6;
   static const char* kind_name(Kind kind);
 
   // The capacity a document opened with caching on gives its cache.

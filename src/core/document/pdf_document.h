@@ -9,6 +9,7 @@
 // per-thread set of objects being resolved stops reference cycles.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -171,6 +172,9 @@ class PDFDocument {
 
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
+  // Objects looked up in the file because the object cache did not hold them, since opening
+  // (for tests).
+  std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
   // Bytes held by the object streams being read: what has been decoded of them and their
   // decoding state (for tests).
   std::size_t object_stream_cache_bytes() const;
@@ -283,6 +287,7 @@ class PDFDocument {
 
   mutable std::mutex cache_mutex_;
   mutable ObjectCache cache_;
+  mutable std::atomic<std::size_t> object_reads_{0};
 
   mutable std::mutex font_encoding_mutex_;
   mutable std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncodingMap>>

@@ -66,6 +66,7 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
   KD_TRY_VOID(check_file_unchanged());
   ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
   if (SharedObject cached = cache_get(objid)) return cached;
+  object_reads_.fetch_add(1, std::memory_order_relaxed);
   Result<SharedObject> object = lookup_uncached(objid);
   KD_TRY_VOID(check_file_unchanged());  // the lookup may have read where the file ended
   if (!object) return fail(std::move(object).error());

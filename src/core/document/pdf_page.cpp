@@ -109,7 +109,7 @@ Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
   if (const PDFObject* annots = attrs.get("Annots")) page.annots = *annots;
   if (const PDFObject* resources = attrs.get("Resources")) {
     auto resolved = doc.resolve_shared(*resources);
-    if (resolved && (*resolved)->dict_if() != nullptr) page.resources = *(*resolved)->dict_if();
+    if (resolved) page.resources = SharedDict::of_object(std::move(*resolved));
   }
 
   page.pageid = pageid;

@@ -12,6 +12,7 @@
 
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
+#include "core/model/shared_dict.h"
 #include "core/result.h"
 #include "core/utils/geometry.h"
 
@@ -40,8 +41,9 @@ struct PDFPage {
   std::int64_t rotate = 0;
   // The /Annots value exactly as stored (a reference stays a reference).
   std::optional<PDFObject> annots;
-  // The resolved /Resources dictionary, empty when the page has none.
-  Dict resources;
+  // The resolved /Resources dictionary, empty when the page has none; shared with the document's
+  // object cache and the other pages that name the same dictionary.
+  SharedDict resources;
   // Decoded content streams; empty in every page built from a dictionary.
   std::vector<std::vector<std::uint8_t>> contents;
   double user_unit = 1.0;

@@ -154,6 +154,17 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   return {std::move(font), decoded};
 }
 
+// What a loaded table holds: its fonts (counted in full, though the document's font cache may
+// share them) and its map nodes.
+std::size_t table_bytes(const LoadedFonts& loaded) {
+  constexpr std::size_t kNode = 64;
+  std::size_t bytes = 0;
+  for (const auto& [name, font] : loaded.fonts) {
+    bytes += kNode + name.capacity() + sizeof(PDFCIDFont) + font->approx_heap_bytes();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument* doc) {
@@ -201,6 +212,29 @@ std::shared_ptr<const PDFCIDFont> load_font(const std::string& name, const PDFOb
   const auto& font = *std::static_pointer_cast<const Charged<PDFCIDFont>>(product);
   decoded_bytes += font.decoded_bytes;
   return font.value;
+}
+
+FontTable load_font_table(const Dict& resources, std::optional<std::uint32_t> resources_objid,
+                          const PDFDocument* doc) {
+  const PDFObject* fonts = resources.get("Font");
+  if (fonts == nullptr) return FontTable();
+  auto load = [&] {
+    auto loaded = std::make_shared<LoadedFonts>();
+    loaded->decoded_bytes = load_fonts(loaded->fonts, resources, doc);
+    return loaded;
+  };
+  std::optional<std::pair<Kind, std::uint32_t>> key;
+  if (const PDFObjRef* ref = fonts->ref_if()) {
+    key.emplace(Kind::FontTable, ref->objid);
+  } else if (resources_objid) {
+    key.emplace(Kind::ResourceFonts, *resources_objid);
+  }
+  if (doc == nullptr || !key) return FontTable(load());
+  const auto product = doc->font_products().get_or_build(key->first, key->second, [&] {
+    std::shared_ptr<const LoadedFonts> loaded = load();
+    return FontProductCache::Product{loaded, table_bytes(*loaded)};
+  });
+  return FontTable(std::static_pointer_cast<const LoadedFonts>(product));
 }
 
 std::size_t load_fonts(FontMap& fontmap, const Dict& resources, const PDFDocument* doc) {

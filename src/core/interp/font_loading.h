@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interp/font_table.h"
 #include "core/interp/interpreter_state.h"
 #include "core/model/dict.h"
 
@@ -26,6 +27,15 @@ namespace kordune {
 
 class PDFCIDFont;
 class PDFDocument;
+
+// The fonts of `resources`' Font dictionary. With a document they are loaded once per document
+// and shared by every page and form that uses the same Font dictionary: one given by reference
+// is known by its number, one written inside the resources by `resources_objid`, the number of
+// the resources dictionary when that is an indirect object. Without either, or without a
+// document, the table is loaded for this use alone. Loading fonts again for every use would give
+// equal fonts: a document does not change.
+FontTable load_font_table(const Dict& resources, std::optional<std::uint32_t> resources_objid,
+                          const PDFDocument* doc);
 
 // Adds a font to `fontmap` for every usable entry of `resources`' Font dictionary, under the
 // entry's name. Returns the bytes of the ToUnicode and TrueType streams decoded to make the

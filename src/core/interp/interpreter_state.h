@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/interp/font_table.h"
 #include "core/interp/form_chain.h"
 #include "core/interp/graphics_state_stack.h"
 #include "core/interp/interp_limits.h"
@@ -19,6 +21,7 @@
 #include "core/model/dict.h"
 #include "core/model/graphic_state.h"
 #include "core/model/object.h"
+#include "core/model/shared_dict.h"
 #include "core/model/text_state.h"
 #include "core/utils/geometry.h"
 
@@ -28,8 +31,6 @@ class PDFCIDFont;
 class PDFDocument;
 class PDFResourceManager;
 
-// Font resource name to the font, shared with text states that select it.
-using FontMap = std::unordered_map<std::string, std::shared_ptr<const PDFCIDFont>>;
 // XObject resource name to its stream.
 using XObjectMap = std::unordered_map<std::string, PDFStream>;
 
@@ -41,9 +42,12 @@ struct InterpreterState {
   PDFGraphicState graphicstate;
   std::vector<PathSegment> curpath;
   std::optional<Point> current_point;
-  FontMap fontmap;
-  Dict resources;
+  FontTable fontmap;
+  SharedDict resources;
+  // The XObjects content has named so far, each loaded from the resources when first named
+  // (xobject_loading.h), and the names that gave none.
   XObjectMap xobjmap;
+  std::unordered_set<std::string> unusable_xobjects;
   // Finds the resources' keys that content names spell with U+FFFD; fresh for new resources.
   ResourceNameIndex resource_names;
 };

@@ -49,7 +49,7 @@ class PDFPageInterpreter : public InterpreterContext {
 
   // The resources in force for the content that runs next.
   void init_resources(const Dict& resources, const PDFDocument* document) {
-    load_resources(*this, resources, document);
+    load_resources(*this, SharedDict(resources), std::nullopt, document);
   }
 
   // A fresh drawing state under `ctm` (sent to the device's set_ctm): no saved states, fresh
@@ -91,7 +91,7 @@ Result<void> PDFPageInterpreter<Device>::process_page(const PDFPage& page,
     const Rect mediabox = page_mediabox(page);
     const Matrix ctm = page_matrix(mediabox, page.rotate, page.user_unit);
     device_.begin_page(page.pageid, mediabox, ctm);
-    init_resources(page.resources, doc);
+    load_resources(*this, page.resources, resources_objid(page.attrs.get("Resources")), doc);
     init_state(ctm);
     std::vector<SharedBytes> segments;
     if (!page.contents.empty()) {

@@ -81,27 +81,41 @@ void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc) {
   *parms = resolve_decode_parms(std::move(*parms), doc);
 }
 
-void load_xobjects(XObjectMap& xobjmap, const Dict& resources, const PDFDocument* doc) {
+std::optional<PDFStream> load_xobject(const Dict& resources, const std::string& name,
+                                      const PDFDocument* doc) {
   const PDFObject* xobjects = resources.get("XObject");
-  if (xobjects == nullptr) return;
+  if (xobjects == nullptr) return std::nullopt;
   const ResolvedValue table(*xobjects, doc);
   const Dict* entries = table.dict();
-  if (entries == nullptr) return;
-  for (const auto& [name, value] : *entries) {
-    const ResolvedValue resolved(value, doc);
-    const PDFStream* stream = resolved.stream();
-    if (stream == nullptr) continue;
-    PDFStream copy = *stream;
-    if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
-    xobjmap.insert_or_assign(name, std::move(copy));
-  }
-}
-
-std::optional<Dict> resolve_resources(const PDFObject* value, const PDFDocument* doc) {
+  const PDFObject* value = entries ? entries->get(name) : nullptr;
   if (value == nullptr) return std::nullopt;
   const ResolvedValue resolved(*value, doc);
-  if (const Dict* dict = resolved.dict()) return *dict;
-  return std::nullopt;
+  const PDFStream* stream = resolved.stream();
+  if (stream == nullptr) return std::nullopt;
+  PDFStream copy = *stream;
+  if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
+  return copy;
+}
+
+const PDFStream* find_xobject(InterpreterState& state, const std::string& name,
+                              const PDFDocument* doc) {
+  if (auto found = state.xobjmap.find(name); found != state.xobjmap.end()) return &found->second;
+  if (state.unusable_xobjects.contains(name)) return nullptr;
+  std::optional<PDFStream> loaded = load_xobject(state.resources, name, doc);
+  if (!loaded) {
+    state.unusable_xobjects.insert(name);
+    return nullptr;
+  }
+  return &state.xobjmap.emplace(name, std::move(*loaded)).first->second;
+}
+
+std::optional<SharedDict> resolve_resources(const PDFObject* value, const PDFDocument* doc) {
+  if (value == nullptr) return std::nullopt;
+  if (const Dict* dict = value->dict_if()) return SharedDict(*dict);
+  if (value->ref_if() == nullptr || doc == nullptr) return std::nullopt;
+  auto resolved = doc->resolve_shared(*value);
+  if (!resolved || (*resolved)->dict_if() == nullptr) return std::nullopt;
+  return SharedDict::of_object(std::move(*resolved));
 }
 
 }  // namespace kordune

@@ -1,15 +1,19 @@
 // Loading the XObjects of a resource dictionary, and the resources a form XObject runs with.
 //
-// XObject streams are copied into the interpreter's map undecoded (a form's content is decoded
-// when it is drawn). A JBIG2 image keeps its globals stream itself in its decode parameters,
+// An XObject is loaded when content first names it, not with its resources: many documents give
+// every page one resources dictionary naming every page's images, and a page should cost what it
+// draws. XObject streams are copied into the interpreter's map undecoded (a form's content is
+// decoded when it is drawn). A JBIG2 image keeps its globals stream itself in its decode parameters,
 // where image export looks for it, instead of a reference to it.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/interp/interpreter_state.h"
 #include "core/model/dict.h"
 #include "core/model/object.h"
+#include "core/model/shared_dict.h"
 
 namespace kordune {
 
@@ -19,10 +23,17 @@ class PDFDocument;
 inline constexpr std::size_t kMaxDecodeParmsDepth = 16;
 inline constexpr std::size_t kMaxDecodeParmsValues = 1024;
 
-// Adds a copy of every stream of `resources`' XObject dictionary (given directly or by a
-// reference that resolves) to `xobjmap`; other entries are left out. With a document, the
-// JBIG2 globals of the copies are resolved. `doc` may be null.
-void load_xobjects(XObjectMap& xobjmap, const Dict& resources, const PDFDocument* doc);
+// A copy of the stream `resources`' XObject dictionary holds under `name` (given directly or by
+// a reference that resolves); none for any other entry. With a document, the JBIG2 globals of
+// the copy are resolved. `doc` may be null.
+std::optional<PDFStream> load_xobject(const Dict& resources, const std::string& name,
+                                      const PDFDocument* doc);
+
+// The XObject `name` of the resources in force: loaded by load_xobject the first time content
+// names it, then kept in `state`'s map (a name that gives none is remembered too). Null when
+// there is none. Borrowed from `state`'s map: valid until other resources are put in force.
+const PDFStream* find_xobject(InterpreterState& state, const std::string& name,
+                              const PDFDocument* doc);
 
 // Whether the stream's Filter is JBIG2Decode (in any letter case), alone or in an array.
 bool stream_has_jbig2_filter(const PDFStream& stream);
@@ -37,8 +48,9 @@ void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc);
 // kMaxDecodeParmsValues values, leaving the rest as it is.
 PDFObject resolve_decode_parms(PDFObject value, const PDFDocument& doc);
 
-// A form's Resources value as a dictionary: a copy of a dictionary, or of the dictionary a
-// reference resolves to through `doc`; none otherwise.
-std::optional<Dict> resolve_resources(const PDFObject* value, const PDFDocument* doc);
+// A form's Resources value as a dictionary: a copy of a dictionary, or the dictionary a
+// reference resolves to through `doc` (shared with the document's object cache); none
+// otherwise.
+std::optional<SharedDict> resolve_resources(const PDFObject* value, const PDFDocument* doc);
 
 }  // namespace kordune

@@ -126,7 +126,9 @@ TEST(TextDriverTest, Issue35HoldsOnlyThePagesInProgress) {
       most_alive = std::max(most_alive, probe.use_count() - 1);
       std::optional<Result<PDFPage>> item = pages->next();
       if (item && item->has_value()) {
-        (*item)->resources.set("Probe", PDFObject(PDFStream(Dict(), probe)));
+        Dict resources = (*item)->resources;
+        resources.set("Probe", PDFObject(PDFStream(Dict(), probe)));
+        (*item)->resources = SharedDict(std::move(resources));
       }
       return item;
     };

@@ -173,20 +173,22 @@ TEST(ResourceLoadingTest, XObjectsAreStreamsGivenDirectlyOrByReference) {
   page.stream(5, "/Subtype /Image /Width 1 /Height 1", "x")
       .object(6, "<< /Im1 5 0 R /NotStream 7 0 R /Missing 99 0 R /Int 3 >>")
       .object(7, "<< /Subtype /Image >>");
-  page.run("<< /XObject 6 0 R >>", "");
+  // XObjects are loaded as content names them.
+  page.run("<< /XObject 6 0 R >>", "/Im1 Do /NotStream Do /Missing Do /Int Do /Absent Do");
   const XObjectMap& xobjects = page.interp.state.xobjmap;
   ASSERT_EQ(xobjects.size(), 1u);
   EXPECT_EQ(xobjects.at("Im1").rawdata.view(), "x");
+  EXPECT_EQ(page.interp.state.unusable_xobjects.size(), 4u);
   // Without a document, direct streams are kept as found.
-  XObjectMap direct;
   Dict resources;
   Dict entries;
   entries.set("Im", PDFObject(PDFStream(Dict(), std::vector<std::uint8_t>{'y'})));
   entries.set("Ref", PDFObject(PDFObjRef{5, 0}));
   resources.set("XObject", PDFObject(std::move(entries)));
-  load_xobjects(direct, resources, nullptr);
-  ASSERT_EQ(direct.size(), 1u);
-  EXPECT_EQ(direct.at("Im").rawdata.view(), "y");
+  const std::optional<PDFStream> direct = load_xobject(resources, "Im", nullptr);
+  ASSERT_TRUE(direct.has_value());
+  EXPECT_EQ(direct->rawdata.view(), "y");
+  EXPECT_FALSE(load_xobject(resources, "Ref", nullptr).has_value());
 }
 
 TEST(ResourceLoadingTest, Jbig2FilterIsRecognisedInAnyCaseAndInArrays) {

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/document/pdf_document.h"
-#include "core/interp/font_loading.h"
 #include "core/interp/xobject_loading.h"
 
 namespace kordune::ops {
@@ -106,8 +105,14 @@ std::optional<FormRun> prepare_form(InterpreterContext& cx, std::string_view nam
   FormRun run{identity,
               FigureBox{bbox->x0, bbox->y0, bbox->x1 - bbox->x0, bbox->y1 - bbox->y0},
               parse_matrix(stream.get("Matrix")),
-              resolve_resources(stream.get("Resources"), cx.doc),
+              {},
+              {},
               {}};
+  const PDFObject* resources = stream.get("Resources");
+  if (const std::optional<SharedDict> own = resolve_resources(resources, cx.doc)) {
+    run.resources = *own;
+    run.resources_objid = resources_objid(resources);
+  }
   std::optional<std::vector<std::uint8_t>> content = form_content(stream, cx.doc);
   if (!content) {
     trace_xobject("Do Form XObject: ", name, " decode failed");
@@ -121,16 +126,6 @@ std::optional<FormRun> prepare_form(InterpreterContext& cx, std::string_view nam
 
 InterpreterState snapshot_state(InterpreterContext& cx) {
   return std::exchange(cx.state, InterpreterState{});
-}
-
-std::size_t load_form_resources(InterpreterContext& cx, Dict resources) {
-  cx.state.resources = std::move(resources);
-  cx.state.resource_names = ResourceNameIndex();
-  cx.state.fontmap.clear();
-  cx.state.xobjmap.clear();
-  const std::size_t font_bytes = load_fonts(cx.state.fontmap, cx.state.resources, cx.doc);
-  load_xobjects(cx.state.xobjmap, cx.state.resources, cx.doc);
-  return font_bytes;
 }
 
 }  // namespace kordune::ops

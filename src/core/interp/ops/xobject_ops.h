@@ -7,6 +7,7 @@
 // traces its steps on standard error.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,10 @@
 #include "core/interp/form_chain.h"
 #include "core/interp/interpreter_state.h"
 #include "core/interp/pdf_device.h"
+#include "core/interp/resource_loader.h"
+#include "core/interp/xobject_loading.h"
 #include "core/model/object.h"
+#include "core/model/shared_dict.h"
 #include "core/utils/geometry.h"
 
 namespace kordune::ops {
@@ -42,8 +46,10 @@ struct FormRun {
   FormIdentity identity;
   FigureBox box;
   Matrix matrix;
-  // The form's own resources; none when it runs with the resources in force.
-  std::optional<Dict> resources;
+  // The form's own resources, and their object number when they are an indirect object; none
+  // when it runs with the resources in force.
+  std::optional<SharedDict> resources;
+  std::optional<std::uint32_t> resources_objid;
   std::vector<std::uint8_t> content;
 };
 
@@ -62,10 +68,6 @@ void restore_state(Interp& in, InterpreterState saved) {
   in.device().set_ctm(in.state.ctm);
 }
 
-// Makes `resources` the resources in force, with their fonts and XObjects loaded; returns the
-// font bytes decoded.
-std::size_t load_form_resources(InterpreterContext& cx, Dict resources);
-
 template <class Interp>
 void run_form(Interp& in, std::string_view name, FormRun run) {
   InterpreterState saved = snapshot_state(in);
@@ -74,12 +76,14 @@ void run_form(Interp& in, std::string_view name, FormRun run) {
   const Matrix ctm = mult_matrix(run.matrix, saved.ctm);
   const bool own_resources = run.resources.has_value();
   if (own_resources) {
-    in.xobj_stack.charge(load_form_resources(in, std::move(*run.resources)));
+    in.xobj_stack.charge(
+        load_resources(in, std::move(*run.resources), run.resources_objid, in.doc));
   } else {
     // The resources in force would load into the very maps the caller has: lend them.
     in.state.resources = std::move(saved.resources);
     in.state.fontmap = std::move(saved.fontmap);
     in.state.xobjmap = std::move(saved.xobjmap);
+    in.state.unusable_xobjects = std::move(saved.unusable_xobjects);
   }
   in.init_state(ctm);
   std::vector<std::vector<std::uint8_t>> streams;
@@ -90,6 +94,7 @@ void run_form(Interp& in, std::string_view name, FormRun run) {
     saved.resources = std::move(in.state.resources);
     saved.fontmap = std::move(in.state.fontmap);
     saved.xobjmap = std::move(in.state.xobjmap);
+    saved.unusable_xobjects = std::move(in.state.unusable_xobjects);
   }
   in.xobj_stack.leave();
   restore_state(in, std::move(saved));
@@ -101,14 +106,14 @@ void do_Do(Interp& in) {
   const std::optional<std::string> name = in.operands.pop_name();
   if (!name) return;
   trace_xobject("Do XObject: ", *name);
-  auto found = in.state.xobjmap.find(*name);
-  if (found == in.state.xobjmap.end()) {
+  const PDFStream* found = find_xobject(in.state, *name, in.doc);
+  if (found == nullptr) {
     if (auto key = in.state.resource_names.key_for("XObject", *name, in.state.resources, in.doc)) {
-      found = in.state.xobjmap.find(*key);
+      found = find_xobject(in.state, *key, in.doc);
     }
   }
-  if (found == in.state.xobjmap.end()) return;
-  const PDFStream& stream = found->second;
+  if (found == nullptr) return;
+  const PDFStream& stream = *found;
   switch (xobject_kind(stream)) {
     case XObjectKind::Image:
       in.device().begin_figure(*name, FigureBox{0.0, 0.0, 1.0, 1.0}, Matrix::identity());
