@@ -120,7 +120,7 @@ void LineNeighbourIndex::build_levels(std::span<const std::uint32_t> positions) 
 LineNeighbourIndex::Node LineNeighbourIndex::leaf_over(std::uint32_t first,
                                                        std::uint32_t count) const {
   Node node{{kInf, kInf, -kInf, -kInf}, {kInf, -kInf}, {kInf, -kInf}, {kInf, -kInf},
-            {kInf, -kInf}, kNoBox, first, count, kNoBox, kNoBox, true};
+            {kInf, -kInf}, kNoBox, first, count, kNoBox, kNoBox, kNoBox, kNoBox, true};
   for (std::uint32_t k = first; k < first + count; ++k) {
     const LTComponent& b = lines_[items_[k]];
     widen_low(node.bounds[0], b.x0);
@@ -145,7 +145,7 @@ LineNeighbourIndex::Node LineNeighbourIndex::parent_over(std::uint32_t first,
   node.first = first;
   node.count = count;
   node.leaf = false;
-  node.shared_line = kNoBox;
+  node.shared_line = node.split_a = node.split_b = kNoBox;
   for (std::uint32_t k = first + 1; k < first + count; ++k) {
     const Node& child = nodes_[k];
     widen_low(node.bounds[0], child.bounds[0]);
@@ -177,16 +177,43 @@ bool LineNeighbourIndex::may_hold(const Node& node, const LTComponent& a, double
            all_outside(node.centre, line_centre(a, vertical_), d));
 }
 
+bool LineNeighbourIndex::still_split(const Node& node, BoxBuilder& builder) const {
+  if (node.split_a == kNoBox) return false;
+  const std::uint32_t box_a = builder.box_of(node.split_a);
+  return box_a == kNoBox || box_a != builder.box_of(node.split_b);
+}
+
 std::uint32_t LineNeighbourIndex::shared_box(std::uint32_t id, BoxBuilder& builder) {
   Node& node = nodes_[id];
   if (node.shared_line != kNoBox) return builder.box_of(node.shared_line);
+  if (still_split(node, builder)) return kNoBox;
+  node.split_a = node.split_b = kNoBox;
   std::uint32_t box = kNoBox;
   std::uint32_t line = kNoBox;
   for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-    const std::uint32_t below = node.leaf ? items_[k] : nodes_[k].shared_line;
-    if (below == kNoBox) return kNoBox;
+    std::uint32_t below = kNoBox;
+    if (node.leaf) {
+      below = items_[k];
+    } else if (nodes_[k].shared_line != kNoBox) {
+      below = nodes_[k].shared_line;
+    } else {
+      // Unknown below: split only when the child knows it is.
+      if (still_split(nodes_[k], builder)) {
+        node.split_a = nodes_[k].split_a;
+        node.split_b = nodes_[k].split_b;
+      }
+      return kNoBox;
+    }
     const std::uint32_t b = builder.box_of(below);
-    if (b == kNoBox || (box != kNoBox && b != box)) return kNoBox;
+    if (b == kNoBox) {
+      node.split_a = node.split_b = below;
+      return kNoBox;
+    }
+    if (box != kNoBox && b != box) {
+      node.split_a = line;
+      node.split_b = below;
+      return kNoBox;
+    }
     box = b;
     line = below;
   }
@@ -204,6 +231,21 @@ void LineNeighbourIndex::find_first_per_box(std::uint32_t i, double d, const Pla
     return b != kNoBox && stamp_[b] == stamp && first_in_box_[b] < k;
   };
   const LTComponent& a = lines_[i];
+  const auto matches = [&](std::uint32_t k) {
+    const LTComponent& line = lines_[k];
+    return strictly_overlaps(line.bbox(), search) &&
+           lines_aligned(a, vertical_, line, vertical_, d);
+  };
+  // Line k, a match in box b, is the first of b met so far or comes before it.
+  const auto meet = [&](std::uint32_t b, std::uint32_t k) {
+    if (stamp_[b] != stamp) {
+      stamp_[b] = stamp;
+      first_in_box_[b] = k;
+      boxes_met_.push_back(b);
+    } else {
+      first_in_box_[b] = std::min(first_in_box_[b], k);
+    }
+  };
   const std::size_t out_begin = out.size();
   boxes_met_.clear();
   stack_.clear();
@@ -212,8 +254,17 @@ void LineNeighbourIndex::find_first_per_box(std::uint32_t i, double d, const Pla
     const std::uint32_t id = stack_.back();
     stack_.pop_back();
     if (!may_hold(nodes_[id], a, d, search)) continue;
-    if (met_before(shared_box(id, builder), nodes_[id].min_pos)) continue;
     const Node& node = nodes_[id];
+    const std::uint32_t shared = shared_box(id, builder);
+    if (shared != kNoBox) {
+      // All lines below are in one box: nothing to find below once the box has a match
+      // before them, or once their first line matches.
+      if (met_before(shared, node.min_pos)) continue;
+      if (matches(node.min_pos)) {
+        meet(shared, node.min_pos);
+        continue;
+      }
+    }
     if (!node.leaf) {
       for (std::uint32_t k = node.first + node.count; k-- > node.first;) stack_.push_back(k);
       continue;
@@ -221,20 +272,11 @@ void LineNeighbourIndex::find_first_per_box(std::uint32_t i, double d, const Pla
     for (std::uint32_t at = node.first; at < node.first + node.count; ++at) {
       const std::uint32_t k = items_[at];
       const std::uint32_t b = builder.box_of(k);
-      if (met_before(b, k)) continue;
-      const LTComponent& line = lines_[k];
-      if (!strictly_overlaps(line.bbox(), search) ||
-          !lines_aligned(a, vertical_, line, vertical_, d)) {
-        continue;
-      }
+      if (met_before(b, k) || !matches(k)) continue;
       if (b == kNoBox) {
         out.push_back(k);
-      } else if (stamp_[b] != stamp) {
-        stamp_[b] = stamp;
-        first_in_box_[b] = k;
-        boxes_met_.push_back(b);
       } else {
-        first_in_box_[b] = std::min(first_in_box_[b], k);
+        meet(b, k);
       }
     }
   }

@@ -45,6 +45,9 @@ class LineNeighbourIndex {
     std::uint32_t first, count;  // children, or items for a leaf
     std::uint32_t parent;
     std::uint32_t shared_line;  // a line below, when all lines below share one box; else kNoBox
+    // Two lines below that were in different boxes, or twice a line in none: while that still
+    // holds, the lines below share no box, found without looking at them all again.
+    std::uint32_t split_a, split_b;
     bool leaf;
   };
 
@@ -54,6 +57,7 @@ class LineNeighbourIndex {
   bool may_hold(const Node& node, const LTComponent& a, double d, const PlaneBox& search) const;
   // The box all lines below `node` share, found again when unknown; kNoBox when they do not.
   std::uint32_t shared_box(std::uint32_t node, BoxBuilder& builder);
+  bool still_split(const Node& node, BoxBuilder& builder) const;
 
   std::span<const LTComponent> lines_;
   bool vertical_;
