@@ -16,6 +16,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Centre = std::array<double, 2>;
 
+// The entries [start, start + count) of `order`, cut at its end.
+std::span<std::uint32_t> run_of(std::vector<std::uint32_t>& order, std::size_t start,
+                                std::size_t count) {
+  return std::span(order).subspan(start, std::min(count, order.size() - start));
+}
+
 // Sort-tile-recursive packing order: entries by centre x into slabs of about the square root of
 // the number of groups, each slab by centre y, so that runs of `group` entries are compact.
 // NaN centres go last; ties keep their order, so the order never depends on the sort.
@@ -31,9 +37,8 @@ void tile(std::vector<std::uint32_t>& order, const std::vector<Centre>& centres,
   const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
   const std::size_t slab = group * ((groups + slabs - 1) / slabs);
   for (std::size_t start = 0; start < order.size(); start += slab) {
-    const auto first = order.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(start + slab, order.size()));
-    std::stable_sort(first, last, by(1));
+    const std::span<std::uint32_t> run = run_of(order, start, slab);
+    std::stable_sort(run.begin(), run.end(), by(1));
   }
 }
 
@@ -89,11 +94,10 @@ void LineNeighbourIndex::build_levels(std::span<const std::uint32_t> positions) 
     }
     tile(order, node_centres, kFanout);
     for (std::size_t first = 0; first < order.size(); first += kFanout) {
-      const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(first + kFanout, order.size()));
-      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first), last,
-                       [&](std::uint32_t a, std::uint32_t b) {
-                         return nodes_[begin + a].min_pos < nodes_[begin + b].min_pos;
-                       });
+      const std::span<std::uint32_t> run = run_of(order, first, kFanout);
+      std::stable_sort(run.begin(), run.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return nodes_[begin + a].min_pos < nodes_[begin + b].min_pos;
+      });
     }
     std::vector<Node> level(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) level[k] = nodes_[begin + order[k]];
