@@ -168,7 +168,7 @@ LineNeighbourIndex::Node LineNeighbourIndex::parent_over(std::uint32_t first,
   return node;
 }
 
-bool LineNeighbourIndex::may_hold(const Node& node, const LTComponent& a, double d,
+[[gnu::always_inline]] inline bool LineNeighbourIndex::may_hold(const Node& node, const LTComponent& a, double d,
                                   const PlaneBox& search) const {
   // The strict overlap test of one line, on the least and greatest coordinates.
   if (!(node.bounds[2] > search[0] && search[2] > node.bounds[0] &&
@@ -194,7 +194,9 @@ std::uint32_t LineNeighbourIndex::shared_box(std::uint32_t id, BoxBuilder& build
   node.split_a = node.split_b = kNoBox;
   std::uint32_t box = kNoBox;
   std::uint32_t line = kNoBox;
-  for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+  // Backwards, so that a line in no box, if any, is one of the last: it stays out of boxes the
+  // longest and keeps the witness good.
+  for (std::uint32_t k = node.first + node.count; k-- > node.first;) {
     std::uint32_t below = kNoBox;
     if (node.leaf) {
       below = items_[k];
@@ -253,11 +255,11 @@ void LineNeighbourIndex::find_first_per_box(std::uint32_t i, double d, const Pla
   const std::size_t out_begin = out.size();
   boxes_met_.clear();
   stack_.clear();
-  stack_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
+  const auto root = static_cast<std::uint32_t>(nodes_.size() - 1);
+  if (may_hold(nodes_[root], a, d, search)) stack_.push_back(root);
   while (!stack_.empty()) {
     const std::uint32_t id = stack_.back();
     stack_.pop_back();
-    if (!may_hold(nodes_[id], a, d, search)) continue;
     const Node& node = nodes_[id];
     const std::uint32_t shared = shared_box(id, builder);
     if (shared != kNoBox) {
@@ -270,13 +272,16 @@ void LineNeighbourIndex::find_first_per_box(std::uint32_t i, double d, const Pla
       }
     }
     if (!node.leaf) {
-      for (std::uint32_t k = node.first + node.count; k-- > node.first;) stack_.push_back(k);
+      for (std::uint32_t k = node.first + node.count; k-- > node.first;) {
+        if (may_hold(nodes_[k], a, d, search)) stack_.push_back(k);
+      }
       continue;
     }
     for (std::uint32_t at = node.first; at < node.first + node.count; ++at) {
       const std::uint32_t k = items_[at];
+      if (!matches(k)) continue;
       const std::uint32_t b = builder.box_of(k);
-      if (met_before(b, k) || !matches(k)) continue;
+      if (met_before(b, k)) continue;
       if (b == kNoBox) {
         out.push_back(k);
       } else {
