@@ -168,8 +168,10 @@ LineNeighbourIndex::Node LineNeighbourIndex::parent_over(std::uint32_t first,
   return node;
 }
 
-[[gnu::always_inline]] inline bool LineNeighbourIndex::may_hold(const Node& node, const LTComponent& a, double d,
-                                  const PlaneBox& search) const {
+// Inlined: a search calls it for every child of every node it opens.
+[[gnu::always_inline]] inline bool LineNeighbourIndex::may_hold(const Node& node,
+                                                                const LTComponent& a, double d,
+                                                                const PlaneBox& search) const {
   // The strict overlap test of one line, on the least and greatest coordinates.
   if (!(node.bounds[2] > search[0] && search[2] > node.bounds[0] &&
         node.bounds[3] > search[1] && search[3] > node.bounds[1])) {
