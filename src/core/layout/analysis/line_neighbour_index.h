@@ -7,7 +7,9 @@
 // line), so a search only opens nodes that may hold a neighbour; a node whose lines all sit in
 // one box is closed once that box has its first neighbour before the node's first line. Lines
 // drawn many times at one spot end up in one box after a few steps, and the search then opens
-// about one path of the tree instead of every copy, which keeps the pass near linear.
+// about one path of the tree instead of every copy, which keeps the pass near linear. Lines
+// that overlap line i in boxes of their own, without being aligned with it, are still tested
+// one by one where the node bounds cannot tell them apart; the result is exact at every size.
 #pragma once
 
 #include <cstdint>
