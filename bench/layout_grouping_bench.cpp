@@ -1,7 +1,9 @@
 // Grouping of characters into lines and lines into boxes on pages that grow at constant
 // density: a page of one-character lines (each its own line, stacked in columns, so every line
 // has the lines above and below it as neighbours) and one column of aligned lines (one box
-// absorbing the previous one at every line). Doubling the input should double the time.
+// absorbing the previous one at every line), and characters piled up at one or two spots (each
+// its own line, every line overlapping all the others of its spot). Doubling the input should
+// about double the time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,9 +40,19 @@ std::vector<LTChar> aligned_column(int lines) {
   return chars;
 }
 
+// Characters alternating between two spots 300 apart (no two neighbours share a line).
+std::vector<LTChar> two_spots(int count) {
+  std::vector<LTChar> chars;
+  chars.reserve(count);
+  for (int k = 0; k < count; ++k) chars.push_back(glyph(300.0 * (k % 2), 0));
+  return chars;
+}
+
+// Copies of one character at one spot.
+std::vector<LTChar> one_spot(int count) { return std::vector<LTChar>(count, glyph(0, 0)); }
+
 // Characters to lines, the empty lines set aside, lines to boxes: the grouping of a page.
-std::size_t group_page(LayoutArena& arena) {
-  const LAParams params;
+std::size_t group_page(LayoutArena& arena, const LAParams& params) {
   const std::vector<LineId> lines = group_objects_arena(params, arena);
   std::vector<LineId> non_empty;
   non_empty.reserve(lines.size());
@@ -50,13 +62,14 @@ std::size_t group_page(LayoutArena& arena) {
   return group_textlines_arena(params, arena, non_empty).size();
 }
 
-void run(benchmark::State& state, const std::vector<LTChar>& chars, std::size_t expected_boxes) {
+void run(benchmark::State& state, const std::vector<LTChar>& chars, std::size_t expected_boxes,
+         const LAParams& params = {}) {
   for (auto _ : state) {
     state.PauseTiming();
     LayoutArena arena;
     arena.chars = chars;
     state.ResumeTiming();
-    const std::size_t boxes = group_page(arena);
+    const std::size_t boxes = group_page(arena, params);
     if (boxes != expected_boxes) state.SkipWithError("unexpected number of boxes");
     state.PauseTiming();
     arena = LayoutArena();  // freed outside the timing
@@ -77,6 +90,21 @@ void BM_ColumnOfAlignedLines(benchmark::State& state) {
   run(state, aligned_column(static_cast<int>(state.range(0))), 1);
 }
 BENCHMARK(BM_ColumnOfAlignedLines)->Arg(12'500)->Arg(25'000)->Arg(50'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CharsAtTwoSpots(benchmark::State& state) {
+  run(state, two_spots(static_cast<int>(state.range(0))), 2);
+}
+BENCHMARK(BM_CharsAtTwoSpots)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Aligned both ways, so that with vertical detection every character is a line of its own.
+void BM_CharsStackedAtOneSpot(benchmark::State& state) {
+  LAParams params;
+  params.detect_vertical = true;
+  run(state, one_spot(static_cast<int>(state.range(0))), 1, params);
+}
+BENCHMARK(BM_CharsStackedAtOneSpot)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

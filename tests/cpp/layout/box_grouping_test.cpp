@@ -225,5 +225,48 @@ TEST(BoxGroupingTest, MatchesThePlainScanOnRandomLines) {
   }
 }
 
+// Lines piled up at a few spots, as when a glyph is drawn many times at one place: copies,
+// copies shifted by a hair or by about the margin, other heights, both kinds, in any order.
+// Most lines overlap most others, and the boxes must still be exactly the plain scan's.
+TEST(BoxGroupingTest, MatchesThePlainScanOnPiledLines) {
+  const double margins[] = {0.5, 0.0, 0.25, 1.5, kInf, kNaN};
+  const double shifts[] = {0.0, 1e-13, 2.4, 2.5, 2.6, 5.0, 7.0};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> count(2, 260), pick(0, 99);
+    for (int round = 0; round < 12; ++round) {
+      const int spots = 1 + pick(rng) % 3;
+      std::vector<LineSpec> lines;
+      const int n = count(rng);
+      for (int k = 0; k < n; ++k) {
+        const int spot = pick(rng) % spots;
+        const bool vertical = pick(rng) < 15;
+        const double x = 300.0 * spot + shifts[pick(rng) % 7], y = 700.0 + shifts[pick(rng) % 7];
+        const double along = 6.67 * (1 + pick(rng) % 3), across = pick(rng) < 80 ? 10.0 : 14.0;
+        PlaneBox box = vertical ? PlaneBox{x, y, x + across, y + along}
+                                : PlaneBox{x, y, x + along, y + across};
+        // Infinite sizes give an infinite tolerance, and infinite extents along the line a
+        // line aligned with nothing, not even itself: such a line leaves the box it was
+        // pulled into when its own turn comes.
+        const int special = pick(rng);
+        if (special < 2) box[pick(rng) % 4] = kNaN;
+        if (special == 2) box[3] = kInf;
+        if (special == 3) box[0] = -kInf;
+        if (special == 4 || special == 5) box = {-kInf, box[1], kInf, box[3]};
+        if (special == 6 || special == 7) box = {box[0], -kInf, box[2], kInf};
+        lines.push_back({box, vertical});
+      }
+      const double margin = margins[pick(rng) % 6];
+      LayoutArena arena = arena_of(lines);
+      const std::vector<LineId> ids = all_lines(arena);
+      const Grouped expected = plain_scan(arena, ids, margin);
+      LAParams params;
+      params.line_margin = margin;
+      ASSERT_EQ(grouped(arena, group_textlines_arena(params, arena, ids)), expected)
+          << "seed " << seed << " round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kordune

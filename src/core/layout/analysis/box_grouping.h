@@ -13,9 +13,10 @@ namespace kordune {
 
 // Groups the given lines into boxes stored in `arena.boxes` and returns their ids in output
 // order: by the earliest of each box's lines in `line_ids`. A box lists its lines in member
-// order (the line that made it first) and has that line's kind. Work grows with the number of
-// neighbours each line has, not with the page: neighbours come from a spatial index, box
-// labels from a union-find, and member lists are spliced.
+// order (the line that made it first) and has that line's kind. Work stays near linear even
+// when many lines overlap at one spot: the neighbour index (line_neighbour_index.h) reports
+// only the neighbours that change a box, box labels come from a union-find, and member lists
+// are spliced.
 std::vector<BoxId> group_textlines_arena(const LAParams& params, LayoutArena& arena,
                                          std::span<const LineId> line_ids);
 
