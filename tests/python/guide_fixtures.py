@@ -52,16 +52,23 @@ def image_page():
     return b" ".join(parts)
 
 
-def report_pdf():
+# The report's page labels, from its /PageLabels tree: roman numbers, then "Fig-" and a number.
+LABELS = ["i", "ii", "Fig-1"]
+
+
+def report_pdf(rotate=0):
+    """The report; with `rotate`, every page carries that /Rotate (from the page tree root)."""
     contents = [text_page(), table_page(), image_page()]
     count = len(contents)
     xobjects = b" ".join(b"/%s %d 0 R" % (name.encode(), 5 + 2 * count + i)
                          for i, (name, _, _, _) in enumerate(IMAGES))
     objects = {
-        1: b"<< /Type /Catalog /Pages 2 0 R >>",
-        2: b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] "
+        1: b"<< /Type /Catalog /Pages 2 0 R "
+           b"/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (Fig-) >>] >> >>",
+        2: b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] /Rotate %d "
            b"/Resources << /Font << /F1 3 0 R /F2 4 0 R >> /XObject << %s >> >> >>"
-           % (b" ".join(b"%d 0 R" % (5 + 2 * i) for i in range(count)), count, xobjects),
+           % (b" ".join(b"%d 0 R" % (5 + 2 * i) for i in range(count)), count, rotate,
+              xobjects),
         3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
            b"/Encoding /WinAnsiEncoding >>",

@@ -6,7 +6,11 @@ from the current folder. Each block runs as __main__ in a fresh folder holding t
 of guide_fixtures (a page of text, a page with a ruled table, a page of images); what it prints
 and writes is then checked by the check registered under the heading the block stands under."""
 import io
+import os
 import pathlib
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -59,7 +63,7 @@ def page_lengths():
 
 # ---------------------------------------------------------------- what each example must do
 
-def check_quick_start(namespace, folder, out):
+def check_quick_start(namespace, folder, out, rerun):
     assert namespace["text"].count("\f") == 2
     assert namespace["text"].startswith(G.HEADING)
     assert [page.pageid for page in namespace["pages"]] == [1, 2, 3]
@@ -67,7 +71,7 @@ def check_quick_start(namespace, folder, out):
         name for _, _, _, name in G.IMAGES)
 
 
-def check_text(namespace, folder, out):
+def check_text(namespace, folder, out, rerun):
     index = namespace["index"]
     assert sorted(index) == [1, 2, 3]
     assert index[1].startswith(G.HEADING + "\n") and all(line in index[1] for line in G.BODY)
@@ -77,13 +81,13 @@ def check_text(namespace, folder, out):
     assert out == f"page 1: {G.HEADING}\npage 3: {G.FIGURES}\n"
 
 
-def check_tables(namespace, folder, out):
+def check_tables(namespace, folder, out, rerun):
     assert sorted(p.name for p in folder.glob("*.csv")) == ["page2-table1.csv"]
     assert (folder / "page2-table1.csv").read_text().splitlines() == [
         ",".join(row) for row in G.TABLE]
 
 
-def check_images(namespace, folder, out):
+def check_images(namespace, folder, out, rerun):
     written = {p.name: p.read_bytes() for p in (folder / "images").iterdir()}
     assert sorted(written) == sorted(name for _, _, _, name in G.IMAGES)
     assert written["Photo_1.jpg"] == G.JPEG
@@ -94,12 +98,12 @@ def check_images(namespace, folder, out):
                                 "3 Logo (2, 2) -> Logo_3.bin raw samples"]
 
 
-def check_async(namespace, folder, out):
+def check_async(namespace, folder, out, rerun):
     first, second, third = [(i + 1, n) for i, n in enumerate(page_lengths())]
     assert out.splitlines() == [str([first, second]), str([first, second, third]), "1"]
 
 
-def check_lines(namespace, folder, out):
+def check_lines(namespace, folder, out, rerun):
     lines = out.splitlines()
     assert lines[0] == f"1 (72.0, 58.5) [('Helvetica-Bold', 18.0)] {G.HEADING + chr(10)!r}"
     assert f"2 (76.0, 98.5) [('Helvetica', 10.0)] 'Region\\n'" in lines
@@ -107,7 +111,72 @@ def check_lines(namespace, folder, out):
     assert len(lines) == 1 + len(G.BODY) + 1 + sum(map(len, G.TABLE)) + 1
 
 
+def text_area(pages, page_index):
+    """The box around every character of a page of the unrotated report, from its layout."""
+    boxes = []
+
+    def walk(item):
+        for child in item:
+            if isinstance(child, _kordune.LTChar):
+                boxes.append(child.bbox)
+            elif isinstance(child, (_kordune.LTTextBoxHorizontal, _kordune.LTTextLineHorizontal,
+                                    _kordune.LTFigure)):
+                walk(child)
+
+    walk(pages[page_index])
+    return tuple(round(f(b[i] for b in boxes), 1)
+                 for f, i in ((min, 0), (min, 1), (max, 2), (max, 3)))
+
+
+def check_documents(namespace, folder, out, rerun):
+    pages = _kordune.extract_pages(G.report_pdf())
+    upright = out.splitlines()
+    assert upright[0] == f"3 pages, labelled {G.LABELS}"
+    for index, label in enumerate(G.LABELS):
+        assert upright[1 + index] == (
+            f"page {index + 1} ({label}): rotate 0, media box (0.0, 0.0, 612.0, 792.0),"
+            f" layout 612 x 792, text within {text_area(pages, index)}")
+    # Turned pages: the layout is turned with them, and the way back finds the same places.
+    for rotate in (90, 180, 270):
+        (folder / "report.pdf").write_bytes(G.report_pdf(rotate=rotate))
+        turned = rerun().splitlines()
+        size = "792 x 612" if rotate in (90, 270) else "612 x 792"
+        assert turned[0] == upright[0]
+        for before, after in zip(upright[1:], turned[1:], strict=True):
+            assert after == before.replace("rotate 0", f"rotate {rotate}").replace(
+                "layout 612 x 792", f"layout {size}")
+    assert [page.rotate for page in _kordune.extract_pages(G.report_pdf(rotate=90))] == [0.0] * 3
+
+
+def check_renderings(namespace, folder, out, rerun):
+    html = (folder / "report.html").read_text(encoding="utf-8")
+    assert html.startswith("<html>") and G.HEADING in html and G.FIGURES in html
+    for name in ("report.hocr", "report.xml"):
+        root = ET.fromstring((folder / name).read_bytes())  # parses
+        assert G.HEADING.split()[0] in "".join(root.itertext()).replace("\n", "")
+    assert (folder / "report.txt").read_text(encoding="utf-8") == _kordune.extract_text(
+        G.report_pdf())
+
+
+def prepare_concurrency(folder):
+    (folder / "archive").mkdir()
+    (folder / "archive" / "2023.pdf").write_bytes(G.report_pdf(rotate=90))
+    (folder / "archive" / "2024.pdf").write_bytes(G.report_pdf())
+
+
+def check_concurrency(namespace, folder, out, rerun):
+    words = len(_kordune.extract_text(G.report_pdf()).split())
+    rotated_words = len(_kordune.extract_text(G.report_pdf(rotate=90)).split())
+    assert out.splitlines() == [
+        f"{os.path.join('archive', '2023.pdf')}: 3 pages, {rotated_words} words",
+        f"{os.path.join('archive', '2024.pdf')}: 3 pages, {words} words",
+        f"report.pdf: 3 pages, {words} words"]
+
+
 CHECKS = {
+    "Documents and pages": check_documents,
+    "HTML, hOCR, XML and text renderings": check_renderings,
+    "Threads, processes and asyncio": check_concurrency,
     "Quick start": check_quick_start,
     "Text of each page": check_text,
     "Tables of one page": check_tables,
@@ -117,6 +186,10 @@ CHECKS = {
 }
 
 
+# What a block needs in its folder besides the report.
+PREPARE = {"Threads, processes and asyncio": prepare_concurrency}
+
+
 def test_issue39_every_check_has_its_example():
     assert sorted({heading for heading, _, _ in BLOCKS}) == sorted(CHECKS)
 
@@ -124,8 +197,15 @@ def test_issue39_every_check_has_its_example():
 @pytest.mark.parametrize("heading, first_line, code", BLOCKS,
                          ids=[heading for heading, _, _ in BLOCKS])
 def test_issue39_readme_example(heading, first_line, code, folder, capsys):
+    PREPARE.get(heading, lambda folder: None)(folder)
     namespace = run_block(first_line, code)
-    CHECKS[heading](namespace, folder, capsys.readouterr().out)
+
+    def rerun():
+        capsys.readouterr()
+        run_block(first_line, code)
+        return capsys.readouterr().out
+
+    CHECKS[heading](namespace, folder, capsys.readouterr().out, rerun)
 
 
 # ---------------------------------------------------------------- the facts the guide states
@@ -257,3 +337,87 @@ def test_issue39_table_geometries_and_settings():
     # The stream reads only the selected page, with a geometry for every page.
     stream = _kordune.extract_tables_stream_from_document(doc, whole, page_numbers=[1])
     assert list(stream) == [(1, [G.TABLE])]
+
+
+def test_documents_and_converters_as_the_guide_says():
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    no_labels = _kordune.PDFDocument(make_pdf({1: b"<< /Type /Catalog >>"}))
+    with pytest.raises(ValueError) as info:
+        no_labels.get_page_labels()
+    assert f'"{info.value}"' in text
+    doc = _kordune.PDFDocument(G.report_pdf())
+    assert doc.get_page_labels() == G.LABELS
+    assert [page.label for page in doc.get_pages()] == G.LABELS
+    assert doc.get_page(2).pageid == doc.get_pages()[2].pageid
+    with pytest.raises(ValueError) as info:
+        doc.get_page(3)
+    assert f'"{info.value}"' in text
+    page = _kordune.extract_pages(G.report_pdf())[0]
+    with pytest.raises(TypeError) as info:
+        _kordune.XMLConverter(None, io.StringIO())
+    assert f'"{info.value}"' in text
+    with pytest.raises(TypeError):
+        _kordune.XMLConverter(None, io.BytesIO(), codec=None)
+    # The codec is named in the head only; the bytes are UTF-8.
+    out = io.BytesIO()
+    converter = _kordune.XMLConverter(None, out, codec="latin-1")
+    converter._receive_layout(page)
+    converter.close()
+    assert b'encoding="latin-1"' in out.getvalue() and b">Q</text>" in out.getvalue()
+    # hOCR: page ids from pageno, block ids from 0 on every page.
+    out = io.BytesIO()
+    converter = _kordune.HOCRConverter(None, out)
+    for layout in _kordune.extract_pages(G.report_pdf(), page_numbers=[0, 1]):
+        converter._receive_layout(layout)
+    converter.close()
+    root = ET.fromstring(out.getvalue())
+    divs = [(d.get("class"), d.get("id")) for d in root.iter("{http://www.w3.org/1999/xhtml}div")]
+    assert [i for c, i in divs if c == "ocr_page"] == ["1", "2"]
+    assert ("ocr_block", "1") in divs and divs.index(("ocr_page", "2")) + 1 == divs.index(
+        ("ocr_block", "0"), divs.index(("ocr_page", "2")))
+
+
+def test_names_that_need_the_pdfminer_package():
+    """Each name the guide's table lists fails without the package; attrs does not."""
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    assert "\"No module named 'pdfminer'\"" in text
+    code = """
+import _kordune, sys
+sys.path.insert(0, sys.argv[1])
+import guide_fixtures as G
+sys.path.pop(0)
+from pdf_fixtures import make_pdf
+doc = _kordune.PDFDocument(G.report_pdf())
+page = doc.get_page(0)
+char = next(c for box in _kordune.extract_pages(G.report_pdf())[0] for line in box for c in line
+            if isinstance(c, _kordune.LTChar))
+info = _kordune.PDFDocument(make_pdf({1: b"<< /Type /Catalog >>", 2: b"<< /Trapped /False >>"},
+                                     trailer=b"/Root 1 0 R /Info 2 0 R"))
+calls = {"catalog": lambda: doc.catalog, "xrefs": lambda: doc.xrefs,
+         "resources": lambda: page.resources, "getobj": lambda: doc.getobj(1),
+         "info": lambda: info.info, "ncs": lambda: char.ncs, "scs": lambda: char.scs,
+         "graphicstate": lambda: char.graphicstate,
+         "get_cmap": lambda: _kordune.CMapDB.get_cmap("UniGB-UCS2-H"),
+         "get_unicode_map": lambda: _kordune.CMapDB.get_unicode_map("Adobe-Japan1"),
+         "attrs": lambda: page.attrs,
+         "parser": lambda: _kordune.PDFParser(b"(abc").nextobject()}
+for name, call in calls.items():
+    try:
+        call()
+        print(name, "ok")
+    except Exception as error:
+        print(name, type(error).__name__, error)
+"""
+    module_dir = os.path.dirname(_kordune.__file__)
+    here = os.path.dirname(os.path.abspath(__file__))
+    # The module and the fixtures only: no pdfminer stand-in on the path.
+    env = {**os.environ, "PYTHONPATH": module_dir}
+    result = subprocess.run([sys.executable, "-c", code, here], env=env, capture_output=True,
+                            text=True, timeout=120, cwd=here)
+    assert result.returncode == 0, result.stderr[-3000:]
+    missing = "ModuleNotFoundError No module named 'pdfminer'"
+    said = dict(line.split(" ", 1) for line in result.stdout.splitlines())
+    assert said == {**{name: missing for name in ("catalog", "xrefs", "resources", "getobj",
+                                                  "info", "ncs", "scs", "graphicstate",
+                                                  "get_cmap", "get_unicode_map")},
+                    "attrs": "ok", "parser": "ValueError unexpected end of input"}
