@@ -424,7 +424,7 @@ for name, call in calls.items():
 """
 
 
-def test_bug43_the_first_call_that_finds_the_file_shrunk_fails(tmp_path):
+def test_the_first_call_that_finds_the_file_shrunk_fails(tmp_path):
     """Calls that answer unreadable objects with a default (no count, no boxes, no labels, None
     for a value) do not give that default as the answer when the reason was a file that shrank
     under the map: they fail as get_pages does. Each call is the first over its own map."""

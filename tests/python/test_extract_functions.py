@@ -221,7 +221,7 @@ ORPHAN_PAGE = make_pdf({
 }, trailer=b"")
 
 
-def test_bug43_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
+def test_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
     """No rule finds a catalog nor any page: the document opens and its objects stay readable,
     but every call over the whole document says what is missing instead of answering as if the
     document were empty. A catalog without pages is an empty document, not a failure, and page

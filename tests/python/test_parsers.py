@@ -131,7 +131,7 @@ def test_bad_input():
         PSBaseParser(42)
 
 
-def test_bug43_paths_that_name_no_readable_file_say_why(tmp_path):
+def test_paths_that_name_no_readable_file_say_why(tmp_path):
     # Nothing here is opened: a FIFO would wait for a writer.
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)

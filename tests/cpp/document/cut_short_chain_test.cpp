@@ -134,7 +134,7 @@ testing::XRefStreamOptions deflated() {
 // is a stream: the scan finds no "trailer" keyword, so the root comes from the stream's
 // dictionary; the catalog and the page tree, which no scanned section lists, are found in
 // their object stream.
-TEST(CutShortChainTest, Bug43WrongStartxrefInAFileOfObjectStreams) {
+TEST(CutShortChainTest, WrongStartxrefInAFileOfObjectStreams) {
   PdfBuilder b = object_stream_file(3);
   std::string pdf = b.build_with_xref_stream("/Root 1 0 R /Info 10 0 R", deflated());
   const std::size_t number = pdf.rfind("startxref\n") + 10;
@@ -154,7 +154,7 @@ TEST(CutShortChainTest, Bug43WrongStartxrefInAFileOfObjectStreams) {
 // The cross-reference stream is cut off with the end of the file, so nothing names the root:
 // the last catalog in file order is taken, members of object streams included. Without any
 // catalog the document still opens, with its objects readable.
-TEST(CutShortChainTest, Bug43CatalogFoundAmongObjectStreamMembers) {
+TEST(CutShortChainTest, CatalogFoundAmongObjectStreamMembers) {
   PdfBuilder b = object_stream_file(2);
   b.object(30, "<< /Type /Catalog /Pages 31 0 R >>")
       .object(31, "<< /Type /Pages /Kids [32 0 R] /Count 1 >>")

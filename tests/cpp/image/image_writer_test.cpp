@@ -299,7 +299,7 @@ TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
 
 // Data stored without filters is never decoded, so its length is no sign of a misread image:
 // however long it is, the picture takes the samples it needs. Decoded data keeps its limit.
-TEST(ImageWriterTest, Bug43UnfilteredDataIsNeverRefusedForItsLength) {
+TEST(ImageWriterTest, UnfilteredDataIsNeverRefusedForItsLength) {
   TempDir dir;
   ImageWriter w = writer(dir);
   std::vector<std::uint8_t> samples(16);
