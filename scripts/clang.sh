@@ -10,6 +10,9 @@
 # installed one does, and records its choice in build/fuzz-compiler; fuzz.sh uses the record.
 
 kordune_clang_min_version=16
+# The clang every machine is given: clang-19 with libclang-rt-19-dev, which Debian 12 and 13 both
+# offer and which compiles Boost 1.74. The rule above is only the fallback where it is missing.
+kordune_clang_pinned_version=19
 kordune_clang_record=build/fuzz-compiler
 
 # Versions N with a clang++-N on PATH, newest first.
@@ -47,10 +50,11 @@ kordune_clang_works() {
   return $status
 }
 
-# The newest installed version that works, or nothing.
+# The pinned version when it is installed and works, else the newest installed one that works,
+# or nothing.
 kordune_pick_installed_clang() {
   local v
-  for v in $(kordune_installed_clang_versions); do
+  for v in "$kordune_clang_pinned_version" $(kordune_installed_clang_versions); do
     if kordune_clang_works "$v"; then
       echo "$v"
       return 0

@@ -29,12 +29,21 @@ apt_install() {
 }
 [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
 
-# The clang of the sanitizer build (the rule is in scripts/clang.sh): an installed one that
-# works, else the newest one Debian offers that works, installed now.
+# The clang of the sanitizer build (scripts/clang.sh): clang-19 and libclang-rt-19-dev, the same
+# on every machine; only where Debian lacks them, the newest clang it offers that works.
 source scripts/clang.sh
 clang_version=$(kordune_pick_installed_clang || true)
-if [ -z "$clang_version" ]; then
+if [ "$clang_version" != "$kordune_clang_pinned_version" ]; then
   [ -n "$apt_updated" ] || { "${sudo_cmd[@]}" apt-get update -qq; apt_updated=1; }
+  if apt-cache show "clang-$kordune_clang_pinned_version" \
+       "libclang-rt-$kordune_clang_pinned_version-dev" >/dev/null 2>&1; then
+    apt_install "clang-$kordune_clang_pinned_version" \
+      "libclang-rt-$kordune_clang_pinned_version-dev"
+    kordune_clang_works "$kordune_clang_pinned_version" &&
+      clang_version=$kordune_clang_pinned_version
+  fi
+fi
+if [ -z "$clang_version" ]; then
   for v in $(kordune_installable_clang_versions); do
     apt_install "clang-$v" "libclang-rt-$v-dev"
     if kordune_clang_works "$v"; then
