@@ -59,16 +59,16 @@ def letter_geometry(initial_doctop=0.0, force_crop=False):
             "force_crop": force_crop}
 
 
-def repeated_grid_pdf(count, tag="cell"):
-    """`count` pages that all show grid_content(tag) through one shared content stream: a long
-    document that is quick to build."""
+def repeated_grid_pdf(count, tag="cell", tail=b""):
+    """`count` pages that all show grid_content(tag), then `tail`, through one shared content
+    stream: a long document that is quick to build."""
     kids = b" ".join(b"%d 0 R" % (5 + i) for i in range(count))
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [%s] /Count %d /Resources << /Font << /F1 3 0 R >> >> "
            b"/MediaBox [0 0 612 792] >>" % (kids, count),
         3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        4: stream(grid_content(tag)),
+        4: stream(grid_content(tag) + tail),
     }
     for i in range(count):
         objects[5 + i] = b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"

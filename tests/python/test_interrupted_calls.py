@@ -8,29 +8,15 @@ from child_process import run_child
 SCRIPT = """
 import os, signal, threading, time
 import _kordune as K
-from pdf_fixtures import make_pdf, stream
-from table_fixtures import grid_content, grid_rows, letter_geometry, table_pdf
+from table_fixtures import (grid_content, grid_rows, letter_geometry, repeated_grid_pdf,
+                            table_pdf)
 
 os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
 T = K._testing
 BOUND = 2.0
 
-def long_pdf(count):
-    # Every page draws the same grid, then does nothing 20000 times: some milliseconds each.
-    content = grid_content("cell") + b" q Q" * 20000
-    kids = b" ".join(b"%d 0 R" % (5 + i) for i in range(count))
-    objects = {
-        1: b"<< /Type /Catalog /Pages 2 0 R >>",
-        2: b"<< /Type /Pages /Kids [%s] /Count %d /Resources << /Font << /F1 3 0 R >> >> "
-           b"/MediaBox [0 0 612 792] >>" % (kids, count),
-        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        4: stream(content),
-    }
-    for i in range(count):
-        objects[5 + i] = b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"
-    return make_pdf(objects)
-
-LONG = long_pdf(4000)
+# Every page draws the same grid, then does nothing 20000 times: some milliseconds each.
+LONG = repeated_grid_pdf(4000, tail=b" q Q" * 20000)
 LONG_DOC = K.PDFDocument(LONG)
 SMALL = table_pdf([grid_content("a"), grid_content("b")])
 SMALL_DOC = K.PDFDocument(SMALL)

@@ -186,6 +186,16 @@ TEST(BoxGroupingTest, LineThatStartsABoxLeavesItsOldBox) {
   const Grouped result = group(lines, kInf);
   EXPECT_EQ(result.lines, (std::vector<std::vector<LineId>>{{0}, {1}}));
 }
+// The boxes of `lines` grouped with `margin` are exactly those of the plain scan.
+void expect_plain_scan_boxes(const std::vector<LineSpec>& lines, double margin) {
+  LayoutArena arena = arena_of(lines);
+  const std::vector<LineId> ids = all_lines(arena);
+  const Grouped expected = plain_scan(arena, ids, margin);
+  LAParams params;
+  params.line_margin = margin;
+  ASSERT_EQ(grouped(arena, group_textlines_arena(params, arena, ids)), expected);
+}
+
 
 // Random line sets from fixed seeds: the indexed grouping gives exactly the plain scan's boxes.
 TEST(BoxGroupingTest, MatchesThePlainScanOnRandomLines) {
@@ -214,12 +224,7 @@ TEST(BoxGroupingTest, MatchesThePlainScanOnRandomLines) {
         lines.push_back({box, vertical});
       }
       const double margin = margins[pick(rng) % 7];
-      LayoutArena arena = arena_of(lines);
-      const std::vector<LineId> ids = all_lines(arena);
-      const Grouped expected = plain_scan(arena, ids, margin);
-      LAParams params;
-      params.line_margin = margin;
-      ASSERT_EQ(grouped(arena, group_textlines_arena(params, arena, ids)), expected)
+      ASSERT_NO_FATAL_FAILURE(expect_plain_scan_boxes(lines, margin))
           << "seed " << seed << " round " << round;
     }
   }
@@ -257,12 +262,7 @@ TEST(BoxGroupingTest, MatchesThePlainScanOnPiledLines) {
         lines.push_back({box, vertical});
       }
       const double margin = margins[pick(rng) % 6];
-      LayoutArena arena = arena_of(lines);
-      const std::vector<LineId> ids = all_lines(arena);
-      const Grouped expected = plain_scan(arena, ids, margin);
-      LAParams params;
-      params.line_margin = margin;
-      ASSERT_EQ(grouped(arena, group_textlines_arena(params, arena, ids)), expected)
+      ASSERT_NO_FATAL_FAILURE(expect_plain_scan_boxes(lines, margin))
           << "seed " << seed << " round " << round;
     }
   }
