@@ -186,6 +186,7 @@ TEST(BoxGroupingTest, LineThatStartsABoxLeavesItsOldBox) {
   const Grouped result = group(lines, kInf);
   EXPECT_EQ(result.lines, (std::vector<std::vector<LineId>>{{0}, {1}}));
 }
+
 // The boxes of `lines` grouped with `margin` are exactly those of the plain scan.
 void expect_plain_scan_boxes(const std::vector<LineSpec>& lines, double margin) {
   LayoutArena arena = arena_of(lines);
@@ -195,7 +196,6 @@ void expect_plain_scan_boxes(const std::vector<LineSpec>& lines, double margin) 
   params.line_margin = margin;
   ASSERT_EQ(grouped(arena, group_textlines_arena(params, arena, ids)), expected);
 }
-
 
 // Random line sets from fixed seeds: the indexed grouping gives exactly the plain scan's boxes.
 TEST(BoxGroupingTest, MatchesThePlainScanOnRandomLines) {
