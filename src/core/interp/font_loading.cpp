@@ -17,10 +17,6 @@ using interp_detail::ResolvedValue;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = FontProductCache::Kind;
 
-// The entries of a font dictionary the font is built from, besides Encoding and ToUnicode.
-constexpr std::string_view kSettledEntries[] = {
-    "BaseFont", "CIDSystemInfo", "DW", "DW2", "FirstChar", "FontDescriptor", "FontMatrix",
-    "W", "W2", "Widths"};
 
 // A product with the bytes decoded to make it. A form's budget is charged those bytes on every
 // use, cached or not, so that what a page shows never depends on caching.
@@ -54,12 +50,11 @@ bool usable(const PDFObject& value, const PDFDocument* doc) {
   return resolved.get() != nullptr && !resolved.get()->is_null();
 }
 
-// Settles the entry `key` of a font (or encoding) dictionary: an unusable value is removed, so
-// that the entry reads as absent; a reference is replaced by a copy of the object it resolves
-// to, unless `keep_stream_reference` and that object is a stream (whose products are shared
-// under the reference's number).
+// Settles the entry `key` of a font dictionary: an unusable value is removed, so that the entry
+// reads as absent; with `replace_reference`, a reference is replaced by a copy of the object it
+// resolves to.
 void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc,
-                  bool keep_stream_reference = false) {
+                  bool replace_reference) {
   PDFObject* value = spec.get(key);
   if (value == nullptr) return;
   const ResolvedValue resolved(*value, doc);
@@ -67,14 +62,12 @@ void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc,
     spec.erase(key);
     return;
   }
-  if (value->ref_if() == nullptr) return;
-  if (keep_stream_reference && resolved.stream() != nullptr) return;
-  *value = *resolved.get();
+  if (replace_reference && value->ref_if() != nullptr) *value = *resolved.get();
 }
 
-// The font's Encoding settled: removed when unusable; a dictionary with its BaseEncoding and
-// Differences settled in turn. For an encoding given by reference, the reference is replaced by
-// the encoding itself and the document's shared map for it is returned; none otherwise.
+// The font's Encoding settled: removed when unusable. For an encoding given by reference, the
+// reference is replaced by the encoding itself and the document's shared map for it is
+// returned; none otherwise.
 PDFCIDFont::Cid2UnicodeHandle settle_encoding(Dict& spec, const PDFDocument* doc) {
   PDFObject* encoding = spec.get("Encoding");
   if (encoding == nullptr) return nullptr;
@@ -83,16 +76,12 @@ PDFCIDFont::Cid2UnicodeHandle settle_encoding(Dict& spec, const PDFDocument* doc
     spec.erase("Encoding");
     return nullptr;
   }
-  std::optional<std::uint32_t> objid;
-  if (const PDFObjRef* ref = encoding->ref_if()) {
-    objid = ref->objid;
-    *encoding = *resolved.get();
-  }
-  if (Dict* dict = encoding->dict_if()) {
-    for (std::string_view key : {"BaseEncoding", "Differences"}) settle_entry(*dict, key, doc);
-  }
-  if (!objid) return nullptr;
-  return doc->get_or_build_font_encoding(*objid, *encoding, build_font_encoding);
+  const PDFObjRef* ref = encoding->ref_if();
+  if (ref == nullptr) return nullptr;
+  PDFCIDFont::Cid2UnicodeHandle map =
+      doc->get_or_build_font_encoding(ref->objid, *resolved.get(), build_font_encoding);
+  *encoding = *resolved.get();
+  return map;
 }
 
 // The product of a stream-valued entry (`value`, a stream or a reference to one) that `make`
@@ -146,10 +135,14 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   std::optional<PDFObject> encoding_entry;
   if (const PDFObject* encoding = spec.get("Encoding")) encoding_entry = *encoding;
 
-  // Entries that do not resolve, or are null, count as absent.
+  // Entries that do not resolve, or are null, count as absent. (Of the other entries a value
+  // of the wrong type, a reference included, reads as absent already.)
   PDFCIDFont::Cid2UnicodeHandle encoding_map = settle_encoding(spec, doc);
-  settle_entry(spec, "ToUnicode", doc, /*keep_stream_reference=*/true);
-  for (std::string_view key : kSettledEntries) settle_entry(spec, key, doc);
+  // A ToUnicode stream keeps its reference: its map is shared under the reference's number.
+  settle_entry(spec, "ToUnicode", doc, /*replace_reference=*/false);
+  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) {
+    settle_entry(spec, key, doc, /*replace_reference=*/true);
+  }
 
   std::size_t decoded = 0;
   PDFCIDFont::StreamProducts products;

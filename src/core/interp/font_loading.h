@@ -9,9 +9,9 @@
 //
 // Nothing fails: an entry that is not a font dictionary (or a reference that resolves to one) is
 // left out; in a font dictionary, an entry whose value is null or a reference that does not
-// resolve counts as absent (so a Type0 font whose Encoding is lost decodes as Identity-H), an
-// entry given by reference reads as the object it refers to, and a stream that cannot be
-// obtained counts as absent.
+// resolve counts as absent (so a Type0 font whose Encoding is lost decodes as Identity-H),
+// Encoding, Widths, W and FontDescriptor given by reference read as the objects they refer to,
+// and a stream that cannot be obtained counts as absent.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/interp/font_loading.h"
 #include "core/interp/xobject_loading.h"
@@ -136,16 +134,14 @@ TEST(ResourceLoadingTest, WidthsAndDescriptorGivenByReferenceAreResolved) {
 // What the font F0 of a page shows and measures for `bytes`: each code's text and width, then
 // its descent and name. The font is object 5, `entries` added to a Type1 font dictionary (a
 // later key replaces an earlier one); beside it: 9 the null object, 10 a ToUnicode stream mapping
-// the two-byte code 1 to D, 11 a descendant font using it, and the objects of `objects`.
-std::string font_summary(std::string_view entries, std::string_view bytes,
-                         const std::vector<std::pair<std::uint32_t, std::string>>& objects = {}) {
+// the two-byte code 1 to D and 11 a descendant font using it.
+std::string font_summary(std::string_view entries, std::string_view bytes) {
   PageRun page;
   page.object(5, fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /Custom {} >>", entries))
       .object(9, "null")
       .stream(10, "", tounicode_for('D'))
       .object(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Desc /ToUnicode 10 0 R "
                   "/W [1 [500]] >>");
-  for (const auto& [number, body] : objects) page.object(number, body);
   const FontMap& fonts = fonts_of(page, "<< /Font << /F0 5 0 R >> >>");
   if (fonts.count("F0") == 0) return "no font";
   const PDFCIDFont& font = *fonts.at("F0");
@@ -197,39 +193,6 @@ TEST(ResourceLoadingTest, FontEntriesThatDoNotResolveReadAsAbsent) {
       text += expected[at + 1];
     }
     EXPECT_EQ(text, c.text) << c.absent << ": " << expected;
-  }
-}
-
-TEST(ResourceLoadingTest, FontEntriesGivenByReferenceReadAsTheirObjects) {
-  struct Case {
-    const char* indirect;  // entries referring to the objects below
-    const char* direct;    // the same entries written out
-    std::string_view bytes;
-  };
-  const std::vector<std::pair<std::uint32_t, std::string>> objects = {
-      {20, "72"},
-      {21, "[72 /J /K]"},
-      {22, "<< /BaseEncoding 23 0 R /Differences 21 0 R >>"},
-      {23, "/WinAnsiEncoding"},
-      {24, "/Courier"},
-      {25, "[72 [600 700]]"},
-      {26, "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 0 >>"},
-      {27, "333"},
-  };
-  const Case cases[] = {
-      {"/FirstChar 20 0 R /Widths [600 700]", "/FirstChar 72 /Widths [600 700]", "HI"},
-      {"/Encoding << /Differences 21 0 R >>", "/Encoding << /Differences [72 /J /K] >>", "HI"},
-      {"/Encoding 22 0 R", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [72 /J /K] >>",
-       "H\x80"},
-      {"/BaseFont 24 0 R", "/BaseFont /Courier", "HI"},
-      {"/Subtype /Type0 /Encoding /Identity-H /W 25 0 R /DW 27 0 R /CIDSystemInfo 26 0 R",
-       "/Subtype /Type0 /Encoding /Identity-H /W [72 [600 700]] /DW 333 "
-       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 0 >>",
-       std::string_view("\x00\x48\x00\x49\x00\x22", 6)},
-  };
-  for (const Case& c : cases) {
-    const std::string expected = font_summary(c.direct, c.bytes, objects);
-    EXPECT_EQ(font_summary(c.indirect, c.bytes, objects), expected) << c.indirect;
   }
 }
 
