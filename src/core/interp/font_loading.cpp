@@ -51,10 +51,8 @@ bool usable(const PDFObject& value, const PDFDocument* doc) {
 }
 
 // Settles the entry `key` of a font dictionary: an unusable value is removed, so that the entry
-// reads as absent; with `replace_reference`, a reference is replaced by a copy of the object it
-// resolves to.
-void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc,
-                  bool replace_reference) {
+// reads as absent; a reference is replaced by a copy of the object it resolves to.
+void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc) {
   PDFObject* value = spec.get(key);
   if (value == nullptr) return;
   const ResolvedValue resolved(*value, doc);
@@ -62,7 +60,7 @@ void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc,
     spec.erase(key);
     return;
   }
-  if (replace_reference && value->ref_if() != nullptr) *value = *resolved.get();
+  if (value->ref_if() != nullptr) *value = *resolved.get();
 }
 
 // The font's Encoding settled: removed when unusable. For an encoding given by reference, the
@@ -135,14 +133,12 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   std::optional<PDFObject> encoding_entry;
   if (const PDFObject* encoding = spec.get("Encoding")) encoding_entry = *encoding;
 
-  // Entries that do not resolve, or are null, count as absent. (Of the other entries a value
-  // of the wrong type, a reference included, reads as absent already.)
+  // Entries that do not resolve, or are null, count as absent. (Of the other entries, a value
+  // of the wrong type, an unresolved reference included, reads as absent already; a ToUnicode
+  // that gives no stream counts as absent, and keeps its reference, under whose number its map
+  // is shared.)
   PDFCIDFont::Cid2UnicodeHandle encoding_map = settle_encoding(spec, doc);
-  // A ToUnicode stream keeps its reference: its map is shared under the reference's number.
-  settle_entry(spec, "ToUnicode", doc, /*replace_reference=*/false);
-  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) {
-    settle_entry(spec, key, doc, /*replace_reference=*/true);
-  }
+  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) settle_entry(spec, key, doc);
 
   std::size_t decoded = 0;
   PDFCIDFont::StreamProducts products;
