@@ -6,6 +6,9 @@
 //                        under two FlateDecode layers; every dictionary is read.
 //   RepeatedBombPage/K   a page whose /Contents lists K times a stream that inflates past the
 //                        decoded-stream limit; the page is interpreted.
+//   XObjectNames/N/C     a page drawing N images named in an XObject dictionary given by
+//                        reference, with the object cache on (C = 1) or off (C = 0); the
+//                        page is interpreted. Off should cost about what on costs.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <zlib.h>
@@ -109,9 +112,10 @@ std::string prefix_then_zeros(const std::string& prefix, std::size_t megabytes) 
   return out;
 }
 
-PDFDocument::Ptr open(const std::string& pdf) {
+PDFDocument::Ptr open(const std::string& pdf, std::size_t cache_capacity = 1024) {
   auto doc = PDFDocument::new_with_cache(
-      std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()), "", 1024);
+      std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()), "",
+      cache_capacity);
   return doc ? *doc : nullptr;
 }
 
@@ -218,5 +222,47 @@ void BM_RepeatedBombPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RepeatedBombPage)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+const std::string& xobject_names_file(std::size_t n) {
+  static std::map<std::size_t, std::string> files;
+  std::string& pdf = files[n];
+  if (!pdf.empty()) return pdf;
+  std::string names;
+  std::string content;
+  for (std::size_t i = 0; i < n; ++i) {
+    names += fmt::format("/Im{} {} 0 R ", i, 10 + i);
+    content += fmt::format("q 1 0 0 1 0 0 cm /Im{} Do Q\n", i);
+  }
+  Writer w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+              "/Resources << /XObject 5 0 R >> /Contents 4 0 R >>");
+  w.stream(4, "", content);
+  w.object(5, "<< " + names + ">>");
+  for (std::size_t i = 0; i < n; ++i) {
+    w.stream(static_cast<std::uint32_t>(10 + i),
+             "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "x");
+  }
+  pdf = w.finish("/Root 1 0 R");
+  return pdf;
+}
+
+void BM_XObjectNames(benchmark::State& state) {
+  const std::string& pdf = xobject_names_file(static_cast<std::size_t>(state.range(0)));
+  const bool caching = state.range(1) != 0;
+  for (auto _ : state) {
+    auto doc = open(pdf, PDFDocument::cache_capacity_for(caching));
+    auto page = kordune::PDFPage::get_page_by_index(*doc, 0);
+    kordune::PDFResourceManager manager(caching);
+    kordune::PDFDevice device;
+    kordune::PDFPageInterpreter<kordune::PDFDevice> interp(manager, device);
+    if (!page || !interp.process_page(*page, doc.get())) state.SkipWithError("page failed");
+  }
+}
+BENCHMARK(BM_XObjectNames)
+    ->ArgsProduct({{2000, 4000, 8000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,6 +48,8 @@ class PDFCIDFont final : public PDFFont {
   // decoded ToUnicode stream and `ttf_data` the decoded embedded TrueType program (empty when
   // absent). `cid2unicode_override` is the code-to-text map the caller already built for the
   // font's encoding; it is ignored for Type0 fonts. Nothing passed in is kept by reference.
+  // An entry whose value is null counts as absent; a Type0 font without Encoding decodes as
+  // Identity-H.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const Dict& spec,
                                                  std::span<const std::uint8_t> tounicode_data,
                                                  std::span<const std::uint8_t> ttf_data,

@@ -1,8 +1,11 @@
 // Construction of PDFCIDFont, step by step from the font dictionary.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/font/detail/font_spec.h"
 #include "core/font/detail/unicode_text.h"
+#include "core/font/embedded_cmap.h"
 #include "core/font/font_encoding.h"
 #include "core/font/font_widths.h"
 #include "core/font/pdf_cid_font.h"
@@ -17,7 +20,7 @@ class PDFCIDFontBuilder {
   void build(const PDFCIDFont::StreamProducts& products, bool is_type0,
              std::optional<std::string> fallback_fontname,
              PDFCIDFont::Cid2UnicodeHandle cid2unicode_override) {
-    set_cmap(products);
+    set_cmap(products, is_type0);
     font_.vertical_ = is_vertical(font_.cmap_->cmap);
     const std::optional<std::string> cidcoding = font_detail::get_cidcoding(spec_);
     set_unicode_map(products, cidcoding);
@@ -49,13 +52,19 @@ class PDFCIDFontBuilder {
     return value ? value->dict_if() : nullptr;
   }
 
-  // A CMap name, or an embedded CMap stream (from its source when there is one).
-  void set_cmap(const PDFCIDFont::StreamProducts& products) {
+  // A CMap name, or an embedded CMap stream (from its source when there is one). A Type0 font
+  // without an Encoding shows two-byte codes that are their own CIDs (Identity-H).
+  void set_cmap(const PDFCIDFont::StreamProducts& products, bool is_type0) {
     const PDFObject* encoding = spec_.get("Encoding");
     if (encoding && encoding->stream_if() && products.embedded_cmap) {
       font_.cmap_ = products.embedded_cmap();
     }
-    if (!font_.cmap_) font_.cmap_ = make_cmap_product(spec_);
+    if (font_.cmap_) return;
+    if (is_type0 && encoding == nullptr) {
+      font_.cmap_ = std::make_shared<const FontCMap>(FontCMap{cmap_for_name("Identity-H"), {}});
+    } else {
+      font_.cmap_ = make_cmap_product(spec_);
+    }
   }
 
   // The first source that gives a map: ToUnicode data, an identity ToUnicode name, the
@@ -194,8 +203,18 @@ PDFCIDFont PDFCIDFont::new_with_products(const Dict& spec, const StreamProducts&
                                          bool is_type0,
                                          std::optional<std::string> fallback_fontname,
                                          Cid2UnicodeHandle cid2unicode_override) {
+  // An entry whose value is null counts as absent.
+  const bool has_null = std::any_of(spec.begin(), spec.end(),
+                                    [](const auto& entry) { return entry.second.is_null(); });
+  std::optional<Dict> without_nulls;
+  if (has_null) {
+    without_nulls.emplace();
+    for (const auto& [key, value] : spec) {
+      if (!value.is_null()) without_nulls->set(key, value);
+    }
+  }
   PDFCIDFont font;
-  PDFCIDFontBuilder(font, spec)
+  PDFCIDFontBuilder(font, without_nulls ? *without_nulls : spec)
       .build(products, is_type0, std::move(fallback_fontname), std::move(cid2unicode_override));
   return font;
 }

@@ -17,6 +17,7 @@ using interp_detail::ResolvedValue;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = FontProductCache::Kind;
 
+
 // A product with the bytes decoded to make it. A form's budget is charged those bytes on every
 // use, cached or not, so that what a page shows never depends on caching.
 template <class T>
@@ -42,25 +43,42 @@ std::optional<Bytes> stream_bytes(const PDFObject& value, const PDFDocument* doc
   return Bytes(raw.begin(), raw.end());
 }
 
-// Replaces a reference stored under `key` by a copy of the object it resolves to.
-void resolve_entry(Dict& spec, std::string_view key, const PDFDocument* doc) {
-  PDFObject* value = spec.get(key);
-  if (value == nullptr || value->ref_if() == nullptr || doc == nullptr) return;
-  if (auto resolved = doc->resolve_shared(*value)) *value = **resolved;
+// Whether a font entry's value stands for something: not null, and for a reference one that
+// resolves to an object other than null. Any other value counts as an absent entry.
+bool usable(const PDFObject& value, const PDFDocument* doc) {
+  const ResolvedValue resolved(value, doc);
+  return resolved.get() != nullptr && !resolved.get()->is_null();
 }
 
-// The document's shared map for an encoding given by reference (the reference is then replaced
-// by the encoding itself); none for any other Encoding value.
-PDFCIDFont::Cid2UnicodeHandle shared_encoding(Dict& spec, const PDFDocument* doc) {
+// Settles the entry `key` of a font dictionary: an unusable value is removed, so that the entry
+// reads as absent; a reference is replaced by a copy of the object it resolves to.
+void settle_entry(Dict& spec, std::string_view key, const PDFDocument* doc) {
+  PDFObject* value = spec.get(key);
+  if (value == nullptr) return;
+  const ResolvedValue resolved(*value, doc);
+  if (resolved.get() == nullptr || resolved.get()->is_null()) {
+    spec.erase(key);
+    return;
+  }
+  if (value->ref_if() != nullptr) *value = *resolved.get();
+}
+
+// The font's Encoding settled: removed when unusable. For an encoding given by reference, the
+// reference is replaced by the encoding itself and the document's shared map for it is
+// returned; none otherwise.
+PDFCIDFont::Cid2UnicodeHandle settle_encoding(Dict& spec, const PDFDocument* doc) {
   PDFObject* encoding = spec.get("Encoding");
-  if (encoding == nullptr || doc == nullptr) return nullptr;
+  if (encoding == nullptr) return nullptr;
+  const ResolvedValue resolved(*encoding, doc);
+  if (resolved.get() == nullptr || resolved.get()->is_null()) {
+    spec.erase("Encoding");
+    return nullptr;
+  }
   const PDFObjRef* ref = encoding->ref_if();
   if (ref == nullptr) return nullptr;
-  auto resolved = doc->resolve_shared(*encoding);
-  if (!resolved) return nullptr;
   PDFCIDFont::Cid2UnicodeHandle map =
-      doc->get_or_build_font_encoding(ref->objid, **resolved, build_font_encoding);
-  *encoding = **resolved;
+      doc->get_or_build_font_encoding(ref->objid, *resolved.get(), build_font_encoding);
+  *encoding = *resolved.get();
   return map;
 }
 
@@ -101,9 +119,10 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   const bool is_type0 = subtype != nullptr && subtype->is_name("Type0");
   if (is_type0) {
     if (std::optional<Dict> descendant = get_descendant_font_spec(spec, doc)) {
-      // The parent's ToUnicode and Encoding win over the descendant's own.
+      // The parent's ToUnicode and Encoding win over the descendant's own, unless unusable.
       for (std::string_view key : {"ToUnicode", "Encoding"}) {
-        if (const PDFObject* parent_value = spec.get(key)) {
+        const PDFObject* parent_value = spec.get(key);
+        if (parent_value != nullptr && usable(*parent_value, doc)) {
           descendant->set(std::string(key), *parent_value);
         }
       }
@@ -114,8 +133,12 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   std::optional<PDFObject> encoding_entry;
   if (const PDFObject* encoding = spec.get("Encoding")) encoding_entry = *encoding;
 
-  PDFCIDFont::Cid2UnicodeHandle encoding_map = shared_encoding(spec, doc);
-  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) resolve_entry(spec, key, doc);
+  // Entries that do not resolve, or are null, count as absent. (Of the other entries, a value
+  // of the wrong type, an unresolved reference included, reads as absent already; a ToUnicode
+  // that gives no stream counts as absent, and keeps its reference, under whose number its map
+  // is shared.)
+  PDFCIDFont::Cid2UnicodeHandle encoding_map = settle_encoding(spec, doc);
+  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) settle_entry(spec, key, doc);
 
   std::size_t decoded = 0;
   PDFCIDFont::StreamProducts products;

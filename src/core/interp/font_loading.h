@@ -8,8 +8,10 @@
 // when the font's text needs that table.
 //
 // Nothing fails: an entry that is not a font dictionary (or a reference that resolves to one) is
-// left out, a reference that does not resolve stays in the font dictionary, and a stream that
-// cannot be obtained counts as absent.
+// left out; in a font dictionary, an entry whose value is null or a reference that does not
+// resolve counts as absent (so a Type0 font whose Encoding is lost decodes as Identity-H),
+// Encoding, Widths, W and FontDescriptor given by reference read as the objects they refer to,
+// and a stream that cannot be obtained counts as absent.
 #pragma once
 
 #include <cstddef>

@@ -34,6 +34,13 @@ class PDFResourceManager;
 // XObject resource name to its stream.
 using XObjectMap = std::unordered_map<std::string, PDFStream>;
 
+// An indirect XObject dictionary of the resources in force, once resolved: the object the
+// reference gave (null when it did not resolve).
+struct XObjectDictionary {
+  bool resolved = false;
+  std::shared_ptr<const PDFObject> object;
+};
+
 // The state a form XObject saves before it runs and restores afterwards.
 struct InterpreterState {
   GraphicsStateStack gstack;
@@ -45,9 +52,13 @@ struct InterpreterState {
   FontTable fontmap;
   SharedDict resources;
   // The XObjects content has named so far, each loaded from the resources when first named
-  // (xobject_loading.h), and the names that gave none.
+  // (xobject_loading.h), and the names the XObject dictionary lists that gave none (a name it
+  // does not list costs one lookup and is not remembered).
   XObjectMap xobjmap;
   std::unordered_set<std::string> unusable_xobjects;
+  // The resources' XObject dictionary, when given by reference: resolved once, when content
+  // first names an XObject, and kept while these resources are in force.
+  XObjectDictionary xobject_dictionary;
   // Finds the resources' keys that content names spell with U+FFFD; fresh for new resources.
   ResourceNameIndex resource_names;
 };

@@ -12,6 +12,7 @@ std::size_t load_resources(InterpreterContext& cx, SharedDict resources,
   cx.state.resource_names = ResourceNameIndex();
   cx.state.xobjmap.clear();
   cx.state.unusable_xobjects.clear();
+  cx.state.xobject_dictionary = XObjectDictionary();
   cx.state.fontmap = load_font_table(cx.state.resources, resources_objid, doc);
   return cx.state.fontmap.decoded_bytes();
 }

@@ -59,6 +59,33 @@ class DecodeParmsResolver {
   std::size_t visited_ = 0;
 };
 
+// A copy of the stream an XObject entry gives (directly, or by a reference that resolves), its
+// JBIG2 globals resolved; none for any other entry.
+std::optional<PDFStream> xobject_stream(const PDFObject& value, const PDFDocument* doc) {
+  const ResolvedValue resolved(value, doc);
+  const PDFStream* stream = resolved.stream();
+  if (stream == nullptr) return std::nullopt;
+  PDFStream copy = *stream;
+  if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
+  return copy;
+}
+
+// The entries of the XObject dictionary of the resources in force; a dictionary given by
+// reference is resolved on the first call only. Null when there is none.
+const Dict* xobject_entries(InterpreterState& state, const PDFDocument* doc) {
+  const PDFObject* xobjects = state.resources.get("XObject");
+  if (xobjects == nullptr) return nullptr;
+  if (xobjects->ref_if() == nullptr) return xobjects->dict_if();
+  XObjectDictionary& table = state.xobject_dictionary;
+  if (!table.resolved) {
+    table.resolved = true;
+    if (doc != nullptr) {
+      if (auto resolved = doc->resolve_shared(*xobjects)) table.object = std::move(*resolved);
+    }
+  }
+  return table.object ? table.object->dict_if() : nullptr;
+}
+
 }  // namespace
 
 bool stream_has_jbig2_filter(const PDFStream& stream) {
@@ -89,19 +116,17 @@ std::optional<PDFStream> load_xobject(const Dict& resources, const std::string& 
   const Dict* entries = table.dict();
   const PDFObject* value = entries ? entries->get(name) : nullptr;
   if (value == nullptr) return std::nullopt;
-  const ResolvedValue resolved(*value, doc);
-  const PDFStream* stream = resolved.stream();
-  if (stream == nullptr) return std::nullopt;
-  PDFStream copy = *stream;
-  if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
-  return copy;
+  return xobject_stream(*value, doc);
 }
 
 const PDFStream* find_xobject(InterpreterState& state, const std::string& name,
                               const PDFDocument* doc) {
   if (auto found = state.xobjmap.find(name); found != state.xobjmap.end()) return &found->second;
   if (state.unusable_xobjects.contains(name)) return nullptr;
-  std::optional<PDFStream> loaded = load_xobject(state.resources, name, doc);
+  const Dict* entries = xobject_entries(state, doc);
+  const PDFObject* value = entries ? entries->get(name) : nullptr;
+  if (value == nullptr) return nullptr;
+  std::optional<PDFStream> loaded = xobject_stream(*value, doc);
   if (!loaded) {
     state.unusable_xobjects.insert(name);
     return nullptr;

@@ -29,9 +29,11 @@ inline constexpr std::size_t kMaxDecodeParmsValues = 1024;
 std::optional<PDFStream> load_xobject(const Dict& resources, const std::string& name,
                                       const PDFDocument* doc);
 
-// The XObject `name` of the resources in force: loaded by load_xobject the first time content
-// names it, then kept in `state`'s map (a name that gives none is remembered too). Null when
-// there is none. Borrowed from `state`'s map: valid until other resources are put in force.
+// The XObject `name` of the resources in force: loaded as load_xobject does the first time
+// content names it, then kept in `state`'s map. An XObject dictionary given by reference is
+// resolved once for the resources in force; a name it lists that gives no XObject is remembered,
+// a name it does not list is not (the next use costs one lookup again). Null when there is none.
+// Borrowed from `state`'s map: valid until other resources are put in force.
 const PDFStream* find_xobject(InterpreterState& state, const std::string& name,
                               const PDFDocument* doc);
 

@@ -1,5 +1,6 @@
 #include "core/font/pdf_cid_font.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "font/font_dict.h"
@@ -74,6 +75,39 @@ TEST(PDFCIDFontTest, EncodingsAndDifferences) {
   PDFCIDFont odd = simple("<< /Encoding 7 >>");
   EXPECT_EQ(odd.cid2unicode(), nullptr);
   EXPECT_EQ(odd.decode(as_bytes("abc")), Cids{});
+}
+
+// What a font shows and measures for `bytes`: each code's text and width, then its descent and
+// name, as one line to compare fonts by.
+std::string summary(const PDFCIDFont& font, std::string_view bytes) {
+  std::string out;
+  for (std::uint32_t cid : font.decode(as_bytes(bytes))) {
+    out += fmt::format("{}={}:{} ", cid, font.to_unichr(cid).value_or("?"), font.char_width(cid));
+  }
+  return out + fmt::format("descent {} name {} vertical {}", font.get_descent(),
+                           font.fontname().value_or("-"), font.is_vertical());
+}
+
+TEST(PDFCIDFontTest, NullEntriesReadAsAbsent) {
+  struct Case {
+    const char* with_nulls;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"<< /BaseFont /Helvetica /Encoding null >>", "<< /BaseFont /Helvetica >>"},
+      {"<< /BaseFont /Symbol /Encoding null >>", "<< /BaseFont /Symbol >>"},
+      {"<< /FirstChar null /Widths [500 600] /DW null >>", "<< /Widths [500 600] >>"},
+      {"<< /BaseFont /B /FontDescriptor null /ToUnicode null >>", "<< /BaseFont /B >>"},
+      {"<< /Encoding << /BaseEncoding null /Differences [97 /b] >> >>",
+       "<< /Encoding << /Differences [97 /b] >> >>"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = summary(simple(c.without), "abAB");
+    EXPECT_EQ(summary(simple(c.with_nulls), "abAB"), expected) << c.with_nulls;
+    // Every byte is a code with text.
+    EXPECT_EQ(expected.find('?'), std::string::npos) << expected;
+    EXPECT_EQ(simple(c.with_nulls).decode(as_bytes("ab")).size(), 2u) << c.with_nulls;
+  }
 }
 
 TEST(PDFCIDFontTest, OverrideMapIsShared) {

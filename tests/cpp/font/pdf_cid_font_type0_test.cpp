@@ -45,6 +45,21 @@ TEST(PDFCIDFontType0Test, IdentityHorizontalWidths) {
   EXPECT_EQ(font.char_disp(2), (CharDisp{CharDisp::Horizontal{0.6}}));
 }
 
+TEST(PDFCIDFontType0Test, WithoutEncodingCodesAreTwoByteIdentities) {
+  const std::string tounicode =
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+      "2 beginbfchar <0001> <0041> <0102> <0042> endbfchar";
+  for (const char* dict :
+       {"<< >>", "<< /Encoding null >>", "<< /Encoding /Identity-H >>", "<< /W [1 [500]] >>"}) {
+    PDFCIDFont font = type0(dict, tounicode);
+    EXPECT_FALSE(font.is_vertical()) << dict;
+    EXPECT_EQ(font.decode(as_bytes(std::string_view("\x00\x01\x01\x02\x03", 5))),
+              (Cids{1, 0x0102}))
+        << dict;
+    EXPECT_EQ(text_of(font, std::string_view("\x01\x02\x00\x01", 4)), "BA") << dict;
+  }
+}
+
 TEST(PDFCIDFontType0Test, WArrays) {
   struct Case {
     const char* w;

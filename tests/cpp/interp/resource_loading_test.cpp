@@ -131,6 +131,71 @@ TEST(ResourceLoadingTest, WidthsAndDescriptorGivenByReferenceAreResolved) {
   EXPECT_DOUBLE_EQ(font.get_descent(), -0.3);
 }
 
+// What the font F0 of a page shows and measures for `bytes`: each code's text and width, then
+// its descent and name. The font is object 5, `entries` added to a Type1 font dictionary (a
+// later key replaces an earlier one); beside it: 9 the null object, 10 a ToUnicode stream mapping
+// the two-byte code 1 to D and 11 a descendant font using it.
+std::string font_summary(std::string_view entries, std::string_view bytes) {
+  PageRun page;
+  page.object(5, fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /Custom {} >>", entries))
+      .object(9, "null")
+      .stream(10, "", tounicode_for('D'))
+      .object(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Desc /ToUnicode 10 0 R "
+                  "/W [1 [500]] >>");
+  const FontMap& fonts = fonts_of(page, "<< /Font << /F0 5 0 R >> >>");
+  if (fonts.count("F0") == 0) return "no font";
+  const PDFCIDFont& font = *fonts.at("F0");
+  std::string out;
+  for (std::uint32_t cid :
+       font.decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
+    out += fmt::format("{}={}:{} ", cid, font.to_unichr(cid).value_or("?"), font.char_width(cid));
+  }
+  return out + fmt::format("descent {} name {}", font.get_descent(),
+                           font.fontname().value_or("-"));
+}
+
+TEST(ResourceLoadingTest, FontEntriesThatDoNotResolveReadAsAbsent) {
+  struct Case {
+    const char* broken;  // entries naming missing objects (90 to 99) or null
+    const char* absent;  // the same font without them
+    std::string_view bytes;
+    const char* text;  // the text the font gives for the bytes
+  };
+  const std::string_view hi = "Hi";
+  const std::string_view code1("\x00\x01", 2);
+  const Case cases[] = {
+      {"/Encoding 99 0 R", "", hi, "Hi"},
+      {"/Encoding null", "", hi, "Hi"},
+      {"/Encoding 9 0 R", "", hi, "Hi"},
+      {"/Encoding 99 0 R /ToUnicode 98 0 R", "", hi, "Hi"},
+      {"/BaseFont /Symbol /Encoding 99 0 R", "/BaseFont /Symbol", "ab", "ab"},
+      {"/Encoding << /BaseEncoding 99 0 R /Differences 98 0 R >>", "/Encoding << >>", hi, "Hi"},
+      {"/FirstChar 32 /Widths 97 0 R", "/FirstChar 32", hi, "Hi"},
+      {"/FirstChar 96 0 R /Widths [500 600]", "/Widths [500 600]", "\x01\x02", "??"},
+      {"/FontDescriptor 95 0 R", "", hi, "Hi"},
+      {"/Subtype /Type0 /Encoding 99 0 R /DescendantFonts [11 0 R]",
+       "/Subtype /Type0 /DescendantFonts [11 0 R]", code1, "D"},
+      {"/Subtype /Type0 /Encoding null /DescendantFonts [11 0 R]",
+       "/Subtype /Type0 /DescendantFonts [11 0 R]", code1, "D"},
+      {"/Subtype /Type0 /Encoding /Identity-H /ToUnicode 98 0 R /DescendantFonts [11 0 R]",
+       "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R]", code1, "D"},
+      {"/Subtype /Type0 /Encoding /Identity-H /ToUnicode 9 0 R /DescendantFonts 94 0 R",
+       "/Subtype /Type0 /Encoding /Identity-H", code1, "?"},
+      {"/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] /W 93 0 R",
+       "/Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R]", code1, "D"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = font_summary(c.absent, c.bytes);
+    EXPECT_EQ(font_summary(c.broken, c.bytes), expected) << c.broken;
+    std::string text;
+    for (std::size_t at = expected.find('='); at != std::string::npos;
+         at = expected.find('=', at + 1)) {
+      text += expected[at + 1];
+    }
+    EXPECT_EQ(text, c.text) << c.absent << ": " << expected;
+  }
+}
+
 TEST(ResourceLoadingTest, UnusableFontEntriesAreLeftOut) {
   PageRun page;
   page.object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
@@ -178,7 +243,10 @@ TEST(ResourceLoadingTest, XObjectsAreStreamsGivenDirectlyOrByReference) {
   const XObjectMap& xobjects = page.interp.state.xobjmap;
   ASSERT_EQ(xobjects.size(), 1u);
   EXPECT_EQ(xobjects.at("Im1").rawdata.view(), "x");
-  EXPECT_EQ(page.interp.state.unusable_xobjects.size(), 4u);
+  // The listed names that give no XObject are remembered; a name the dictionary does not list
+  // costs one lookup and is not.
+  EXPECT_EQ(page.interp.state.unusable_xobjects.size(), 3u);
+  EXPECT_FALSE(page.interp.state.unusable_xobjects.contains("Absent"));
   // Without a document, direct streams are kept as found.
   Dict resources;
   Dict entries;

@@ -158,5 +158,63 @@ TEST(SharedResourcesTest, BrokenEntriesShowOnThePagesThatUseThem) {
   }
 }
 
+// Resources naming their XObject dictionary by reference, with the object cache off: the
+// dictionary is read once for the page, however many names the content uses, once more for a
+// form with resources of its own, and not again for a form that borrows the page's. Names the
+// dictionary does not list are not remembered.
+TEST(SharedResourcesTest, AnIndirectXObjectDictionaryIsReadOncePerResourcesInForce) {
+  const int images = 200;
+  const int absent = 50;
+  std::string names = "/Fm 6 0 R /Own 7 0 R /Gone 999 0 R";
+  std::string content;
+  Log expected;
+  auto draws = [&](int i) {
+    expected.insert(expected.end(), {fmt::format("begin_figure Im{}", i),
+                                     fmt::format("image Im{}", i),
+                                     fmt::format("end_figure Im{}", i)});
+  };
+  for (int i = 0; i < images; ++i) {
+    names += fmt::format(" /Im{} {} 0 R", i, 10 + i);
+    content += fmt::format("/Im{} Do ", i);
+    draws(i);
+  }
+  for (int i = 0; i < absent; ++i) content += fmt::format("/Absent{} Do /Gone Do ", i);
+  content += "/Fm Do /Own Do";
+  expected.push_back("begin_figure Fm");
+  draws(0);
+  draws(1);
+  expected.push_back("end_figure Fm");
+  expected.push_back("begin_figure Own");
+  draws(2);
+  expected.push_back("end_figure Own");
+
+  testing::PdfBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] "
+                 "/Resources << /XObject 5 0 R >> /Contents 4 0 R >>")
+      .stream(4, "", content)
+      .object(5, fmt::format("<< {} >>", names))
+      .stream(6, "/Subtype /Form /BBox [0 0 1 1]", "/Im0 Do /Im1 Do /Absent0 Do")
+      .stream(7, "/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject 5 0 R >>", "/Im2 Do");
+  for (int i = 0; i < images; ++i) b.stream(10 + i, "/Subtype /Image /Width 1 /Height 1", "x");
+  auto doc = PDFDocument::new_with_cache(testing::to_bytes(b.build("/Root 1 0 R")), "", 0);
+  ASSERT_TRUE(doc.has_value());
+  auto page = PDFPage::get_page_by_index(**doc, 0);
+  ASSERT_TRUE(page.has_value());
+  const std::size_t before = (*doc)->object_reads();
+
+  PDFResourceManager manager(false);
+  FontAndImageDevice device;
+  PDFPageInterpreter<FontAndImageDevice> interp(manager, device);
+  ASSERT_TRUE(interp.process_page(*page, doc->get()).has_value());
+  EXPECT_EQ(device.log, expected);
+  // Per image one read; the rest: the content, the dictionary twice, the two forms, the broken
+  // entry, and the image the form with its own resources loads again.
+  EXPECT_LE((*doc)->object_reads() - before, static_cast<std::size_t>(images + 10));
+  // Of the names that gave nothing, only the one the dictionary lists is kept.
+  EXPECT_EQ(interp.state.unusable_xobjects.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kordune

@@ -84,6 +84,7 @@ void run_form(Interp& in, std::string_view name, FormRun run) {
     in.state.fontmap = std::move(saved.fontmap);
     in.state.xobjmap = std::move(saved.xobjmap);
     in.state.unusable_xobjects = std::move(saved.unusable_xobjects);
+    in.state.xobject_dictionary = std::move(saved.xobject_dictionary);
   }
   in.init_state(ctm);
   std::vector<std::vector<std::uint8_t>> streams;
@@ -95,6 +96,7 @@ void run_form(Interp& in, std::string_view name, FormRun run) {
     saved.fontmap = std::move(in.state.fontmap);
     saved.xobjmap = std::move(in.state.xobjmap);
     saved.unusable_xobjects = std::move(in.state.unusable_xobjects);
+    saved.xobject_dictionary = std::move(in.state.xobject_dictionary);
   }
   in.xobj_stack.leave();
   restore_state(in, std::move(saved));
