@@ -17,7 +17,6 @@ using interp_detail::ResolvedValue;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = FontProductCache::Kind;
 
-
 // A product with the bytes decoded to make it. A form's budget is charged those bytes on every
 // use, cached or not, so that what a page shows never depends on caching.
 template <class T>
