@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ tests (optimised, then under ASan+UBSan), the Python tests against
-# the module built in build/release, and a short run of each fuzz target over its seeds and saved
-# regressions. Exits non-zero on any failure.
+# Runs every test: the Python tests against the optimised module built in build/release, the C++
+# tests under ASan+UBSan, and a short run of each fuzz target over its seeds and saved
+# regressions. Exits non-zero on any failure. The C++ tests are built once, in the sanitizer
+# build: building them again with g++ doubled their share of a run that must stay short on two
+# cores, and the optimised engine is what the Python tests exercise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,13 +17,11 @@ section() { printf '\n=== %s ===\n' "$*"; }
 section "Style checks"
 bash scripts/check_style.sh
 
-section "Release build (g++: engine, C++ tests, benchmarks, tools, Python module)"
+section "Release build (g++: engine, benchmarks, tools, Python module)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
-  -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
+  -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON \
+  -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
 cmake --build build/release -j "$jobs"
-
-section "C++ tests (release)"
-ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 section "Python tests"
 set +e
