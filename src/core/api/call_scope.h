@@ -83,13 +83,17 @@ class CallStopHook {
 // Whether the call running on this thread has been told to stop (false when none runs here).
 bool current_call_cancelled();
 
-// Refuses every new call from now on, except those entered later on this thread (at exit, the
-// thread that runs the exit handlers, whose calls then hold everything they use); tells every
-// running call to stop, and waits until all of them have ended or `limit` has passed. Returns
-// how many are still running.
+// Refuses every new call from now on, except those entered later on the thread that did this
+// first (at exit, the thread that runs the exit handlers, whose calls then hold everything they
+// use); tells every running call to stop, and waits until all of them have ended or `limit` has
+// passed. Returns how many are still running.
 std::size_t stop_running_calls(std::chrono::milliseconds limit);
 
 // Calls running now (for the tests).
 std::size_t running_call_count();
+
+// Lets every thread enter calls again after stop_running_calls, as in a fresh process (for the
+// tests, which stop the calls more than once in one process).
+void reopen_calls_for_testing();
 
 }  // namespace kordune
