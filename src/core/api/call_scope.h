@@ -5,9 +5,9 @@
 // Telling a call to stop sets its cancel flag and runs the stop actions attached to it: every
 // worker pool started on the call's thread attaches its own (its workers then take no further
 // page), and the image driver reads the flag between pages. The call's work may run on another
-// thread than the one that registered it, which then binds the call there (CallBinding). A worker that outlives the exit
-// stays safe, since the tables it reads are never destroyed; stopping the calls is what lets it
-// end first.
+// thread than the one that registered it, which then binds the call there (CallBinding). A
+// worker that outlives the exit stays safe, since the tables it reads are never destroyed;
+// stopping the calls is what lets it end first.
 #pragma once
 
 #include <chrono>
