@@ -1,6 +1,7 @@
 """Python scripts run in a child process with this folder and the pdfminer stand-in on the path:
 for what must not happen in the test process itself (exit, fork, signals)."""
 import os
+import signal
 import subprocess
 import sys
 import textwrap
@@ -9,9 +10,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ENV = {**os.environ, "PYTHONPATH": os.pathsep.join([HERE, os.path.join(HERE, "stubs")] + sys.path)}
 
 
-def run_child(code, *args, timeout=300):
-    """The lines the child printed; fails the test when it did not end with status 0."""
+def _ignore_sigint():
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def run_child(code, *args, timeout=300, sigint_ignored=False):
+    """The lines the child printed; fails the test when it did not end with status 0.
+    `sigint_ignored`: the child starts with SIGINT ignored, as every background job of a
+    non-interactive shell does."""
     result = subprocess.run([sys.executable, "-c", textwrap.dedent(code), *args], env=ENV,
-                            capture_output=True, text=True, timeout=timeout)
+                            capture_output=True, text=True, timeout=timeout,
+                            preexec_fn=_ignore_sigint if sigint_ignored else None)
     assert result.returncode == 0, result.stderr[-3000:]
     return result.stdout.splitlines()

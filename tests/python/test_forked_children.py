@@ -39,3 +39,29 @@ def test_forked_child_streams_pages_after_the_parent_used_a_stream():
             print(pool.map_async(work, [0, 1]).get(timeout=30))
     """, timeout=120)
     assert lines == ["3", "0", "[3, 3]"]
+
+
+def test_child_forked_by_an_exit_handler_streams_pages():
+    # The module's exit hook closes the async run time; a child forked by an exit handler that
+    # runs after it is a process of its own, whose streams still deliver their pages.
+    lines = run_child("""
+        import asyncio, atexit, os, signal
+
+        async def count():
+            return len([page async for page in K.extract_pages_async(DATA)])
+
+        def fork_at_exit():
+            pid = os.fork()
+            if pid == 0:
+                signal.alarm(20)
+                os._exit(0 if asyncio.run(count()) == 3 else 1)
+            print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+
+        atexit.register(fork_at_exit)
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        DATA = text_pdf(numbered_pages(3))
+        print(asyncio.run(count()))
+    """, timeout=120)
+    assert lines == ["3", "0"]

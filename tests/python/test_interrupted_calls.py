@@ -12,6 +12,9 @@ from table_fixtures import (grid_content, grid_rows, letter_geometry, repeated_g
                             table_pdf)
 
 os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
+# Started with SIGINT ignored (see below), which Python and the module honour: the script asks
+# for Python's own handler, as a program that wants KeyboardInterrupt does.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 T = K._testing
 BOUND = 2.0
 
@@ -75,7 +78,9 @@ print("table stream", outcome, workers, after,
 
 
 def test_ctrl_c_stops_long_calls_and_table_stream_steps_at_once():
-    lines = run_child(SCRIPT, timeout=600)
+    # However the tests are started, the child starts as a background job of a shell would,
+    # which is the case a script that relied on the inherited disposition got wrong.
+    lines = run_child(SCRIPT, timeout=600, sigint_ignored=True)
     assert lines == [
         "extract_text interrupted within bound 0 0 True",
         "extract_pages interrupted within bound 0 0 True",

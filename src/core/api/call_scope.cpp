@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/utils/fork_reset.h"
+
 namespace kordune {
 
 struct CallState {
@@ -47,12 +49,10 @@ CallRegistry& CallRegistry::instance() {
   static CallRegistry& registry = *[] {
     g_calls = new CallRegistry();
     // A forked child runs none of the calls of the parent's other threads.
-    pthread_atfork([] { g_calls->mutex.lock(); }, [] { g_calls->mutex.unlock(); },
-                   [] {
-                     new (&g_calls->mutex) std::mutex();
-                     new (&g_calls->ended) std::condition_variable();
-                     new (&g_calls->calls) std::vector<std::shared_ptr<CallState>>();
-                   });
+    reset_across_fork(g_calls->mutex, [] {
+      new (&g_calls->ended) std::condition_variable();
+      new (&g_calls->calls) std::vector<std::shared_ptr<CallState>>();
+    });
     return g_calls;
   }();
   return registry;
@@ -139,8 +139,11 @@ std::size_t stop_running_calls(std::chrono::milliseconds limit) {
   std::vector<std::shared_ptr<CallState>> running;
   {
     std::lock_guard lock(registry.mutex);
-    registry.closed = true;
-    registry.closer = pthread_self();
+    // Calls stopped again, from another thread, leave the first closer's calls allowed.
+    if (!registry.closed) {
+      registry.closed = true;
+      registry.closer = pthread_self();
+    }
     running = registry.calls;
   }
   for (const std::shared_ptr<CallState>& call : running) call->cancel();
@@ -153,6 +156,13 @@ std::size_t running_call_count() {
   CallRegistry& registry = CallRegistry::instance();
   std::lock_guard lock(registry.mutex);
   return registry.calls.size();
+}
+
+void reopen_calls_for_testing() {
+  CallRegistry& registry = CallRegistry::instance();
+  std::lock_guard lock(registry.mutex);
+  registry.closed = false;
+  registry.closer = pthread_t{};
 }
 
 }  // namespace kordune

@@ -5,9 +5,9 @@
 // Telling a call to stop sets its cancel flag and runs the stop actions attached to it: every
 // worker pool started on the call's thread attaches its own (its workers then take no further
 // page), and the image driver reads the flag between pages. The call's work may run on another
-// thread than the one that registered it, which then binds the call there (CallBinding). A worker that outlives the exit
-// stays safe, since the tables it reads are never destroyed; stopping the calls is what lets it
-// end first.
+// thread than the one that registered it, which then binds the call there (CallBinding). A
+// worker that outlives the exit stays safe, since the tables it reads are never destroyed;
+// stopping the calls is what lets it end first.
 #pragma once
 
 #include <chrono>
@@ -83,13 +83,17 @@ class CallStopHook {
 // Whether the call running on this thread has been told to stop (false when none runs here).
 bool current_call_cancelled();
 
-// Refuses every new call from now on, except those entered later on this thread (at exit, the
-// thread that runs the exit handlers, whose calls then hold everything they use); tells every
-// running call to stop, and waits until all of them have ended or `limit` has passed. Returns
-// how many are still running.
+// Refuses every new call from now on, except those entered later on the thread that did this
+// first (at exit, the thread that runs the exit handlers, whose calls then hold everything they
+// use); tells every running call to stop, and waits until all of them have ended or `limit` has
+// passed. Returns how many are still running.
 std::size_t stop_running_calls(std::chrono::milliseconds limit);
 
 // Calls running now (for the tests).
 std::size_t running_call_count();
+
+// Lets every thread enter calls again after stop_running_calls, as in a fresh process (for the
+// tests, which stop the calls more than once in one process).
+void reopen_calls_for_testing();
 
 }  // namespace kordune

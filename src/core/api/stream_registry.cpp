@@ -1,12 +1,11 @@
 #include "core/api/stream_registry.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
 #include "core/api/worker_threads.h"
+#include "core/utils/fork_reset.h"
 
 namespace kordune {
 
@@ -22,12 +21,10 @@ StreamRegistry& StreamRegistry::instance() {
   static StreamRegistry* const registry = [] {
     g_registry = new StreamRegistry();
     // A forked child has none of the parent's tasks: there is nothing to wait for at its exit.
-    pthread_atfork([] { g_registry->mutex_.lock(); }, [] { g_registry->mutex_.unlock(); },
-                   [] {
-                     new (&g_registry->mutex_) std::mutex();
-                     new (&g_registry->finished_) std::condition_variable();
-                     new (&g_registry->entries_) std::vector<Entry>();  // the old ones leak
-                   });
+    reset_across_fork(g_registry->mutex_, [] {
+      new (&g_registry->finished_) std::condition_variable();
+      new (&g_registry->entries_) std::vector<Entry>();  // the old ones leak
+    });
     return g_registry;
   }();
   return *registry;

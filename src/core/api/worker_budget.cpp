@@ -1,12 +1,11 @@
 #include "core/api/worker_budget.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <new>
 #include <utility>
 
 #include "core/api/thread_count.h"
+#include "core/utils/fork_reset.h"
 
 namespace kordune {
 
@@ -23,12 +22,7 @@ WorkerBudget& WorkerBudget::process() {
   static WorkerBudget& budget = *[] {
     g_process_budget = new WorkerBudget([] { return 2 * default_thread_count(); });
     // A forked child has none of the parent's workers: its budget starts unused.
-    pthread_atfork([] { g_process_budget->mutex_.lock(); },
-                   [] { g_process_budget->mutex_.unlock(); },
-                   [] {
-                     new (&g_process_budget->mutex_) std::mutex();
-                     g_process_budget->in_use_ = 0;
-                   });
+    reset_across_fork(g_process_budget->mutex_, [] { g_process_budget->in_use_ = 0; });
     return g_process_budget;
   }();
   return budget;

@@ -1,7 +1,6 @@
 #include "core/api/worker_threads.h"
 
 #include <malloc.h>
-#include <pthread.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "core/api/worker_budget.h"
+#include "core/utils/fork_reset.h"
 
 namespace kordune {
 
@@ -62,6 +62,8 @@ WorkerThreads::WorkerThreads(std::function<std::size_t()> max_idle,
 
 WorkerThreads& WorkerThreads::process() {
   static WorkerThreads& threads = *[] {
+    // Made first, whatever the environment says of the arenas: see the fork handlers below.
+    WorkerBudget::process();
     cap_allocator_arenas();
     // Idle threads stay within the budget's room: busy and idle ones together no more than the
     // limit, so that a burst of short pools leaves no crowd of waiting threads behind.
@@ -75,16 +77,15 @@ WorkerThreads& WorkerThreads::process() {
         std::chrono::seconds(1));
     // A forked child has none of the parent's threads: it starts with none, and the tasks handed
     // to the parent's idle threads are left unrun (and unfreed).
-    pthread_atfork([] { g_process_threads->state_->mutex.lock(); },
-                   [] { g_process_threads->state_->mutex.unlock(); },
-                   [] {
-                     State& state = *g_process_threads->state_;
-                     new (&state.mutex) std::mutex();
-                     new (&state.work) std::condition_variable();
-                     new (&state.queue) std::deque<Task>();
-                     state.idle = 0;
-                     state.threads = 0;
-                   });
+    // Registered after the budget's handlers, since a thread asks the budget while it holds
+    // this lock.
+    reset_across_fork(g_process_threads->state_->mutex, [] {
+      State& state = *g_process_threads->state_;
+      new (&state.work) std::condition_variable();
+      new (&state.queue) std::deque<Task>();
+      state.idle = 0;
+      state.threads = 0;
+    });
     return g_process_threads;
   }();
   return threads;

@@ -1,7 +1,5 @@
 #include "python/api/async_runtime.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/utils/fork_reset.h"
 #include "python/values/interpreter_state.h"
 
 namespace kordune::python {
@@ -65,8 +64,7 @@ AsyncRuntime& AsyncRuntime::instance() {
     g_runtime = runtime;
     // A forked child has none of the runtime's threads: it starts with none and no queued
     // task (the parent's are left unrun and unfreed), and starts threads on its next use.
-    pthread_atfork([] { g_runtime->state_->mutex.lock(); },
-                   [] { g_runtime->state_->mutex.unlock(); }, [] { g_runtime->reset_in_child(); });
+    reset_across_fork(g_runtime->state_->mutex, [] { g_runtime->reset_in_child(); });
   }
   if (g_started_threads.load() == 0) {
     g_runtime->start();
@@ -90,11 +88,12 @@ void AsyncRuntime::start() {
 
 void AsyncRuntime::reset_in_child() {
   State& state = *state_;
-  new (&state.mutex) std::mutex();
   new (&state.ready) std::condition_variable();
   new (&state.idle) std::condition_variable();
   new (&state.tasks) std::deque<Task>();
   state.running = 0;
+  // The parent's exit closed it; the child runs tasks until its own exit.
+  state.closed = false;
   g_started_threads.store(0);
 }
 

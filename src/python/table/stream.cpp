@@ -46,7 +46,7 @@ py::object next_item(PyTableStream& self) {
   try {
     // The stream is out of the holder, so no lock is held while this waits for the workers,
     // which never call into Python.
-    run_interruptibly([&] { entry = stream->next(); }, [&] { stream->cancel(); });
+    run_interruptibly([&] { entry = stream->next(); }, [&]() noexcept { stream->cancel(); });
   } catch (py::error_already_set&) {
     // A signal handler raised: the step ends once the stream's workers have, and the stream,
     // with the pages it computed ahead, stays out of the holder (closed).

@@ -3,6 +3,7 @@
 // table stream over pages whose durations the test chooses.
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,15 +171,26 @@ py::object timed_table_stream(py::handle seconds, std::size_t threads) {
   for (py::handle item : py::reinterpret_borrow<py::sequence>(seconds)) {
     listed.push_back(arg<double>(item, "seconds"));
   }
-  auto pipeline = std::make_shared<std::weak_ptr<ResultPipeline<PageTables>>>();
+  // The stream's pipeline, known only once the workers have started: guarded, since they read
+  // it while it is set.
+  struct Pipeline {
+    std::mutex mutex;
+    std::weak_ptr<ResultPipeline<PageTables>> stream;
+
+    bool cancelled() {
+      std::lock_guard lock(mutex);
+      std::shared_ptr<ResultPipeline<PageTables>> run = stream.lock();
+      return run && run->cancelled();
+    }
+  };
+  auto pipeline = std::make_shared<Pipeline>();
   auto durations = std::make_shared<const std::vector<double>>(std::move(listed));
   PositionJob<PageTables> job = [pipeline, durations](PageArena&,
                                                       std::size_t position) -> Result<PageTables> {
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>((*durations)[position]);
     while (std::chrono::steady_clock::now() < end) {
-      std::shared_ptr<ResultPipeline<PageTables>> run = pipeline->lock();
-      if (run && run->cancelled()) break;
+      if (pipeline->cancelled()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return PageTables();
@@ -187,7 +199,10 @@ py::object timed_table_stream(py::handle seconds, std::size_t threads) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   Result<TableStream> stream = start_ordered_stream<PageTables>(std::move(order), threads, job);
   if (!stream) raise_value(stream.error().message());
-  *pipeline = stream->pipeline();
+  {
+    std::lock_guard lock(pipeline->mutex);
+    pipeline->stream = stream->pipeline();
+  }
   return py::cast(std::make_unique<PyTableStream>(std::move(*stream)));
 }
 

@@ -112,6 +112,7 @@ void add_testing_hooks(ModuleBuilder& builder) {
   testing::add_table_hooks(hooks);
   testing::add_async_hooks(hooks);
   testing::add_extract_hooks(hooks);
+  testing::add_call_hooks(hooks);
   hooks.def("bound_classes", &bound_classes);
 }
 

@@ -37,8 +37,8 @@ auto run_blocking_call(std::string_view prefix, Work&& work) {
         CallBinding bound(*call);
         result.emplace(std::forward<Work>(work)());
       },
-      [&] { call->cancel(); },
-      [&] {
+      [&]() noexcept { call->cancel(); },
+      [&]() noexcept {
         stopped = call->cancelled();
         // Ended before the lock is asked for: the exit hook waits for the engine work only.
         call.reset();

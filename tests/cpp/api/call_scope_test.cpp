@@ -1,6 +1,6 @@
 // Blocking calls told to stop when the process exits: their pools take no further position, the
-// wait is bounded, and no call starts afterwards. Each test runs in a process of its own, since
-// stopping the calls is for good.
+// wait is bounded, and no call starts afterwards. Stopping the calls is for good in a process:
+// each test here opens them again once it has ended.
 #include "core/api/call_scope.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
+class CallScopeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { reopen_calls_for_testing(); }
+};
+
+TEST_F(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
   std::atomic<std::size_t> computed{0};
   std::latch started(1);
   std::promise<Result<std::vector<int>>> outcome;
@@ -62,7 +67,7 @@ TEST(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
   EXPECT_EQ(running_call_count(), 0u);
 }
 
-TEST(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
+TEST_F(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
   std::latch inside(1);
   std::latch leave(1);
   std::thread caller([&] {
@@ -78,7 +83,7 @@ TEST(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
   EXPECT_EQ(running_call_count(), 0u);
 }
 
-TEST(CallScopeTest, CancellingOneCallStopsTheWorkBoundToItOnAnotherThread) {
+TEST_F(CallScopeTest, CancellingOneCallStopsTheWorkBoundToItOnAnotherThread) {
   std::unique_ptr<CallScope> call = CallScope::enter();
   ASSERT_NE(call, nullptr);
   std::atomic<std::size_t> computed{0};
@@ -111,7 +116,7 @@ TEST(CallScopeTest, CancellingOneCallStopsTheWorkBoundToItOnAnotherThread) {
   EXPECT_EQ(running_call_count(), 0u);
 }
 
-TEST(CallScopeTest, Issue37StopActionsRunOnceAndDetach) {
+TEST_F(CallScopeTest, Issue37StopActionsRunOnceAndDetach) {
   std::unique_ptr<CallScope> call = CallScope::enter();
   ASSERT_NE(call, nullptr);
   int kept = 0;
@@ -133,6 +138,25 @@ TEST(CallScopeTest, Issue37StopActionsRunOnceAndDetach) {
   int outside = 0;
   CallStopHook none = CallStopHook::attach_to_current_call([&] { ++outside; });
   EXPECT_EQ(outside, 0);
+}
+
+TEST_F(CallScopeTest, StoppingCallsAgainFromAnotherThreadKeepsTheFirstStopperAllowed) {
+  // The exit handlers' thread stops the calls first; a thread that stops them again later
+  // neither takes over its right to start calls nor takes it away.
+  EXPECT_EQ(stop_running_calls(0ms), 0u);
+  std::thread([] {
+    EXPECT_EQ(stop_running_calls(0ms), 0u);
+    EXPECT_EQ(CallScope::enter(), nullptr);
+  }).join();
+  std::unique_ptr<CallScope> late = CallScope::enter();
+  EXPECT_NE(late, nullptr);
+}
+
+TEST_F(CallScopeTest, CallsStartAgainOnceReopenedForTheTests) {
+  EXPECT_EQ(stop_running_calls(0ms), 0u);
+  std::thread([] { EXPECT_EQ(CallScope::enter(), nullptr); }).join();
+  reopen_calls_for_testing();
+  std::thread([] { EXPECT_NE(CallScope::enter(), nullptr); }).join();
 }
 
 }  // namespace
