@@ -268,10 +268,10 @@ def test_missing_catalog_error_names_the_cause():
     objstm = stream(b"7 0 8 3 (a) (b)", b"/Type /ObjStm /N 2 /First 8")
     cases = [
         (make_pdf({1: b"<< /Producer (x) >>"}, trailer=b""), "names none", "1 object"),
-        (make_pdf({1: b"<< /Producer (x) >>", 2: b"(y)"}, xref=False), "is unusable",
-         "2 objects"),
-        (make_pdf({1: b"<< /Producer (x) >>", 5: objstm}, xref=False), "is unusable",
-         "4 objects"),
+        (make_pdf({1: b"<< /Producer (x) >>", 2: b"(y)"}, trailer=b"", xref=False),
+         "is unusable", "2 objects"),
+        (make_pdf({1: b"<< /Producer (x) >>", 5: objstm}, trailer=b"", xref=False),
+         "is unusable", "4 objects"),
     ]
     for data, state, found in cases:
         with pytest.raises(ValueError) as info:
