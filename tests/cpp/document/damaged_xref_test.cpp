@@ -35,6 +35,11 @@ std::vector<std::uint32_t> page_ids(const PDFDocument& doc) {
   return ids;
 }
 
+bool has_catalog(const PDFDocument& doc) {
+  const PDFObject* type = doc.catalog().get("Type");
+  return type != nullptr && type->is_name("Catalog");
+}
+
 void replace_once(std::string& pdf, std::string_view from, std::string_view to) {
   std::size_t at = pdf.find(from);
   ASSERT_NE(at, std::string::npos) << from;
@@ -84,7 +89,7 @@ TEST(DamagedXRefTest, EntriesThatPointElsewhereAreFoundByTheScan) {
     auto doc = open_doc(c.pdf);
     ASSERT_TRUE(doc) << c.name;
     EXPECT_FALSE(doc->xrefs().front().is_fallback) << c.name;
-    EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog")) << c.name;
+    EXPECT_TRUE(has_catalog(*doc)) << c.name;
     EXPECT_EQ(page_ids(*doc), (std::vector<std::uint32_t>{3, 4, 5})) << c.name;
     EXPECT_EQ(text_obj(*doc, 10), "ten") << c.name;
     EXPECT_EQ(text_obj(*doc, 11), "eleven") << c.name;
@@ -114,7 +119,7 @@ TEST(DamagedXRefTest, RootAndPagesThatAreNoDictionariesComeFromTheScan) {
     b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>").raw(c.later);
     auto doc = open_doc(b.build("/Root 1 0 R"));
     ASSERT_TRUE(doc) << c.name;
-    EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog")) << c.name;
+    EXPECT_TRUE(has_catalog(*doc)) << c.name;
     EXPECT_EQ(doc->get_page_count(), 1u) << c.name;
     EXPECT_EQ(page_ids(*doc), std::vector<std::uint32_t>{3}) << c.name;
   }
@@ -230,12 +235,18 @@ TEST(DamagedXRefTest, FallbackTrailerTakesEachEntryFromTheNewestThatHasIt) {
     ASSERT_TRUE(doc) << c.name;
     ASSERT_TRUE(doc->xrefs().back().is_fallback) << c.name;
     const Dict& trailer = doc->xrefs().back().trailer;
-    ASSERT_NE(trailer.get("Root"), nullptr) << c.name;
-    EXPECT_EQ(trailer.get("Root")->ref_if()->objid, 1u) << c.name;
-    EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog")) << c.name;
+    const PDFObject* root = trailer.get("Root");
+    EXPECT_TRUE(root != nullptr && root->ref_if() != nullptr && root->ref_if()->objid == 1)
+        << c.name;
+    EXPECT_TRUE(has_catalog(*doc)) << c.name;
     EXPECT_EQ(trailer.contains("ID"), c.id) << c.name;
-    ASSERT_EQ(doc->info().size(), 1u) << c.name;
-    EXPECT_EQ(*doc->info()[0].get("Producer")->string_if(), c.info) << c.name;
+    std::vector<std::string> producers;
+    for (const Dict& info : doc->info()) {
+      const PDFObject* producer = info.get("Producer");
+      producers.push_back(producer != nullptr && producer->string_if() ? *producer->string_if()
+                                                                       : "?");
+    }
+    EXPECT_EQ(producers, std::vector<std::string>{c.info}) << c.name;
   }
 }
 
@@ -260,20 +271,21 @@ TEST(DamagedXRefTest, PagesInObjectStreamsSurviveTheLossOfTheCatalog) {
 }
 
 TEST(DamagedXRefTest, ObjectStreamsFailingTheMemberChecksListNothing) {
-  // Object 7 is listed by no section; stream 5 lists it first but its /First lies past its
-  // data, so it is read from stream 6.
+  // Object 7 is listed by no section; stream 5 lists it first but cannot be read, so it is read
+  // from stream 6.
   struct Case {
     const char* name;
     const char* entries;
+    const char* data;
   } cases[] = {
-      {"/First past the data", "/Type /ObjStm /N 1 /First 400"},
-      {"/N past the data", "/Type /ObjStm /N 4000 /First 4"},
-      {"negative /N", "/Type /ObjStm /N -1 /First 4"},
+      {"/N past the data", "/Type /ObjStm /N 4000 /First 4", "7 0 71 "},
+      {"negative /N", "/Type /ObjStm /N -1 /First 4", "7 0 71 "},
+      {"negative member offset", "/Type /ObjStm /N 1 /First 5", "7 -1 71 "},
   };
   for (const Case& c : cases) {
     PdfBuilder b;
     b.object(1, "<< /Type /Catalog >>")
-        .stream(5, c.entries, "7 0 71 ")
+        .stream(5, c.entries, c.data)
         .stream(6, "/Type /ObjStm /N 1 /First 4", "7 0 72 ");
     auto doc = open_doc(b.build("/Root 1 0 R"));
     ASSERT_TRUE(doc) << c.name;
