@@ -62,7 +62,10 @@ std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_
 
 ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) {
   constexpr std::string_view kPdfHeader = "%PDF-";
-  if (const void* at = memmem(data.data(), data.size(), kPdfHeader.data(), kPdfHeader.size())) {
+  const void* at = data.size() < kPdfHeader.size()
+                       ? nullptr
+                       : memmem(data.data(), data.size(), kPdfHeader.data(), kPdfHeader.size());
+  if (at != nullptr) {
     pdf_header_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data());
   }
   scan_object_headers(data, [&](const ObjectHeaderMatch& m) {

@@ -1,7 +1,9 @@
 // PDFDocument: an opened PDF. Opening reads only the chain of cross-reference sections (or, when
-// that chain cannot be read, rebuilds one section by scanning the file for object headers), sets
-// up decryption and reads the catalog and the info dictionaries. Objects are parsed when first
-// asked for and kept in a least-recently-used cache.
+// that chain gives no section, rebuilds one by scanning the file for object headers), sets up
+// decryption and reads the catalog and the info dictionaries. Objects are parsed when first
+// asked for and kept in a least-recently-used cache. Each object is checked where the sections
+// place it; one that is not there, and the catalog that no trailer leads to, are looked for by
+// the same scan, made once per document when first needed (never for a sound file).
 //
 // Documents are shared as std::shared_ptr<const PDFDocument> between Python objects, worker
 // threads and streams. Everything read while opening is immutable afterwards; the caches are

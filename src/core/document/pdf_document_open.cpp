@@ -32,9 +32,8 @@ Result<void> PDFDocument::parse(std::string_view password) {
   if (!read_catalog_and_info()) recover_catalog();
   // The page tree's root must be a dictionary too: when the chain places something else under
   // its number, the scan's object is used. (One the chain does not describe is looked for by
-  // the scan when the tree is first read.)
-  // Read past the cache, so that the first read of the page tree still reads the file (and
-  // finds out when a mapped file has shrunk since).
+  // the scan when the tree is first read.) Read past the cache, so that the first read of the
+  // page tree still reads the file and finds out when a mapped file has shrunk since.
   if (const PDFObject* pages = catalog_.get("Pages");
       pages != nullptr && pages->ref_if() != nullptr &&
       !xref_index_.find(pages->ref_if()->objid).empty()) {
