@@ -272,6 +272,16 @@ class PDFDocument {
   SharedObject dict_from_chain_or_scan(const PDFObject& ref);
 
   // Objects (pdf_document_objects.cpp).
+  struct ObjectHeaderAt {
+    std::int64_t objid;
+    std::int64_t genno;
+    std::size_t body;  // where the object's value starts
+  };
+  // The header "N G obj" at `offset`, or the error of reading it.
+  Result<ObjectHeaderAt> read_header_at(std::size_t offset) const;
+  // Whether the first entry of the object is a member of an object stream, or the header of the
+  // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
+  bool chain_places_dict(std::uint32_t objid) const;
   Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).

@@ -155,8 +155,7 @@ Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
   return std::move(found.object);
 }
 
-Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
-    std::size_t offset, bool force_endstream_search) const {
+Result<PDFDocument::ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
   std::span<const std::uint8_t> file = data_.span();
   if (offset >= file.size()) {
     return fail(PdfError::syntax_error(
@@ -171,7 +170,33 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
                                                    preview(data.subspan(pos)))));
   }
-  pos = skip_blanks(data, pos + 3);
+  return ObjectHeaderAt{objid, genno, offset + skip_blanks(data, pos + 3)};
+}
+
+bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
+  std::vector<XRefIndex::Entry> scratch;
+  std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
+  if (entries.empty()) return false;
+  const XRefEntry& entry = entries.front().entry;
+  // A member is checked against its stream's list when it is read.
+  if (entry.in_stream) return true;
+  auto header = read_header_at(entry.offset);
+  if (!header || header->objid != objid) return false;
+  std::span<const std::uint8_t> file = data_.span();
+  std::size_t pos = header->body;
+  while (pos < file.size() && (file[pos] == ' ' || file[pos] == '\t' || file[pos] == '\f' ||
+                               file[pos] == '\0' || file[pos] == '\r' || file[pos] == '\n')) {
+    ++pos;
+  }
+  return starts_with(file, pos, "<<");
+}
+
+Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
+    std::size_t offset, bool force_endstream_search) const {
+  std::span<const std::uint8_t> file = data_.span();
+  auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
+  std::span<const std::uint8_t> data = file.subspan(offset);
+  std::size_t pos = body_at - offset;
   PDFParser parser(data.subspan(pos));
   PDFObject object = KD_TRY(parser.parse_object());
   Dict* dict = object.dict_if();

@@ -32,14 +32,13 @@ Result<void> PDFDocument::parse(std::string_view password) {
   if (!read_catalog_and_info()) recover_catalog();
   // The page tree's root must be a dictionary too: when the chain places something else under
   // its number, the scan's object is used. (One the chain does not describe is looked for by
-  // the scan when the tree is first read.) Read past the cache, so that the first read of the
-  // page tree still reads the file and finds out when a mapped file has shrunk since.
+  // the scan when the tree is first read.) Only its bytes are looked at here: the tree is read
+  // once, by the first call that needs it, which also finds out when a mapped file has shrunk.
   if (const PDFObject* pages = catalog_.get("Pages");
       pages != nullptr && pages->ref_if() != nullptr &&
-      !xref_index_.find(pages->ref_if()->objid).empty()) {
-    if (auto root = lookup_uncached(pages->ref_if()->objid); !root || !(*root)->dict_if()) {
-      dict_from_chain_or_scan(*pages);
-    }
+      !xref_index_.find(pages->ref_if()->objid).empty() &&
+      !chain_places_dict(pages->ref_if()->objid)) {
+    dict_from_chain_or_scan(*pages);
   }
   return {};
 }
