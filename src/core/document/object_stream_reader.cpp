@@ -120,8 +120,10 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
 
 ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::size_t first) const {
   Header header;
-  header.numbers.reserve(n);
-  header.positions.reserve(n);
+  // A pair takes at least four bytes of the header, whatever /N claims.
+  const std::size_t pairs = std::min(n, first / 4 + 1);
+  header.numbers.reserve(pairs);
+  header.positions.reserve(pairs);
   PDFParser parser(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
   auto read_pair = [&]() -> Result<void> {
     std::int64_t number = KD_TRY(next_int(parser));
