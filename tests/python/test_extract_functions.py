@@ -4,6 +4,7 @@ import inspect
 import io
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import textwrap
@@ -247,8 +248,10 @@ def test_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
         ("extract tables",
          lambda: list(_kordune.extract_tables_stream_from_document(doc, [geometry]))),
     ]
+    cause = re.escape(" (the cross-reference data names none; scanning the file found 2 objects,"
+                      " no catalog among them)")
     for what, call in calls:
-        with pytest.raises(ValueError, match=f"^Failed to {what}: no document catalog found$"):
+        with pytest.raises(ValueError, match=f"^Failed to {what}: no document catalog found{cause}$"):
             call()
     empty = pages_pdf([])
     assert extract_text(empty) == ""
@@ -257,6 +260,25 @@ def test_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
     assert _kordune.extract_tables_from_document(_kordune.PDFDocument(empty), []) == []
     assert extract_text(ORPHAN_PAGE) == "orphan page\n\n\f"
     assert len(_kordune.process_pages(_kordune.PDFDocument(ORPHAN_PAGE))) == 1
+
+
+def test_missing_catalog_error_names_the_cause():
+    """The error says whether the cross-reference data could be read and how many objects
+    scanning the file found, those in object streams included."""
+    objstm = stream(b"7 0 8 3 (a) (b)", b"/Type /ObjStm /N 2 /First 8")
+    cases = [
+        (make_pdf({1: b"<< /Producer (x) >>"}, trailer=b""), "names none", "1 object"),
+        (make_pdf({1: b"<< /Producer (x) >>", 2: b"(y)"}, trailer=b"", xref=False),
+         "is unusable", "2 objects"),
+        (make_pdf({1: b"<< /Producer (x) >>", 5: objstm}, trailer=b"", xref=False),
+         "is unusable", "4 objects"),
+    ]
+    for data, state, found in cases:
+        with pytest.raises(ValueError) as info:
+            extract_text(data)
+        assert str(info.value) == (
+            f"Failed to extract text: no document catalog found (the cross-reference data "
+            f"{state}; scanning the file found {found}, no catalog among them)")
 
 
 def test_bytes_without_pdf_header(tmp_path):

@@ -256,8 +256,9 @@ def test_issue39_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
         (lambda: _kordune.extract_tables_from_document(doc, [(b, b) for b in boxes]),
          ValueError, "geometry must be a 4-item sequence"),
         (_kordune.extract_pages_async(report).__anext__, RuntimeError, "no running event loop"),
-        (lambda: _kordune.extract_text(make_pdf({1: b"<< /Type /Catalog >>"}, trailer=b"")),
-         ValueError, "Failed to extract text: no document catalog found"),
+        (lambda: _kordune.extract_text(make_pdf({1: b"<< /Producer (x) >>"}, trailer=b"")),
+         ValueError, "Failed to extract text: no document catalog found (the cross-reference "
+                     "data names none; scanning the file found 1 object, no catalog among them)"),
         (lambda: _kordune.repair_pdf("missing.pdf"), ValueError,
          "failed to read missing.pdf: No such file or directory"),
     ]
@@ -301,9 +302,12 @@ def test_issue39_inputs_pages_and_empty_results(tmp_path):
                         2: b"<< /Type /Pages /Kids [7 0 R] /Count 1 >>"})
     for tree in (no_pages, no_kids):
         assert _kordune.extract_text(tree) == "" and _kordune.extract_pages(tree) == []
-    # No trailer names the catalog: not an empty document but one that cannot be read.
-    with pytest.raises(ValueError, match="^Failed to extract text: no document catalog found$"):
-        _kordune.extract_text(no_root)
+    # No trailer names the catalog: the scan finds it, and the document is read as it stands.
+    assert "Pages" in _kordune.PDFDocument(no_root).catalog
+    assert _kordune.extract_text(no_root) == "" and _kordune.extract_pages(no_root) == []
+    # Nor any catalog object: not an empty document but one that cannot be read.
+    with pytest.raises(ValueError, match="^Failed to extract text: no document catalog found "):
+        _kordune.extract_text(make_pdf({1: b"<< /Type /Pages /Kids [] >>"}, trailer=b""))
     # Broken cross-reference data: the file is scanned for its objects.
     assert _kordune.extract_text(report.replace(b"startxref", b"startxfer")) == whole
     blank = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",

@@ -1,6 +1,8 @@
 #include "core/document/object_header_scan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kordune {
 namespace {
@@ -56,6 +58,37 @@ std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_
     value = value * 10 + d;
   }
   return value;
+}
+
+ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) {
+  constexpr std::string_view kPdfHeader = "%PDF-";
+  const void* at = data.size() < kPdfHeader.size()
+                       ? nullptr
+                       : memmem(data.data(), data.size(), kPdfHeader.data(), kPdfHeader.size());
+  if (at != nullptr) {
+    pdf_header_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data());
+  }
+  scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
+    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
+    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
+    if (!objid || !genno) return;
+    headers_.push_back({m.start, m.end, static_cast<std::uint32_t>(*objid),
+                        static_cast<std::uint32_t>(*genno)});
+    last_[headers_.back().objid] = headers_.size() - 1;
+  });
+}
+
+const ObjectHeader* ObjectHeaderScan::find(std::uint32_t objid) const {
+  auto it = last_.find(objid);
+  return it == last_.end() ? nullptr : &headers_[it->second];
+}
+
+std::span<const std::uint8_t> ObjectHeaderScan::text_of(std::span<const std::uint8_t> data,
+                                                        std::size_t index) const {
+  const std::size_t begin = std::min(headers_[index].end, data.size());
+  const std::size_t end =
+      index + 1 < headers_.size() ? headers_[index + 1].start : data.size();
+  return data.subspan(begin, std::max(begin, std::min(end, data.size())) - begin);
 }
 
 }  // namespace kordune

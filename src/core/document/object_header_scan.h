@@ -1,7 +1,7 @@
 // Finds object headers ("12 0 obj") anywhere in a file's bytes: the whole-file scan that rebuilds
-// the cross-reference data of a file whose own is unusable, and that finds every object stream.
-// It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds scanning left to right, with ASCII
-// digits and the blanks space, TAB, LF, VT, FF and CR.
+// the cross-reference data of a file whose own is unusable, finds the objects that data places
+// wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
+// scanning left to right, with ASCII digits and the blanks space, TAB, LF, VT, FF and CR.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kordune {
 
@@ -26,5 +28,38 @@ void scan_object_headers(std::span<const std::uint8_t> data,
 
 // Decimal digits as an unsigned value no larger than `max`; nullopt when it does not fit.
 std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_t max);
+
+// A header whose numbers fit 32 bits.
+struct ObjectHeader {
+  std::size_t start = 0;  // the object number's first digit
+  std::size_t end = 0;    // just past "obj"
+  std::uint32_t objid = 0;
+  std::uint32_t genno = 0;
+};
+
+// Every object header of a file, read in one pass. Immutable once built, so it is shared by
+// the threads that read the document.
+class ObjectHeaderScan {
+ public:
+  explicit ObjectHeaderScan(std::span<const std::uint8_t> data);
+
+  // In file order.
+  const std::vector<ObjectHeader>& headers() const { return headers_; }
+  // The last header of `objid` in file order (a later copy of an object replaces an earlier
+  // one), or null. Borrowed from the scan.
+  const ObjectHeader* find(std::uint32_t objid) const;
+  // The bytes of the index-th header's object: from just past "obj" to the next header.
+  std::span<const std::uint8_t> text_of(std::span<const std::uint8_t> data,
+                                        std::size_t index) const;
+  // The distinct object numbers found.
+  std::size_t object_count() const { return last_.size(); }
+  // Where "%PDF-" first occurs (0 when it does not): bytes before it are not the file's own.
+  std::size_t pdf_header_offset() const { return pdf_header_offset_; }
+
+ private:
+  std::vector<ObjectHeader> headers_;
+  std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
+  std::size_t pdf_header_offset_ = 0;
+};
 
 }  // namespace kordune

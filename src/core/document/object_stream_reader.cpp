@@ -80,10 +80,9 @@ void ObjectStreamReader::update_held_bytes() {
                     std::memory_order_relaxed);
 }
 
-Result<PDFObject> ObjectStreamReader::read_member(std::size_t index) {
-  std::lock_guard lock(mutex_);
-  const std::size_t n = KD_TRY(n_);
-  const std::size_t first = KD_TRY(first_);
+Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first) {
+  n = KD_TRY(n_);
+  first = KD_TRY(first_);
   decode_to(std::max({first, n, kFirstDecode}));
   if (first > decoded_length()) {
     return fail(PdfError::syntax_error(
@@ -94,10 +93,23 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index) {
     return fail(PdfError::syntax_error(
         fmt::format("N {} exceeds ObjStm data length {}", n, decoded_length())));
   }
+  if (!header_) header_ = read_header(n, first);
+  return {};
+}
+
+Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
+                                                  std::optional<std::uint32_t> expected) {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  std::size_t first = 0;
+  KD_TRY_VOID(check_sizes(n, first));
   if (index >= n) return fail(PdfError::syntax_error(fmt::format("index {} >= N {}", index, n)));
-  if (!positions_) positions_ = read_header(n, first);
-  if (!*positions_) return fail(positions_->error());
-  const std::size_t position = (**positions_)[index];
+  if (header_->error) return fail(*header_->error);
+  if (expected && header_->numbers[index] != *expected) {
+    return fail(PdfError::syntax_error(fmt::format("ObjStm member {} is object {}, not {}", index,
+                                                   header_->numbers[index], *expected)));
+  }
+  const std::size_t position = header_->positions[index];
   decode_to(position);
   if (position > decoded_length()) {
     return fail(PdfError::syntax_error(fmt::format("ObjStm object offset {} exceeds data length {}",
@@ -106,14 +118,16 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index) {
   return parse_from(position);
 }
 
-Result<std::vector<std::size_t>> ObjectStreamReader::read_header(std::size_t n,
-                                                                 std::size_t first) const {
-  std::vector<std::size_t> positions;
-  positions.reserve(n);
-  PDFParser header(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
-  for (std::size_t i = 0; i < n; ++i) {
-    KD_TRY(next_int(header));  // the member's number, not checked further
-    std::int64_t offset = KD_TRY(next_int(header));
+ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::size_t first) const {
+  Header header;
+  // A pair takes at least four bytes of the header, whatever /N claims.
+  const std::size_t pairs = std::min(n, first / 4 + 1);
+  header.numbers.reserve(pairs);
+  header.positions.reserve(pairs);
+  PDFParser parser(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
+  auto read_pair = [&]() -> Result<void> {
+    std::int64_t number = KD_TRY(next_int(parser));
+    std::int64_t offset = KD_TRY(next_int(parser));
     if (offset < 0) {
       return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
     }
@@ -122,9 +136,18 @@ Result<std::vector<std::size_t>> ObjectStreamReader::read_header(std::size_t n,
       return fail(PdfError::syntax_error(
           fmt::format("ObjStm offset overflow: first {} + offset {}", first, offset)));
     }
-    positions.push_back(first + relative);
+    header.numbers.push_back(static_cast<std::uint32_t>(number));
+    header.positions.push_back(first + relative);
+    return {};
+  };
+  // Each pair takes bytes of the header, so the loop ends with the header whatever /N says.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Result<void> pair = read_pair(); !pair) {
+      header.error = std::move(pair).error();
+      break;
+    }
   }
-  return positions;
+  return header;
 }
 
 // The value is parsed over what is decoded; the parse stands once it stopped short of the end
@@ -143,21 +166,12 @@ Result<PDFObject> ObjectStreamReader::parse_from(std::size_t position) {
   }
 }
 
-std::vector<std::uint32_t> ObjectStreamReader::member_numbers(std::size_t count,
-                                                              std::size_t header_size) {
+std::vector<std::uint32_t> ObjectStreamReader::member_numbers() {
   std::lock_guard lock(mutex_);
-  std::vector<std::uint32_t> numbers;
-  decode_to(header_size);
-  if (header_size > decoded_length()) return numbers;
-  PDFParser header(
-      std::span<const std::uint8_t>(bytes_.data(), std::min(header_size, bytes_.size())));
-  // Each pair takes bytes of the header, so the loop ends with the header whatever the count.
-  for (std::size_t i = 0; i < count; ++i) {
-    auto member = next_int(header);
-    if (!member || !next_int(header)) break;
-    numbers.push_back(static_cast<std::uint32_t>(*member));
-  }
-  return numbers;
+  std::size_t n = 0;
+  std::size_t first = 0;
+  if (!check_sizes(n, first)) return {};
+  return header_->numbers;
 }
 
 }  // namespace kordune

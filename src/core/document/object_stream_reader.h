@@ -32,11 +32,13 @@ class ObjectStreamReader {
   ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded);
 
   // The index-th member, with the errors of reading it (/N, /First, the index, the header, the
-  // member's offset, its value).
-  Result<PDFObject> read_member(std::size_t index);
-  // The member numbers of the first `count` pairs of a header of `header_size` bytes, read up
-  // to the first pair that is not two integers; nothing when the header runs past the data.
-  std::vector<std::uint32_t> member_numbers(std::size_t count, std::size_t header_size);
+  // member's offset, its value). With `expected`, the header must list that object number
+  // for the member, else the member is not the object asked for (a SyntaxError).
+  Result<PDFObject> read_member(std::size_t index,
+                                std::optional<std::uint32_t> expected = std::nullopt);
+  // The object numbers the header lists, in order, up to its first pair that is not a number
+  // and a usable offset; nothing when /N or /First is unusable (the checks of read_member).
+  std::vector<std::uint32_t> member_numbers();
   // Bytes held: decoded bytes and decoding state.
   std::size_t held_bytes() const { return held_bytes_.load(std::memory_order_relaxed); }
 
@@ -45,7 +47,16 @@ class ObjectStreamReader {
   void decode_to(std::size_t size);
   // The decoded length: of the part decoded so far, or of the whole stream once it is decoded.
   std::size_t decoded_length() const { return chain_ ? bytes_.size() : length_; }
-  Result<std::vector<std::size_t>> read_header(std::size_t n, std::size_t first) const;
+  // The header's pairs up to the first that cannot be read, and that pair's error.
+  struct Header {
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::size_t> positions;  // absolute positions of the values
+    std::optional<PdfError> error;
+  };
+  Header read_header(std::size_t n, std::size_t first) const;
+  // /N and /First checked against the data (decoding as far as they need); reads the header
+  // once they pass.
+  Result<void> check_sizes(std::size_t& n, std::size_t& first);
   Result<PDFObject> parse_from(std::size_t position);
   void update_held_bytes();
 
@@ -57,8 +68,8 @@ class ObjectStreamReader {
   std::unique_ptr<InflateChain> chain_;
   // The whole decoded length, once known (bytes_ may then lack a run of trailing blanks).
   std::size_t length_ = 0;
-  // Absolute positions of the members' values, or the header's error; read once.
-  std::optional<Result<std::vector<std::size_t>>> positions_;
+  // Read once.
+  std::optional<Header> header_;
   std::atomic<std::size_t> held_bytes_{0};
 };
 

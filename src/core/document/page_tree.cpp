@@ -93,8 +93,24 @@ std::optional<FoundPage> PageTreeWalk::next() {
   return std::nullopt;
 }
 
+namespace {
+
+// A page tree whose root declares no page: nothing to look for beyond the sections.
+bool declares_no_page(const PDFDocument& doc) {
+  const PDFObject* pages = doc.catalog().get("Pages");
+  if (pages == nullptr) return false;
+  auto root = doc.resolve_shared(*pages);
+  const Dict* dict = root ? (*root)->dict_if() : nullptr;
+  const PDFObject* count = dict != nullptr ? dict->get("Count") : nullptr;
+  return count != nullptr && count->int_if() != nullptr && *count->int_if() == 0;
+}
+
+}  // namespace
+
 std::optional<FoundPage> PageObjectScan::next() {
-  if (!objids_) objids_ = doc_.get_objids();
+  // The objects the scan finds, members of object streams included: pages outlive a lost
+  // catalog or cross-reference stream as long as their object streams do.
+  if (!objids_) objids_ = declares_no_page(doc_) ? doc_.get_objids() : doc_.find_all_objids();
   while (next_index_ < objids_->size()) {
     std::uint32_t objid = (*objids_)[next_index_++];
     auto object = doc_.getobj_shared(objid);

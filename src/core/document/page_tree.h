@@ -99,7 +99,9 @@ class PageTreeWalk {
 // The most kid entries one walk takes; far beyond any real page tree (a page is an object).
 inline constexpr std::size_t kMaxPageTreeEntries = std::size_t{1} << 21;
 
-// Every object of the document whose "Type" is the name Page, in ascending object number.
+// Every object of the document whose "Type" is the name Page, in ascending object number: the
+// objects the sections list, those the object-header scan finds and the members of the object
+// streams it finds (only the sections' for a page tree that declares /Count 0).
 class PageObjectScan {
  public:
   explicit PageObjectScan(const PDFDocument& doc) : doc_(doc) {}

@@ -1,7 +1,9 @@
 // PDFDocument: an opened PDF. Opening reads only the chain of cross-reference sections (or, when
-// that chain cannot be read, rebuilds one section by scanning the file for object headers), sets
-// up decryption and reads the catalog and the info dictionaries. Objects are parsed when first
-// asked for and kept in a least-recently-used cache.
+// that chain gives no section, rebuilds one by scanning the file for object headers), sets up
+// decryption and reads the catalog and the info dictionaries. Objects are parsed when first
+// asked for and kept in a least-recently-used cache. Each object is checked where the sections
+// place it; one that is not there, and the catalog that no trailer leads to, are looked for by
+// the same scan, made once per document when first needed (never for a sound file).
 //
 // Documents are shared as std::shared_ptr<const PDFDocument> between Python objects, worker
 // threads and streams. Everything read while opening is immutable afterwards; the caches are
@@ -25,6 +27,7 @@
 #include "core/document/document_limits.h"
 #include "core/document/font_encoding_cache.h"
 #include "core/document/mapped_file.h"
+#include "core/document/object_header_scan.h"
 #include "core/document/object_cache.h"
 #include "core/document/page_store.h"
 #include "core/document/security_handler.h"
@@ -101,6 +104,15 @@ class PDFDocument {
   std::vector<Dict> get_trailers() const;
   // True when every section came from the fallback scan (also when there is none).
   bool all_xrefs_are_fallback() const;
+  // True when the cross-reference chain gave no section at all (no "startxref", or the section
+  // it names cannot be read): the file was opened by scanning it for object headers.
+  bool xref_data_unusable() const { return xref_data_unusable_; }
+  // Every object number a section lists, the object-header scan finds or an object stream
+  // lists, ascending, each once. Scans the file (once per document).
+  std::vector<std::uint32_t> find_all_objids() const;
+  // How many objects the object-header scan finds, stored directly or in object streams.
+  // Scans the file (once per document).
+  std::size_t scanned_object_count() const;
 
   // ---- Objects. Lookups use object numbers only; generation numbers play no part.
 
@@ -130,8 +142,8 @@ class PDFDocument {
   // The index-th member of object stream `stream_objid`.
   Result<PDFObject> parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
   // Looks the object up in an index of every object stream of the file (built on first use).
-  // Objects that no section lists are looked for here, also when every section is the scan's:
-  // the scan finds only objects stored directly.
+  // Objects that no section places rightly are looked for here, also when every section is the
+  // scan's: the scan finds only objects stored directly.
   Result<std::optional<PDFObject>> find_obj_in_objstms(std::uint32_t objid) const;
   // The decrypted form of a directly stored object; unchanged without a security handler.
   PDFObject decrypt_object(PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
@@ -175,6 +187,9 @@ class PDFDocument {
   // Objects looked up in the file because the object cache did not hold them, since opening
   // (for tests).
   std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
+  // How many times the whole file was scanned for object headers: 0 until a lookup or the
+  // opening needed it, then 1 (for tests).
+  std::size_t header_scans() const { return header_scans_built_.load(std::memory_order_relaxed); }
   // Bytes held by the object streams being read: what has been decoded of them and their
   // decoding state (for tests).
   std::size_t object_stream_cache_bytes() const;
@@ -210,12 +225,16 @@ class PDFDocument {
     std::uint32_t stream_objid;
     std::size_t index;
   };
-  using ObjStmIndex = std::unordered_map<std::uint32_t, ObjStmMember>;
-  struct HeaderEntry {
-    std::size_t offset;
-    std::uint32_t genno;
+  struct ObjStmIndex {
+    // Each member, in the first stream in file order that lists it.
+    std::unordered_map<std::uint32_t, ObjStmMember> members;
+    struct Stream {
+      std::size_t header;  // its position in the header scan
+      std::uint32_t objid;
+      std::vector<std::uint32_t> members;
+    };
+    std::vector<Stream> streams;  // in file order
   };
-  using HeaderIndex = std::unordered_map<std::uint32_t, HeaderEntry>;
   // An object read at an offset, with the numbers its header gives.
   struct IndirectObject {
     std::int64_t objid;
@@ -233,22 +252,46 @@ class PDFDocument {
   Result<XRef> load_xref_at(std::size_t offset);
   Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
-  void read_catalog_and_info();
+  // The catalog from the chain's trailers and every /Info; false when no /Root leads to a
+  // catalog (pdf_document_catalog.cpp).
+  bool read_catalog_and_info();
+  // The fallback section from the header scan, with the trailer of the file's trailer
+  // dictionaries (its /Root chosen later, by recover_catalog).
+  Result<XRef> scanned_section() const;
+  // For a file whose chain gives no catalog: the /Root of the newest trailer dictionary whose
+  // /Root is a catalog, else the last catalog object, else the newest /Root; stored in the
+  // fallback section's trailer, which is added when missing.
+  void recover_catalog();
+  // A dictionary that can be a document catalog: /Type /Catalog, or a /Pages entry.
+  static bool is_catalog_dict(const Dict& dict);
   // The last object in file order whose dictionary has /Type /Catalog, objects stored in object
-  // streams included (pdf_document_catalog.cpp); for a scanned file whose trailers name none.
+  // streams included.
   std::optional<PDFObjRef> find_last_catalog() const;
-  // The number of the last member of the object stream at `offset` that is a catalog.
-  std::optional<std::uint32_t> last_catalog_member(std::size_t offset, std::uint32_t objid,
-                                                   std::uint32_t genno) const;
+  // The object `objid` of `ref` when it is a dictionary, looked up as usual and else where the
+  // header scan finds it; nullptr otherwise.
+  SharedObject dict_from_chain_or_scan(const PDFObject& ref);
 
   // Objects (pdf_document_objects.cpp).
+  struct ObjectHeaderAt {
+    std::int64_t objid;
+    std::int64_t genno;
+    std::size_t body;  // where the object's value starts
+  };
+  // The header "N G obj" at `offset`, or the error of reading it.
+  Result<ObjectHeaderAt> read_header_at(std::size_t offset) const;
+  // Whether the first entry of the object is a member of an object stream, or the header of the
+  // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
+  bool chain_places_dict(std::uint32_t objid) const;
   Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
                                                std::vector<XRefIndex::Entry>& scratch) const;
-  std::optional<PDFObject> lookup_by_header_scan(std::uint32_t objid) const;
-  std::shared_ptr<const HeaderIndex> header_index() const;
+  // The object where the header scan finds it (its last header in the file), else in the index
+  // of object streams.
+  std::optional<PDFObject> lookup_by_scan(std::uint32_t objid) const;
+  // Built on first use, once per document.
+  const ObjectHeaderScan& header_scan() const;
   // find_endstream over the bytes from `start` to the end of the file, answered from one list of
   // every "endstream" in the file, so that many searches cost one pass over the file.
   std::optional<std::size_t> endstream_after(std::size_t start) const;
@@ -263,6 +306,11 @@ class PDFDocument {
   Result<std::shared_ptr<ObjectStreamReader>> make_object_stream_reader(const PDFStream& stream,
                                                                         std::uint32_t objid,
                                                                         std::uint16_t genno) const;
+  // Member `index` of the stream; with `objid`, only when the stream lists that object there.
+  Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
+                                       std::optional<std::uint32_t> objid) const;
+  // Built on first use; null while this thread is building it (a stream's filter lookup).
+  std::shared_ptr<const ObjStmIndex> objstm_index() const;
   std::shared_ptr<const ObjStmIndex> build_objstm_index() const;
 
   SharedBytes data_;
@@ -271,12 +319,11 @@ class PDFDocument {
   // being read (an indirect /Length) walk the sections loaded so far.
   XRefIndex xref_index_;
   bool xref_index_ready_ = false;
-  // The chain stopped early: a /Prev loop, or a cross-reference stream whose data ends before
-  // the entries it announces. Objects no loaded section describes are then looked up among the
-  // object headers of the file, as for a stale offset. (A section that fails to load brings in
-  // the fallback section, which holds every header.)
-  bool chain_cut_short_ = false;
+  bool xref_data_unusable_ = false;
   Dict catalog_;
+  // Objects whose lookup gives something unusable where the document needs a dictionary (the
+  // catalog's /Pages), replaced at opening by what the header scan finds. Read-only afterwards.
+  std::unordered_map<std::uint32_t, SharedObject> recovered_objects_;
   std::vector<Dict> info_;
   std::unique_ptr<PDFSecurityHandler> security_handler_;
   // The /Encrypt dictionary's object number: it is never decrypted, even when read again later.
@@ -296,8 +343,9 @@ class PDFDocument {
   mutable std::shared_mutex objstm_index_mutex_;
   mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
 
-  mutable std::shared_mutex header_index_mutex_;
-  mutable std::shared_ptr<const HeaderIndex> header_index_;
+  mutable std::once_flag header_scan_once_;
+  mutable std::unique_ptr<const ObjectHeaderScan> header_scan_;
+  mutable std::atomic<std::size_t> header_scans_built_{0};
 
   mutable std::shared_mutex endstream_mutex_;
   mutable std::shared_ptr<const std::vector<std::size_t>> endstream_positions_;

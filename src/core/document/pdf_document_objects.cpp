@@ -65,6 +65,7 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
   // Once the mapped file was found shorter than it was, nothing read from it is trusted.
   KD_TRY_VOID(check_file_unchanged());
   ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
+  if (auto it = recovered_objects_.find(objid); it != recovered_objects_.end()) return it->second;
   if (SharedObject cached = cache_get(objid)) return cached;
   object_reads_.fetch_add(1, std::memory_order_relaxed);
   Result<SharedObject> object = lookup_uncached(objid);
@@ -74,45 +75,39 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
   return std::move(*object);
 }
 
+// Every entry is checked before it is trusted: an object read at an offset must carry the
+// header of the number asked for, and an object-stream member must be listed under it by its
+// stream. An entry that fails (another object, no object, an offset past the end, a stream that
+// does not list it) sends the lookup to the object-header scan, which finds the object where it
+// really is; older sections are tried after that.
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
   std::vector<XRefIndex::Entry> scratch;
   std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
-  bool unreadable_offset = false;
+  bool scanned = false;
   for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
       // Members of object streams were decrypted with their stream as a whole.
-      if (auto object = parse_object_from_stream(entry.stream_objid.value_or(0), entry.offset)) {
+      if (auto object = read_stream_member(entry.stream_objid.value_or(0), entry.offset, objid)) {
         return std::make_shared<const PDFObject>(std::move(*object));
       }
-      continue;
+    } else if (auto found = parse_indirect_at(entry.offset, fallback);
+               found && found->objid == objid) {
+      return std::make_shared<const PDFObject>(decrypt_object(
+          std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
     }
-    auto found = parse_indirect_at(entry.offset, fallback);
-    if (!found) {
-      unreadable_offset = true;  // an older section may still know the object
-      continue;
-    }
-    if (found->objid != objid) {
-      // The offset is stale: it points at another object. Look the object up as the
-      // whole-file scan finds it instead of trusting this entry.
-      if (auto scanned = lookup_by_header_scan(objid)) {
-        return std::make_shared<const PDFObject>(std::move(*scanned));
+    if (!scanned && !fallback) {
+      scanned = true;
+      if (auto object = lookup_by_scan(objid)) {
+        return std::make_shared<const PDFObject>(std::move(*object));
       }
-      continue;
-    }
-    return std::make_shared<const PDFObject>(
-        decrypt_object(std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
-  }
-  // Offsets that lead to no object header at all, or a chain cut short before the section that
-  // described the object: the object may still be in the file.
-  if (unreadable_offset || (entries.empty() && chain_cut_short_)) {
-    if (auto scanned = lookup_by_header_scan(objid)) {
-      return std::make_shared<const PDFObject>(std::move(*scanned));
     }
   }
-  // The scan's section lists only objects stored directly, so members of object streams are
-  // found here whatever the sections are.
-  if (auto object = find_obj_in_objstms(objid); object && *object) {
-    return std::make_shared<const PDFObject>(std::move(**object));
+  // No section describes the object (a chain cut short, a reference to an object stored only in
+  // an object stream): it may still be in the file.
+  if (!scanned) {
+    if (auto object = lookup_by_scan(objid)) {
+      return std::make_shared<const PDFObject>(std::move(*object));
+    }
   }
   return fail(PdfError::object_not_found(objid));
 }
@@ -160,8 +155,7 @@ Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
   return std::move(found.object);
 }
 
-Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
-    std::size_t offset, bool force_endstream_search) const {
+Result<PDFDocument::ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
   std::span<const std::uint8_t> file = data_.span();
   if (offset >= file.size()) {
     return fail(PdfError::syntax_error(
@@ -176,7 +170,33 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
                                                    preview(data.subspan(pos)))));
   }
-  pos = skip_blanks(data, pos + 3);
+  return ObjectHeaderAt{objid, genno, offset + skip_blanks(data, pos + 3)};
+}
+
+bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
+  std::vector<XRefIndex::Entry> scratch;
+  std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
+  if (entries.empty()) return false;
+  const XRefEntry& entry = entries.front().entry;
+  // A member is checked against its stream's list when it is read.
+  if (entry.in_stream) return true;
+  auto header = read_header_at(entry.offset);
+  if (!header || header->objid != objid) return false;
+  std::span<const std::uint8_t> file = data_.span();
+  std::size_t pos = header->body;
+  while (pos < file.size() && (file[pos] == ' ' || file[pos] == '\t' || file[pos] == '\f' ||
+                               file[pos] == '\0' || file[pos] == '\r' || file[pos] == '\n')) {
+    ++pos;
+  }
+  return starts_with(file, pos, "<<");
+}
+
+Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
+    std::size_t offset, bool force_endstream_search) const {
+  std::span<const std::uint8_t> file = data_.span();
+  auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
+  std::span<const std::uint8_t> data = file.subspan(offset);
+  std::size_t pos = body_at - offset;
   PDFParser parser(data.subspan(pos));
   PDFObject object = KD_TRY(parser.parse_object());
   Dict* dict = object.dict_if();
@@ -270,32 +290,25 @@ std::optional<std::size_t> PDFDocument::endstream_after(std::size_t start) const
   return end;
 }
 
-std::shared_ptr<const PDFDocument::HeaderIndex> PDFDocument::header_index() const {
-  {
-    std::shared_lock lock(header_index_mutex_);
-    if (header_index_) return header_index_;
-  }
-  auto index = std::make_shared<HeaderIndex>();
-  scan_object_headers(data_.span(), [&](const ObjectHeaderMatch& m) {
-    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
-    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
-    if (!objid || !genno) return;
-    (*index)[static_cast<std::uint32_t>(*objid)] =
-        HeaderEntry{m.start, static_cast<std::uint32_t>(*genno)};
+const ObjectHeaderScan& PDFDocument::header_scan() const {
+  std::call_once(header_scan_once_, [this] {
+    header_scan_ = std::make_unique<const ObjectHeaderScan>(data_.span());
+    header_scans_built_.fetch_add(1, std::memory_order_relaxed);
   });
-  std::unique_lock lock(header_index_mutex_);
-  header_index_ = std::move(index);
-  return header_index_;
+  return *header_scan_;
 }
 
-std::optional<PDFObject> PDFDocument::lookup_by_header_scan(std::uint32_t objid) const {
-  std::shared_ptr<const HeaderIndex> index = header_index();
-  auto it = index->find(objid);
-  if (it == index->end()) return std::nullopt;
-  auto found = parse_indirect_at(it->second.offset, true);
-  if (!found || found->objid != objid) return std::nullopt;
-  return decrypt_object(std::move(found->object), objid,
-                        static_cast<std::uint16_t>(it->second.genno));
+std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
+  if (const ObjectHeader* header = header_scan().find(objid)) {
+    if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
+      return decrypt_object(std::move(found->object), objid,
+                            static_cast<std::uint16_t>(header->genno));
+    }
+  }
+  // The scan sees only objects stored directly; members of object streams come from the index
+  // of every object stream.
+  if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  return std::nullopt;
 }
 
 PDFObject PDFDocument::decrypt_object(PDFObject obj, std::uint32_t objid,

@@ -1,5 +1,6 @@
 // Object streams: reading a member, and the index of every object stream in the file that finds
 // members the cross-reference sections do not list.
+#include <cstring>
 #include <limits>
 
 #include "core/codec/inflate_chain.h"
@@ -35,55 +36,80 @@ Result<std::shared_ptr<ObjectStreamReader>> PDFDocument::load_object_stream(
 
 Result<PDFObject> PDFDocument::parse_object_from_stream(std::uint32_t stream_objid,
                                                         std::size_t index) const {
+  return read_stream_member(stream_objid, index, std::nullopt);
+}
+
+Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, std::size_t index,
+                                                  std::optional<std::uint32_t> objid) const {
   std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
-  Result<PDFObject> member = reader->read_member(index);
+  Result<PDFObject> member = reader->read_member(index, objid);
   objstm_cache_->update(stream_objid);  // it may have decoded more
   return member;
 }
 
+namespace {
+
+// Set while this thread builds an object-stream index: decoding a stream may resolve a /Filter or
+// /DecodeParms reference, whose lookup must not start another build.
+thread_local const void* building_objstm_index = nullptr;
+
+}  // namespace
+
 Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
-  std::shared_ptr<const ObjStmIndex> index;
-  {
-    std::shared_lock lock(objstm_index_mutex_);
-    index = objstm_index_;
-  }
-  if (!index) {
-    index = build_objstm_index();
-    std::unique_lock lock(objstm_index_mutex_);
-    objstm_index_ = index;
-  }
-  auto it = index->find(objid);
-  if (it == index->end()) return std::optional<PDFObject>();
-  PDFObject object = KD_TRY(parse_object_from_stream(it->second.stream_objid, it->second.index));
+  std::shared_ptr<const ObjStmIndex> index = objstm_index();
+  if (!index) return std::optional<PDFObject>();
+  auto it = index->members.find(objid);
+  if (it == index->members.end()) return std::optional<PDFObject>();
+  PDFObject object =
+      KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
   return std::optional<PDFObject>(std::move(object));
 }
 
-// Only the headers of the object streams are needed, so each is decoded as far as its /First.
+std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() const {
+  {
+    std::shared_lock lock(objstm_index_mutex_);
+    if (objstm_index_) return objstm_index_;
+  }
+  if (building_objstm_index == this) return nullptr;
+  building_objstm_index = this;
+  std::shared_ptr<const ObjStmIndex> built;
+  try {
+    built = build_objstm_index();
+  } catch (...) {
+    building_objstm_index = nullptr;
+    throw;
+  }
+  building_objstm_index = nullptr;
+  std::unique_lock lock(objstm_index_mutex_);
+  if (!objstm_index_) objstm_index_ = std::move(built);
+  return objstm_index_;
+}
+
+// Every object stream among the scanned headers, with the members its header lists; the first
+// stream in file order that lists a member is where the member is looked for. The streams are
+// checked as any read of a member checks them (ObjectStreamReader::member_numbers), and each is
+// decoded only as far as its header.
 std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index() const {
   auto index = std::make_shared<ObjStmIndex>();
-  scan_object_headers(data_.span(), [&](const ObjectHeaderMatch& m) {
-    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
-    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint16_t>::max());
-    if (!objid || !genno) return;
-    auto object = parse_object_at(m.start, true);
-    if (!object) return;
-    const PDFStream* stream = object->stream_if();
-    if (stream == nullptr || !stream->attrs.get("Type") ||
-        !stream->attrs.get("Type")->is_name("ObjStm")) {
-      return;
+  const ObjectHeaderScan& scan = header_scan();
+  std::span<const std::uint8_t> data = data_.span();
+  for (std::size_t i = 0; i < scan.headers().size(); ++i) {
+    std::span<const std::uint8_t> text = scan.text_of(data, i);
+    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
+    const ObjectHeader& header = scan.headers()[i];
+    auto object = parse_object_at(header.start, true);
+    const PDFStream* stream = object ? object->stream_if() : nullptr;
+    const PDFObject* type = stream != nullptr ? stream->attrs.get("Type") : nullptr;
+    if (type == nullptr || !type->is_name("ObjStm")) continue;
+    auto reader = make_object_stream_reader(*stream, header.objid,
+                                            static_cast<std::uint16_t>(header.genno));
+    if (!reader) continue;
+    std::vector<std::uint32_t> members = (*reader)->member_numbers();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      index->members.try_emplace(members[k], ObjStmMember{header.objid, k});
     }
-    const PDFObject* n = stream->attrs.get("N");
-    const PDFObject* first = stream->attrs.get("First");
-    if (n == nullptr || first == nullptr || !n->int_if() || !first->int_if()) return;
-    auto reader = make_object_stream_reader(*stream, static_cast<std::uint32_t>(*objid),
-                                            static_cast<std::uint16_t>(*genno));
-    if (!reader) return;
-    std::vector<std::uint32_t> members = (*reader)->member_numbers(
-        static_cast<std::size_t>(*n->int_if()), static_cast<std::size_t>(*first->int_if()));
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      index->try_emplace(members[i], ObjStmMember{static_cast<std::uint32_t>(*objid), i});
-    }
-  });
+    index->streams.push_back({i, header.objid, std::move(members)});
+  }
   return index;
 }
 

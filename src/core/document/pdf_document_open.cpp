@@ -20,33 +20,33 @@ std::optional<std::size_t> int_offset(const Dict& trailer, std::string_view key)
 Result<void> PDFDocument::parse(std::string_view password) {
   bool chain_ok = false;
   if (auto offset = find_startxref(data_.span())) chain_ok = load_xrefs(*offset);
-  // An unreadable chain is answered by the whole-file scan; sections read before the failure
-  // stay in front of it.
-  if (!chain_ok || xrefs_.empty()) {
-    XRef fallback = KD_TRY(load_xref_fallback(data_.span()));
-    xrefs_.push_back(std::move(fallback));
-  }
+  xref_data_unusable_ = !chain_ok || xrefs_.empty();
+  // A chain that gives no section is answered by the whole-file scan. Sections read before a
+  // failure stay: objects they do not place rightly are looked for by the scan when needed.
+  if (xrefs_.empty()) xrefs_.push_back(KD_TRY(scanned_section()));
   xref_index_ = XRefIndex(xrefs_);
   xref_index_ready_ = true;
   KD_TRY_VOID(setup_security(password));
-  // A scanned file whose trailers name no catalog: the last catalog object is the root. Looked
-  // for after decryption is set up, since it may be a member of an (encrypted) object stream.
-  if (XRef& last = xrefs_.back(); last.is_fallback && last.trailer.get("Root") == nullptr) {
-    if (std::optional<PDFObjRef> root = find_last_catalog()) {
-      last.trailer.set("Root", PDFObject(*root));
-    }
+  // Looked for after decryption is set up, since the catalog may be a member of an (encrypted)
+  // object stream.
+  if (!read_catalog_and_info()) recover_catalog();
+  // The page tree's root must be a dictionary too: when the chain places something else under
+  // its number, the scan's object is used. (One the chain does not describe is looked for by
+  // the scan when the tree is first read.) Only its bytes are looked at here: the tree is read
+  // once, by the first call that needs it, which also finds out when a mapped file has shrunk.
+  if (const PDFObject* pages = catalog_.get("Pages");
+      pages != nullptr && pages->ref_if() != nullptr &&
+      !xref_index_.find(pages->ref_if()->objid).empty() &&
+      !chain_places_dict(pages->ref_if()->objid)) {
+    dict_from_chain_or_scan(*pages);
   }
-  read_catalog_and_info();
   return {};
 }
 
 bool PDFDocument::load_xrefs(std::size_t offset) {
   std::set<std::size_t> visited;
   for (;;) {
-    if (!visited.insert(offset).second) {  // a /Prev loop ends quietly
-      chain_cut_short_ = true;
-      break;
-    }
+    if (!visited.insert(offset).second) break;  // a /Prev loop ends quietly
     auto section = load_xref_at(offset);
     if (!section) return false;
     std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
@@ -79,8 +79,7 @@ Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));
   std::vector<std::uint8_t> decoded = KD_TRY(decode_stream(*stream));
   // A broken filter or cut-off data loses the entries beyond: the objects they described are
-  // looked for among the object headers instead.
-  if (xref_stream_data_ends_early(layout, decoded.size())) chain_cut_short_ = true;
+  // looked for among the object headers when asked for.
   return xref_from_stream(layout, decoded, stream->attrs);
 }
 
@@ -103,22 +102,6 @@ Result<void> PDFDocument::setup_security(std::string_view password) {
     return {};
   }
   return {};
-}
-
-void PDFDocument::read_catalog_and_info() {
-  for (const XRef& xref : xrefs_) {
-    if (xref.trailer.empty()) continue;
-    if (const PDFObject* root = xref.trailer.get("Root"); root != nullptr && catalog_.empty()) {
-      if (auto resolved = resolve_shared(*root)) {
-        if (const Dict* dict = (*resolved)->dict_if()) catalog_ = *dict;
-      }
-    }
-    if (const PDFObject* info = xref.trailer.get("Info")) {
-      if (auto resolved = resolve_shared(*info)) {
-        if (const Dict* dict = (*resolved)->dict_if()) info_.push_back(*dict);
-      }
-    }
-  }
 }
 
 }  // namespace kordune

@@ -47,6 +47,10 @@ Dict dict_at(std::span<const std::uint8_t> data, std::size_t pos) {
   return {};
 }
 
+bool is_stream_key(std::string_view key) {
+  return key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms";
+}
+
 Result<std::int64_t> int_entry(const Dict& attrs, std::string_view key, const char* missing) {
   const PDFObject* value = attrs.get(key);
   if (value == nullptr) return fail(PdfError::syntax_error(missing));
@@ -201,16 +205,6 @@ std::size_t entries_available(const XRefStreamLayout& layout, std::size_t decode
 
 }  // namespace
 
-bool xref_stream_data_ends_early(const XRefStreamLayout& layout, std::size_t decoded_size) {
-  const std::size_t available = entries_available(layout, decoded_size);
-  std::uint64_t announced = 0;
-  for (const auto& range : layout.ranges) {
-    announced += range.second;
-    if (announced > available || announced < range.second) return true;  // overflow: far more
-  }
-  return false;
-}
-
 XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
                       const Dict& attrs) {
   XRef xref;
@@ -234,79 +228,97 @@ XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8
     }
   }
   for (const auto& [key, value] : attrs) {
-    if (key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms") {
-      continue;
-    }
-    xref.trailer.set(key, value);
+    if (!is_stream_key(key)) xref.trailer.set(key, value);
   }
   return xref;
 }
 
 namespace {
 
-// An object header met by the fallback scan.
-struct HeaderSpot {
-  std::size_t start = 0;  // the object number's first digit
-  std::size_t end = 0;    // just past "obj"
-};
+constexpr std::string_view kTrailerKeys[] = {"Root", "Info", "ID", "Encrypt"};
 
-bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
-}
-
-// A file without a usable trailer (no "trailer" keyword, or one without /Root) takes /Root,
-// /Info, /ID and /Encrypt from the dictionary of its last cross-reference stream; entries the
-// trailer already holds are kept. Only objects whose bytes (up to the next header) name XRef are
-// parsed, so the search stays one pass over the file.
-void complete_trailer_from_xref_stream(std::span<const std::uint8_t> data,
-                                       const std::vector<HeaderSpot>& headers, Dict& trailer) {
-  for (std::size_t i = headers.size(); i-- > 0;) {
-    const HeaderSpot& header = headers[i];
-    std::size_t next = i + 1 < headers.size() ? headers[i + 1].start : data.size();
-    if (!contains(data.subspan(header.end, next - header.end), "XRef")) continue;
-    PDFParser parser(data.subspan(header.end));
-    auto object = parser.parse_object();
-    const Dict* dict = object ? object->dict_if() : nullptr;
-    const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
-    if (type == nullptr || !type->is_name("XRef")) continue;
-    for (std::string_view key : {"Root", "Info", "ID", "Encrypt"}) {
-      const PDFObject* value = dict->get(key);
-      if (value != nullptr && trailer.get(key) == nullptr) trailer.set(std::string(key), *value);
-    }
-    return;
-  }
+bool is_trailer_key(std::string_view key) {
+  return std::find(std::begin(kTrailerKeys), std::end(kTrailerKeys), key) != std::end(kTrailerKeys);
 }
 
 }  // namespace
 
-Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
+std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
+                                                      const ObjectHeaderScan& scan) {
+  std::vector<TrailerCandidate> found;
+  constexpr std::string_view kTrailer = "trailer";
+  for (std::size_t from = 0; from < data.size();) {
+    const void* hit = memmem(data.data() + from, data.size() - from, kTrailer.data(), kTrailer.size());
+    if (hit == nullptr) break;
+    auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
+    from = at + kTrailer.size();
+    if (Dict dict = dict_at(data, from); !dict.empty()) found.push_back({at, std::move(dict)});
+  }
+  // Cross-reference stream dictionaries. Only objects whose bytes (up to the next header) name
+  // XRef are parsed, so the search stays one pass over the file.
+  const std::vector<ObjectHeader>& headers = scan.headers();
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    std::span<const std::uint8_t> text = scan.text_of(data, i);
+    if (memmem(text.data(), text.size(), "XRef", 4) == nullptr) continue;
+    PDFParser parser(data.subspan(headers[i].end));
+    auto object = parser.parse_object();
+    const Dict* dict = object ? object->dict_if() : nullptr;
+    const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
+    if (type == nullptr || !type->is_name("XRef")) continue;
+    Dict trailer;
+    for (const auto& [key, value] : *dict) {
+      if (!is_stream_key(key)) trailer.set(key, value);
+    }
+    found.push_back({headers[i].start, std::move(trailer)});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TrailerCandidate& a, const TrailerCandidate& b) { return a.position < b.position; });
+  return found;
+}
+
+Dict merge_trailer_candidates(const std::vector<TrailerCandidate>& candidates,
+                              std::size_t own_from,
+                              const std::function<bool(const PDFObject&)>& accept_root) {
+  // Newest first: the file's own dictionaries, then those of bytes before its header.
+  std::vector<const Dict*> order;
+  for (bool own : {true, false}) {
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      if ((it->position >= own_from) == own) order.push_back(&it->dict);
+    }
+  }
+  Dict trailer;
+  if (order.empty()) return trailer;
+  for (const auto& [key, value] : *order.front()) {
+    if (!is_trailer_key(key)) trailer.set(key, value);
+  }
+  for (std::string_view key : kTrailerKeys) {
+    for (const Dict* dict : order) {
+      const PDFObject* value = dict->get(key);
+      if (value == nullptr || (key == "Root" && !accept_root(*value))) continue;
+      trailer.set(std::string(key), *value);
+      break;
+    }
+  }
+  return trailer;
+}
+
+XRef xref_from_scan(const ObjectHeaderScan& scan) {
   XRef xref;
   xref.is_fallback = true;
-  std::vector<HeaderSpot> headers;
-  scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
-    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
-    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
-    if (!objid || !genno) return;
-    xref.offsets[static_cast<std::uint32_t>(*objid)] =
-        XRefEntry{std::nullopt, m.start, static_cast<std::uint32_t>(*genno), false};
-    headers.push_back({m.start, m.end});
-  });
-  xref.trailer = find_trailer(data);
-  if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
-  if (xref.trailer.get("Root") == nullptr) {
-    complete_trailer_from_xref_stream(data, headers, xref.trailer);
+  for (const ObjectHeader& header : scan.headers()) {
+    xref.offsets[header.objid] = XRefEntry{std::nullopt, header.start, header.genno, false};
   }
   return xref;
 }
 
-Dict find_trailer(std::span<const std::uint8_t> data) {
-  constexpr std::string_view kTrailer = "trailer";
-  if (data.size() < kTrailer.size() + 1) return {};
-  // The last "trailer" with at least one byte after it.
-  for (std::size_t i = data.size() - kTrailer.size(); i-- > 0;) {
-    if (starts_with(data, i, kTrailer)) return dict_at(data, i + kTrailer.size());
-  }
-  return {};
+Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
+  ObjectHeaderScan scan(data);
+  XRef xref = xref_from_scan(scan);
+  if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
+  xref.trailer = merge_trailer_candidates(find_trailer_candidates(data, scan),
+                                          scan.pdf_header_offset(),
+                                          [](const PDFObject&) { return true; });
+  return xref;
 }
 
 }  // namespace kordune

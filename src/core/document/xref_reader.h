@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "core/document/object_header_scan.h"
 #include "core/document/xref.h"
 #include "core/model/dict.h"
 #include "core/result.h"
@@ -37,18 +39,32 @@ struct XRefStreamLayout {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> ranges;  // (first object, count)
 };
 Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs);
-// Whether `decoded_size` bytes hold fewer entries than the layout's ranges announce (damaged or
-// cut-off data).
-bool xref_stream_data_ends_early(const XRefStreamLayout& layout, std::size_t decoded_size);
 // The section described by the decoded body. Entries never extend past the decoded bytes.
 XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
                       const Dict& attrs);
 
-// The section rebuilt from every object header in the file (the last header of a number wins),
-// with the dictionary after the last "trailer" as its trailer; lacking one with /Root, /Root,
-// /Info, /ID and /Encrypt come from the last cross-reference stream's dictionary. NoValidXRef
-// when no header is found.
+// A dictionary that may serve as the trailer of a file whose cross-reference data is unusable:
+// one after a "trailer" keyword, or a cross-reference stream's dictionary without its stream
+// keys. `position` is where its keyword or object header starts.
+struct TrailerCandidate {
+  std::size_t position = 0;
+  Dict dict;
+};
+// Every candidate of the file, in file order.
+std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
+                                                      const ObjectHeaderScan& scan);
+// The trailer of the rebuilt section: each of /Root, /Info, /ID and /Encrypt from the newest
+// candidate that has it (a /Root only when `accept_root` takes it), the other entries from the
+// newest candidate. Candidates before `own_from` (bytes in front of the file's header) come
+// after all the others, whatever their position.
+Dict merge_trailer_candidates(const std::vector<TrailerCandidate>& candidates,
+                              std::size_t own_from,
+                              const std::function<bool(const PDFObject&)>& accept_root);
+// The section of every object header the scan found (the last header of a number wins),
+// without a trailer.
+XRef xref_from_scan(const ObjectHeaderScan& scan);
+// xref_from_scan over a new scan of `data`, with the merged trailer of its candidates (every
+// /Root accepted). NoValidXRef when no header is found.
 Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data);
-Dict find_trailer(std::span<const std::uint8_t> data);
 
 }  // namespace kordune

@@ -11,7 +11,11 @@ namespace kordune::python {
 void require_catalog(const PDFDocument& doc, const char* prefix) {
   // The page index is built only for a document without catalog (any call needs it anyway).
   if (doc.catalog().empty() && doc.page_index().len() == 0) {
-    raise_value(std::string(prefix) + "no document catalog found");
+    const std::size_t found = doc.scanned_object_count();
+    raise_value(std::string(prefix) + "no document catalog found (the cross-reference data " +
+                (doc.xref_data_unusable() ? "is unusable" : "names none") +
+                "; scanning the file found " + std::to_string(found) +
+                (found == 1 ? " object" : " objects") + ", no catalog among them)");
   }
 }
 

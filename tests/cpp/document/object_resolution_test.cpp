@@ -116,7 +116,7 @@ TEST(ObjectResolutionTest, ExactLengthKeepsTheBodyAsWritten) {
 
 TEST(ObjectResolutionTest, GarbageEntryFallsBackToAnOlderSection) {
   PdfBuilder b;
-  b.object(1, "<< >>").object(2, "(old)").end_section("/Root 1 0 R");
+  b.object(1, "<< /Type /Catalog >>").object(2, "(old)").end_section("/Root 1 0 R");
   b.raw("garbage here\n");
   std::string pdf = b.build_update("/Root 1 0 R");
   // Point the update's entry for object 2 at the garbage: write the update by hand.

@@ -130,10 +130,11 @@ TEST(PDFDocumentOpenTest, ASectionThatFailsKeepsTheOnesBeforeIt) {
   pdf.replace(b.last_section_offset(), 4, "xre!");
   auto doc = open_doc(pdf);
   ASSERT_TRUE(doc);
-  ASSERT_EQ(doc->xrefs().size(), 2u);
+  // The first section names the catalog, so no section is rebuilt by scanning the file.
+  ASSERT_EQ(doc->xrefs().size(), 1u);
   EXPECT_FALSE(doc->xrefs()[0].is_fallback);
-  EXPECT_TRUE(doc->xrefs()[1].is_fallback);
   EXPECT_EQ(int_obj(*doc, 4), 43);  // the first section is consulted before the scan
+  EXPECT_EQ(stream_text(*doc, 5), "BT (Hi) Tj ET");  // described only by the lost section
 }
 
 TEST(PDFDocumentOpenTest, CrossReferenceStreamsWithObjectStreams) {
