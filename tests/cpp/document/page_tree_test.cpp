@@ -169,7 +169,7 @@ TEST(PageTreeTest, DeepNodeChainIsReleasedWithoutRecursion) {
   node.reset();  // would overflow the stack if each node released its parent recursively
 }
 
-TEST(PageTreeTest, PageCountIsTheDeclaredCount) {
+TEST(PageTreeTest, DeclaredPageCountIsTheRootCount) {
   const struct {
     std::string catalog;
     std::string pages;
@@ -189,8 +189,53 @@ TEST(PageTreeTest, PageCountIsTheDeclaredCount) {
                                              {3, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
                                              {4, "1"}}));
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->get_page_count(), c.expected) << c.catalog << " " << c.pages;
-    EXPECT_EQ(doc->page_count(), c.expected);
+    EXPECT_EQ(doc->declared_page_count(), c.expected) << c.catalog << " " << c.pages;
+  }
+}
+
+// Every way of asking for the pages gives the same list: the page count, the media boxes, the
+// pages by position and the page iterator, whatever /Count claims.
+TEST(PageTreeTest, PageCountIsThePagesTheIteratorGives) {
+  const struct {
+    const char* name;
+    std::string catalog;
+    std::string root;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"a count above the leaves", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 44 /MediaBox [0 0 1 1] >>", {"4", "3"}},
+      {"a count below the leaves", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 1 /MediaBox [0 0 1 1] >>",
+       {"3", "5", "4"}},
+      {"no count", "/Pages 2 0 R", "<< /Type /Pages /Kids [5 0 R] /MediaBox [0 0 1 1] >>", {"5"}},
+      {"a kid listed twice", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 /MediaBox [0 0 1 1] >>", {"3"}},
+      {"a direct root with a count: the scan's pages", "/Pages << /Count 9 /Kids [5 0 R] >>",
+       "<< >>", {"3", "4", "5"}},
+      {"a missing root: the scan's pages", "/Pages 9 0 R", "<< /Count 2 >>", {"3", "4", "5"}},
+      {"a root of zero pages whose leaves are typed", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [4 0 R] /Count 0 /MediaBox [0 0 1 1] >>", {"4"}},
+  };
+  for (const auto& c : cases) {
+    auto doc = open_pdf(pdf_with(c.catalog, {{2, c.root},
+                                             {3, "<< /Type /Page /MediaBox [0 0 3 3] >>"},
+                                             {4, "<< /Type /Page /MediaBox [0 0 4 4] >>"},
+                                             {5, "<< /Type /Page /MediaBox [0 0 5 5] >>"}}));
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(walk(*doc), c.pages) << c.name;
+    EXPECT_EQ(doc->page_count(), c.pages.size()) << c.name;
+    EXPECT_EQ(doc->get_page_count(), c.pages.size()) << c.name;
+    auto boxes = doc->page_mediaboxes();
+    ASSERT_TRUE(boxes.has_value()) << c.name;
+    ASSERT_EQ(boxes->size(), c.pages.size()) << c.name;
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+      auto page = doc->get_page_cached(i);
+      ASSERT_TRUE(page.has_value()) << c.name;
+      EXPECT_EQ(std::to_string((*page)->pageid), c.pages[i]) << c.name;
+      // Each page's media box is its object number, so the box list is in the same order.
+      EXPECT_EQ((*boxes)[i].x1, (*page)->pageid) << c.name;
+    }
+    EXPECT_FALSE(doc->get_page_cached(c.pages.size()).has_value()) << c.name;
   }
 }
 
