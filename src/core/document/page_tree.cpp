@@ -1,5 +1,6 @@
 #include "core/document/page_tree.h"
 
+#include "core/document/page_object_peek.h"
 #include "core/document/pdf_document.h"
 
 namespace kordune {
@@ -58,6 +59,8 @@ std::optional<FoundPage> PageTreeWalk::next() {
     auto [objid, parent] = std::move(stack_.back());
     stack_.pop_back();
     if (!visited_.insert(objid).second) continue;
+    // A page is told from its dictionary's keys; only /Pages nodes are loaded whole.
+    if (is_page_object(doc_, objid)) return FoundPage{objid, std::move(parent), nullptr};
     auto object = doc_.getobj_shared(objid);
     if (!object) {
       if (unreadable_++ == 0) first_unreadable_.emplace(objid, std::move(object).error());

@@ -65,13 +65,12 @@ class InheritedNode {
 };
 
 // A page object found by a walk: its number, the node of its parent /Pages (null for pages
-// found by scanning) and its dictionary.
+// found by scanning) and, when the walk loaded it, the object (null for pages the tree walk told
+// from their dictionary's keys alone: they are loaded when built).
 struct FoundPage {
   std::uint32_t objid = 0;
   InheritedNode::Shared parent;
   std::shared_ptr<const PDFObject> object;
-
-  const Dict& dict() const { return *object->dict_if(); }
 };
 
 // Depth-first walk of the tree under the catalog's /Pages reference, kids in order. Every
