@@ -58,9 +58,11 @@ bool is_keyword(const TokenView& token, KeywordId id) {
 // Reads the dictionary at the start of `body` the way the object parser does, keeping only the
 // values of its own "Type" and "type" keys. Nothing when the parser would fail or give
 // something else than a dictionary, or when a type key repeats.
+// For each type key: absent, or whether its value is the name Page (compared when read: the
+// text of a token lasts only until the next one is read).
 struct TypeKeys {
-  std::optional<std::optional<std::string_view>> upper;  // "Type": present, and its name
-  std::optional<std::optional<std::string_view>> lower;  // "type"
+  std::optional<bool> upper;  // "Type"
+  std::optional<bool> lower;  // "type"
 };
 
 std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
@@ -79,16 +81,16 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
   std::size_t depth = 1;
   frames[0] = Frame{true, false};
   TypeKeys keys;
-  std::optional<std::optional<std::string_view>>* pending = nullptr;  // the top key's slot
+  std::optional<bool>* pending = nullptr;  // the slot of the top key awaiting its value
 
   // A value ends in the innermost container: a dictionary then expects a key again.
-  const auto value_done = [&](const std::optional<std::string_view>& name) -> bool {
+  const auto value_done = [&](bool is_page) -> bool {
     Frame& top = frames[depth - 1];
     if (!top.dict) return true;
     top.has_key = false;
     if (depth == 1 && pending != nullptr) {
       if (pending->has_value()) return false;  // a type key given twice
-      *pending = name;
+      *pending = is_page;
       pending = nullptr;
     }
     return true;
@@ -99,7 +101,7 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
     Frame& top = frames[depth - 1];
     if (top.dict && !top.has_key) {
       if (is_keyword(token, KeywordId::DictEnd)) {
-        if (--depth > 0 && !value_done(std::nullopt)) return std::nullopt;
+        if (--depth > 0 && !value_done(false)) return std::nullopt;
         continue;
       }
       if (token.kind != PSToken::Kind::Literal) return std::nullopt;
@@ -113,7 +115,7 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
     }
     if (!top.dict && is_keyword(token, KeywordId::ArrayEnd)) {
       --depth;
-      if (!value_done(std::nullopt)) return std::nullopt;
+      if (!value_done(false)) return std::nullopt;
       continue;
     }
     if (is_keyword(token, KeywordId::ArrayStart) || is_keyword(token, KeywordId::DictStart)) {
@@ -121,13 +123,13 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
       // A container as the value of a type key is no name.
       if (depth == 1 && pending != nullptr) {
         if (pending->has_value()) return std::nullopt;
-        *pending = std::optional<std::string_view>();
+        *pending = false;
         pending = nullptr;
       }
       frames[depth++] = Frame{token.keyword == KeywordId::DictStart, false};
       continue;
     }
-    std::optional<std::string_view> name;
+    bool is_page = false;
     switch (token.kind) {
       case PSToken::Kind::Int: {
         // "N G R" is one value, a reference; otherwise the number stands alone and what
@@ -145,7 +147,7 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
       case PSToken::Kind::String:
         break;
       case PSToken::Kind::Literal:
-        name = token.text;
+        is_page = token.text == "Page";
         break;
       case PSToken::Kind::Keyword:
         if (is_keyword(token, KeywordId::True) || is_keyword(token, KeywordId::False) ||
@@ -153,12 +155,12 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
           break;
         }
         if (!is_keyword(token, KeywordId::Unknown)) return std::nullopt;
-        name = token.text;
+        is_page = token.text == "Page";
         break;
       default:
         return std::nullopt;
     }
-    if (!value_done(name)) return std::nullopt;
+    if (!value_done(is_page)) return std::nullopt;
   }
   // A dictionary followed by "stream" is a stream, no dictionary.
   std::span<const std::uint8_t> rest = tokens.remaining();
@@ -188,8 +190,8 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   if (!start) return false;
   std::optional<TypeKeys> keys = read_type_keys(file.subspan(*start));
   if (!keys) return false;
-  const auto& type = keys->upper ? keys->upper : keys->lower;
-  return type && *type == std::optional<std::string_view>("Page");
+  const std::optional<bool>& type = keys->upper ? keys->upper : keys->lower;
+  return type.value_or(false);
 }
 
 }  // namespace kordune

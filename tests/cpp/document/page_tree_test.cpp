@@ -254,6 +254,7 @@ TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
       {"the lower-case key alone", "<< /type /Page >>", true},
       {"a bare word as the type", "<< /Type Page >>", true},
       {"the key spelt with an escape", "<< /Ty#70e /Page >>", true},
+      {"the type spelt with an escape, then more keys", "<< /Type /P#61ge /A /B#43 >>", true},
       {"after nested values, strings and comments",
        "<< /A [1 2 R 3 [<< /Type /Pages >>]] /S (a >> /Type /Pages \\\\) /T (b(c)) % >> /Type /Pages\n"
        " /H <3E3E> /B true /N null /R 1.5 /Type /Page >>",
