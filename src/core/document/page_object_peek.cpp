@@ -175,6 +175,8 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
 }  // namespace
 
 bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
+  // No lookup gives object 0, whatever the file holds under that number.
+  if (objid == 0) return false;
   // The entry a lookup tries first: that of the first section that lists the object.
   const XRefEntry* entry = nullptr;
   for (const XRef& xref : doc.xrefs()) {

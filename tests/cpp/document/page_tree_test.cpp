@@ -305,6 +305,17 @@ TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
   EXPECT_FALSE(is_page_object(*doc, 2));
   EXPECT_FALSE(is_page_object(*doc, 9));
   EXPECT_EQ(walk(*doc), (Steps{"3", "4"}));
+
+  // Object 0 is never an object, even where a damaged file, opened by scanning, has one.
+  auto scanned = open_pdf(
+      "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [0 3 0 R] >>\nendobj\n"
+      "0 0 obj\n<< /Type /Page >>\nendobj\n3 0 obj\n<< /Type /Page >>\nendobj\n"
+      "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  ASSERT_TRUE(scanned);
+  EXPECT_FALSE(is_page_object(*scanned, 0));
+  EXPECT_EQ(walk(*scanned), (Steps{"3"}));
+  EXPECT_EQ(scanned->page_count(), 1u);
 }
 
 TEST(PageTreeTest, PagesCarryTheirLabels) {
