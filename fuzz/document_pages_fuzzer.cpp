@@ -2,7 +2,8 @@
 // attributes, boxes, rotation, content streams), the page index with cached page builds, the
 // media-box list and every page label. Any outcome is fine except a crash, a hang or a
 // sanitizer report, a page that fails to build (a page always has a media box, its own,
-// inherited or the default), or a media-box list that disagrees with the built pages.
+// inherited or the default), a media-box list that disagrees with the built pages, or an
+// indexed page whose object does not load as a dictionary of type /Page.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_page(**step, doc);
   }
   const kordune::PageIndex& index = doc.page_index();
+  for (std::size_t i = 0; i < index.len() && i < kMaxSteps; ++i) {
+    auto object = doc.getobj_shared(index.pages()[i].objid);
+    if (!object) __builtin_trap();
+    const kordune::Dict* dict = (*object)->dict_if();
+    const kordune::PDFObject* type = dict ? dict->get_any({"Type", "type"}) : nullptr;
+    if (type == nullptr || !type->is_name("Page")) __builtin_trap();
+  }
   auto boxes = doc.page_mediaboxes();
   if (boxes && boxes->size() != index.len()) __builtin_trap();
   for (std::size_t i = 0; i < index.len() && i < kMaxSteps; ++i) {

@@ -49,6 +49,8 @@ std::string PdfError::message() const {
       return fmt::format("named destination not found: {}", text_);
     case Kind::EncryptionError:
       return fmt::format("encryption error: {}", text_);
+    case Kind::NoReadablePage:
+      return fmt::format("no page could be read ({})", text_);
   }
   return "unknown error";
 }

@@ -31,6 +31,7 @@ class PdfError {
     CMapNotFound,
     DestinationNotFound,
     EncryptionError,
+    NoReadablePage,
   };
 
   PdfError() = default;
@@ -84,6 +85,11 @@ class PdfError {
   }
   static PdfError encryption_error(std::string text) {
     return PdfError(Kind::EncryptionError, 0, std::move(text));
+  }
+
+  // A document that names pages of which none can be read; `cause` says what was found instead.
+  static PdfError no_readable_page(std::string cause) {
+    return PdfError(Kind::NoReadablePage, 0, std::move(cause));
   }
 
   Kind kind() const { return kind_; }

@@ -281,10 +281,22 @@ def test_issue16_pages_without_a_usable_media_box_are_built():
     assert doc.page_mediaboxes() == [(0.0, 0.0, 50.0, 60.0), (1.0, 1.0, 2.0, 2.0)]
 
 
-def test_page_count_is_the_declared_count():
-    assert PDFDocument(pages_pdf([b""] * 3, count=False)).page_count() == 0
-    assert len(PDFDocument(pages_pdf([b""] * 3, count=False)).get_pages()) == 3
-    assert PDFDocument(pages_pdf([b""] * 3, count=5)).page_count() == 5
+@pytest.mark.parametrize("count", [False, 0, 1, 3, 5, 100000])
+def test_page_count_is_the_pages_every_call_reads(count):
+    """Whatever /Count says, the page count, the page list, the media boxes, the pages by index
+    and the text see the same three pages."""
+    data = pages_pdf([b"/MediaBox [0 0 1 1]", b"/MediaBox [0 0 2 2]", b"/MediaBox [0 0 3 3]"],
+                     count=count)
+    doc = PDFDocument(data)
+    assert doc.page_count() == 3
+    assert [page.pageid for page in doc.get_pages()] == [3, 4, 5]
+    assert doc.page_mediaboxes() == [(0.0, 0.0, 1.0, 1.0), (0.0, 0.0, 2.0, 2.0),
+                                     (0.0, 0.0, 3.0, 3.0)]
+    assert [doc.get_page(i).pageid for i in range(3)] == [3, 4, 5]
+    with pytest.raises(ValueError, match="^Failed to get page 3: invalid argument: page index"):
+        doc.get_page(3)
+    assert _kordune.extract_text(data) == "\f" * 3
+    assert len(_kordune.process_pages(doc)) == 3
 
 
 def test_mediaboxes_apply_inheritance(doc):

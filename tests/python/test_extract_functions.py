@@ -1,5 +1,6 @@
 """The extraction functions: signatures, argument conversion and its order, error texts,
 encrypted documents, and text equal to the engine's own driver for every kind of input."""
+import asyncio
 import inspect
 import io
 import os
@@ -279,6 +280,58 @@ def test_missing_catalog_error_names_the_cause():
         assert str(info.value) == (
             f"Failed to extract text: no document catalog found (the cross-reference data "
             f"{state}; scanning the file found {found}, no catalog among them)")
+
+
+def drained(stream):
+    """The pages of an async page stream."""
+    async def collect():
+        return [page async for page in stream]
+    return asyncio.run(collect())
+
+
+# Three pages declared, their objects lost: only the catalog and the page tree root are left.
+LOST_PAGES = make_pdf({
+    1: b"<< /Type /Catalog /Pages 2 0 R >>",
+    2: b"<< /Type /Pages /Kids [7 0 R 8 0 R 9 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
+})
+
+
+def test_whole_document_calls_refuse_a_document_whose_pages_are_all_lost(tmp_path):
+    """A document that declares pages none of which can be read is not an empty document: every
+    call over the whole document says so, unless it names no declared page."""
+    path = tmp_path / "lost-pages.pdf"
+    path.write_bytes(LOST_PAGES)
+    doc = _kordune.PDFDocument(LOST_PAGES)
+    assert (doc.page_count(), doc.get_pages(), doc.page_mediaboxes()) == (0, [], [])
+    images = str(tmp_path / "images")
+    calls = [
+        ("extract text", lambda **kw: extract_text(LOST_PAGES, **kw)),
+        ("extract text", lambda **kw: extract_text_from_path(str(path), **kw)),
+        ("extract pages", lambda **kw: extract_pages(LOST_PAGES, **kw)),
+        ("extract pages", lambda **kw: extract_pages_from_path(str(path), **kw)),
+        ("extract pages", lambda **kw: extract_pages_with_images(LOST_PAGES, images, **kw)),
+        ("extract pages",
+         lambda **kw: extract_pages_with_images_from_path(str(path), images, **kw)),
+        ("extract pages", lambda **kw: drained(_kordune.extract_pages_async(LOST_PAGES, **kw))),
+        ("extract pages",
+         lambda **kw: drained(_kordune.extract_pages_async_from_document(doc, **kw))),
+        ("extract tables",
+         lambda **kw: list(_kordune.extract_tables_stream_from_document(doc, [], **kw))),
+    ]
+    cause = (r"/Count is 3 but 3 objects of the page tree cannot be read, the first 7: PDF "
+             r"object not found: 7, and none of the file's 2 objects is a /Type /Page dictionary")
+    for what, call in calls:
+        for selection in ({}, {"page_numbers": [2, 5]}, {"maxpages": 1}):
+            with pytest.raises(ValueError,
+                               match=rf"^Failed to {what}: no page could be read \({cause}\)$"):
+                call(**selection)
+        # A selection that names no declared page is answered as for any document.
+        for selection in ({"page_numbers": []}, {"page_numbers": [3, 7]}):
+            assert call(**selection) in ("", []), (what, selection)
+    for what, call in [("process pages", lambda: _kordune.process_pages(doc)),
+                       ("extract tables", lambda: _kordune.extract_tables_from_document(doc, []))]:
+        with pytest.raises(ValueError, match=rf"^Failed to {what}: no page could be read \("):
+            call()
 
 
 def test_bytes_without_pdf_header(tmp_path):

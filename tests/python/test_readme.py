@@ -300,11 +300,16 @@ def test_issue39_inputs_pages_and_empty_results(tmp_path):
     no_pages = make_pdf({1: b"<< /Type /Catalog >>"})
     no_kids = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
                         2: b"<< /Type /Pages /Kids [7 0 R] /Count 1 >>"})
-    for tree in (no_pages, no_kids):
-        assert _kordune.extract_text(tree) == "" and _kordune.extract_pages(tree) == []
-    # No trailer names the catalog: the scan finds it, and the document is read as it stands.
+    assert _kordune.extract_text(no_pages) == "" and _kordune.extract_pages(no_pages) == []
+    # A tree that declares a page it cannot give is no empty document either.
+    for call, what in ((_kordune.extract_text, "text"), (_kordune.extract_pages, "pages")):
+        with pytest.raises(ValueError, match=f"^Failed to extract {what}: no page could be read "
+                                             r"\(/Count is 1 but object 7 of the page tree"):
+            call(no_kids)
+    # No trailer names the catalog: the scan finds it, and its page tree, lost, is no empty one.
     assert "Pages" in _kordune.PDFDocument(no_root).catalog
-    assert _kordune.extract_text(no_root) == "" and _kordune.extract_pages(no_root) == []
+    with pytest.raises(ValueError, match="^Failed to extract text: no page could be read "):
+        _kordune.extract_text(no_root)
     # Nor any catalog object: not an empty document but one that cannot be read.
     with pytest.raises(ValueError, match="^Failed to extract text: no document catalog found "):
         _kordune.extract_text(make_pdf({1: b"<< /Type /Pages /Kids [] >>"}, trailer=b""))

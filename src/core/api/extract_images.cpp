@@ -43,6 +43,7 @@ Result<LTPage> run_image_page_job(PageArena& arena, const SelectedPage& selected
 Result<std::vector<LTPage>> extract_pages_with_images_with_document(
     const std::shared_ptr<const PDFDocument>& doc, const ExtractOptions& options,
     const std::filesystem::path& output_dir) {
+  KD_TRY_VOID(require_readable_pages(*doc, options));
   return extract_pages_with_images_from_pages(*doc, SelectedPageIterator(*doc, options), options,
                                               output_dir);
 }

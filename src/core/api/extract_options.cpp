@@ -1,6 +1,7 @@
 #include "core/api/extract_options.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/document/page_index.h"
 #include "core/document/pdf_document.h"
@@ -27,6 +28,23 @@ bool PageSelection::listed(std::size_t number) const {
 
 bool PageSelection::past_last(std::size_t number) const {
   return numbers_ && (numbers_->empty() || number > numbers_->back());
+}
+
+bool PageSelection::lists_below(std::size_t count) const {
+  if (!numbers_) return count > 0;
+  return !numbers_->empty() && numbers_->front() < count;
+}
+
+Result<void> require_readable_pages(const PDFDocument& doc, const ExtractOptions& options) {
+  const PageIndex& index = doc.page_index();
+  if (!index.lost_declared_pages()) return {};
+  // Without a usable /Count, any page number may be one of the lost pages.
+  const std::size_t declared = index.declared_count();
+  const PageSelection selection(options);
+  if (!selection.lists_below(declared == 0 ? SIZE_MAX : declared)) return {};
+  // Pages lost to a mapped file that shrank meanwhile are the change's doing, not the file's.
+  KD_TRY_VOID(doc.check_file_unchanged());
+  return fail(PdfError::no_readable_page(index.lost_cause()));
 }
 
 std::vector<std::size_t> build_page_order(const PDFDocument& doc, const ExtractOptions& options) {

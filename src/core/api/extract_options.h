@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/layout/la_params.h"
+#include "core/result.h"
 
 namespace kordune {
 
@@ -45,11 +46,19 @@ class PageSelection {
   bool full(std::size_t taken) const { return maxpages_ > 0 && taken >= maxpages_; }
   // No page numbered `number` or later can be listed.
   bool past_last(std::size_t number) const;
+  // Whether some page numbered below `count` is listed.
+  bool lists_below(std::size_t count) const;
 
  private:
   std::optional<std::vector<std::size_t>> numbers_;  // sorted, without duplicates
   std::size_t maxpages_;
 };
+
+// NoReadablePage when the options select pages the document declares but none of its pages can
+// be read (PageIndex::lost_declared_pages): a whole-document call then fails instead of giving an
+// empty result. A selection that names no declared page (page_numbers empty, or only numbers at
+// or past a known /Count) passes.
+Result<void> require_readable_pages(const PDFDocument& doc, const ExtractOptions& options);
 
 // The page indices to process, ascending: the selection applied to the document's page index.
 // Never fails.

@@ -24,6 +24,7 @@ Result<std::vector<PageTables>> extract_tables_with_document_geometries(
   std::vector<std::size_t> order = build_page_order(*doc, options);
   // A page list read from a mapped file that shrank meanwhile is not the file's.
   KD_TRY_VOID(doc->check_file_unchanged());
+  KD_TRY_VOID(require_readable_pages(*doc, options));
   if (geometries.size() != order.size()) {
     return fail(geometry_count_mismatch(order.size(), geometries.size()));
   }

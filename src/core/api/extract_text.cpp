@@ -73,6 +73,7 @@ Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDo
 Result<std::string> extract_text_with_document(const std::shared_ptr<const PDFDocument>& doc,
                                                const ExtractOptions& options,
                                                std::size_t threads) {
+  KD_TRY_VOID(require_readable_pages(*doc, options));
   return extract_text_from_pages(*doc, SelectedPageIterator(*doc, options), options, threads);
 }
 

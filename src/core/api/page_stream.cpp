@@ -22,6 +22,7 @@ Result<PageStream> extract_pages_stream_from_doc(std::shared_ptr<const PDFDocume
   std::vector<std::size_t> order = build_page_order(*doc, options);
   // A page list read from a mapped file that shrank meanwhile is not the file's.
   KD_TRY_VOID(doc->check_file_unchanged());
+  KD_TRY_VOID(require_readable_pages(*doc, options));
   auto work_order = std::make_shared<const std::vector<std::size_t>>(order);
   const bool caching = options.caching;
   PositionJob<LTPage> job = [doc = std::move(doc), work_order, laparams, caching](

@@ -39,6 +39,7 @@ Result<TableStream> extract_tables_stream_from_doc_with_geometries(
   const std::size_t page_count = doc->page_index().len();
   // A page list read from a mapped file that shrank meanwhile is not the file's.
   KD_TRY_VOID(doc->check_file_unchanged());
+  KD_TRY_VOID(require_readable_pages(*doc, options));
   if (geometries.size() != page_count) {
     return fail(geometry_count_mismatch(page_count, geometries.size()));
   }

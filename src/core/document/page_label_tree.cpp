@@ -77,7 +77,7 @@ Result<PageLabels> PageLabels::read(const PDFDocument& doc) {
   if (root->dict_if() == nullptr) return fail(PdfError::type_error("dict", root->type_name()));
   // Every page is an object of its own, so a declared count beyond the file's objects is not
   // believed: a few bytes of /Count must not make the label list outgrow the file.
-  std::size_t page_count = std::min(doc.get_page_count(), doc.get_objids().size());
+  std::size_t page_count = std::min(doc.declared_page_count(), doc.get_objids().size());
   NumberTreeReader reader(doc);
   reader.mark_read(*entry);
   std::vector<LabelRange> ranges = KD_TRY(read_sorted(reader, *root->dict_if()));

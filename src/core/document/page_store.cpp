@@ -1,5 +1,5 @@
-// The document's page operations: the page index, the media-box list, the page cache and the
-// page labels.
+// The document's page operations: the page index, the page count and the media-box list it
+// gives, the page cache and the page labels.
 #include "core/document/page_store.h"
 
 #include "core/document/page_index.h"
@@ -17,6 +17,8 @@ const PageIndex& PDFDocument::page_index() const {
   std::call_once(pages_.index_once, [this] { pages_.index = std::make_unique<PageIndex>(*this); });
   return *pages_.index;
 }
+
+std::size_t PDFDocument::page_count() const { return page_index().len(); }
 
 Result<std::vector<Rect>> PDFDocument::page_mediaboxes() const {
   return page_index().mediaboxes(*this);

@@ -1,5 +1,6 @@
 #include "core/document/page_tree.h"
 
+#include "core/document/page_object_peek.h"
 #include "core/document/pdf_document.h"
 
 namespace kordune {
@@ -58,8 +59,14 @@ std::optional<FoundPage> PageTreeWalk::next() {
     auto [objid, parent] = std::move(stack_.back());
     stack_.pop_back();
     if (!visited_.insert(objid).second) continue;
+    // A page is told from its dictionary's keys; only /Pages nodes are loaded whole.
+    if (is_page_object(doc_, objid)) return FoundPage{objid, std::move(parent), nullptr};
     auto object = doc_.getobj_shared(objid);
-    if (!object || (*object)->dict_if() == nullptr) continue;
+    if (!object) {
+      if (unreadable_++ == 0) first_unreadable_.emplace(objid, std::move(object).error());
+      continue;
+    }
+    if ((*object)->dict_if() == nullptr) continue;
     const Dict& dict = *(*object)->dict_if();
     const PDFObject* type = dict.get_any({"Type", "type"});
     if (type == nullptr || type->name_if() == nullptr) continue;
@@ -121,39 +128,7 @@ std::optional<FoundPage> PageObjectScan::next() {
   return std::nullopt;
 }
 
-PageIterator::PageIterator(const PDFDocument& doc) : doc_(doc), tree_(doc), scan_(doc) {
-  if (auto labels = doc.get_page_labels()) labels_ = std::move(*labels);
-  fallback_mode_ = !tree_.has_root();
-}
-
-std::optional<Result<PDFPage>> PageIterator::next() {
-  std::optional<Result<PDFPage>> item = next_found();
-  // A walk over a mapped file that shrank meanwhile read zeros: neither the page it gives nor
-  // the end it finds is the file's.
-  if (Result<void> unchanged = doc_.check_file_unchanged(); !unchanged) {
-    return Result<PDFPage>(fail(std::move(unchanged).error()));
-  }
-  return item;
-}
-
-std::optional<Result<PDFPage>> PageIterator::next_found() {
-  std::optional<FoundPage> found;
-  if (!fallback_mode_) {
-    found = tree_.next();
-    if (!found && !pages_yielded_) fallback_mode_ = true;
-  }
-  if (!found && fallback_mode_) found = scan_.next();
-  if (!found) return std::nullopt;
-
-  pages_yielded_ = true;
-  Dict attrs = found->dict();
-  if (found->parent) found->parent->apply_to(attrs);
-  std::optional<std::string> label = labels_ ? labels_->next() : std::nullopt;
-  return PDFPage::from_attrs(found->objid, std::move(attrs), std::move(label), doc_,
-                             found->parent.get());
-}
-
-std::size_t PDFDocument::get_page_count() const {
+std::size_t PDFDocument::declared_page_count() const {
   const PDFObject* pages = catalog().get("Pages");
   if (pages == nullptr) return 0;
   auto resolved = resolve_shared(*pages);

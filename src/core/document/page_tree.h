@@ -1,6 +1,6 @@
 // The page tree: walking /Pages nodes in document order with the inheritance of /Resources,
 // /MediaBox, /CropBox and /Rotate (InheritedNode), a whole-document scan for /Type /Page
-// objects when the tree yields nothing, and the lazy page iterator built on both.
+// objects when the tree yields nothing, and the page iterator over the page index both make.
 #pragma once
 
 #include <array>
@@ -65,13 +65,12 @@ class InheritedNode {
 };
 
 // A page object found by a walk: its number, the node of its parent /Pages (null for pages
-// found by scanning) and its dictionary.
+// found by scanning) and, when the walk loaded it, the object (null for pages the tree walk told
+// from their dictionary's keys alone: they are loaded when built).
 struct FoundPage {
   std::uint32_t objid = 0;
   InheritedNode::Shared parent;
   std::shared_ptr<const PDFObject> object;
-
-  const Dict& dict() const { return *object->dict_if(); }
 };
 
 // Depth-first walk of the tree under the catalog's /Pages reference, kids in order. Every
@@ -85,9 +84,18 @@ class PageTreeWalk {
   // The next object typed /Page (in "Type", or "type" when "Type" is absent).
   std::optional<FoundPage> next();
 
+  // Objects the tree names (its root, kids) that could not be loaded so far, and the first of
+  // them with its error: a tree that names pages it cannot give.
+  std::size_t unreadable() const { return unreadable_; }
+  const std::optional<std::pair<std::uint32_t, PdfError>>& first_unreadable() const {
+    return first_unreadable_;
+  }
+
  private:
   const PDFDocument& doc_;
   bool has_root_ = false;
+  std::size_t unreadable_ = 0;
+  std::optional<std::pair<std::uint32_t, PdfError>> first_unreadable_;
   // (object number, node of its parent); the last pair is visited next.
   std::vector<std::pair<std::uint32_t, InheritedNode::Shared>> stack_;
   std::unordered_set<std::uint32_t> visited_;
@@ -113,28 +121,22 @@ class PageObjectScan {
   std::size_t next_index_ = 0;
 };
 
-// The pages of a document in order, built lazily: the tree walk, or the scan when the tree
-// gives no page at all. Each step gives a page or the error of a page that could not be built
-// (iteration may go on after it); labels are taken one per step. Once the document's mapped
-// file is found shorter than it was, every step gives that error (Io "the file changed while it
-// was read"), never the end: where the pages end can no longer be known.
+// The pages of a document in order: the pages of its page index (PDFDocument::page_index, the
+// tree walk or, when the tree gives no page at all, the scan), each built when it is reached.
+// Each step gives a page or the error of a page that could not be built (iteration may go on
+// after it). Once the document's mapped file is found shorter than it was, every step gives
+// that error (Io "the file changed while it was read"), never the end: where the pages end can
+// no longer be known.
 class PageIterator {
  public:
-  explicit PageIterator(const PDFDocument& doc);
+  explicit PageIterator(const PDFDocument& doc) : doc_(doc) {}
 
   // nullopt once there are no more pages.
   std::optional<Result<PDFPage>> next();
 
  private:
-  // The next step of the walk or scan, as the file reads now.
-  std::optional<Result<PDFPage>> next_found();
-
   const PDFDocument& doc_;
-  PageTreeWalk tree_;
-  PageObjectScan scan_;
-  std::optional<PageLabels> labels_;
-  bool fallback_mode_;
-  bool pages_yielded_ = false;
+  std::size_t position_ = 0;
 };
 
 }  // namespace kordune

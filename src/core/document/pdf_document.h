@@ -196,9 +196,14 @@ class PDFDocument {
 
   // ---- Pages (page_tree.cpp, page_store.cpp).
 
-  // The declared page count: the root /Pages node's integer /Count (0 when unusable).
-  std::size_t get_page_count() const;
-  std::size_t page_count() const { return get_page_count(); }
+  // The number of pages: those of the page index, which get_page, the page list, the media
+  // boxes and every whole-document call read. A /Count that says otherwise is not used.
+  std::size_t page_count() const;
+  std::size_t get_page_count() const { return page_count(); }
+  // The page count the file declares: the root /Pages node's integer /Count (0 when unusable).
+  // Only a claim, used where the pages themselves cannot be counted (the page labels, and
+  // telling a document without pages from one whose pages are lost).
+  std::size_t declared_page_count() const;
   // NoPageLabels when the catalog has no /PageLabels tree with at least one range.
   Result<PageLabels> get_page_labels() const;
   // Built on the first call; every caller sees the same index.

@@ -1,5 +1,6 @@
 #include "core/document/page_index.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "page_test_support.h"
@@ -106,6 +107,65 @@ TEST(PageIndexTest, MediaboxesOfPagesWithoutOneAreLetter) {
   ASSERT_TRUE(boxes.has_value()) << boxes.error().message();
   const Rect letter = PDFPage::kDefaultMediaBox;
   EXPECT_EQ(*boxes, (std::vector<Rect>{{0, 0, 1, 1}, {2, 2, 0, 0}, letter, letter}));
+}
+
+// A document whose pages are named (by /Count or by the tree's references) but of which none is
+// found tells so, and what it met; one that names no page does not.
+TEST(PageIndexTest, DeclaredPagesThatAreLostAreTold) {
+  using ::testing::HasSubstr;
+  const struct {
+    const char* name;
+    std::string catalog;
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    bool lost;
+    std::size_t declared;
+    std::vector<std::string> cause;  // parts of it
+  } cases[] = {
+      {"kids that point nowhere, counted", "/Pages 2 0 R",
+       {{2, "<< /Type /Pages /Kids [7 0 R 8 0 R] /Count 2 >>"}, {3, "<< /Length 0 >>"}},
+       true,
+       2,
+       {"/Count is 2 but 2 objects of the page tree cannot be read, the first 7: ",
+        ", and none of the file's 3 objects is a /Type /Page dictionary"}},
+      {"a kid that points nowhere, no count", "/Pages 2 0 R",
+       {{2, "<< /Type /Pages /Kids [7 0 R] >>"}},
+       true,
+       0,
+       {"object 7 of the page tree cannot be read: "}},
+      {"a root that points nowhere", "/Pages 9 0 R", {{2, "<< /Type /Font >>"}}, true, 0,
+       {"object 9 of the page tree cannot be read: ",
+        "none of the file's 2 objects is a /Type /Page dictionary"}},
+      {"a count and no kids", "/Pages 2 0 R", {{2, "<< /Type /Pages /Kids [] /Count 3 >>"}}, true,
+       3, {"/Count is 3 but the page tree holds no page, and none of the file's 2 objects"}},
+      {"a direct root with a count", "/Pages << /Count 4 >>", {{2, "<< >>"}}, true, 4,
+       {"/Count is 4 but the catalog names no page tree"}},
+      {"kids of another type, counted", "/Pages 2 0 R",
+       {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, "<< /Type /Font >>"}},
+       true,
+       1,
+       {"/Count is 1 but the page tree holds no page"}},
+      {"no pages, none counted", "/Pages 2 0 R", {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}},
+       false, 0, {}},
+      {"no page tree at all", "", {{2, "<< /Type /Font >>"}}, false, 0, {}},
+      {"a page that is found", "/Pages 2 0 R",
+       {{2, "<< /Type /Pages /Kids [7 0 R 3 0 R] /Count 5 >>"}, {3, "<< /Type /Page >>"}},
+       false,
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto doc = open_pdf(pdf_with(c.catalog, c.objects));
+    ASSERT_TRUE(doc) << c.name;
+    const PageIndex& index = doc->page_index();
+    EXPECT_EQ(index.lost_declared_pages(), c.lost) << c.name;
+    EXPECT_EQ(index.declared_count(), c.declared) << c.name;
+    for (const std::string& part : c.cause) {
+      EXPECT_THAT(index.lost_cause(), HasSubstr(part)) << c.name;
+    }
+    if (!c.lost) {
+      EXPECT_EQ(index.lost_cause(), "") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/page_object_peek.h"
+
 #include "page_test_support.h"
 
 namespace kordune {
@@ -169,7 +171,7 @@ TEST(PageTreeTest, DeepNodeChainIsReleasedWithoutRecursion) {
   node.reset();  // would overflow the stack if each node released its parent recursively
 }
 
-TEST(PageTreeTest, PageCountIsTheDeclaredCount) {
+TEST(PageTreeTest, DeclaredPageCountIsTheRootCount) {
   const struct {
     std::string catalog;
     std::string pages;
@@ -189,9 +191,131 @@ TEST(PageTreeTest, PageCountIsTheDeclaredCount) {
                                              {3, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
                                              {4, "1"}}));
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->get_page_count(), c.expected) << c.catalog << " " << c.pages;
-    EXPECT_EQ(doc->page_count(), c.expected);
+    EXPECT_EQ(doc->declared_page_count(), c.expected) << c.catalog << " " << c.pages;
   }
+}
+
+// Every way of asking for the pages gives the same list: the page count, the media boxes, the
+// pages by position and the page iterator, whatever /Count claims.
+TEST(PageTreeTest, PageCountIsThePagesTheIteratorGives) {
+  const struct {
+    const char* name;
+    std::string catalog;
+    std::string root;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"a count above the leaves", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 44 /MediaBox [0 0 1 1] >>", {"4", "3"}},
+      {"a count below the leaves", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 1 /MediaBox [0 0 1 1] >>",
+       {"3", "5", "4"}},
+      {"no count", "/Pages 2 0 R", "<< /Type /Pages /Kids [5 0 R] /MediaBox [0 0 1 1] >>", {"5"}},
+      {"a kid listed twice", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 /MediaBox [0 0 1 1] >>", {"3"}},
+      {"a direct root with a count: the scan's pages", "/Pages << /Count 9 /Kids [5 0 R] >>",
+       "<< >>", {"3", "4", "5"}},
+      {"a missing root: the scan's pages", "/Pages 9 0 R", "<< /Count 2 >>", {"3", "4", "5"}},
+      {"a root of zero pages whose leaves are typed", "/Pages 2 0 R",
+       "<< /Type /Pages /Kids [4 0 R] /Count 0 /MediaBox [0 0 1 1] >>", {"4"}},
+  };
+  for (const auto& c : cases) {
+    auto doc = open_pdf(pdf_with(c.catalog, {{2, c.root},
+                                             {3, "<< /Type /Page /MediaBox [0 0 3 3] >>"},
+                                             {4, "<< /Type /Page /MediaBox [0 0 4 4] >>"},
+                                             {5, "<< /Type /Page /MediaBox [0 0 5 5] >>"}}));
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(walk(*doc), c.pages) << c.name;
+    EXPECT_EQ(doc->page_count(), c.pages.size()) << c.name;
+    EXPECT_EQ(doc->get_page_count(), c.pages.size()) << c.name;
+    auto boxes = doc->page_mediaboxes();
+    ASSERT_TRUE(boxes.has_value()) << c.name;
+    ASSERT_EQ(boxes->size(), c.pages.size()) << c.name;
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+      auto page = doc->get_page_cached(i);
+      ASSERT_TRUE(page.has_value()) << c.name;
+      EXPECT_EQ(std::to_string((*page)->pageid), c.pages[i]) << c.name;
+      // Each page's media box is its object number, so the box list is in the same order.
+      EXPECT_EQ((*boxes)[i].x1, (*page)->pageid) << c.name;
+    }
+    EXPECT_FALSE(doc->get_page_cached(c.pages.size()).has_value()) << c.name;
+  }
+}
+
+// The walk tells page objects from their dictionary's keys without loading them; it must read
+// them exactly as the object parser does, and leave every doubtful object to a full load.
+TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool told;  // told a page from its keys alone
+  } cases[] = {
+      {"a page", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", true},
+      {"no blanks", "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>>>", true},
+      {"the lower-case key alone", "<< /type /Page >>", true},
+      {"a bare word as the type", "<< /Type Page >>", true},
+      {"the key spelt with an escape", "<< /Ty#70e /Page >>", true},
+      {"the type spelt with an escape, then more keys", "<< /Type /P#61ge /A /B#43 >>", true},
+      {"after nested values, strings and comments",
+       "<< /A [1 2 R 3 [<< /Type /Pages >>]] /S (a >> /Type /Pages \\\\) /T (b(c)) % >> /Type /Pages\n"
+       " /H <3E3E> /B true /N null /R 1.5 /Type /Page >>",
+       true},
+      {"numbers that are no reference", "<< /A [1 2 3 0 R 4] /Type /Page >>", true},
+      {"a node", "<< /Type /Pages /Kids [] >>", false},
+      {"another type", "<< /Type /Font >>", false},
+      {"no type", "<< /MediaBox [0 0 1 1] >>", false},
+      {"the upper-case key wins", "<< /type /Page /Type /Pages >>", false},
+      {"the type key twice", "<< /Type /Page /Type /Page >>", false},
+      {"a type by reference", "<< /Type 9 0 R >>", false},
+      {"a type that is a string", "<< /Type (Page) >>", false},
+      {"a key that is no name", "<< /Type /Page 5 /X >>", false},
+      {"two numbers where a key belongs", "<< /A 1 2 /Type /Page >>", false},
+      {"a keyword the parser refuses", "<< /A obj /Type /Page >>", false},
+      {"a key without value", "<< /Type /Page /A >>", false},
+      {"an array closed as a dictionary", "<< /A [1 >> /Type /Page >>", false},
+      {"a dictionary that never ends", "<< /Type /Page /A [", false},
+      {"a stream", "<< /Type /Page /Length 0 >>\nstream\n\nendstream", false},
+      {"an array", "[/Type /Page]", false},
+  };
+  for (const auto& c : cases) {
+    auto doc = open_pdf(pdf_with("/Pages 2 0 R", {{2, "<< /Type /Pages /Kids [3 0 R] >>"},
+                                                  {3, c.body}}));
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(is_page_object(*doc, 3), c.told) << c.name;
+    // Whatever was told, the walk agrees with the object as loaded.
+    auto object = doc->getobj_shared(3);
+    const Dict* dict = object ? (*object)->dict_if() : nullptr;
+    const PDFObject* type = dict ? dict->get_any({"Type", "type"}) : nullptr;
+    const bool page = type != nullptr && type->is_name("Page");
+    if (c.told) {
+      EXPECT_TRUE(page) << c.name;
+    }
+    EXPECT_EQ(walk(*doc), page ? Steps{"3"} : Steps{}) << c.name;
+    EXPECT_EQ(doc->page_count(), page ? 1u : 0u) << c.name;
+  }
+  // A page inside an object stream, and an object no section lists, are left to the lookup.
+  testing::PdfBuilder builder;
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>");
+  builder.stream_member(10, 3, "<< /Type /Page >>");
+  builder.object(4, "<< /Type /Page >>");
+  auto doc = open_pdf(builder.build_with_xref_stream("/Root 1 0 R"));
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(is_page_object(*doc, 3));
+  EXPECT_TRUE(is_page_object(*doc, 4));
+  EXPECT_FALSE(is_page_object(*doc, 2));
+  EXPECT_FALSE(is_page_object(*doc, 9));
+  EXPECT_EQ(walk(*doc), (Steps{"3", "4"}));
+
+  // Object 0 is never an object, even where a damaged file, opened by scanning, has one.
+  auto scanned = open_pdf(
+      "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [0 3 0 R] >>\nendobj\n"
+      "0 0 obj\n<< /Type /Page >>\nendobj\n3 0 obj\n<< /Type /Page >>\nendobj\n"
+      "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  ASSERT_TRUE(scanned);
+  EXPECT_FALSE(is_page_object(*scanned, 0));
+  EXPECT_EQ(walk(*scanned), (Steps{"3"}));
+  EXPECT_EQ(scanned->page_count(), 1u);
 }
 
 TEST(PageTreeTest, PagesCarryTheirLabels) {

@@ -1,0 +1,199 @@
+#include "core/document/page_object_peek.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/document/pdf_document.h"
+#include "core/parser/ps_base_parser.h"
+
+namespace kordune {
+namespace {
+
+// Nesting followed here; deeper values are left to the object parser.
+constexpr std::size_t kMaxDepth = 32;
+
+bool is_blank(std::uint8_t c) { return c == ' ' || c == '\n' || c == '\r'; }
+
+std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos) {
+  while (pos < data.size() && is_blank(data[pos])) ++pos;
+  return pos;
+}
+
+// Digits at `pos` (at most nine, so the value fits), their value and the position after them.
+std::optional<std::uint32_t> read_digits(std::span<const std::uint8_t> data, std::size_t& pos) {
+  const std::size_t start = pos;
+  std::uint32_t value = 0;
+  while (pos < data.size() && data[pos] >= '0' && data[pos] <= '9' && pos - start < 9) {
+    value = value * 10 + (data[pos] - '0');
+    ++pos;
+  }
+  if (pos == start || (pos < data.size() && data[pos] >= '0' && data[pos] <= '9')) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Where the body of the object whose header "N G obj" starts at `offset` begins, when N is
+// `objid`; the header is read as the object lookup reads it.
+std::optional<std::size_t> body_start(std::span<const std::uint8_t> file, std::size_t offset,
+                                      std::uint32_t objid) {
+  std::size_t pos = offset;
+  if (read_digits(file, pos) != objid) return std::nullopt;
+  pos = skip_blanks(file, pos);
+  if (!read_digits(file, pos)) return std::nullopt;
+  pos = skip_blanks(file, pos);
+  if (file.size() - pos < 3 || std::string_view(reinterpret_cast<const char*>(&file[pos]), 3) != "obj") {
+    return std::nullopt;
+  }
+  return skip_blanks(file, pos + 3);
+}
+
+bool is_keyword(const TokenView& token, KeywordId id) {
+  return token.kind == PSToken::Kind::Keyword && token.keyword == id;
+}
+
+// Reads the dictionary at the start of `body` the way the object parser does, keeping only the
+// values of its own "Type" and "type" keys. Nothing when the parser would fail or give
+// something else than a dictionary, or when a type key repeats.
+// For each type key: absent, or whether its value is the name Page (compared when read: the
+// text of a token lasts only until the next one is read).
+struct TypeKeys {
+  std::optional<bool> upper;  // "Type"
+  std::optional<bool> lower;  // "type"
+};
+
+std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
+  PSBaseParser tokens(body);
+  TokenView token;
+  const auto next = [&]() -> bool {
+    auto found = tokens.scan(token);
+    return found && *found;
+  };
+  if (!next() || !is_keyword(token, KeywordId::DictStart)) return std::nullopt;
+  struct Frame {
+    bool dict = false;
+    bool has_key = false;
+  };
+  std::array<Frame, kMaxDepth> frames{};
+  std::size_t depth = 1;
+  frames[0] = Frame{true, false};
+  TypeKeys keys;
+  std::optional<bool>* pending = nullptr;  // the slot of the top key awaiting its value
+
+  // A value ends in the innermost container: a dictionary then expects a key again.
+  const auto value_done = [&](bool is_page) -> bool {
+    Frame& top = frames[depth - 1];
+    if (!top.dict) return true;
+    top.has_key = false;
+    if (depth == 1 && pending != nullptr) {
+      if (pending->has_value()) return false;  // a type key given twice
+      *pending = is_page;
+      pending = nullptr;
+    }
+    return true;
+  };
+
+  while (depth > 0) {
+    if (!next()) return std::nullopt;
+    Frame& top = frames[depth - 1];
+    if (top.dict && !top.has_key) {
+      if (is_keyword(token, KeywordId::DictEnd)) {
+        if (--depth > 0 && !value_done(false)) return std::nullopt;
+        continue;
+      }
+      if (token.kind != PSToken::Kind::Literal) return std::nullopt;
+      top.has_key = true;
+      if (depth == 1) {
+        pending = token.text == "Type"   ? &keys.upper
+                  : token.text == "type" ? &keys.lower
+                                         : nullptr;
+      }
+      continue;
+    }
+    if (!top.dict && is_keyword(token, KeywordId::ArrayEnd)) {
+      --depth;
+      if (!value_done(false)) return std::nullopt;
+      continue;
+    }
+    if (is_keyword(token, KeywordId::ArrayStart) || is_keyword(token, KeywordId::DictStart)) {
+      if (depth == kMaxDepth) return std::nullopt;
+      // A container as the value of a type key is no name.
+      if (depth == 1 && pending != nullptr) {
+        if (pending->has_value()) return std::nullopt;
+        *pending = false;
+        pending = nullptr;
+      }
+      frames[depth++] = Frame{token.keyword == KeywordId::DictStart, false};
+      continue;
+    }
+    bool is_page = false;
+    switch (token.kind) {
+      case PSToken::Kind::Int: {
+        // "N G R" is one value, a reference; otherwise the number stands alone and what
+        // follows it is read again.
+        const std::size_t after = tokens.tell();
+        if (next() && token.kind == PSToken::Kind::Int && next() &&
+            is_keyword(token, KeywordId::R)) {
+          break;
+        }
+        tokens.set_pos(after);
+        break;
+      }
+      case PSToken::Kind::Real:
+      case PSToken::Kind::Bool:
+      case PSToken::Kind::String:
+        break;
+      case PSToken::Kind::Literal:
+        is_page = token.text == "Page";
+        break;
+      case PSToken::Kind::Keyword:
+        if (is_keyword(token, KeywordId::True) || is_keyword(token, KeywordId::False) ||
+            is_keyword(token, KeywordId::Null)) {
+          break;
+        }
+        if (!is_keyword(token, KeywordId::Unknown)) return std::nullopt;
+        is_page = token.text == "Page";
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (!value_done(is_page)) return std::nullopt;
+  }
+  // A dictionary followed by "stream" is a stream, no dictionary.
+  std::span<const std::uint8_t> rest = tokens.remaining();
+  const std::size_t at = skip_blanks(rest, 0);
+  if (rest.size() - at >= 6 &&
+      std::string_view(reinterpret_cast<const char*>(&rest[at]), 6) == "stream") {
+    return std::nullopt;
+  }
+  return keys;
+}
+
+}  // namespace
+
+bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
+  // No lookup gives object 0, whatever the file holds under that number.
+  if (objid == 0) return false;
+  // The entry a lookup tries first: that of the first section that lists the object.
+  const XRefEntry* entry = nullptr;
+  for (const XRef& xref : doc.xrefs()) {
+    auto it = xref.offsets.find(objid);
+    if (it == xref.offsets.end()) continue;
+    entry = &it->second;
+    break;
+  }
+  if (entry == nullptr || entry->in_stream) return false;
+  std::span<const std::uint8_t> file = doc.data().span();
+  if (entry->offset >= file.size()) return false;
+  std::optional<std::size_t> start = body_start(file, entry->offset, objid);
+  if (!start) return false;
+  std::optional<TypeKeys> keys = read_type_keys(file.subspan(*start));
+  if (!keys) return false;
+  const std::optional<bool>& type = keys->upper ? keys->upper : keys->lower;
+  return type.value_or(false);
+}
+
+}  // namespace kordune
