@@ -8,7 +8,8 @@
 // ForkSafeMutex: a mutex that no fork leaves locked in the child. The forking thread locks every
 // live one before fork() and unlocks it after, in the parent and in the child, so the child
 // also never sees what it guards half-changed. Hold one only briefly, never while taking another
-// ForkSafeMutex or waiting for anything but the mutex itself.
+// ForkSafeMutex, making or destroying one (the list of live ones has a lock of its own), or
+// waiting for anything but the mutex itself.
 #pragma once
 
 #include <cstdint>
