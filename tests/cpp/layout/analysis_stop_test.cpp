@@ -40,7 +40,11 @@ HierarchyStatus hierarchy_of_box_grid() {
     const double y = 15.0 * static_cast<double>(i / 64);
     boxes.push_back(TextBoxGeometry{Rect{x, y, x + 50, y + 10}, false});
   }
-  return group_textboxes_exact(boxes).status;
+  // Bounds the grid stays under in every build, sanitizer builds (smaller default bounds)
+  // included.
+  const HierarchyLimits limits{.max_queue_entries = std::size_t{1} << 22,
+                               .max_queue_pops = std::size_t{1} << 25};
+  return group_textboxes_exact(boxes, limits).status;
 }
 
 TEST(AnalysisStopTest, LongStepsGiveUpOnceToldToStop) {
