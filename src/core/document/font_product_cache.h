@@ -90,7 +90,7 @@ class FontProductCache {
     return (static_cast<Key>(kind) << 32) | objid;
   }
   std::shared_ptr<const void> build_and_store(Key key, Kind kind, const Builder& build);
-  // The condition variable of this process; held with the lock.
+  // The condition variable of this process; called with the lock held.
   std::condition_variable& built();
   void evict_over_capacity();
 
