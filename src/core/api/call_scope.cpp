@@ -133,6 +133,10 @@ void CallStopHook::reset() noexcept {
 
 bool current_call_cancelled() { return t_current != nullptr && t_current->cancelled(); }
 
+const std::atomic<bool>* current_call_stop_flag() {
+  return t_current != nullptr ? &t_current->state_->cancelled : nullptr;
+}
+
 std::size_t stop_running_calls(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   CallRegistry& registry = CallRegistry::instance();

@@ -10,6 +10,7 @@
 // stopping the calls is what lets it end first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,8 @@
 namespace kordune {
 
 struct CallState;
+
+const std::atomic<bool>* current_call_stop_flag();
 
 class CallScope {
  public:
@@ -44,6 +47,7 @@ class CallScope {
 
   friend class CallStopHook;
   friend class CallBinding;
+  friend const std::atomic<bool>* current_call_stop_flag();
 };
 
 // Makes `call` the call running on this thread for as long as the binding lives: the thread
@@ -82,6 +86,8 @@ class CallStopHook {
 
 // Whether the call running on this thread has been told to stop (false when none runs here).
 bool current_call_cancelled();
+// The flag set when the call running on this thread is told to stop; null when none runs here.
+const std::atomic<bool>* current_call_stop_flag();
 
 // Refuses every new call from now on, except those entered later on the thread that did this
 // first (at exit, the thread that runs the exit handlers, whose calls then hold everything they

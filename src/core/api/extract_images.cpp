@@ -14,6 +14,7 @@
 #include "core/document/pdf_document.h"
 #include "core/image/image_writer.h"
 #include "core/interp/resource_manager.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -56,6 +57,8 @@ Result<std::vector<LTPage>> extract_pages_with_images_from_pages(
   PDFResourceManager rsrcmgr = PDFResourceManager::with_caching(options.caching);
   const LAParams laparams = effective_laparams(options);
   PageArena arena;
+  // A call told to stop ends the page it is on early.
+  StopFlagScope stop_flag(current_call_stop_flag());
 
   std::vector<LTPage> result;
   while (std::optional<Result<SelectedPage>> item = pages.next()) {

@@ -5,6 +5,7 @@
 
 #include "core/document/pdf_document.h"
 #include "core/interp/page_interpreter.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -12,8 +13,8 @@ namespace {
 
 // Runs `page` through an interpreter over `device`. A page that read a mapped file which shrank
 // meanwhile fails with that: what it read there was zeros, not the file. Otherwise the
-// interpreter's one failure, running out of memory, is the page's: the device's partial page
-// must not stand in for it.
+// interpreter's failures, running out of memory or being told to stop, are the page's: the
+// device's partial page must not stand in for it.
 template <class Device>
 Result<void> interpret_page(const PDFPage& page, Device& device, PDFResourceManager& rsrcmgr,
                             const PDFDocument* doc) {
@@ -22,6 +23,8 @@ Result<void> interpret_page(const PDFPage& page, Device& device, PDFResourceMana
     return interpreter.process_page(page, doc);
   }();
   if (doc != nullptr) KD_TRY_VOID(doc->check_file_unchanged());
+  // The analysis at the end of the page may have been cut short too.
+  if (ran && page_stopped()) return fail(page_stopped_error());
   return ran;
 }
 

@@ -22,7 +22,9 @@ class PDFDocument;
 // moved out of the device. Fails only when `doc`'s mapped file was found shorter than it was
 // (Io "the file changed while it was read"), when memory ran out while the page was processed
 // (DecodeError "out of memory while processing the page") or with an error the device met while
-// recording (a record limit); bad page content is absorbed. `doc` may be null.
+// recording (a record limit), or when the stop flag installed on this thread (stop_flag.h) was
+// set while the page ran (DecodeError "the call was stopped"); bad page content is absorbed.
+// `doc` may be null.
 Result<LTPage> process_page(const PDFPage& page, PDFPageAggregator& device,
                             PDFResourceManager& rsrcmgr, const PDFDocument* doc);
 

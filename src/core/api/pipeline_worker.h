@@ -16,6 +16,7 @@
 #include "core/arena/page_arena.h"
 #include "core/interp/page_out_of_memory.h"
 #include "core/result.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -45,6 +46,8 @@ inline PdfError page_job_exception_error(const std::exception* error) noexcept {
 // takes (created with its first page, reset by the job as it needs).
 template <class R, class Job>
 void run_open_ended_worker(ResultPipeline<R>& pipeline, const Job& job) noexcept {
+  // A cancelled run ends its pages early; they are then never sent.
+  StopFlagScope stop_flag(&pipeline.cancel_flag());
   std::optional<PageArena> arena;
   while (std::optional<std::size_t> position = pipeline.take_position()) {
     std::optional<Result<R>> result;

@@ -7,8 +7,8 @@
 // - Results travel through a bounded queue (capacity 50); a full queue blocks the sender.
 // - The queue closes for the consumer when every sender has gone or the run is cancelled; sends
 //   fail once the consumer has gone or the run is cancelled.
-// - Cancelling wakes every waiting worker and the consumer; it is a hint that workers check
-//   between pages.
+// - Cancelling wakes every waiting worker and the consumer; workers check it between pages,
+//   and the pages they run poll it as their stop flag, which ends a page early.
 #pragma once
 
 #include <atomic>
@@ -133,6 +133,8 @@ class ResultPipeline {
     not_empty_.notify_all();
   }
   bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+  // The flag cancel() sets, for the workers to install as their stop flag (stop_flag.h).
+  const std::atomic<bool>& cancel_flag() const { return cancel_; }
 
   // Workers waiting for the window to reach their position (for tests).
   std::size_t parked_workers() const {

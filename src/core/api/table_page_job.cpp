@@ -11,6 +11,7 @@
 #include "core/interp/resource_manager.h"
 #include "core/layout/table/collect_table_objects.h"
 #include "core/layout/table/table_finder.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -37,8 +38,11 @@ Result<PageTables> run_table_page_job(PageArena& arena, const PDFPage& page,
                               arena.context());
   const ArenaPage records = KD_TRY(process_page_arena(page, collector, rsrcmgr, doc));
   table::TableObjects objects = table::collect_table_objects_from_arena(records, geometry);
-  return table::extract_tables_from_objects(std::move(objects.chars), std::move(objects.edges),
-                                            geometry, settings, arena);
+  PageTables tables = table::extract_tables_from_objects(
+      std::move(objects.chars), std::move(objects.edges), geometry, settings, arena);
+  // A finder told to stop may have left its work unfinished.
+  if (page_stopped()) return fail(page_stopped_error());
+  return tables;
 }
 
 }  // namespace kordune

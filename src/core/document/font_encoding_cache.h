@@ -1,7 +1,8 @@
 // The code-to-text maps of simple-font encodings, cached per document by the object number of
 // an indirect /Encoding object. The map itself is built by the font layer, which sits above the
 // document: it hands in a builder, and the document extracts the base encoding and the
-// /Differences list that the builder needs.
+// /Differences list that the builder needs. The document's cache of them is guarded by a
+// ForkSafeMutex, held only around lookup and store, so a fork never leaves it locked.
 #pragma once
 
 #include <cstdint>

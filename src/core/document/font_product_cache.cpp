@@ -1,5 +1,6 @@
 #include "core/document/font_product_cache.h"
 
+#include <new>
 #include <utility>
 
 namespace kordune {
@@ -31,20 +32,28 @@ const char* FontProductCache::kind_name(Kind kind) {
 std::shared_ptr<const void> FontProductCache::get_or_build(Kind kind, std::uint32_t objid,
                                                            const Builder& build) {
   const Key key = key_of(kind, objid);
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_.native());
   if (capacity_ > 0) {
+    const std::uint64_t generation = fork_generation();
     for (;;) {
       auto it = entries_.find(key);
-      if (it == entries_.end()) break;
+      if (it == entries_.end()) {
+        entries_.emplace(key, Entry{.generation = generation});
+        break;
+      }
       if (it->second.ready) {
         ++stats_.hits[static_cast<std::size_t>(kind)];
         recency_.splice(recency_.end(), recency_, it->second.recency);
         return it->second.value;
       }
+      if (it->second.generation != generation) {
+        // Its builder was a thread of the parent process: build it here instead.
+        it->second.generation = generation;
+        break;
+      }
       // Another thread is building this product: wait for it rather than build it twice.
-      built_.wait(lock);
+      built().wait(lock);
     }
-    entries_.emplace(key, Entry{});
   }
   lock.unlock();
   return build_and_store(key, kind, build);
@@ -63,7 +72,7 @@ std::shared_ptr<const void> FontProductCache::build_and_store(Key key, Kind kind
     // Waiters find no entry and build for themselves.
     std::lock_guard lock(mutex_);
     if (capacity_ > 0) entries_.erase(key);
-    built_.notify_all();
+    built().notify_all();
     throw;
   }
   std::lock_guard lock(mutex_);
@@ -83,8 +92,19 @@ std::shared_ptr<const void> FontProductCache::build_and_store(Key key, Kind kind
     bytes_ += cost;
     evict_over_capacity();
   }
-  built_.notify_all();
+  built().notify_all();
   return product.value;
+}
+
+std::condition_variable& FontProductCache::built() {
+  const std::uint64_t generation = fork_generation();
+  if (built_generation_ != generation) {
+    // Nobody in this process waits on the parent's variable, and its state names waiters that
+    // do not exist here: it is replaced, not destroyed.
+    new (&built_) std::condition_variable();
+    built_generation_ = generation;
+  }
+  return built_;
 }
 
 void FontProductCache::evict_over_capacity() {

@@ -10,7 +10,8 @@
 // bytes are bounded: past the capacity the least recently used entries leave.
 //
 // Concurrent first requests for one key build it once: the first caller builds, outside the
-// lock, while the others wait for its product.
+// lock, while the others wait for its product. In a forked child, a product that a thread of
+// the parent was building has no builder: the child's first request builds it.
 #pragma once
 
 #include <array>
@@ -22,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "core/utils/fork_safe_mutex.h"
 
 namespace kordune {
 
@@ -79,6 +82,7 @@ class FontProductCache {
     std::shared_ptr<const void> value;
     std::size_t bytes = 0;
     bool ready = false;                // false while its first caller builds it
+    std::uint64_t generation = 0;      // the fork generation its builder started in
     std::list<Key>::iterator recency;  // valid once ready
   };
 
@@ -86,11 +90,16 @@ class FontProductCache {
     return (static_cast<Key>(kind) << 32) | objid;
   }
   std::shared_ptr<const void> build_and_store(Key key, Kind kind, const Builder& build);
+  // The condition variable of this process; called with the lock held.
+  std::condition_variable& built();
   void evict_over_capacity();
 
   const std::size_t capacity_;
-  mutable std::mutex mutex_;
+  mutable ForkSafeMutex mutex_;
+  // Waited on by the requests for products being built; remade in a forked child, where the
+  // parent's waiters do not exist.
   std::condition_variable built_;
+  std::uint64_t built_generation_ = fork_generation();
   std::unordered_map<Key, Entry> entries_;
   std::list<Key> recency_;  // ready entries, front: least recently used
   std::size_t bytes_ = 0;

@@ -1,10 +1,11 @@
 // PageCache: the least-recently-used cache of built pages of one document, keyed by page
-// position. The document guards it with a mutex held only around get and insert, so pages are
-// always built outside the lock.
+// position. The document guards it with a PageCacheMutex held only around get and insert, so
+// pages are always built outside the lock; a fork never leaves it locked in the child.
 #pragma once
 
 #include <cstddef>
 
+#include "core/utils/fork_safe_mutex.h"
 #include "core/utils/lru_cache.h"
 
 namespace kordune {
@@ -15,5 +16,6 @@ struct PDFPage;
 inline constexpr std::size_t kPageCacheCapacity = 64;
 
 using PageCache = LruCache<std::size_t, PDFPage>;
+using PageCacheMutex = ForkSafeMutex;
 
 }  // namespace kordune

@@ -21,7 +21,7 @@ struct PageStore {
   std::once_flag index_once;
   std::unique_ptr<const PageIndex> index;
 
-  std::mutex cache_mutex;
+  PageCacheMutex cache_mutex;
   PageCache cache{kPageCacheCapacity};
 };
 

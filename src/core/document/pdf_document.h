@@ -36,6 +36,7 @@
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
 #include "core/result.h"
+#include "core/utils/fork_safe_mutex.h"
 #include "core/utils/geometry.h"
 
 namespace kordune {
@@ -337,11 +338,11 @@ class PDFDocument {
   std::size_t cache_capacity_;
   std::string password_;
 
-  mutable std::mutex cache_mutex_;
+  mutable ObjectCacheMutex cache_mutex_;
   mutable ObjectCache cache_;
   mutable std::atomic<std::size_t> object_reads_{0};
 
-  mutable std::mutex font_encoding_mutex_;
+  mutable ForkSafeMutex font_encoding_mutex_;
   mutable std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncodingMap>>
       font_encoding_cache_;
 

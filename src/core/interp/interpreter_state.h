@@ -24,6 +24,7 @@
 #include "core/model/shared_dict.h"
 #include "core/model/text_state.h"
 #include "core/utils/geometry.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -88,6 +89,9 @@ struct InterpreterContext {
   // The document of the page being run, borrowed; references resolve and streams decode
   // through it. Null when the page came without one.
   const PDFDocument* doc = nullptr;
+  // Counts the tokens of every content stream run, forms included, and tells when the work
+  // running on this thread was told to stop: the runs then end at once.
+  StopPoll stop_poll;
 };
 
 }  // namespace kordune

@@ -43,8 +43,9 @@ class PDFPageInterpreter : public InterpreterContext {
   // Runs one page: begin_page with the page matrix, the page's resources, a fresh state, its
   // content streams (the page's own, else decoded through `doc`, else none), end_page. `doc`
   // may be null; it is borrowed and stays in `doc` after the call. Bad content is absorbed;
-  // the one failure is running out of memory (DecodeError), after which the device is left
-  // mid-page and its result must not be used.
+  // the failures are running out of memory and being told to stop (DecodeError "the call was
+  // stopped", with no end_page), after which the device is left mid-page and its result must
+  // not be used.
   Result<void> process_page(const PDFPage& page, const PDFDocument* doc);
 
   // The resources in force for the content that runs next.
@@ -60,6 +61,8 @@ class PDFPageInterpreter : public InterpreterContext {
   // the content left it (an unpainted path, unmatched saves). Reentrant: a handler may run a
   // nested content stream (a form) after taking its own operands, since a run starts by
   // emptying the operand stack and the caller's operands are emptied after its operator anyway.
+  // Once the work on this thread is told to stop (stop_flag.h), every run ends early, and the
+  // page must not be used.
   void execute(std::vector<std::vector<std::uint8_t>> streams);
   // The same over shared segments (a segment may appear several times).
   void execute_segments(std::vector<SharedBytes> segments);
@@ -85,6 +88,8 @@ template <PdfDeviceType Device>
 Result<void> PDFPageInterpreter<Device>::process_page(const PDFPage& page,
                                                       const PDFDocument* document) {
   doc = document;
+  // The stop flag of the work this page is part of.
+  stop_poll = StopPoll();
   // An allocation failure anywhere in the page (a huge path, a font, the device's records)
   // becomes this page's error instead of ending the process.
   try {
@@ -101,6 +106,8 @@ Result<void> PDFPageInterpreter<Device>::process_page(const PDFPage& page,
       segments = PDFPage::load_content_segments(page.attrs, *doc);
     }
     execute_segments(std::move(segments));
+    // A stopped page is not finished: the device gets no end of page to analyse.
+    if (stop_poll.stopped()) return fail(page_stopped_error());
     device_.end_page(page.pageid);
   } catch (const std::bad_alloc&) {
     return fail(page_out_of_memory_error());
@@ -132,7 +139,9 @@ void PDFPageInterpreter<Device>::execute_segments(std::vector<SharedBytes> segme
   if (segments.empty()) return;
   PDFContentParser parser(std::move(segments));
   operands.clear();
-  while (std::optional<ContentToken> token = parser.next()) {
+  while (!stop_poll.step()) {
+    std::optional<ContentToken> token = parser.next();
+    if (!token) break;
     if (PSToken* operand = token->operand_if()) {
       operands.push(std::move(*operand));
     } else if (const Keyword* keyword = token->keyword_if()) {

@@ -1,11 +1,15 @@
 // The document's cache of font products: built once per key, least recently used entries evicted
 // by bytes, nothing kept at capacity 0 or for products marked not cacheable, nothing left behind
-// by a failed build, and one build for concurrent first requests.
+// by a failed build, one build for concurrent first requests, and in a forked child, a build
+// the parent had under way is done again rather than waited for.
 #include "core/document/font_product_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -119,6 +123,44 @@ TEST(FontProductCacheTest, Issue18ConcurrentFirstRequestsBuildOnce) {
   EXPECT_EQ(builds.load(), 1);
   for (const auto& product : got) EXPECT_EQ(product, got.front());
   EXPECT_EQ(value_of(got.front()), 42);
+}
+
+// A thread of the parent is building a product (parked in its builder) when the process forks:
+// in the child, where that thread does not exist, asking for the product builds it there. The
+// child ends itself after a few seconds should it wait instead, which fails the test.
+TEST(FontProductCacheTest, ChildBuildsWhatAParentThreadWasBuilding) {
+  FontProductCache cache(1 << 20);
+  std::promise<void> building;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread builder([&] {
+    cache.get_or_build(Kind::Font, 9, [&] {
+      building.set_value();
+      released.wait();
+      return FontProductCache::Product{std::make_shared<const int>(1), 4};
+    });
+  });
+  building.get_future().wait();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(10);
+    int calls = 0;
+    const int got = value_of(cache.get_or_build(Kind::Font, 9, int_product(2, 4, calls)));
+    // Asked again: the child's own product, now built.
+    const int again = value_of(cache.get_or_build(Kind::Font, 9, int_product(3, 4, calls)));
+    _exit(got == 2 && again == 2 && calls == 1 ? 0 : 1);
+  }
+  release.set_value();
+  builder.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The parent keeps its own thread's product.
+  int calls = 0;
+  EXPECT_EQ(value_of(cache.get_or_build(Kind::Font, 9, int_product(4, 4, calls))), 1);
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

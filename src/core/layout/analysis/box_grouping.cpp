@@ -5,6 +5,7 @@
 #include "core/layout/analysis/box_builder.h"
 #include "core/layout/analysis/line_alignment.h"
 #include "core/layout/analysis/line_neighbour_index.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 
@@ -35,7 +36,10 @@ std::vector<BoxId> group_textlines_arena(const LAParams& params, LayoutArena& ar
   std::vector<std::uint32_t> neighbours;
 
   BoxBuilder builder(n);
+  StopPoll stop;
   for (std::uint32_t i = 0; i < n; ++i) {
+    // Work told to stop keeps no box: its page is dropped.
+    if (stop.step()) return result;
     const LTComponent& line = boxes[i];
     LineNeighbourIndex& index = indexes[vertical[i] ? 1 : 0];
     const double d = params.line_margin * line_size(line, vertical[i]);

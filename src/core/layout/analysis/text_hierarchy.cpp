@@ -15,6 +15,7 @@
 #include "core/layout/analysis/spatial/group_other_ledger.h"
 #include "core/layout/analysis/spatial/node_stats.h"
 #include "core/layout/analysis/spatial/spatial_node.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune {
 namespace {
@@ -128,7 +129,12 @@ class HierarchyBuilder {
       if (entry) queue_.push(BestEntry(*entry));
     }
     std::size_t pops = 0;
+    StopPoll stop;
     while (!queue_.empty()) {
+      if (stop.step()) {
+        result_.queue_peak = queue_.peak_size();
+        return fallback(std::move(result_), HierarchyStatus::kStopped);
+      }
       if (++pops > max_pops_) {
         KD_DTRACE("text hierarchy: search too long, boxes ordered without the flow");
         result_.queue_peak = queue_.peak_size();

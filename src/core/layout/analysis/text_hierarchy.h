@@ -59,6 +59,8 @@ enum class HierarchyStatus : std::uint8_t {
   kQueueLimit,    // too many candidate pairs, too long a search, or too many boxes: order
                   // without a boxes flow
   kInconsistent,  // an internal check failed (never expected): order without a boxes flow
+  kStopped,       // the work on this thread was told to stop (stop_flag.h): order without a
+                  // boxes flow
 };
 
 // `kBounded` uses the bounded group search when the geometry is tame; `kPlain` always takes the

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/layout/table/detail/float_order.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune::table {
 namespace {
@@ -137,9 +138,11 @@ class CandidateWalk {
 struct TestAllowance {
   std::uint64_t left = 0;
   bool over = false;
+  // Shared by the page's allowances: work told to stop runs out at once.
+  StopPoll* stop = nullptr;
 
   bool take() {
-    if (left == 0) {
+    if (left == 0 || stop->step()) {
       over = true;
       return false;
     }
@@ -265,9 +268,16 @@ std::vector<BBox> intersections_to_cells(const EdgeStore& store, const Intersect
   };
   std::uint64_t page_left = allowance_for(search.points.size());
   std::vector<std::pair<Position, BBox>> found;
+  StopPoll stop;
   for (std::uint32_t g : order) {
+    if (stop.step()) {
+      // Told to stop: no cells at all, as when the page's allowance has run out.
+      if (exceeded) *exceeded = TableBudget::CellTests;
+      return {};
+    }
     const std::span<const std::uint32_t> points = groups.at(g);
-    TestAllowance allowance{std::min(allowance_for(points.size()), page_left)};
+    TestAllowance allowance{.left = std::min(allowance_for(points.size()), page_left),
+                            .stop = &stop};
     const std::uint64_t before = allowance.left;
     const std::size_t kept = found.size();
     for (Position p : points) {
@@ -330,7 +340,9 @@ std::vector<Table> cells_to_tables(std::vector<BBox> cells) {
   std::vector<bool> corner_walked(corner_cells.offsets.size() - 1, false);
   std::vector<std::vector<std::uint32_t>> groups;
   std::deque<std::uint32_t> queue;
+  StopPoll stop;
   for (std::uint32_t start = 0; start < n; ++start) {
+    if (stop.step()) return {};
     if (visited[start]) continue;
     visited[start] = true;
     queue.push_back(start);

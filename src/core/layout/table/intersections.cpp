@@ -8,6 +8,7 @@
 #include "core/layout/table/detail/float_order.h"
 #include "core/layout/table/detail/id_set.h"
 #include "core/layout/table/detail/sweep_events.h"
+#include "core/utils/stop_flag.h"
 
 namespace kordune::table {
 
@@ -92,7 +93,13 @@ Intersections edges_to_intersections(std::span<const EdgeObj> edges, double x_to
   // by x0.
   detail::IdSet active(store.v.size());
   std::vector<Pair> pairs;
+  StopPoll stop;
   for (const detail::Event& event : events) {
+    if (stop.step()) {
+      // Told to stop: the page meets nothing, as past the budget.
+      result.exceeded = TableBudget::IntersectionTests;
+      return result;
+    }
     if (event.kind == detail::EventKind::AddV) {
       if (swept[groups.v_group[event.idx]] && detail::can_meet(store.v[event.idx], y_tol)) {
         active.insert(event.idx);
@@ -108,7 +115,7 @@ Intersections edges_to_intersections(std::span<const EdgeObj> edges, double x_to
     const auto [lo, hi] = detail::v_range(store.v, h, x_tol);
     const double upper = h.top + y_tol;
     const double lower = h.top - y_tol;
-    for (std::size_t i = active.next(lo); i < hi; i = active.next(i + 1)) {
+    for (std::size_t i = active.next(lo); i < hi && !stop.step(); i = active.next(i + 1)) {
       const EdgeObj& v = store.v[i];
       if (!(v.bottom >= lower)) {
         // Later queries lie no higher, so this edge can meet none of them.
