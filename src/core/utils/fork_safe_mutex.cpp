@@ -1,6 +1,6 @@
 #include "core/utils/fork_safe_mutex.h"
 
-#include <pthread.h>
+#include "core/utils/fork_reset.h"
 
 #include <atomic>
 #include <new>
@@ -34,10 +34,10 @@ std::atomic<std::uint64_t> g_fork_generation{0};
 void register_fork_handlers() {
   static const bool registered = [] {
     ForkSafeMutexRegistry::instance();
-    pthread_atfork(&ForkSafeMutexRegistry::lock_all, &ForkSafeMutexRegistry::unlock_all, [] {
-      g_fork_generation.fetch_add(1, std::memory_order_relaxed);
-      ForkSafeMutexRegistry::unlock_all();
-    });
+    add_fork_handlers({&ForkSafeMutexRegistry::lock_all, &ForkSafeMutexRegistry::unlock_all, [] {
+                         g_fork_generation.fetch_add(1, std::memory_order_relaxed);
+                         ForkSafeMutexRegistry::unlock_all();
+                       }});
     return true;
   }();
   (void)registered;
