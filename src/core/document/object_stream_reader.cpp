@@ -97,9 +97,8 @@ Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first)
   return {};
 }
 
-Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
-                                                  std::optional<std::uint32_t> expected) {
-  std::lock_guard lock(mutex_);
+Result<std::size_t> ObjectStreamReader::member_position(std::size_t index,
+                                                        std::optional<std::uint32_t> expected) {
   std::size_t n = 0;
   std::size_t first = 0;
   KD_TRY_VOID(check_sizes(n, first));
@@ -115,7 +114,44 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
     return fail(PdfError::syntax_error(fmt::format("ObjStm object offset {} exceeds data length {}",
                                                    position, decoded_length())));
   }
-  return parse_from(position);
+  return position;
+}
+
+// The value is read over what is decoded; the reading stands once it gave a result and stopped
+// short of the end of those bytes (the bytes after cannot change it) or once the whole stream is
+// there. Each new attempt doubles the stretch the value has been given.
+template <typename Read>
+auto ObjectStreamReader::read_from(std::size_t position, Read read) {
+  std::size_t target = saturating_add(position, kFirstWindow);
+  for (;;) {
+    decode_to(target);
+    std::span<const std::uint8_t> rest(bytes_);
+    rest = rest.subspan(std::min(position, rest.size()));
+    std::size_t end = 0;
+    auto result = read(rest, end);
+    if (!chain_ || (result && end < rest.size())) return result;
+    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
+  }
+}
+
+Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
+                                                  std::optional<std::uint32_t> expected) {
+  std::lock_guard lock(mutex_);
+  const std::size_t position = KD_TRY(member_position(index, expected));
+  return read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
+    PDFParser parser(bytes);
+    Result<PDFObject> object = parser.parse_object();
+    end = parser.tell();
+    return object;
+  });
+}
+
+std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,
+                                                    MemberPeek peek) {
+  std::lock_guard lock(mutex_);
+  Result<std::size_t> position = member_position(index, expected);
+  if (!position) return std::nullopt;
+  return read_from(*position, peek);
 }
 
 ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::size_t first) const {
@@ -148,22 +184,6 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
     }
   }
   return header;
-}
-
-// The value is parsed over what is decoded; the parse stands once it stopped short of the end
-// of those bytes (the bytes after cannot change it) or once the whole stream is there. Each
-// new attempt doubles the stretch the value has been given.
-Result<PDFObject> ObjectStreamReader::parse_from(std::size_t position) {
-  std::size_t target = saturating_add(position, kFirstWindow);
-  for (;;) {
-    decode_to(target);
-    std::span<const std::uint8_t> rest(bytes_);
-    rest = rest.subspan(std::min(position, rest.size()));
-    PDFParser parser(rest);
-    Result<PDFObject> object = parser.parse_object();
-    if (!chain_ || (object && parser.tell() < rest.size())) return object;
-    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
-  }
 }
 
 std::vector<std::uint32_t> ObjectStreamReader::member_numbers() {
