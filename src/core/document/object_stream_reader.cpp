@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 namespace {
@@ -37,6 +38,30 @@ Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
 Result<std::int64_t> next_int(PDFParser& parser) {
   PDFObject object = KD_TRY(parser.parse_object());
   return object.as_int();
+}
+
+// The first `count` values of `header` as the object parser reads them, when they are all
+// plain integers: `count` integer tokens, none of which starts a reference ("N G R"), which the
+// parser tells by reading two tokens past a number; no "R" among the two tokens after the last
+// one makes sure of it. Nothing otherwise, and the parser reads the header itself.
+std::optional<std::vector<std::int64_t>> plain_integers(std::span<const std::uint8_t> header,
+                                                        std::size_t count) {
+  PSBaseParser tokens(header);
+  TokenView token;
+  std::vector<std::int64_t> values;
+  values.reserve(std::min(count, header.size() / 2 + 1));
+  while (values.size() < count) {
+    Result<bool> found = tokens.scan(token);
+    if (!found || !*found || token.kind != PSToken::Kind::Int) return std::nullopt;
+    values.push_back(token.int_value);
+  }
+  for (int ahead = 0; ahead < 2; ++ahead) {
+    // The parser drops an error met while reading ahead; the numbers stand.
+    Result<bool> found = tokens.scan(token);
+    if (!found || !*found) break;
+    if (token.kind == PSToken::Kind::Keyword && token.keyword == KeywordId::R) return std::nullopt;
+  }
+  return values;
 }
 
 std::size_t saturating_add(std::size_t a, std::size_t b) {
@@ -160,10 +185,8 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
   const std::size_t pairs = std::min(n, first / 4 + 1);
   header.numbers.reserve(pairs);
   header.positions.reserve(pairs);
-  PDFParser parser(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
-  auto read_pair = [&]() -> Result<void> {
-    std::int64_t number = KD_TRY(next_int(parser));
-    std::int64_t offset = KD_TRY(next_int(parser));
+  const std::span<const std::uint8_t> bytes(bytes_.data(), std::min(first, bytes_.size()));
+  auto add_pair = [&](std::int64_t number, std::int64_t offset) -> Result<void> {
     if (offset < 0) {
       return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
     }
@@ -175,6 +198,21 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
     header.numbers.push_back(static_cast<std::uint32_t>(number));
     header.positions.push_back(first + relative);
     return {};
+  };
+  if (std::optional<std::vector<std::int64_t>> values = plain_integers(bytes, 2 * n)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (Result<void> pair = add_pair((*values)[2 * i], (*values)[2 * i + 1]); !pair) {
+        header.error = std::move(pair).error();
+        break;
+      }
+    }
+    return header;
+  }
+  PDFParser parser(bytes);
+  auto read_pair = [&]() -> Result<void> {
+    std::int64_t number = KD_TRY(next_int(parser));
+    std::int64_t offset = KD_TRY(next_int(parser));
+    return add_pair(number, offset);
   };
   // Each pair takes bytes of the header, so the loop ends with the header whatever /N says.
   for (std::size_t i = 0; i < n; ++i) {
