@@ -68,7 +68,8 @@ struct TypeKeys {
 
 // Reads the dictionary at the start of `body` the way the object parser does, keeping only the
 // values of its own "Type" and "type" keys. Nothing when the parser would fail or give
-// something else than a dictionary, or when a type key repeats. `end` is set to where the
+// something else than a dictionary, or when a type key repeats; the reading stops early, with
+// the keys so far, once "Type" is read and is no Page. `end` is set to where the
 // reading stopped. Stored directly, a dictionary followed by "stream" is a stream; in an object
 // stream, nothing after the value counts.
 std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body, bool stored_directly,
@@ -115,6 +116,12 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body, bool 
   std::size_t held_numbers = 0;
 
   while (depth > 0) {
+    // A "Type" that is no Page settles it: whatever follows, the object is no page dictionary
+    // (a long /Kids array of a node need not be read).
+    if (keys.upper == false) {
+      end = tokens.tell();
+      return keys;
+    }
     if (!next()) return std::nullopt;
     if (token.kind == PSToken::Kind::Int) {
       // A third number in a row: the first can no longer start a reference.
