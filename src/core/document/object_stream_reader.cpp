@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 namespace {
@@ -37,6 +38,30 @@ Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
 Result<std::int64_t> next_int(PDFParser& parser) {
   PDFObject object = KD_TRY(parser.parse_object());
   return object.as_int();
+}
+
+// The first `count` values of `header` as the object parser reads them, when they are all
+// plain integers: `count` integer tokens, none of which starts a reference ("N G R"), which the
+// parser tells by reading two tokens past a number; no "R" among the two tokens after the last
+// one makes sure of it. Nothing otherwise, and the parser reads the header itself.
+std::optional<std::vector<std::int64_t>> plain_integers(std::span<const std::uint8_t> header,
+                                                        std::size_t count) {
+  PSBaseParser tokens(header);
+  TokenView token;
+  std::vector<std::int64_t> values;
+  values.reserve(std::min(count, header.size() / 2 + 1));
+  while (values.size() < count) {
+    Result<bool> found = tokens.scan(token);
+    if (!found || !*found || token.kind != PSToken::Kind::Int) return std::nullopt;
+    values.push_back(token.int_value);
+  }
+  for (int ahead = 0; ahead < 2; ++ahead) {
+    // The parser drops an error met while reading ahead; the numbers stand.
+    Result<bool> found = tokens.scan(token);
+    if (!found || !*found) break;
+    if (token.kind == PSToken::Kind::Keyword && token.keyword == KeywordId::R) return std::nullopt;
+  }
+  return values;
 }
 
 std::size_t saturating_add(std::size_t a, std::size_t b) {
@@ -97,9 +122,8 @@ Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first)
   return {};
 }
 
-Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
-                                                  std::optional<std::uint32_t> expected) {
-  std::lock_guard lock(mutex_);
+Result<std::size_t> ObjectStreamReader::member_position(std::size_t index,
+                                                        std::optional<std::uint32_t> expected) {
   std::size_t n = 0;
   std::size_t first = 0;
   KD_TRY_VOID(check_sizes(n, first));
@@ -115,7 +139,44 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
     return fail(PdfError::syntax_error(fmt::format("ObjStm object offset {} exceeds data length {}",
                                                    position, decoded_length())));
   }
-  return parse_from(position);
+  return position;
+}
+
+// The value is read over what is decoded; the reading stands once it gave a result and stopped
+// short of the end of those bytes (the bytes after cannot change it) or once the whole stream is
+// there. Each new attempt doubles the stretch the value has been given.
+template <typename Read>
+auto ObjectStreamReader::read_from(std::size_t position, Read read) {
+  std::size_t target = saturating_add(position, kFirstWindow);
+  for (;;) {
+    decode_to(target);
+    std::span<const std::uint8_t> rest(bytes_);
+    rest = rest.subspan(std::min(position, rest.size()));
+    std::size_t end = 0;
+    auto result = read(rest, end);
+    if (!chain_ || (result && end < rest.size())) return result;
+    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
+  }
+}
+
+Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
+                                                  std::optional<std::uint32_t> expected) {
+  std::lock_guard lock(mutex_);
+  const std::size_t position = KD_TRY(member_position(index, expected));
+  return read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
+    PDFParser parser(bytes);
+    Result<PDFObject> object = parser.parse_object();
+    end = parser.tell();
+    return object;
+  });
+}
+
+std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,
+                                                    MemberPeek peek) {
+  std::lock_guard lock(mutex_);
+  Result<std::size_t> position = member_position(index, expected);
+  if (!position) return std::nullopt;
+  return read_from(*position, peek);
 }
 
 ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::size_t first) const {
@@ -124,10 +185,8 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
   const std::size_t pairs = std::min(n, first / 4 + 1);
   header.numbers.reserve(pairs);
   header.positions.reserve(pairs);
-  PDFParser parser(std::span<const std::uint8_t>(bytes_.data(), std::min(first, bytes_.size())));
-  auto read_pair = [&]() -> Result<void> {
-    std::int64_t number = KD_TRY(next_int(parser));
-    std::int64_t offset = KD_TRY(next_int(parser));
+  const std::span<const std::uint8_t> bytes(bytes_.data(), std::min(first, bytes_.size()));
+  auto add_pair = [&](std::int64_t number, std::int64_t offset) -> Result<void> {
     if (offset < 0) {
       return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
     }
@@ -140,6 +199,21 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
     header.positions.push_back(first + relative);
     return {};
   };
+  if (std::optional<std::vector<std::int64_t>> values = plain_integers(bytes, 2 * n)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (Result<void> pair = add_pair((*values)[2 * i], (*values)[2 * i + 1]); !pair) {
+        header.error = std::move(pair).error();
+        break;
+      }
+    }
+    return header;
+  }
+  PDFParser parser(bytes);
+  auto read_pair = [&]() -> Result<void> {
+    std::int64_t number = KD_TRY(next_int(parser));
+    std::int64_t offset = KD_TRY(next_int(parser));
+    return add_pair(number, offset);
+  };
   // Each pair takes bytes of the header, so the loop ends with the header whatever /N says.
   for (std::size_t i = 0; i < n; ++i) {
     if (Result<void> pair = read_pair(); !pair) {
@@ -148,22 +222,6 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
     }
   }
   return header;
-}
-
-// The value is parsed over what is decoded; the parse stands once it stopped short of the end
-// of those bytes (the bytes after cannot change it) or once the whole stream is there. Each
-// new attempt doubles the stretch the value has been given.
-Result<PDFObject> ObjectStreamReader::parse_from(std::size_t position) {
-  std::size_t target = saturating_add(position, kFirstWindow);
-  for (;;) {
-    decode_to(target);
-    std::span<const std::uint8_t> rest(bytes_);
-    rest = rest.subspan(std::min(position, rest.size()));
-    PDFParser parser(rest);
-    Result<PDFObject> object = parser.parse_object();
-    if (!chain_ || (object && parser.tell() < rest.size())) return object;
-    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
-  }
 }
 
 std::vector<std::uint32_t> ObjectStreamReader::member_numbers() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/codec/inflate_chain.h"
@@ -36,6 +37,14 @@ class ObjectStreamReader {
   // for the member, else the member is not the object asked for (a SyntaxError).
   Result<PDFObject> read_member(std::size_t index,
                                 std::optional<std::uint32_t> expected = std::nullopt);
+  // A yes-or-no question about a value answered from its bytes without building it (the value
+  // starts them): the answer, or nothing when the bytes cannot tell; `end` is set to where the
+  // reading stopped.
+  using MemberPeek = std::optional<bool> (*)(std::span<const std::uint8_t> bytes,
+                                             std::size_t& end);
+  // `peek`'s answer about the index-th member, given the bytes read_member(index, expected)
+  // would parse, after the same checks; nothing when one of them fails or `peek` cannot tell.
+  std::optional<bool> peek_member(std::size_t index, std::uint32_t expected, MemberPeek peek);
   // The object numbers the header lists, in order, up to its first pair that is not a number
   // and a usable offset; nothing when /N or /First is unusable (the checks of read_member).
   std::vector<std::uint32_t> member_numbers();
@@ -57,7 +66,12 @@ class ObjectStreamReader {
   // /N and /First checked against the data (decoding as far as they need); reads the header
   // once they pass.
   Result<void> check_sizes(std::size_t& n, std::size_t& first);
-  Result<PDFObject> parse_from(std::size_t position);
+  // The checks of read_member, then the absolute position of the member's value.
+  Result<std::size_t> member_position(std::size_t index, std::optional<std::uint32_t> expected);
+  // `read(bytes, end)` over the bytes from `position`, decoding further while its result (a
+  // Result or an optional) may depend on bytes not yet decoded.
+  template <typename Read>
+  auto read_from(std::size_t position, Read read);
   void update_held_bytes();
 
   std::mutex mutex_;

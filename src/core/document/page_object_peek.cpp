@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/document/pdf_document.h"
 #include "core/parser/ps_base_parser.h"
@@ -55,17 +56,24 @@ bool is_keyword(const TokenView& token, KeywordId id) {
   return token.kind == PSToken::Kind::Keyword && token.keyword == id;
 }
 
-// Reads the dictionary at the start of `body` the way the object parser does, keeping only the
-// values of its own "Type" and "type" keys. Nothing when the parser would fail or give
-// something else than a dictionary, or when a type key repeats.
 // For each type key: absent, or whether its value is the name Page (compared when read: the
 // text of a token lasts only until the next one is read).
 struct TypeKeys {
   std::optional<bool> upper;  // "Type"
   std::optional<bool> lower;  // "type"
+
+  // The type the page-tree walk reads: "Type", else "type".
+  bool is_page() const { return (upper ? upper : lower).value_or(false); }
 };
 
-std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
+// Reads the dictionary at the start of `body` the way the object parser does, keeping only the
+// values of its own "Type" and "type" keys. Nothing when the parser would fail or give
+// something else than a dictionary, or when a type key repeats; the reading stops early, with
+// the keys so far, once "Type" is read and is no Page. `end` is set to where the
+// reading stopped. Stored directly, a dictionary followed by "stream" is a stream; in an object
+// stream, nothing after the value counts.
+std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body, bool stored_directly,
+                                       std::size_t& end) {
   PSBaseParser tokens(body);
   TokenView token;
   const auto next = [&]() -> bool {
@@ -96,8 +104,42 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
     return true;
   };
 
+  // A value that is no container, in the innermost container.
+  const auto scalar_done = [&](bool is_page) -> bool {
+    const Frame& top = frames[depth - 1];
+    if (top.dict && !top.has_key) return false;  // a value where a key belongs
+    return value_done(is_page);
+  };
+  // "N G R" is one value, a reference, which the parser tells by reading up to two tokens past a
+  // number. The last two numbers read wait here for the token that tells; the values they turn
+  // out to be are then taken in order, each where the parser takes it.
+  std::size_t held_numbers = 0;
+
   while (depth > 0) {
+    // A "Type" that is no Page settles it: whatever follows, the object is no page dictionary
+    // (a long /Kids array of a node need not be read).
+    if (keys.upper == false) {
+      end = tokens.tell();
+      return keys;
+    }
     if (!next()) return std::nullopt;
+    if (token.kind == PSToken::Kind::Int) {
+      // A third number in a row: the first can no longer start a reference.
+      if (held_numbers == 2) {
+        if (!scalar_done(false)) return std::nullopt;
+      } else {
+        ++held_numbers;
+      }
+      continue;
+    }
+    if (held_numbers == 2 && is_keyword(token, KeywordId::R)) {
+      held_numbers = 0;
+      if (!scalar_done(false)) return std::nullopt;
+      continue;
+    }
+    for (; held_numbers > 0; --held_numbers) {
+      if (!scalar_done(false)) return std::nullopt;
+    }
     Frame& top = frames[depth - 1];
     if (top.dict && !top.has_key) {
       if (is_keyword(token, KeywordId::DictEnd)) {
@@ -131,17 +173,6 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
     }
     bool is_page = false;
     switch (token.kind) {
-      case PSToken::Kind::Int: {
-        // "N G R" is one value, a reference; otherwise the number stands alone and what
-        // follows it is read again.
-        const std::size_t after = tokens.tell();
-        if (next() && token.kind == PSToken::Kind::Int && next() &&
-            is_keyword(token, KeywordId::R)) {
-          break;
-        }
-        tokens.set_pos(after);
-        break;
-      }
       case PSToken::Kind::Real:
       case PSToken::Kind::Bool:
       case PSToken::Kind::String:
@@ -162,6 +193,8 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
     }
     if (!value_done(is_page)) return std::nullopt;
   }
+  end = tokens.tell();
+  if (!stored_directly) return keys;
   // A dictionary followed by "stream" is a stream, no dictionary.
   std::span<const std::uint8_t> rest = tokens.remaining();
   const std::size_t at = skip_blanks(rest, 0);
@@ -172,28 +205,36 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body) {
   return keys;
 }
 
+// An object-stream member: its value is read up to the end of the dictionary.
+std::optional<bool> member_is_page(std::span<const std::uint8_t> bytes, std::size_t& end) {
+  std::optional<TypeKeys> keys = read_type_keys(bytes, false, end);
+  if (!keys) return std::nullopt;
+  return keys->is_page();
+}
+
 }  // namespace
 
 bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   // No lookup gives object 0, whatever the file holds under that number.
   if (objid == 0) return false;
-  // The entry a lookup tries first: that of the first section that lists the object.
-  const XRefEntry* entry = nullptr;
-  for (const XRef& xref : doc.xrefs()) {
-    auto it = xref.offsets.find(objid);
-    if (it == xref.offsets.end()) continue;
-    entry = &it->second;
-    break;
+  // The entry a lookup tries first: when it gives the object, the lookup ends there.
+  std::vector<XRefIndex::Entry> scratch;
+  std::span<const XRefIndex::Entry> entries = doc.entries_of(objid, scratch);
+  if (entries.empty()) return false;
+  const XRefEntry& entry = entries.front().entry;
+  if (entry.in_stream) {
+    // The member as its stream lists it; the stream is decoded once for all its members.
+    return doc.peek_stream_member(entry.stream_objid.value_or(0), entry.offset, objid,
+                                  member_is_page)
+        .value_or(false);
   }
-  if (entry == nullptr || entry->in_stream) return false;
   std::span<const std::uint8_t> file = doc.data().span();
-  if (entry->offset >= file.size()) return false;
-  std::optional<std::size_t> start = body_start(file, entry->offset, objid);
+  if (entry.offset >= file.size()) return false;
+  std::optional<std::size_t> start = body_start(file, entry.offset, objid);
   if (!start) return false;
-  std::optional<TypeKeys> keys = read_type_keys(file.subspan(*start));
-  if (!keys) return false;
-  const std::optional<bool>& type = keys->upper ? keys->upper : keys->lower;
-  return type.value_or(false);
+  std::size_t end = 0;
+  std::optional<TypeKeys> keys = read_type_keys(file.subspan(*start), true, end);
+  return keys && keys->is_page();
 }
 
 }  // namespace kordune

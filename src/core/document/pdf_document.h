@@ -315,6 +315,14 @@ class PDFDocument {
   // Member `index` of the stream; with `objid`, only when the stream lists that object there.
   Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
                                        std::optional<std::uint32_t> objid) const;
+  // `peek`'s answer about member `index` of the stream, read as read_stream_member(stream_objid,
+  // index, objid) reads it (ObjectStreamReader::peek_member); nothing when that read would fail.
+  std::optional<bool> peek_stream_member(std::uint32_t stream_objid, std::size_t index,
+                                         std::uint32_t objid,
+                                         std::optional<bool> (*peek)(std::span<const std::uint8_t>,
+                                                                     std::size_t&)) const;
+  // The page-tree walk looks at the entries and object streams of a lookup without loading.
+  friend bool is_page_object(const PDFDocument& doc, std::uint32_t objid);
   // Built on first use; null while this thread is building it (a stream's filter lookup).
   std::shared_ptr<const ObjStmIndex> objstm_index() const;
   std::shared_ptr<const ObjStmIndex> build_objstm_index() const;

@@ -47,6 +47,16 @@ Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, st
   return member;
 }
 
+std::optional<bool> PDFDocument::peek_stream_member(
+    std::uint32_t stream_objid, std::size_t index, std::uint32_t objid,
+    std::optional<bool> (*peek)(std::span<const std::uint8_t>, std::size_t&)) const {
+  auto reader = load_object_stream(stream_objid);
+  if (!reader) return std::nullopt;
+  std::optional<bool> answer = (*reader)->peek_member(index, objid, peek);
+  objstm_cache_->update(stream_objid);  // it may have decoded more
+  return answer;
+}
+
 namespace {
 
 // Set while this thread builds an object-stream index: decoding a stream may resolve a /Filter or

@@ -61,6 +61,38 @@ TEST(ObjectStreamTest, SizesAreCheckedAgainstTheData) {
             "ObjStm object offset 104 exceeds data length 7");
 }
 
+// The header's numbers are read as objects: a number that starts a reference ("N G R") is no
+// offset, however far the reference runs past the pairs /N asks for.
+TEST(ObjectStreamTest, HeaderNumbersAreReadAsTheObjectParserReadsThem) {
+  struct Case {
+    std::string entries;
+    std::string data;
+    std::int64_t value;  // member 0, or 0 for a TypeError
+  };
+  const Case cases[] = {
+      {"/N 1 /First 4", "7 0 42", 42},
+      {"/N 1 /First 6", "7 0 R 42", 0},
+      {"/N 1 /First 8", "7 0 8 R 42", 0},
+      {"/N 1 /First 10", "7 0 8 9 R 42", 42},
+      {"/N 2 /First 10", "7 0 8 3 R 42 43", 0},
+      {"/N 1 /First 8", "7 0 /A R 42", 42},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.object(1, "<< >>").stream(5, "/Type /ObjStm " + c.entries, c.data);
+    auto doc = open_doc(b.build("/Root 1 0 R"));
+    ASSERT_TRUE(doc);
+    auto member = doc->parse_object_from_stream(5, 0);
+    if (c.value == 0) {
+      ASSERT_FALSE(member.has_value()) << c.data;
+      EXPECT_EQ(member.error().kind(), PdfError::Kind::TypeError) << c.data;
+    } else {
+      ASSERT_TRUE(member.has_value()) << c.data;
+      EXPECT_EQ(*member->int_if(), c.value) << c.data;
+    }
+  }
+}
+
 TEST(ObjectStreamTest, UnlistedMembersAreFoundThroughTheStreamIndex) {
   // Object 7 is in object stream 5 (and also in the later stream 6), but no section lists it.
   PdfBuilder b;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/document/page_object_peek.h"
 
 #include "page_test_support.h"
@@ -241,58 +243,78 @@ TEST(PageTreeTest, PageCountIsThePagesTheIteratorGives) {
   }
 }
 
+// Dictionaries as a page-object look reads them: whether it tells a page from their keys alone,
+// stored directly and as a member of an object stream (where nothing after the value counts).
+struct KeyCase {
+  const char* name;
+  std::string body;
+  bool told;
+  bool told_in_stream;
+};
+
+std::vector<KeyCase> key_cases() {
+  return {
+      {"a page", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", true, true},
+      {"no blanks", "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>>>", true, true},
+      {"the lower-case key alone", "<< /type /Page >>", true, true},
+      {"a bare word as the type", "<< /Type Page >>", true, true},
+      {"the key spelt with an escape", "<< /Ty#70e /Page >>", true, true},
+      {"the type spelt with an escape, then more keys", "<< /Type /P#61ge /A /B#43 >>", true,
+       true},
+      {"after nested values, strings and comments",
+       "<< /A [1 2 R 3 [<< /Type /Pages >>]] /S (a >> /Type /Pages \\\\) /T (b(c)) % >> /Type "
+       "/Pages\n /H <3E3E> /B true /N null /R 1.5 /Type /Page >>",
+       true, true},
+      {"numbers that are no reference", "<< /A [1 2 3 0 R 4] /Type /Page >>", true, true},
+      {"references after a run of numbers", "<< /A [1 2 3 4 5 0 R] /B 7 8 0 R /Type /Page >>",
+       false, false},
+      {"a reference as the last value", "<< /Type /Page /P 2 0 R >>", true, true},
+      {"a node", "<< /Type /Pages /Kids [] >>", false, false},
+      {"another type", "<< /Type /Font >>", false, false},
+      {"no type", "<< /MediaBox [0 0 1 1] >>", false, false},
+      {"the upper-case key wins", "<< /type /Page /Type /Pages >>", false, false},
+      {"the type key twice", "<< /Type /Page /Type /Page >>", false, false},
+      {"a type by reference", "<< /Type 9 0 R >>", false, false},
+      {"a type that is a number", "<< /Type 9 /A 1 >>", false, false},
+      {"a type that is a string", "<< /Type (Page) >>", false, false},
+      {"a key that is no name", "<< /Type /Page 5 /X >>", false, false},
+      {"two numbers where a key belongs", "<< /A 1 2 /Type /Page >>", false, false},
+      {"a lone R where a value belongs", "<< /A 1 R /Type /Page >>", false, false},
+      {"a keyword the parser refuses", "<< /A obj /Type /Page >>", false, false},
+      {"a key without value", "<< /Type /Page /A >>", false, false},
+      {"an array closed as a dictionary", "<< /A [1 >> /Type /Page >>", false, false},
+      {"a dictionary that never ends", "<< /Type /Page /A [", false, false},
+      {"a dictionary followed by a stream", "<< /Type /Page /Length 0 >>\nstream\n\nendstream",
+       false, true},
+      {"an array", "[/Type /Page]", false, false},
+  };
+}
+
+// Whether object `objid`, loaded in full, is what the page-tree walk takes for a page.
+bool loads_as_page(const PDFDocument& doc, std::uint32_t objid) {
+  auto object = doc.getobj_shared(objid);
+  const Dict* dict = object ? (*object)->dict_if() : nullptr;
+  const PDFObject* type = dict ? dict->get_any({"Type", "type"}) : nullptr;
+  return type != nullptr && type->is_name("Page");
+}
+
 // The walk tells page objects from their dictionary's keys without loading them; it must read
 // them exactly as the object parser does, and leave every doubtful object to a full load.
 TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
-  const struct {
-    const char* name;
-    std::string body;
-    bool told;  // told a page from its keys alone
-  } cases[] = {
-      {"a page", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", true},
-      {"no blanks", "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>>>", true},
-      {"the lower-case key alone", "<< /type /Page >>", true},
-      {"a bare word as the type", "<< /Type Page >>", true},
-      {"the key spelt with an escape", "<< /Ty#70e /Page >>", true},
-      {"the type spelt with an escape, then more keys", "<< /Type /P#61ge /A /B#43 >>", true},
-      {"after nested values, strings and comments",
-       "<< /A [1 2 R 3 [<< /Type /Pages >>]] /S (a >> /Type /Pages \\\\) /T (b(c)) % >> /Type /Pages\n"
-       " /H <3E3E> /B true /N null /R 1.5 /Type /Page >>",
-       true},
-      {"numbers that are no reference", "<< /A [1 2 3 0 R 4] /Type /Page >>", true},
-      {"a node", "<< /Type /Pages /Kids [] >>", false},
-      {"another type", "<< /Type /Font >>", false},
-      {"no type", "<< /MediaBox [0 0 1 1] >>", false},
-      {"the upper-case key wins", "<< /type /Page /Type /Pages >>", false},
-      {"the type key twice", "<< /Type /Page /Type /Page >>", false},
-      {"a type by reference", "<< /Type 9 0 R >>", false},
-      {"a type that is a string", "<< /Type (Page) >>", false},
-      {"a key that is no name", "<< /Type /Page 5 /X >>", false},
-      {"two numbers where a key belongs", "<< /A 1 2 /Type /Page >>", false},
-      {"a keyword the parser refuses", "<< /A obj /Type /Page >>", false},
-      {"a key without value", "<< /Type /Page /A >>", false},
-      {"an array closed as a dictionary", "<< /A [1 >> /Type /Page >>", false},
-      {"a dictionary that never ends", "<< /Type /Page /A [", false},
-      {"a stream", "<< /Type /Page /Length 0 >>\nstream\n\nendstream", false},
-      {"an array", "[/Type /Page]", false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : key_cases()) {
     auto doc = open_pdf(pdf_with("/Pages 2 0 R", {{2, "<< /Type /Pages /Kids [3 0 R] >>"},
                                                   {3, c.body}}));
     ASSERT_TRUE(doc) << c.name;
     EXPECT_EQ(is_page_object(*doc, 3), c.told) << c.name;
     // Whatever was told, the walk agrees with the object as loaded.
-    auto object = doc->getobj_shared(3);
-    const Dict* dict = object ? (*object)->dict_if() : nullptr;
-    const PDFObject* type = dict ? dict->get_any({"Type", "type"}) : nullptr;
-    const bool page = type != nullptr && type->is_name("Page");
+    const bool page = loads_as_page(*doc, 3);
     if (c.told) {
       EXPECT_TRUE(page) << c.name;
     }
     EXPECT_EQ(walk(*doc), page ? Steps{"3"} : Steps{}) << c.name;
     EXPECT_EQ(doc->page_count(), page ? 1u : 0u) << c.name;
   }
-  // A page inside an object stream, and an object no section lists, are left to the lookup.
+  // An object no section lists is left to the lookup.
   testing::PdfBuilder builder;
   builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   builder.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>");
@@ -300,7 +322,7 @@ TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
   builder.object(4, "<< /Type /Page >>");
   auto doc = open_pdf(builder.build_with_xref_stream("/Root 1 0 R"));
   ASSERT_TRUE(doc);
-  EXPECT_FALSE(is_page_object(*doc, 3));
+  EXPECT_TRUE(is_page_object(*doc, 3));
   EXPECT_TRUE(is_page_object(*doc, 4));
   EXPECT_FALSE(is_page_object(*doc, 2));
   EXPECT_FALSE(is_page_object(*doc, 9));
@@ -316,6 +338,102 @@ TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
   EXPECT_FALSE(is_page_object(*scanned, 0));
   EXPECT_EQ(walk(*scanned), (Steps{"3"}));
   EXPECT_EQ(scanned->page_count(), 1u);
+}
+
+// A member of an object stream is looked at where the lookup reads it, with the lookup's checks
+// of the stream, and told a page exactly when the lookup would give a page.
+TEST(PageTreeTest, PageObjectsInObjectStreamsAreToldAsTheLookupReadsThem) {
+  struct Member {
+    std::uint32_t num;
+    std::string body;
+    std::uint32_t listed_as = 0;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Member> members;  // of object stream 10; object 3 is the kid looked at
+    std::string objstm_entries;
+    bool told;
+  };
+  std::vector<Case> cases;
+  // Every dictionary of the direct cases, followed by another member.
+  for (const auto& c : key_cases()) {
+    cases.push_back({c.name, {{3, c.body}, {4, "<< /Type /Font >>"}}, "", c.told_in_stream});
+  }
+  const std::string pad(70000, 'x');
+  const std::string long_string = "(" + std::string(9000, 'y') + ")";
+  const std::vector<Case> stream_cases = {
+      {"a page after other members", {{4, "<< /Type /Font >>"}, {5, "[1 2]"}, {3, "<< /Type /Page >>"}},
+       "", true},
+      {"the last member, a page cut in its type", {{4, "<< /Type /Font >>"}, {3, "<< /Type /Pa"}},
+       "", false},
+      {"the last member, a page cut after its type", {{3, "<< /Type /Page"}}, "", false},
+      {"the header lists another object", {{3, "<< /Type /Page >>", 7}}, "", false},
+      {"the header lists the object at another place",
+       {{3, "<< /Type /Font >>", 4}, {4, "<< /Type /Page >>", 3}}, "", false},
+      {"the member lies past /N", {{4, "<< /Type /Font >>"}, {3, "<< /Type /Page >>"}}, "/N 1",
+       false},
+      {"/First past the data", {{3, "<< /Type /Page >>"}}, "/First 99999", false},
+      {"a /First of the wrong type", {{3, "<< /Type /Page >>"}}, "/First /F", false},
+      {"a long page deep in a long stream",
+       {{5, "<< /Pad " + pad + " >>"}, {3, "<< /S " + long_string + " /Type /Page >>"}}, "", true},
+      {"a long page cut by the end of a long stream",
+       {{5, "<< /Pad " + pad + " >>"}, {3, "<< /S " + long_string + " /Type /Page"}}, "", false},
+  };
+  cases.insert(cases.end(), stream_cases.begin(), stream_cases.end());
+
+  for (const auto& c : cases) {
+    for (bool flate : {false, true}) {
+      const std::string name = c.name + (flate ? " (deflated)" : "");
+      testing::PdfBuilder builder;
+      builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+      builder.object(2, "<< /Type /Pages /Kids [3 0 R] >>");
+      for (const auto& m : c.members) builder.stream_member(10, m.num, m.body, m.listed_as);
+      testing::XRefStreamOptions options;
+      options.flate = flate;
+      options.objstm_entries = c.objstm_entries;
+      auto doc = open_pdf(builder.build_with_xref_stream("/Root 1 0 R", options));
+      ASSERT_TRUE(doc) << name;
+      EXPECT_EQ(is_page_object(*doc, 3), c.told) << name;
+      const bool page = loads_as_page(*doc, 3);
+      if (c.told) {
+        EXPECT_TRUE(page) << name;
+      }
+      // A tree without pages falls back to the pages found among all objects: a member the
+      // stream lists under another number is one of them.
+      const Steps steps = walk(*doc);
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "3"), page ? 1 : 0) << name;
+      EXPECT_EQ(doc->page_count(), steps.size()) << name;
+    }
+  }
+}
+
+// Counting the pages of a document whose pages are members of object streams loads none of them,
+// and loads each object stream once, whatever the object cache holds.
+TEST(PageTreeTest, PagesInObjectStreamsAreCountedWithoutLoadingThem) {
+  testing::PdfBuilder builder;
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::uint32_t page = 20; page < 60; ++page) {
+    kids += std::to_string(page) + " 0 R ";
+    builder.stream_member(page < 40 ? 10 : 11, page,
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                          "/Font << /F1 5 0 R >> >> >>");
+  }
+  builder.object(2, "<< /Type /Pages /Count 40 /Kids [" + kids + "] >>");
+  testing::XRefStreamOptions options;
+  options.flate = true;
+  const std::string pdf = builder.build_with_xref_stream("/Root 1 0 R", options);
+  for (std::size_t capacity : {std::size_t{0}, std::size_t{1024}}) {
+    auto doc = open_pdf(pdf, capacity);
+    ASSERT_TRUE(doc) << capacity;
+    const std::size_t before = doc->object_reads();
+    EXPECT_EQ(doc->page_count(), 40u) << capacity;
+    // The page tree's root, and the two object streams.
+    EXPECT_EQ(doc->object_reads() - before, 3u) << capacity;
+    for (std::uint32_t objid : doc->cached_objids()) {
+      EXPECT_TRUE(objid < 20 || objid >= 60) << "page " << objid << " was loaded";
+    }
+  }
 }
 
 TEST(PageTreeTest, PagesCarryTheirLabels) {

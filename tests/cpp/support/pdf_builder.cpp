@@ -33,8 +33,8 @@ PdfBuilder& PdfBuilder::raw(std::string_view bytes) {
 }
 
 PdfBuilder& PdfBuilder::stream_member(std::uint32_t stream_num, std::uint32_t num,
-                                      std::string_view body) {
-  members_[stream_num].emplace_back(num, std::string(body));
+                                      std::string_view body, std::uint32_t listed_as) {
+  members_[stream_num].push_back({num, std::string(body), listed_as != 0 ? listed_as : num});
   return *this;
 }
 
@@ -112,12 +112,13 @@ std::string PdfBuilder::build_with_xref_stream(std::string_view trailer_entries,
     std::string header;
     std::string bodies;
     for (std::uint32_t i = 0; i < members.size(); ++i) {
-      header += fmt::format("{} {} ", members[i].first, bodies.size());
-      bodies += members[i].second + "\n";
-      in_streams[members[i].first] = {stream_num, i};
+      header += fmt::format("{} {} ", members[i].listed_as, bodies.size());
+      bodies += members[i].body + "\n";
+      in_streams[members[i].num] = {stream_num, i};
     }
     std::string data = header + bodies + options.objstm_tail;
-    std::string dict = fmt::format("/Type /ObjStm /N {} /First {}", members.size(), header.size());
+    std::string dict = fmt::format("/Type /ObjStm /N {} /First {} {}", members.size(),
+                                   header.size(), options.objstm_entries);
     if (options.flate) {
       std::string filters;
       for (int layer = 0; layer < options.objstm_layers; ++layer) {

@@ -32,6 +32,9 @@ struct XRefStreamOptions {
   int objstm_layers = 1;
   // Bytes added to every object stream after its last member (blanks, a decompression bomb).
   std::string objstm_tail;
+  // Entries written into every object stream's dictionary after its /N and /First (a key given
+  // again replaces them).
+  std::string objstm_entries;
 };
 
 class PdfBuilder {
@@ -45,8 +48,10 @@ class PdfBuilder {
                      std::uint32_t gen = 0);
   // Bytes written as they are where the next object would go (damage, comments, junk).
   PdfBuilder& raw(std::string_view bytes);
-  // Object `num` stored in object stream `stream_num`, which build_with_xref_stream writes.
-  PdfBuilder& stream_member(std::uint32_t stream_num, std::uint32_t num, std::string_view body);
+  // Object `num` stored in object stream `stream_num`, which build_with_xref_stream writes. The
+  // stream's header lists it as object `listed_as` when that is not 0 (a damaged stream).
+  PdfBuilder& stream_member(std::uint32_t stream_num, std::uint32_t num, std::string_view body,
+                            std::uint32_t listed_as = 0);
 
   // The file: header, objects, a classic xref table, trailer (with /Size added) and startxref.
   std::string build(std::string_view trailer_entries) const;
@@ -79,7 +84,12 @@ class PdfBuilder {
   std::map<std::uint32_t, std::pair<std::size_t, std::uint32_t>> entries_;  // num -> (offset, gen)
   std::map<std::uint32_t, std::pair<std::size_t, std::uint32_t>> update_;   // since the last section
   std::map<std::uint32_t, std::size_t> offsets_;
-  std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::string>>> members_;
+  struct Member {
+    std::uint32_t num;
+    std::string body;
+    std::uint32_t listed_as;
+  };
+  std::map<std::uint32_t, std::vector<Member>> members_;
   std::vector<std::size_t> sections_;
 };
 
