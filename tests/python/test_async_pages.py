@@ -516,6 +516,9 @@ def test_issue31_create_iterate_drop_cycles_leave_nothing_behind():
     asyncio.run(cycles(200))  # the run time's shared threads start, caches fill
     threads0, blocks0, heap0 = measure()
     asyncio.run(cycles(2000))
+    # Workers left idle by the last cycles end on their own a second later; one that never ends
+    # keeps the count up.
+    assert wait_for(lambda: process_threads() <= threads0)
     threads1, blocks1, heap1 = measure()
     assert threads1 <= threads0
     # Nothing Python was dropped on a thread without the interpreter lock (and so kept).
