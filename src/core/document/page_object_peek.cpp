@@ -23,35 +23,6 @@ std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos) {
   return pos;
 }
 
-// Digits at `pos` (at most nine, so the value fits), their value and the position after them.
-std::optional<std::uint32_t> read_digits(std::span<const std::uint8_t> data, std::size_t& pos) {
-  const std::size_t start = pos;
-  std::uint32_t value = 0;
-  while (pos < data.size() && data[pos] >= '0' && data[pos] <= '9' && pos - start < 9) {
-    value = value * 10 + (data[pos] - '0');
-    ++pos;
-  }
-  if (pos == start || (pos < data.size() && data[pos] >= '0' && data[pos] <= '9')) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-// Where the body of the object whose header "N G obj" starts at `offset` begins, when N is
-// `objid`; the header is read as the object lookup reads it.
-std::optional<std::size_t> body_start(std::span<const std::uint8_t> file, std::size_t offset,
-                                      std::uint32_t objid) {
-  std::size_t pos = offset;
-  if (read_digits(file, pos) != objid) return std::nullopt;
-  pos = skip_blanks(file, pos);
-  if (!read_digits(file, pos)) return std::nullopt;
-  pos = skip_blanks(file, pos);
-  if (file.size() - pos < 3 || std::string_view(reinterpret_cast<const char*>(&file[pos]), 3) != "obj") {
-    return std::nullopt;
-  }
-  return skip_blanks(file, pos + 3);
-}
-
 bool is_keyword(const TokenView& token, KeywordId id) {
   return token.kind == PSToken::Kind::Keyword && token.keyword == id;
 }
@@ -228,12 +199,11 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
                                   member_is_page)
         .value_or(false);
   }
-  std::span<const std::uint8_t> file = doc.data().span();
-  if (entry.offset >= file.size()) return false;
-  std::optional<std::size_t> start = body_start(file, entry.offset, objid);
-  if (!start) return false;
+  // The header as the lookup reads it, which must name the object asked for.
+  auto header = doc.read_header_at(entry.offset);
+  if (!header || header->objid != objid) return false;
   std::size_t end = 0;
-  std::optional<TypeKeys> keys = read_type_keys(file.subspan(*start), true, end);
+  std::optional<TypeKeys> keys = read_type_keys(doc.data().span().subspan(header->body), true, end);
   return keys && keys->is_page();
 }
 
