@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 #include "core/parser/ps_base_parser.h"
 
@@ -19,10 +20,6 @@ constexpr std::size_t kFirstDecode = 64 * 1024;
 // A whole stream that ends in a longer run of blanks keeps only one of them: nothing can be
 // read from such a run but the end of the data, which the one blank still gives.
 constexpr std::size_t kTrimmedBlankRun = 64 * 1024;
-
-bool is_blank(std::uint8_t c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 // /N or /First: present, an integer, not negative.
 Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
@@ -90,7 +87,7 @@ void ObjectStreamReader::decode_to(std::size_t size) {
   if (chain_->finished()) {
     chain_.reset();
     length_ = bytes_.size();
-    auto last = std::find_if_not(bytes_.rbegin(), bytes_.rend(), is_blank);
+    auto last = std::find_if_not(bytes_.rbegin(), bytes_.rend(), is_blank_byte);
     const auto blanks = static_cast<std::size_t>(last - bytes_.rbegin());
     if (blanks > kTrimmedBlankRun) {
       bytes_.resize(bytes_.size() - blanks + 1);

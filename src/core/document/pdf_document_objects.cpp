@@ -183,12 +183,7 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
   auto header = read_header_at(entry.offset);
   if (!header || header->objid != objid) return false;
   std::span<const std::uint8_t> file = data_.span();
-  std::size_t pos = header->body;
-  while (pos < file.size() && (file[pos] == ' ' || file[pos] == '\t' || file[pos] == '\f' ||
-                               file[pos] == '\0' || file[pos] == '\r' || file[pos] == '\n')) {
-    ++pos;
-  }
-  return starts_with(file, pos, "<<");
+  return starts_with(file, skip_blanks(file, header->body), "<<");
 }
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(

@@ -8,6 +8,7 @@
 #include "core/document/object_stream_cache.h"
 #include "core/document/object_stream_reader.h"
 #include "core/document/pdf_document.h"
+#include "core/document/xref_reader.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
@@ -104,9 +105,12 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
   const ObjectHeaderScan& scan = header_scan();
   std::span<const std::uint8_t> data = data_.span();
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
-    std::span<const std::uint8_t> text = scan.text_of(data, i);
-    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
     const ObjectHeader& header = scan.headers()[i];
+    std::span<const std::uint8_t> text = scan.candidate_bytes(data, header.end);
+    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
+    // Only a dictionary that closes before the next candidate is read as the stream's: the
+    // stream is then parsed as any lookup parses it.
+    if (!dict_within(text)) continue;
     auto object = parse_object_at(header.start, true);
     const PDFStream* stream = object ? object->stream_if() : nullptr;
     const PDFObject* type = stream != nullptr ? stream->attrs.get("Type") : nullptr;
