@@ -195,6 +195,7 @@ TEST(XRefReaderTest, XRefStreamSizesNeverExceedTheData) {
 }
 
 TEST(XRefReaderTest, ObjectHeaderScanMatchesThePattern) {
+  using namespace std::string_view_literals;
   struct Case {
     std::string_view data;
     std::vector<std::pair<std::string, std::size_t>> headers;  // "num gen", start
@@ -205,6 +206,7 @@ TEST(XRefReaderTest, ObjectHeaderScanMatchesThePattern) {
       {"5 6 7 obj", {{"6 7", 2}}},
       {"1\t0\r\nobj 2 0 objx 3 0 obj_ 4 0 endobj 5  0  obj", {{"1 0", 0}, {"5 0", 38}}},
       {"10 0obj 1 0 xobj", {}},
+      {"7\v0 obj 8\0" "0\fobj"sv, {{"8 0", 8}}},  // vertical tab is no blank, NUL is one
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::size_t>> found;
