@@ -139,8 +139,8 @@ TEST(RecoveryCandidatesTest, ARejectedRootLeavesTheLookupOfItsObjectAlone) {
     EXPECT_TRUE(type != nullptr && type->is_name("Catalog")) << c.name;
     auto one = doc->getobj_shared(1);
     ASSERT_TRUE(one.has_value()) << c.name;
-    ASSERT_NE((*one)->int_if(), nullptr) << c.name << ": " << (*one)->type_name();
-    EXPECT_EQ(*(*one)->int_if(), 42) << c.name;
+    const std::int64_t* value = (*one)->int_if();
+    EXPECT_TRUE(value != nullptr && *value == 42) << c.name << ": " << (*one)->type_name();
   }
 }
 
