@@ -328,6 +328,12 @@ class PDFDocument {
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
                                                std::vector<XRefIndex::Entry>& scratch) const;
+  // Whether the value of the object whose header the scan found at `start` is whole before the
+  // next header (true for an offset where the scan found none). An object read where the scan
+  // found it is read only when it is, so that a value that never ends (a string never closed)
+  // costs the bytes up to the next header, not the rest of the file, however many such objects
+  // are looked up.
+  bool scanned_value_closes(std::size_t start) const;
   // The object where the header scan finds it (its last header in the file), else in the index
   // of object streams.
   std::optional<PDFObject> lookup_by_scan(std::uint32_t objid) const;

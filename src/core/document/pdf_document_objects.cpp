@@ -90,6 +90,8 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
       if (auto object = read_stream_member(entry.stream_objid.value_or(0), entry.offset, objid)) {
         return std::make_shared<const PDFObject>(std::move(*object));
       }
+    } else if (fallback && !scanned_value_closes(entry.offset)) {
+      // Not read: its value runs past the next header.
     } else if (auto found = parse_indirect_at(entry.offset, fallback);
                found && found->objid == objid) {
       return std::make_shared<const PDFObject>(decrypt_object(
@@ -293,8 +295,19 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
   return *header_scan_;
 }
 
+bool PDFDocument::scanned_value_closes(std::size_t start) const {
+  const ObjectHeaderScan& scan = header_scan();
+  const std::vector<ObjectHeader>& headers = scan.headers();
+  auto it = std::lower_bound(headers.begin(), headers.end(), start,
+                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (it == headers.end() || it->start != start) return true;
+  PDFParser parser(scan.text_of(data_.span(), static_cast<std::size_t>(it - headers.begin())));
+  return parser.parse_object().has_value();
+}
+
 std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
-  if (const ObjectHeader* header = header_scan().find(objid)) {
+  if (const ObjectHeader* header = header_scan().find(objid);
+      header != nullptr && scanned_value_closes(header->start)) {
     if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));

@@ -114,6 +114,30 @@ TEST(RecoveryCandidatesTest, AnObjectStreamWhoseDictionaryRunsPastTheNextHeaderL
   EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
 }
 
+// Object 5 is found by the scan only (the file has no cross-reference data): its value is read
+// when it ends before the next object header, and is no object when it does not.
+TEST(RecoveryCandidatesTest, AScannedObjectIsReadOnlyUpToTheNextHeader) {
+  const auto file = [](std::string_view five) {
+    return "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+           "2 0 obj <</Type/Pages/Kids[]/Count 0>> endobj\n5 0 obj " +
+           std::string(five) + " endobj\n7 0 obj (seven) endobj\ntrailer <</Root 1 0 R>>\n";
+  };
+  auto whole = open_doc(file("(five)"));
+  ASSERT_TRUE(whole);
+  auto five = whole->getobj_shared(5);
+  ASSERT_TRUE(five.has_value());
+  EXPECT_EQ(*(*five)->string_if(), "five");
+
+  auto spanning = open_doc(file("(five\n6 0 obj 6 endobj\n)"));
+  ASSERT_TRUE(spanning);
+  auto lost = spanning->getobj_shared(5);
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
+  auto seven = spanning->getobj_shared(7);
+  ASSERT_TRUE(seven.has_value());
+  EXPECT_EQ(*(*seven)->string_if(), "seven");
+}
+
 // Object 1 is the integer 42 where the table places it; a later copy of it, found by the scan, is
 // a dictionary that is no catalog. It is tried as the /Root and rejected for the catalog 3: the
 // lookup of object 1 still gives 42.
