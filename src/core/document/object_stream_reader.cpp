@@ -115,7 +115,11 @@ Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first)
     return fail(PdfError::syntax_error(
         fmt::format("N {} exceeds ObjStm data length {}", n, decoded_length())));
   }
-  if (!header_) header_ = read_header(n, first);
+  if (!header_) {
+    header_ = read_header(n, first);
+    header_->sorted_positions = header_->positions;
+    std::sort(header_->sorted_positions.begin(), header_->sorted_positions.end());
+  }
   return {};
 }
 
@@ -166,6 +170,20 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
     end = parser.tell();
     return object;
   });
+}
+
+Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
+                                                         std::optional<std::uint32_t> expected) {
+  std::lock_guard lock(mutex_);
+  const std::size_t position = KD_TRY(member_position(index, expected));
+  const std::vector<std::size_t>& sorted = header_->sorted_positions;
+  auto next = std::upper_bound(sorted.begin(), sorted.end(), position);
+  const std::size_t end = next == sorted.end() ? SIZE_MAX : *next;
+  decode_to(end);
+  std::span<const std::uint8_t> bytes(bytes_);
+  bytes = bytes.subspan(std::min(position, bytes.size()));
+  PDFParser parser(bytes.first(std::min(bytes.size(), end - position)));
+  return parser.parse_object();
 }
 
 std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,

@@ -363,6 +363,10 @@ class PDFDocument {
   // Member `index` of the stream; with `objid`, only when the stream lists that object there.
   Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
                                        std::optional<std::uint32_t> objid) const;
+  // read_stream_member, reading the member only up to the next member's position
+  // (ObjectStreamReader::read_member_within).
+  Result<PDFObject> read_stream_member_within(std::uint32_t stream_objid, std::size_t index,
+                                              std::optional<std::uint32_t> objid) const;
   // `peek`'s answer about member `index` of the stream, read as read_stream_member(stream_objid,
   // index, objid) reads it (ObjectStreamReader::peek_member); nothing when that read would fail.
   std::optional<bool> peek_stream_member(std::uint32_t stream_objid, std::size_t index,

@@ -194,7 +194,7 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
     if (streams > 0 && index->streams[streams - 1].header == i) {
       const ObjStmIndex::Stream& stream = index->streams[streams - 1];
       for (std::size_t k = stream.members.size(); k-- > 0;) {
-        auto member = read_stream_member(stream.objid, k, stream.members[k]);
+        auto member = read_stream_member_within(stream.objid, k, stream.members[k]);
         const Dict* dict = member ? member->dict_if() : nullptr;
         if (dict != nullptr && has_catalog_type(*dict)) return PDFObjRef{stream.members[k], 0};
       }

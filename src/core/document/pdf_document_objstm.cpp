@@ -48,6 +48,15 @@ Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, st
   return member;
 }
 
+Result<PDFObject> PDFDocument::read_stream_member_within(std::uint32_t stream_objid,
+                                                         std::size_t index,
+                                                         std::optional<std::uint32_t> objid) const {
+  std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
+  Result<PDFObject> member = reader->read_member_within(index, objid);
+  objstm_cache_->update(stream_objid);  // it may have decoded more
+  return member;
+}
+
 std::optional<bool> PDFDocument::peek_stream_member(
     std::uint32_t stream_objid, std::size_t index, std::uint32_t objid,
     std::optional<bool> (*peek)(std::span<const std::uint8_t>, std::size_t&)) const {
@@ -71,8 +80,10 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t 
   if (!index) return std::optional<PDFObject>();
   auto it = index->members.find(objid);
   if (it == index->members.end()) return std::optional<PDFObject>();
+  // Found by scanning the file for object streams: read, as the scan reads objects stored
+  // directly, only up to where the next member starts.
   PDFObject object =
-      KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
+      KD_TRY(read_stream_member_within(it->second.stream_objid, it->second.index, objid));
   return std::optional<PDFObject>(std::move(object));
 }
 

@@ -138,6 +138,34 @@ TEST(RecoveryCandidatesTest, AScannedObjectIsReadOnlyUpToTheNextHeader) {
   EXPECT_EQ(*(*seven)->string_if(), "seven");
 }
 
+// Objects 10 and 11 are stored only in object stream 7, found by scanning the file: each is read
+// only up to where the next member starts.
+TEST(RecoveryCandidatesTest, AMemberFoundByTheScanIsReadOnlyUpToTheNextMember) {
+  struct Case {
+    std::string data;  // after /First
+    std::string ten;   // the value of object 10, or "none"
+  };
+  const Case cases[] = {
+      {"[1 2] 3", "array"},  // 10 at 0, 11 at 6
+      {"[1 2]", "none"},     // 10 at 0, 11 at 3: 10 would run into 11
+  };
+  for (const Case& c : cases) {
+    const std::string header = c.ten == "none" ? "10 0 11 3 " : "10 0 11 6 ";
+    const std::string pdf =
+        "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+        "2 0 obj <</Type/Pages/Kids[]/Count 0>> endobj\n"
+        "7 0 obj <</Type/ObjStm/N 2/First " + std::to_string(header.size()) + ">>stream\n" +
+        header + c.data + "\nendstream endobj\ntrailer <</Root 1 0 R>>\n";
+    auto doc = open_doc(pdf);
+    ASSERT_TRUE(doc) << c.data;
+    auto ten = doc->getobj_shared(10);
+    EXPECT_EQ(ten ? std::string((*ten)->type_name()) : "none", c.ten) << c.data;
+    auto eleven = doc->getobj_shared(11);
+    ASSERT_TRUE(eleven.has_value()) << c.data;
+    EXPECT_NE((*eleven)->int_if(), nullptr) << c.data;
+  }
+}
+
 // Object 1 is the integer 42 where the table places it; a later copy of it, found by the scan, is
 // a dictionary that is no catalog. It is tried as the /Root and rejected for the catalog 3: the
 // lookup of object 1 still gives 42.
