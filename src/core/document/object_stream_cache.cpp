@@ -20,7 +20,10 @@ ObjectStreamCache::Reader ObjectStreamCache::get(std::uint32_t stream_objid) {
 ObjectStreamCache::Reader ObjectStreamCache::insert(std::uint32_t stream_objid, Reader reader) {
   Dropped dropped;
   std::lock_guard lock(mutex_);
-  if (auto it = index_.find(stream_objid); it != index_.end()) return it->second->reader;
+  if (auto it = index_.find(stream_objid); it != index_.end()) {
+    if (it->second->reader->usable()) return it->second->reader;
+    erase(it, dropped);
+  }
   const std::size_t bytes = reader->held_bytes();
   entries_.push_back(Entry{stream_objid, reader, bytes});
   index_[stream_objid] = std::prev(entries_.end());

@@ -163,7 +163,7 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
 
 ObjectStreamReader::Reading::Reading(ObjectStreamReader& reader) : reader_(reader) {
   std::unique_lock lock(reader_.mutex_.native());
-  // An unusable reader would be waited for for ever: its reader's thread is in the parent.
+  // An unusable reader would be waited for for ever: the thread reading it is in the parent.
   while (reader_.reading_.load(std::memory_order_relaxed) != kIdle) reader_.idle().wait(lock);
   reader_.reading_.store(fork_generation(), std::memory_order_release);
   lock.unlock();

@@ -130,6 +130,8 @@ struct HeldLock {
   ForkSafeMutex& (*mutex)(const PDFDocument&);
 };
 
+void PrintTo(const HeldLock& lock, std::ostream* out) { *out << lock.name; }
+
 class ForkWhileLockedTest : public ::testing::TestWithParam<HeldLock> {};
 
 // The lookup through the index of every object stream takes each of the locks: the index's, the
