@@ -1,27 +1,39 @@
 #include "core/document/object_stream_cache.h"
 
+#include <mutex>
+
 namespace kordune {
 
 ObjectStreamCache::Reader ObjectStreamCache::get(std::uint32_t stream_objid) {
+  Dropped dropped;
   std::lock_guard lock(mutex_);
   auto it = index_.find(stream_objid);
   if (it == index_.end()) return nullptr;
+  if (!it->second->reader->usable()) {
+    erase(it, dropped);
+    return nullptr;
+  }
   entries_.splice(entries_.end(), entries_, it->second);
   return it->second->reader;
 }
 
 ObjectStreamCache::Reader ObjectStreamCache::insert(std::uint32_t stream_objid, Reader reader) {
+  Dropped dropped;
   std::lock_guard lock(mutex_);
-  if (auto it = index_.find(stream_objid); it != index_.end()) return it->second->reader;
+  if (auto it = index_.find(stream_objid); it != index_.end()) {
+    if (it->second->reader->usable()) return it->second->reader;
+    erase(it, dropped);
+  }
   const std::size_t bytes = reader->held_bytes();
   entries_.push_back(Entry{stream_objid, reader, bytes});
   index_[stream_objid] = std::prev(entries_.end());
   bytes_ += bytes;
-  evict();
+  evict(dropped);
   return reader;
 }
 
 void ObjectStreamCache::update(std::uint32_t stream_objid) {
+  Dropped dropped;
   std::lock_guard lock(mutex_);
   auto it = index_.find(stream_objid);
   if (it == index_.end()) return;
@@ -29,7 +41,7 @@ void ObjectStreamCache::update(std::uint32_t stream_objid) {
   const std::size_t bytes = entry.reader->held_bytes();
   bytes_ = bytes_ - entry.bytes + bytes;
   entry.bytes = bytes;
-  evict();
+  evict(dropped);
 }
 
 std::size_t ObjectStreamCache::bytes() {
@@ -37,12 +49,19 @@ std::size_t ObjectStreamCache::bytes() {
   return bytes_;
 }
 
-void ObjectStreamCache::evict() {
+void ObjectStreamCache::evict(Dropped& dropped) {
   while (!entries_.empty() && bytes_ > max_bytes_) {
-    bytes_ -= entries_.front().bytes;
-    index_.erase(entries_.front().stream_objid);
-    entries_.pop_front();
+    erase(index_.find(entries_.front().stream_objid), dropped);
   }
+}
+
+void ObjectStreamCache::erase(
+    std::unordered_map<std::uint32_t, std::list<Entry>::iterator>::iterator it, Dropped& dropped) {
+  const std::list<Entry>::iterator entry = it->second;
+  dropped.push_back(std::move(entry->reader));  // first: when it throws, nothing has changed
+  bytes_ -= entry->bytes;
+  index_.erase(it);
+  entries_.erase(entry);
 }
 
 }  // namespace kordune

@@ -1,17 +1,19 @@
 // ObjectStreamCache: the object streams of a document being read, each with what has been
 // decoded of it so far (ObjectStreamReader), so that reading its members decodes it once, and
 // only as far as they lie. Bounded by the bytes the readers hold together, least recently used
-// first out; thread-safe.
+// first out; thread-safe. In a forked child, a reader that a thread of the parent was reading
+// is dropped, and the stream read anew.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/document/object_stream_reader.h"
+#include "core/utils/fork_safe_mutex.h"
 
 namespace kordune {
 
@@ -22,7 +24,7 @@ class ObjectStreamCache {
   // A bound of 0 keeps nothing.
   explicit ObjectStreamCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
-  // The reader of object stream `stream_objid`, or null.
+  // The reader of object stream `stream_objid`, or null (also for a reader no longer usable).
   Reader get(std::uint32_t stream_objid);
   // Stores `reader` unless another thread stored one for the stream meanwhile; returns the
   // stored one.
@@ -33,15 +35,23 @@ class ObjectStreamCache {
   // The bytes the cached readers hold together.
   std::size_t bytes();
 
+  // Lets tests hold the lock (defined by them only).
+  friend struct DocumentLocksForTests;
+
  private:
   struct Entry {
     std::uint32_t stream_objid;
     Reader reader;
     std::size_t bytes;
   };
-  void evict();
+  // Readers leaving the cache, destroyed once the lock is given back: a reader owns a
+  // ForkSafeMutex, which is never destroyed under another one.
+  using Dropped = std::vector<Reader>;
+  void evict(Dropped& dropped);
+  void erase(std::unordered_map<std::uint32_t, std::list<Entry>::iterator>::iterator it,
+             Dropped& dropped);
 
-  std::mutex mutex_;
+  ForkSafeMutex mutex_;
   std::size_t max_bytes_;
   std::size_t bytes_ = 0;
   std::list<Entry> entries_;  // front: least recently used

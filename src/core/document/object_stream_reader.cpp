@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <new>
 
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
@@ -160,9 +162,35 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
   }
 }
 
+ObjectStreamReader::Reading::Reading(ObjectStreamReader& reader) : reader_(reader) {
+  std::unique_lock lock(reader_.mutex_.native());
+  // An unusable reader would be waited for for ever: the thread reading it is in the parent.
+  while (reader_.reading_.load(std::memory_order_relaxed) != kIdle) reader_.idle().wait(lock);
+  reader_.reading_.store(fork_generation(), std::memory_order_release);
+  lock.unlock();
+  if (void (*hook)() noexcept = while_reading_for_tests.load(std::memory_order_relaxed)) hook();
+}
+
+ObjectStreamReader::Reading::~Reading() {
+  std::lock_guard lock(reader_.mutex_);
+  reader_.reading_.store(kIdle, std::memory_order_release);
+  reader_.idle().notify_one();
+}
+
+std::condition_variable& ObjectStreamReader::idle() {
+  const std::uint64_t generation = fork_generation();
+  if (idle_generation_ != generation) {
+    // Nobody in this process waits on the parent's variable, and its state names waiters that
+    // do not exist here: it is replaced, not destroyed.
+    new (&idle_) std::condition_variable();
+    idle_generation_ = generation;
+  }
+  return idle_;
+}
+
 Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
                                                   std::optional<std::uint32_t> expected) {
-  std::lock_guard lock(mutex_);
+  Reading reading(*this);
   const std::size_t position = KD_TRY(member_position(index, expected));
   return read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
     PDFParser parser(bytes);
@@ -188,7 +216,7 @@ Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
 
 std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,
                                                     MemberPeek peek) {
-  std::lock_guard lock(mutex_);
+  Reading reading(*this);
   Result<std::size_t> position = member_position(index, expected);
   if (!position) return std::nullopt;
   return read_from(*position, peek);
@@ -240,7 +268,7 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
 }
 
 std::vector<std::uint32_t> ObjectStreamReader::member_numbers() {
-  std::lock_guard lock(mutex_);
+  Reading reading(*this);
   std::size_t n = 0;
   std::size_t first = 0;
   if (!check_sizes(n, first)) return {};

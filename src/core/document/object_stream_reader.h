@@ -6,14 +6,19 @@
 // decoding the whole stream first: a bound that lies within the decoded part cannot exceed the
 // whole, and one that does not is checked against the whole once it is decoded.
 //
-// Shared by the threads that read the stream's members; one of them decodes at a time.
+// Shared by the threads that read the stream's members; one of them reads at a time, and the
+// others wait for it. The decoding and parsing run without a lock held (the reader is marked as
+// taken by a thread of this process), so a fork never leaves a lock of the reader held in the
+// child; a reader that a thread of the parent was reading when the process forked is half changed
+// and unusable in the child, which reads the stream with a new reader instead. Such a reader is
+// never destroyed in the child: the reference of the thread that was reading stays counted there.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "core/model/dict.h"
 #include "core/model/object.h"
 #include "core/result.h"
+#include "core/utils/fork_safe_mutex.h"
 
 namespace kordune {
 
@@ -31,6 +37,18 @@ class ObjectStreamReader {
   ObjectStreamReader(const Dict& attrs, std::unique_ptr<InflateChain> chain);
   // A stream whose decoded bytes are all there.
   ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded);
+
+  // False when the process was forked while a thread of the parent was reading this reader.
+  // Reading an unusable reader is an error of its caller. Never changes within a process once
+  // it was true there (only a fork cuts a read short).
+  bool usable() const {
+    const std::uint64_t reading = reading_.load(std::memory_order_acquire);
+    return reading == kIdle || reading == fork_generation();
+  }
+
+  // Tests only: run by every read once it has taken the reader, so that a test can fork in the
+  // middle of a read. Null (nothing runs) everywhere else.
+  static inline std::atomic<void (*)() noexcept> while_reading_for_tests{nullptr};
 
   // The index-th member, with the errors of reading it (/N, /First, the index, the header, the
   // member's offset, its value). With `expected`, the header must list that object number
@@ -80,7 +98,32 @@ class ObjectStreamReader {
   auto read_from(std::size_t position, Read read);
   void update_held_bytes();
 
-  std::mutex mutex_;
+  // Takes the reader for this thread's read for as long as it lives, waiting while another
+  // thread reads it.
+  class Reading {
+   public:
+    explicit Reading(ObjectStreamReader& reader);
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading();
+
+   private:
+    ObjectStreamReader& reader_;
+  };
+  // The condition variable of this process; called with mutex_ held.
+  std::condition_variable& idle();
+
+  static constexpr std::uint64_t kIdle = UINT64_MAX;
+  // Held only to take and give back the reader, never across a decoding or a parse.
+  ForkSafeMutex mutex_;
+  // The fork generation of the process whose thread reads the reader, or kIdle. Changed with
+  // mutex_ held; read without it by usable().
+  std::atomic<std::uint64_t> reading_{kIdle};
+  // Waited on while another thread reads; remade in a forked child, where the parent's waiters
+  // do not exist.
+  std::condition_variable idle_;
+  std::uint64_t idle_generation_ = fork_generation();
+  // The rest is changed only by the thread that has taken the reader.
   Result<std::size_t> n_;
   Result<std::size_t> first_;
   std::vector<std::uint8_t> bytes_;

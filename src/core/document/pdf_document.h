@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -227,6 +226,9 @@ class PDFDocument {
   PDFDocument& operator=(const PDFDocument&) = delete;
   ~PDFDocument();
 
+  // Lets tests hold the document's locks (defined by them only).
+  friend struct DocumentLocksForTests;
+
  private:
   struct Passkey {};
 
@@ -407,14 +409,14 @@ class PDFDocument {
   mutable std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncodingMap>>
       font_encoding_cache_;
 
-  mutable std::shared_mutex objstm_index_mutex_;
+  mutable ForkSafeMutex objstm_index_mutex_;
   mutable std::shared_ptr<const ObjStmIndex> objstm_index_;
 
   mutable std::once_flag header_scan_once_;
   mutable std::unique_ptr<const ObjectHeaderScan> header_scan_;
   mutable std::atomic<std::size_t> header_scans_built_{0};
 
-  mutable std::shared_mutex endstream_mutex_;
+  mutable ForkSafeMutex endstream_mutex_;
   mutable std::shared_ptr<const std::vector<std::size_t>> endstream_positions_;
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;

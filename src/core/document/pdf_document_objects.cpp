@@ -265,7 +265,7 @@ std::optional<std::size_t> PDFDocument::endstream_after(std::size_t start) const
   if (start > file.size() || file.size() - start < kEndstream.size()) return std::nullopt;
   std::shared_ptr<const std::vector<std::size_t>> positions;
   {
-    std::shared_lock lock(endstream_mutex_);
+    std::lock_guard lock(endstream_mutex_);
     positions = endstream_positions_;
   }
   if (!positions) {
@@ -277,7 +277,7 @@ std::optional<std::size_t> PDFDocument::endstream_after(std::size_t start) const
       found->push_back(static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data()));
       from = found->back() + kEndstream.size();
     }
-    std::unique_lock lock(endstream_mutex_);
+    std::lock_guard lock(endstream_mutex_);
     endstream_positions_ = found;
     positions = std::move(found);
   }

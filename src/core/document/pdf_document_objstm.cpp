@@ -89,7 +89,7 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t 
 
 std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() const {
   {
-    std::shared_lock lock(objstm_index_mutex_);
+    std::lock_guard lock(objstm_index_mutex_);
     if (objstm_index_) return objstm_index_;
   }
   if (building_objstm_index == this) return nullptr;
@@ -102,7 +102,7 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() cons
     throw;
   }
   building_objstm_index = nullptr;
-  std::unique_lock lock(objstm_index_mutex_);
+  std::lock_guard lock(objstm_index_mutex_);
   if (!objstm_index_) objstm_index_ = std::move(built);
   return objstm_index_;
 }

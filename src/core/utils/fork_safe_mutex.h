@@ -10,6 +10,21 @@
 // also never sees what it guards half-changed. Hold one only briefly, never while taking another
 // ForkSafeMutex, making or destroying one (the list of live ones has a lock of its own), or
 // waiting for anything but the mutex itself.
+//
+// The locks of a document, and why none is ever inherited held by a forked child:
+// - ForkSafeMutex, held only around a lookup or a store (the values are built outside it): the
+//   object cache, the page cache, the font encodings, the object-stream index and the list of
+//   "endstream" positions of PDFDocument, and ObjectStreamCache. Such a lock is never held long,
+//   so a fork waits for it; a reader-writer lock would gain nothing over it for so short a hold.
+// - Work done once per key, keyed by the fork generation: FontProductCache marks an entry being
+//   built with the generation its builder started in, and ObjectStreamReader marks itself taken
+//   (for a whole decoding and parse) with the generation of the reading thread; the marks
+//   change under a ForkSafeMutex, and the work runs without it. A child treats what a thread of
+//   its parent had under way as never begun (a product to build) or lost (a reader to replace).
+// - Built once per document under std::call_once (the page index, the object-header scan):
+//   call_once is pthread_once, which glibc keys by the fork generation in the same way, so a
+//   child forked while a parent thread built the value builds it itself. (ThreadSanitizer
+//   replaces pthread_once with its own, which does not: such a fork hangs under it.)
 #pragma once
 
 #include <cstdint>

@@ -38,18 +38,25 @@ TEST(ForkResetTest, ChildCopiesNoHalfChangeAndGetsTheStructureUnlocked) {
   static Guarded* guarded = new Guarded();  // registered structures are never destroyed
   reset_across_fork(guarded->mutex, [] { guarded->reset = true; });
   std::latch inside(1);
+  // The changer outlives the fork: a thread that ended unjoined before it is a leak that
+  // ThreadSanitizer reports in the child.
+  std::latch forked(1);
   std::thread changer([&] {
-    std::lock_guard lock(guarded->mutex);
-    guarded->value = 1;
-    inside.count_down();
-    std::this_thread::sleep_for(100ms);  // fork() comes meanwhile, and waits for the lock
-    guarded->value = 2;
+    {
+      std::lock_guard lock(guarded->mutex);
+      guarded->value = 1;
+      inside.count_down();
+      std::this_thread::sleep_for(100ms);  // fork() comes meanwhile, and waits for the lock
+      guarded->value = 2;
+    }
+    forked.wait();
   });
   inside.wait();
   const int status = forked_status([] {
     if (!guarded->mutex.try_lock()) return 1;
     return guarded->value == 2 && guarded->reset ? 0 : 2;
   });
+  forked.count_down();
   changer.join();
   EXPECT_EQ(status, 0);
   // The parent got its lock back and was not reset.

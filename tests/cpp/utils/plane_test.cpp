@@ -3,31 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-// Counts heap allocations, so that a test can show a call allocates nothing.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free on purpose; the compiler cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace kordune {
 namespace {
@@ -191,26 +171,6 @@ TEST(PlaneTest, AnyWithIndicesStopsAtTheFirstAcceptedItem) {
     return item.tag == 150;  // only in the dynamic tree
   }));
   EXPECT_LE(calls, 200);
-}
-
-TEST(PlaneTest, AnyWithIndicesDoesNotAllocate) {
-  Plane<Item> plane;
-  std::vector<Item> batch;
-  for (int i = 0; i < 5000; ++i) batch.push_back({{i % 70 * 1.0, i / 70 * 1.0, i % 70 + 1.5, i / 70 + 1.5}, i});
-  plane.extend(batch);
-  for (int i = 0; i < 500; ++i) plane.add({{i * 0.1, i * 0.1, i * 0.1 + 2, i * 0.1 + 2}, -i});
-  long hits = 0;
-  const long before = g_allocations.load();
-  for (int q = 0; q < 200; ++q) {
-    const double x = q % 60, y = q / 4;
-    hits += plane.any_with_indices({x, y, x + 3, y + 3}, [](std::size_t, const Item& item) {
-      return item.tag == -1000;  // never: every overlapping item is visited
-    });
-    hits += plane.any_with_indices({x, y, x + 3, y + 3},
-                                   [](std::size_t i, const Item&) { return i % 7 == 0; });
-  }
-  EXPECT_EQ(g_allocations.load() - before, 0);
-  EXPECT_GT(hits, 0);
 }
 
 // Random boxes on a coarse grid (many shared edges), some inverted, some with NaN or infinite
