@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/document/pdf_document.h"
 #include "core/parser/pdf_parser.h"
 
 namespace {
@@ -76,6 +77,26 @@ std::string describe_length(const PDFObject* length) {
   return fmt::format("Length ({})", length->type_name());
 }
 
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Where the body of a stream whose keyword ends at `after_keyword` ends, as the library reads it:
+// a direct /Length counts only when "endstream" follows it; otherwise the body runs to the next
+// "endstream" (the end of the file when there is none).
+std::size_t stream_end(std::string_view data, std::size_t after_keyword, const PDFObject* length) {
+  std::size_t body = after_keyword;
+  if (body < data.size() && data[body] == '\r') ++body;
+  if (body < data.size() && data[body] == '\n') ++body;
+  const std::span<const std::uint8_t> file = bytes_of(data);
+  if (const std::int64_t* n = length ? length->int_if() : nullptr;
+      n && *n > 0 && kordune::PDFDocument::endstream_follows(file, body, static_cast<std::size_t>(*n))) {
+    return body + static_cast<std::size_t>(*n);
+  }
+  const std::optional<std::size_t> found = kordune::PDFDocument::find_endstream(file.subspan(body));
+  return found ? body + *found : data.size();
+}
+
 std::optional<std::string> read_file(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return std::nullopt;
@@ -124,10 +145,7 @@ int main(int argc, char** argv) {
         kind = "stream";
         const PDFObject* length = dict->get("Length");
         detail += (detail.empty() ? "" : " ") + describe_length(length);
-        const std::size_t body = static_cast<std::size_t>(rest.data() - data.data()) + 6;
-        if (const std::int64_t* n = length ? length->int_if() : nullptr; n && *n > 0) {
-          skip_until = static_cast<std::uint64_t>(*n) < data.size() - body ? body + static_cast<std::size_t>(*n) : data.size();
-        }
+        skip_until = stream_end(data, static_cast<std::size_t>(rest.data() - data.data()) + 6, length);
       }
     } else {
       kind = object->type_name();

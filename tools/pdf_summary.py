@@ -5,9 +5,9 @@ For each file named, and each file of a named folder whose name ends in ".pdf" (
 case, in name order), prints:
 
     file PATH
-    pages N                 (the page count the document declares)
+    pages N                 (the pages of the page list, page_count())
     page I media X0 Y0 X1 Y1    (one line per page, 0-based, the media box as written)
-    label I "TEXT"          (one line per page, the label as a JSON string)
+    label I "TEXT"          (one line per page of the list, the label as a JSON string)
     labels none             (instead of the label lines, when the document has no labels)
     error MESSAGE           (when the file cannot be opened or read; nothing else follows)
 

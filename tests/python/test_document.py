@@ -6,12 +6,13 @@ import pathlib
 import subprocess
 import sys
 import threading
+import zlib
 
 import pytest
 
 import _kordune
 from _kordune import PDFDocument, PDFPage, PDFStream
-from extract_fixtures import text_pdf
+from extract_fixtures import FONT, expected_text, text_content, text_pdf
 from pdf_fixtures import flate_stream, make_pdf, pages_pdf, stream
 
 ENCRYPTED = pathlib.Path(__file__).parent.parent / "data" / "encrypted"
@@ -299,6 +300,26 @@ def test_page_count_is_the_pages_every_call_reads(count):
     assert len(_kordune.process_pages(doc)) == 3
 
 
+LINES = ["every word", "of the page"]
+CONTENT = zlib.compress(text_content(LINES))
+
+
+@pytest.mark.parametrize("length", [
+    b"%d" % len(CONTENT),
+    b"%d" % (len(CONTENT) // 2),
+    b"9 0 R",
+    b"%d" % (len(CONTENT) + 40),
+], ids=["sound", "too short", "indirect too short", "too long"])
+def test_content_stream_keeps_its_text_whatever_its_length(length):
+    data = pages_pdf([b"/Contents 5 0 R"], pages_entries=(
+        b"/MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"), extra={
+            4: FONT,
+            5: b"<< /Length %s /Filter /FlateDecode >>\nstream\n%s\nendstream" % (length, CONTENT),
+            9: b"%d" % (len(CONTENT) // 2),
+        })
+    assert _kordune.extract_text(data) == expected_text([LINES])
+
+
 def test_mediaboxes_apply_inheritance(doc):
     assert doc.page_mediaboxes() == [(0.0, 0.0, 612.0, 792.0), (0.0, 0.0, 100.0, 200.0)]
 
@@ -314,13 +335,16 @@ def test_page_labels():
         PDFDocument(SIMPLE).get_page_labels()
 
 
-def test_labels_stop_at_pages_that_cannot_exist():
-    # A two-page file that declares two billion pages: one label per declared page would take
-    # tens of gigabytes. No file has more pages than objects.
-    doc = PDFDocument(pages_pdf([b""] * 2, catalog=LABELS, count=2_000_000_000))
-    labels = doc.get_page_labels()
-    assert labels[:4] == ["i", "ii", "A-5", "A-6"]
-    assert len(labels) <= 4
+@pytest.mark.parametrize("count", [4, 1, False, 9, 2_000_000_000])
+def test_labels_follow_the_page_list_whatever_the_count(count):
+    # One label per page the tree holds: a /Count too small, missing or too large (two billion
+    # labels would take tens of gigabytes) changes nothing.
+    doc = PDFDocument(pages_pdf([b""] * 4, catalog=LABELS, count=count))
+    expected = ["i", "ii", "A-5", "A-6"]
+    assert doc.page_count() == 4
+    assert doc.get_page_labels() == expected
+    assert [page.label for page in doc.get_pages()] == expected
+    assert [doc.get_page(i).label for i in range(4)] == expected
 
 
 SHRINK_SCRIPT = """

@@ -10,10 +10,14 @@ namespace {
 template <class Walk>
 std::vector<PageRef> collect(Walk& walk, const PDFDocument& doc) {
   std::vector<PageRef> pages;
-  std::optional<PageLabels> labels = PageIndex::labels_iter(doc);
   while (std::optional<FoundPage> found = walk.next()) {
-    std::optional<std::string> label = labels ? labels->next() : std::nullopt;
-    pages.push_back(PageRef{found->objid, std::move(found->parent), std::move(label)});
+    pages.push_back(PageRef{found->objid, std::move(found->parent), std::nullopt});
+  }
+  // Labelled once the list is known, so that every page of it has one, past a /Count that is
+  // too small or missing too.
+  if (pages.empty()) return pages;
+  if (std::optional<PageLabels> labels = PageIndex::labels_iter(doc, pages.size())) {
+    for (PageRef& page : pages) page.label = labels->next();
   }
   return pages;
 }
@@ -53,8 +57,8 @@ PageIndex::PageIndex(const PDFDocument& doc) {
   lost_ = LostPages{declared, lost_pages_cause(doc, tree, declared)};
 }
 
-std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc) {
-  auto labels = doc.get_page_labels();
+std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc, std::size_t page_count) {
+  auto labels = PageLabels::read(doc, page_count);
   if (!labels) return std::nullopt;
   return std::move(*labels);
 }

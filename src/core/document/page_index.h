@@ -29,8 +29,8 @@ class PageIndex {
   // Walks the page tree; when it gives no page, scans the document for /Type /Page objects.
   explicit PageIndex(const PDFDocument& doc);
 
-  // The document's page labels, or nullopt when they cannot be read.
-  static std::optional<PageLabels> labels_iter(const PDFDocument& doc);
+  // The document's page labels for `page_count` pages, or nullopt when they cannot be read.
+  static std::optional<PageLabels> labels_iter(const PDFDocument& doc, std::size_t page_count);
 
   std::size_t len() const { return pages_.size(); }
   const std::vector<PageRef>& pages() const { return pages_; }

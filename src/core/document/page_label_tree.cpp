@@ -70,14 +70,11 @@ Result<std::vector<LabelRange>> PageLabels::parse_number_tree(const PDFDocument&
   return read_sorted(reader, node);
 }
 
-Result<PageLabels> PageLabels::read(const PDFDocument& doc) {
+Result<PageLabels> PageLabels::read(const PDFDocument& doc, std::size_t page_count) {
   const PDFObject* entry = doc.catalog().get("PageLabels");
   if (entry == nullptr) return fail(PdfError::no_page_labels());
   auto root = KD_TRY(doc.resolve_shared(*entry));
   if (root->dict_if() == nullptr) return fail(PdfError::type_error("dict", root->type_name()));
-  // Every page is an object of its own, so a declared count beyond the file's objects is not
-  // believed: a few bytes of /Count must not make the label list outgrow the file.
-  std::size_t page_count = std::min(doc.declared_page_count(), doc.get_objids().size());
   NumberTreeReader reader(doc);
   reader.mark_read(*entry);
   std::vector<LabelRange> ranges = KD_TRY(read_sorted(reader, *root->dict_if()));

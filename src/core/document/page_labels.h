@@ -26,9 +26,10 @@ struct LabelRange {
 
 class PageLabels {
  public:
-  // Reads the catalog's /PageLabels tree. NoPageLabels when the entry is absent or holds no
-  // range; a malformed tree fails with a TypeError or the resolution error met.
-  static Result<PageLabels> read(const PDFDocument& doc);
+  // Reads the catalog's /PageLabels tree into an iterator over `page_count` labels. NoPageLabels
+  // when the entry is absent or holds no range; a malformed tree fails with a TypeError or the
+  // resolution error met.
+  static Result<PageLabels> read(const PDFDocument& doc, std::size_t page_count);
 
   // The ranges of a number-tree node and all its descendants, stably sorted by first page.
   static Result<std::vector<LabelRange>> parse_number_tree(const PDFDocument& doc,

@@ -42,6 +42,9 @@ Result<std::shared_ptr<const PDFPage>> PDFDocument::get_page_cached(std::size_t 
   return page;
 }
 
-Result<PageLabels> PDFDocument::get_page_labels() const { return PageLabels::read(*this); }
+// One label per page of the list, whatever the tree's /Count says.
+Result<PageLabels> PDFDocument::get_page_labels() const {
+  return PageLabels::read(*this, page_count());
+}
 
 }  // namespace kordune

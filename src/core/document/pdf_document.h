@@ -203,10 +203,11 @@ class PDFDocument {
   std::size_t page_count() const;
   std::size_t get_page_count() const { return page_count(); }
   // The page count the file declares: the root /Pages node's integer /Count (0 when unusable).
-  // Only a claim, used where the pages themselves cannot be counted (the page labels, and
-  // telling a document without pages from one whose pages are lost).
+  // Only a claim, used where the pages themselves cannot be counted (telling a document without
+  // pages from one whose pages are lost).
   std::size_t declared_page_count() const;
-  // NoPageLabels when the catalog has no /PageLabels tree with at least one range.
+  // One label per page of the page list (page_count()). NoPageLabels when the catalog has no
+  // /PageLabels tree with at least one range.
   Result<PageLabels> get_page_labels() const;
   // Built on the first call; every caller sees the same index.
   const PageIndex& page_index() const;
@@ -306,6 +307,12 @@ class PDFDocument {
   // find_endstream over the bytes from `start` to the end of the file, answered from one list of
   // every "endstream" in the file, so that many searches cost one pass over the file.
   std::optional<std::size_t> endstream_after(std::size_t start) const;
+  // The stream's /Length (direct or indirect) when it is a positive integer.
+  std::optional<std::size_t> declared_length(const Dict& attrs) const;
+  // The size of the stream body at `start`: the declared length when "endstream" follows it,
+  // else up to the next "endstream", else (a cut-off file) the declared length when it fits or
+  // the rest of the file.
+  std::size_t stream_body_size(std::size_t start, std::optional<std::size_t> length) const;
   SharedObject cache_get(std::uint32_t objid) const;
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
 

@@ -210,30 +210,34 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   if (body < rest.size() && rest[body] == '\n') ++body;
   const std::size_t start = file.size() - rest.size() + body;  // absolute offset of the body
 
-  std::optional<std::size_t> length;
-  if (!force_endstream_search) {
-    if (const PDFObject* declared = dict->get("Length")) {
-      if (auto resolved = resolve(*declared)) {
-        if (const std::int64_t* n = resolved->int_if(); n != nullptr && *n > 0) {
-          length = static_cast<std::size_t>(*n);
-        }
-      }
-    }
-    // Object and cross-reference streams trust their /Length only when "endstream" follows
-    // it: searching instead would cut a body whose last byte is CR or LF.
-    if (length && (is_type(*dict, "ObjStm") || is_type(*dict, "XRef")) &&
-        !endstream_follows(file, start, *length)) {
-      length.reset();
-    }
-  }
-  std::size_t size;
-  if (length && *length <= file.size() - start) {
-    size = *length;
-  } else {
-    size = endstream_after(start).value_or(file.size() - start);
-  }
+  const std::optional<std::size_t> length =
+      force_endstream_search ? std::nullopt : declared_length(*dict);
+  const std::size_t size = stream_body_size(start, length);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return IndirectObject{objid, genno, PDFObject(std::move(stream))};
+}
+
+std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const {
+  const PDFObject* declared = attrs.get("Length");
+  if (declared == nullptr) return std::nullopt;
+  auto resolved = resolve_shared(*declared);
+  if (!resolved) return std::nullopt;
+  const std::int64_t* n = (*resolved)->int_if();
+  if (n == nullptr || *n <= 0) return std::nullopt;
+  return static_cast<std::size_t>(*n);
+}
+
+// A declared length is believed only when "endstream" follows it: one too short would cut the
+// data, one too long would swallow the keyword and what comes after. Checking costs a few bytes;
+// the search happens only for streams whose length is missing or wrong.
+std::size_t PDFDocument::stream_body_size(std::size_t start,
+                                          std::optional<std::size_t> length) const {
+  std::span<const std::uint8_t> file = data_.span();
+  if (length && endstream_follows(file, start, *length)) return *length;
+  if (auto found = endstream_after(start)) return *found;
+  // No "endstream" anywhere after: a cut-off file. A length that fits is all that is known.
+  const std::size_t rest = file.size() - start;
+  return length && *length <= rest ? *length : rest;
 }
 
 bool PDFDocument::endstream_follows(std::span<const std::uint8_t> file, std::size_t start,

@@ -93,10 +93,21 @@ class Delivery {
 
   void run() {
     py::handle future = future_.get();
+    // Handlers of signals that came since the loop last ran Python code run here, before the
+    // page is taken: otherwise they would run inside set_result, once the page is in the
+    // future, where one that cancels the awaiting task (Ctrl-C under asyncio.run) drops the
+    // page and one that raises keeps the task from ever waking.
+    if (PyErr_CheckSignals() != 0) {
+      py::error_already_set raised;
+      close(future);
+      throw raised;
+    }
     try {
       // A cancelled awaitable takes nothing: the entry goes back for the next __anext__.
       if (!future.attr("done")().cast<bool>()) settle(future);
     } catch (py::error_already_set& error) {
+      // A handler's exception (KeyboardInterrupt) goes on to the loop, which stops.
+      if (!error.matches(PyExc_Exception)) throw;
       fail(future, error);
     }
     turn_.finish();
@@ -114,6 +125,20 @@ class Delivery {
       future.attr("set_exception")(page_error(entry->error()));
     } else {
       future.attr("set_result")(ltpage_to_py(std::move(**entry)));
+    }
+  }
+
+  // A signal handler raised before the page was taken: as a table stream's interrupted step,
+  // this one delivers nothing and the stream is closed. The awaitable is cancelled, so that a
+  // task that awaits it on a loop run again does not wait for ever.
+  void close(py::handle future) {
+    source_->cancel();
+    source_->done.store(true);
+    turn_.finish();
+    try {
+      future.attr("cancel")();
+    } catch (py::error_already_set&) {
+      // The handler's exception is the one to raise.
     }
   }
 

@@ -8,6 +8,8 @@
 //
 // A cancelled `__anext__` never consumes a page: it leaves the line, or, when its page was
 // already on the way, the delivery puts the page back at the front for the next `__anext__`.
+// A signal handler that raises as a delivery begins closes the stream, as it closes a table
+// stream whose step it interrupts: that delivery hands over nothing and cancels its awaitable.
 #pragma once
 
 #include <pybind11/pybind11.h>

@@ -1,11 +1,9 @@
 // PDFDocument members over pages, page labels and media boxes.
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/document/page_index.h"
 #include "core/document/page_labels.h"
 #include "core/document/page_tree.h"
 #include "python/document/checks.h"
@@ -29,13 +27,6 @@ py::object wrap_page(std::shared_ptr<const PDFPage> page, py::handle self) {
 
 [[noreturn]] void raise_page_error(std::size_t index, const PdfError& error) {
   raise_pdf_error(fmt::format("Failed to get page {}: ", index), error);
-}
-
-// The most labels a document can have pages for. The label sequence runs to the declared
-// /Count, which a small file can set to billions; every real page is an object of its own, so
-// more labels than objects would only be memory spent on pages that cannot exist.
-std::size_t label_limit(const PDFDocument& doc) {
-  return std::max(doc.get_objids().size(), doc.page_index().len());
 }
 
 }  // namespace
@@ -77,12 +68,8 @@ py::list get_page_labels(const PyPDFDocument& self) {
   constexpr const char* kFailed = "Failed to get page labels: ";
   std::vector<std::string> texts;
   if (labels) {
-    std::size_t limit = label_limit(*self.inner);
-    for (std::size_t i = 0; i < limit; ++i) {
-      std::optional<std::string> label = labels->next();
-      if (!label) break;
-      texts.push_back(std::move(*label));
-    }
+    // One label per page of the page list, which get_pages() and get_page() give too.
+    while (std::optional<std::string> label = labels->next()) texts.push_back(std::move(*label));
   }
   require_file_unchanged(*self.inner, kFailed);
   if (!labels) raise_pdf_error(kFailed, labels.error());

@@ -34,6 +34,14 @@ class StepBorrow {
   PyTableStream& self_;
 };
 
+// Ends a stream whose step a signal handler interrupted: its workers stop and are waited for,
+// without the interpreter lock, and the pages they computed ahead go with it.
+void close_interrupted(std::optional<TableStream>& stream) {
+  WithoutInterpreterLock unlocked;
+  stream->stop_and_join();
+  stream.reset();
+}
+
 py::object next_item(PyTableStream& self) {
   StepBorrow borrow(self);
   std::optional<TableStream> stream;
@@ -48,22 +56,38 @@ py::object next_item(PyTableStream& self) {
     // which never call into Python.
     run_interruptibly([&] { entry = stream->next(); }, [&]() noexcept { stream->cancel(); });
   } catch (py::error_already_set&) {
-    // A signal handler raised: the step ends once the stream's workers have, and the stream,
-    // with the pages it computed ahead, stays out of the holder (closed).
-    {
-      WithoutInterpreterLock unlocked;
-      stream->stop_and_join();
-      stream.reset();
-    }
+    // A signal handler raised while the step waited: the stream, with the pages it computed
+    // ahead, stays out of the holder (closed).
+    close_interrupted(stream);
     throw;
   }
-  {
+  if (!entry) {
     std::lock_guard lock(self.mutex);
     self.stream = std::move(stream);
+    throw py::stop_iteration();
   }
-  if (!entry) throw py::stop_iteration();
-  if (!entry->result) raise_pdf_error(kFailed, entry->result.error());
-  return py::make_tuple(py::int_(entry->page_index), page_tables_to_py(*entry->result));
+  if (!entry->result) {
+    std::lock_guard lock(self.mutex);
+    self.stream = std::move(stream);
+    raise_pdf_error(kFailed, entry->result.error());
+  }
+  py::object item;
+  try {
+    item = py::make_tuple(py::int_(entry->page_index), page_tables_to_py(*entry->result));
+    entry.reset();
+    // A signal that came while the step waited or converted would have its handler run by the
+    // interpreter once this returns, and the page would be lost with the stream going on. Run
+    // it here instead: when it raises, the page is not delivered and the stream is closed. A
+    // signal that comes after this check still costs the page; no code of a callee can close
+    // that last gap.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  } catch (py::error_already_set&) {
+    close_interrupted(stream);
+    throw;
+  }
+  std::lock_guard lock(self.mutex);
+  self.stream = std::move(stream);
+  return item;
 }
 
 std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geometries,

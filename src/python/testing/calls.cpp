@@ -1,5 +1,6 @@
 // Probes of how the calls run their engine work: on which thread, and what happens around it
 // when it fails or is told to stop.
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +35,13 @@ py::tuple interruptible_work(double seconds, bool fail) {
   return py::make_tuple(worker, gettid(), stop.load());
 }
 
+// Calls `function(*args)` with a SIGINT pending, as if one had come just as the call began: its
+// handler runs at the call's first check for signals, with no Python code run before.
+py::object call_with_pending_signal(py::object function, py::args args) {
+  if (PyErr_SetInterruptEx(SIGINT) != 0) throw py::error_already_set();
+  return function(*args);
+}
+
 }  // namespace
 
 void add_call_hooks(py::module_& hooks) {
@@ -41,6 +49,7 @@ void add_call_hooks(py::module_& hooks) {
             py::arg("fail") = false);
   // How many runs of interruptible_work have ended (their end action ran).
   hooks.def("interruptible_runs_ended", [] { return g_ended.load(); });
+  hooks.def("call_with_pending_signal", &call_with_pending_signal, py::arg("function"));
 }
 
 }  // namespace kordune::python::testing

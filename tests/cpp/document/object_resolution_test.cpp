@@ -63,9 +63,9 @@ TEST(ObjectResolutionTest, UnusableLengthsSearchForEndstream) {
   const Case cases[] = {
       {"0", "hello"}, {"-3", "hello"}, {"5.0", "hello"}, {"/Five", "hello"},
       {"999", "hello"},     // runs past the end of the file
-      {"3", "hel"},         // a usable length is trusted
+      {"3", "hello"},       // too short: "endstream" does not follow it
       {"9 0 R", "hello"},   // indirect, resolving to a non-integer
-      {"8 0 R", "hell"},    // indirect, resolving to 4
+      {"8 0 R", "hello"},   // indirect, resolving to 4: too short
   };
   for (const Case& c : cases) {
     PdfBuilder b;

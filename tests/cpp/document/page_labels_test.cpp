@@ -144,11 +144,11 @@ TEST(PageLabelsTest, SkippingCallsNext) {
 }
 
 
-// The labels of a document whose catalog holds `labels` (a /PageLabels value) and whose page
-// tree has `pages` pages and declares `count` (no /Count when absent); extra objects start at 4.
-Result<Labels> document_labels(std::string labels, std::size_t pages,
-                               std::optional<std::uint64_t> count,
-                               std::vector<std::pair<std::uint32_t, std::string>> objects = {}) {
+// A document whose catalog holds `labels` (a /PageLabels value) and whose page tree has `pages`
+// pages and declares `count` (no /Count when absent); extra objects start at 4.
+PDFDocument::Ptr labelled_document(std::string labels, std::size_t pages,
+                                   std::optional<std::uint64_t> count,
+                                   std::vector<std::pair<std::uint32_t, std::string>> objects) {
   std::string kids;
   for (std::uint32_t i = 0; i < pages; ++i) {
     objects.emplace_back(100'000 + i, "<< /Type /Page /MediaBox [0 0 1 1] >>");
@@ -156,7 +156,14 @@ Result<Labels> document_labels(std::string labels, std::size_t pages,
   }
   objects.emplace_back(2, fmt::format("<< /Type /Pages /Kids [{}] {} >>", kids,
                                       count ? fmt::format("/Count {}", *count) : ""));
-  auto doc = page_testing::open_pdf(page_testing::pdf_with("/Pages 2 0 R " + labels, objects));
+  return page_testing::open_pdf(page_testing::pdf_with("/Pages 2 0 R " + labels, objects));
+}
+
+// The label iterator's labels of such a document.
+Result<Labels> document_labels(std::string labels, std::size_t pages,
+                               std::optional<std::uint64_t> count,
+                               std::vector<std::pair<std::uint32_t, std::string>> objects = {}) {
+  auto doc = labelled_document(std::move(labels), pages, count, std::move(objects));
   if (!doc) return fail(PdfError::not_initialized());
   return all_labels(KD_TRY(doc->get_page_labels()));
 }
@@ -214,14 +221,47 @@ TEST(PageLabelsTest, MalformedTreesFail) {
   }
 }
 
-TEST(PageLabelsTest, DeclaredPageCountBoundsTheLabels) {
-  const std::string labels = "/PageLabels << /Nums [0 << /S /D >>] >>";
-  EXPECT_EQ(document_labels(labels, 2, std::nullopt), Labels{});
-  EXPECT_EQ(document_labels(labels, 3, 2), (Labels{"1", "2"}));
-  EXPECT_EQ(document_labels(labels, 2, 3), (Labels{"1", "2", "3"}));
-  // A count no file of this size can hold stops at one label per object: here the catalog, the
-  // page tree node and one page.
-  EXPECT_EQ(document_labels(labels, 1, 1'000'000'000'000), (Labels{"1", "2", "3"}));
+TEST(PageLabelsTest, EveryPageOfTheListHasItsLabel) {
+  // The labels follow the pages the tree holds, whatever its /Count says: the label iterator,
+  // the pages built by position and the page walk agree.
+  const std::string labels = "/PageLabels << /Nums [0 << /S /D >> 2 << /S /r >>] >>";
+  const struct {
+    std::size_t pages;
+    std::optional<std::uint64_t> count;
+    Labels expected;
+  } cases[] = {
+      {3, 3, {"1", "2", "i"}},
+      {3, 1, {"1", "2", "i"}},
+      {3, std::nullopt, {"1", "2", "i"}},
+      {3, 9, {"1", "2", "i"}},
+      {4, 0, {"1", "2", "i", "ii"}},
+      // A count no file of this size can hold costs nothing.
+      {2, 1'000'000'000'000, {"1", "2"}},
+  };
+  for (const auto& c : cases) {
+    const std::string context =
+        fmt::format("{} pages, /Count {}", c.pages, c.count ? std::to_string(*c.count) : "none");
+    auto doc = labelled_document(labels, c.pages, c.count, {});
+    ASSERT_TRUE(doc) << context;
+    auto iterated = doc->get_page_labels();
+    ASSERT_TRUE(iterated.has_value()) << context << ": " << iterated.error().message();
+    EXPECT_EQ(all_labels(std::move(*iterated)), c.expected) << context;
+    ASSERT_EQ(doc->page_count(), c.pages) << context;
+    Labels by_position;
+    for (std::size_t i = 0; i < c.pages; ++i) {
+      auto page = PDFPage::get_page_by_index(*doc, i);
+      ASSERT_TRUE(page.has_value()) << context;
+      by_position.push_back(page->label.value_or("<none>"));
+    }
+    EXPECT_EQ(by_position, c.expected) << context;
+    Labels walked;
+    PageIterator pages = PDFPage::create_pages(*doc);
+    while (auto page = pages.next()) {
+      ASSERT_TRUE(page->has_value()) << context;
+      walked.push_back((*page)->label.value_or("<none>"));
+    }
+    EXPECT_EQ(walked, c.expected) << context;
+  }
 }
 
 TEST(PageLabelsTest, DeepKidChainsEndTheRead) {

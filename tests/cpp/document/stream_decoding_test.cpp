@@ -97,13 +97,8 @@ TEST(StreamDecodingTest, BadLengthsStillDecode) {
     b.object(2, "<< /Filter /FlateDecode /Length " + length + " >>\nstream\n" + flate +
                     "\nendstream");
     auto doc = open_doc(b.build("/Root 1 0 R"));
-    std::string got = stream_text(*doc, 2);
-    // A short /Length cuts the data (what it holds decodes); others find "endstream".
-    if (length == "1") {
-      EXPECT_TRUE(got.empty());
-    } else {
-      EXPECT_EQ(got, text) << length;
-    }
+    // Lengths that "endstream" does not follow (too short, too long, unusable) give way to it.
+    EXPECT_EQ(stream_text(*doc, 2), text) << length;
   }
 }
 
