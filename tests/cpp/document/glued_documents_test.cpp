@@ -100,6 +100,21 @@ std::vector<BackFile> back_files() {
     files.push_back({"deflated cross-reference stream",
                      b.build_with_xref_stream("/Root 1 0 R", options), 1});
   }
+  {
+    // A hybrid file: page 6 is a member of object stream 20, which only the cross-reference
+    // stream named by the table's /XRefStm lists.
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>")
+        .object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>")
+        .stream(7, "", "(back one) Tj")
+        .stream(8, "", "(back two) Tj")
+        .stream(20, "/Type /ObjStm /N 1 /First 4",
+                "6 0 << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R >>")
+        .stream(21, "/Type /XRef /Size 22 /W [1 1 1] /Index [6 1]", std::string("\x02\x14\x00", 3));
+    const std::string trailer = "/Root 1 0 R /XRefStm " + std::to_string(b.offset_of(21));
+    files.push_back({"table with /XRefStm", b.build(trailer), 2});
+  }
   return files;
 }
 
