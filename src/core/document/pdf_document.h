@@ -267,7 +267,8 @@ class PDFDocument {
   // catalog (pdf_document_catalog.cpp).
   bool read_catalog_and_info();
   // The fallback section from the header scan, with the trailer of the file's trailer
-  // dictionaries (its /Root chosen later, by recover_catalog).
+  // dictionaries (its /Root chosen later, by recover_catalog). Objects stored directly only:
+  // parse adds the object streams' members once decryption is set up.
   Result<XRef> scanned_section() const;
   // For a file whose chain gives no catalog: the /Root of the newest trailer dictionary whose
   // /Root is a catalog, else the last catalog object, else the newest /Root; stored in the

@@ -136,6 +136,21 @@ TEST(GluedDocumentsTest, TheLastDocumentIsReadFromItsOwnHeader) {
   }
 }
 
+TEST(GluedDocumentsTest, OfTwoDocumentsThatFitTheOffsetsTheLastIsRead) {
+  // The two back files have the same layout: the last "startxref" lands on a section counted
+  // from either header.
+  std::string backs[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    PdfBuilder b;
+    add_back_pages(b, true, i == 0 ? "(copy one) Tj" : "(copy two) Tj");
+    backs[i] = b.build_with_xref_stream("/Root 1 0 R");
+  }
+  ASSERT_EQ(backs[0].size(), backs[1].size());
+  auto doc = open_doc(front_file() + backs[0] + backs[1]);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(page_texts(*doc), (std::vector<std::string>{"(back one) Tj", "(copy two) Tj"}));
+}
+
 TEST(GluedDocumentsTest, JunkBeforeTheHeaderKeepsTheChain) {
   // Offsets count from the header. A copy of object 5 that the chain does not describe comes
   // after the one it does: only the chain tells which one the document uses.
