@@ -54,3 +54,31 @@ def pages_pdf(page_entries, pages_entries=b"/MediaBox [0 0 612 792]", catalog=b"
         objects[3 + i] = b"<< /Type /Page /Parent 2 0 R %s >>" % entries
     objects.update(extra or {})
     return make_pdf(objects)
+
+
+def make_objstm_pdf(direct, members, trailer=b"/Root 1 0 R"):
+    """A PDF ending in a cross-reference stream: `direct` ({number: body}) stored as they are,
+    `members` in one object stream written after them."""
+    out = bytearray(b"%PDF-1.7\n")
+    entries = {}
+    for number in sorted(direct):
+        entries[number] = (1, len(out), 0)
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, direct[number])
+    objstm = max([*direct, *members]) + 1
+    header, body = b"", b""
+    for index, number in enumerate(sorted(members)):
+        header += b"%d %d " % (number, len(body))
+        body += members[number] + b" "
+        entries[number] = (2, objstm, index)
+    entries[objstm] = (1, len(out), 0)
+    out += b"%d 0 obj\n%s\nendobj\n" % (objstm, stream(
+        header + body, b"/Type /ObjStm /N %d /First %d" % (len(members), len(header))))
+    xref = objstm + 1
+    entries[xref] = (1, len(out), 0)
+    size = xref + 1
+    data = b"".join(bytes([kind]) + field.to_bytes(4, "big") + index.to_bytes(2, "big")
+                    for kind, field, index in (entries.get(n, (0, 0, 0)) for n in range(size)))
+    out += b"%d 0 obj\n%s\nendobj\n" % (xref, stream(
+        data, b"/Type /XRef /Size %d /W [1 4 2] %s" % (size, trailer)))
+    out += b"startxref\n%d\n%%%%EOF\n" % entries[xref][1]
+    return bytes(out)

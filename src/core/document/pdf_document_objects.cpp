@@ -303,15 +303,32 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
 }
 
 std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
-  if (const ObjectHeader* header = header_scan().find(objid)) {
+  const ObjectHeader* header = header_scan().find(objid);
+  // The header scan sees only objects stored directly; members of object streams come from the
+  // index of every object stream, each member standing where its stream's header is. With a
+  // header found, the index waits for decryption (built before, it would read encrypted
+  // streams as they are stored, and keep that).
+  std::optional<std::size_t> member_at;
+  if (header == nullptr || decryption_ready_) {
+    if (std::shared_ptr<const ObjStmIndex> index = objstm_index()) {
+      if (auto it = index->members.find(objid); it != index->members.end()) {
+        member_at = it->second.position;
+      }
+    }
+  }
+  const bool member_first = member_at && (header == nullptr || *member_at > header->start);
+  if (member_first) {
+    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  }
+  if (header != nullptr) {
     if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));
     }
   }
-  // The scan sees only objects stored directly; members of object streams come from the index
-  // of every object stream.
-  if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  if (!member_first) {
+    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  }
   return std::nullopt;
 }
 
