@@ -56,27 +56,30 @@ def pages_pdf(page_entries, pages_entries=b"/MediaBox [0 0 612 792]", catalog=b"
     return make_pdf(objects)
 
 
-def xref_stream_pdf(members, trailer=b"/Root 1 0 R", objstm_entries=b""):
-    """A PDF whose objects ({number: body bytes}) are all members of object stream 5, listed by a
-    cross-reference stream (6) with the given trailer entries; `objstm_entries` are added to the
-    object stream's dictionary after its /N and /First (a key given again replaces them)."""
-    numbers = sorted(members)
-    header, bodies = b"", b""
-    for number in numbers:
-        header += b"%d %d " % (number, len(bodies))
-        bodies += members[number] + b" "
-    objstm = b"<< /Type /ObjStm /N %d /First %d %s /Length %d >>\nstream\n%s%s\nendstream" % (
-        len(numbers), len(header), objstm_entries, len(header) + len(bodies), header, bodies)
+def make_objstm_pdf(direct, members, trailer=b"/Root 1 0 R", objstm_entries=b""):
+    """A PDF ending in a cross-reference stream: `direct` ({number: body}) stored as they are,
+    `members` in one object stream written after them. `objstm_entries` go into the object
+    stream's dictionary after its /N and /First (a key given again replaces them)."""
     out = bytearray(b"%PDF-1.7\n")
-    objstm_at = len(out)
-    out += b"5 0 obj\n%s\nendobj\n" % objstm
-    xref_at = len(out)
-    entries = {5: (1, objstm_at, 0), 6: (1, xref_at, 0)}
-    entries.update({number: (2, 5, i) for i, number in enumerate(numbers)})
-    size = max(entries) + 1
-    rows = b"".join(bytes([t]) + o.to_bytes(4, "big") + g.to_bytes(2, "big")
-                    for t, o, g in (entries.get(n, (0, 0, 0)) for n in range(size)))
-    out += (b"6 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] %s /Length %d >>\nstream\n%s\n"
-            b"endstream\nendobj\n" % (size, trailer, len(rows), rows))
-    out += b"startxref\n%d\n%%%%EOF\n" % xref_at
+    entries = {}
+    for number in sorted(direct):
+        entries[number] = (1, len(out), 0)
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, direct[number])
+    objstm = max([*direct, *members]) + 1
+    header, body = b"", b""
+    for index, number in enumerate(sorted(members)):
+        header += b"%d %d " % (number, len(body))
+        body += members[number] + b" "
+        entries[number] = (2, objstm, index)
+    entries[objstm] = (1, len(out), 0)
+    out += b"%d 0 obj\n%s\nendobj\n" % (objstm, stream(
+        header + body, b"/Type /ObjStm /N %d /First %d %s" % (len(members), len(header), objstm_entries)))
+    xref = objstm + 1
+    entries[xref] = (1, len(out), 0)
+    size = xref + 1
+    data = b"".join(bytes([kind]) + field.to_bytes(4, "big") + index.to_bytes(2, "big")
+                    for kind, field, index in (entries.get(n, (0, 0, 0)) for n in range(size)))
+    out += b"%d 0 obj\n%s\nendobj\n" % (xref, stream(
+        data, b"/Type /XRef /Size %d /W [1 4 2] %s" % (size, trailer)))
+    out += b"startxref\n%d\n%%%%EOF\n" % entries[xref][1]
     return bytes(out)

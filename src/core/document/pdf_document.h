@@ -46,6 +46,7 @@ class ObjectStreamReader;
 class PageIndex;
 class PageLabels;
 struct PDFPage;
+struct ScannedMember;
 
 class PDFDocument {
  public:
@@ -240,9 +241,10 @@ class PDFDocument {
   struct ObjStmMember {
     std::uint32_t stream_objid;
     std::size_t index;
+    std::size_t position;  // where the stream's object header starts
   };
   struct ObjStmIndex {
-    // Each member, in the first stream in file order that lists it.
+    // Each member, in the last stream in file order that lists it.
     std::unordered_map<std::uint32_t, ObjStmMember> members;
     struct Stream {
       std::size_t header;  // its position in the header scan
@@ -263,8 +265,10 @@ class PDFDocument {
 
   // Opening (pdf_document_open.cpp).
   Result<void> parse(std::string_view password);
-  // False when a section of the chain could not be read.
-  bool load_xrefs(std::size_t offset);
+  // The chain from the section that the last "startxref" names, every offset read from the
+  // start of the document it belongs to (find_document_base). False when a section of the
+  // chain could not be read.
+  bool load_xrefs(std::size_t startxref);
   Result<XRef> load_xref_at(std::size_t offset);
   Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
@@ -275,7 +279,8 @@ class PDFDocument {
   // catalog for now) (pdf_document_catalog.cpp).
   bool read_catalog_and_info(std::optional<CatalogStandIn>& stand_in);
   // The fallback section from the header scan, with the trailer of the file's trailer
-  // dictionaries (its /Root chosen later, by recover_catalog).
+  // dictionaries (its /Root chosen later, by recover_catalog). Objects stored directly only:
+  // parse adds the object streams' members once decryption is set up.
   Result<XRef> scanned_section() const;
   // For a file whose chain gives no catalog: the /Root of the newest trailer dictionary whose
   // /Root is a catalog, else the last catalog object, else the newest /Root; stored in the
@@ -337,8 +342,9 @@ class PDFDocument {
   // costs the bytes up to the next header, not the rest of the file, however many such objects
   // are looked up.
   bool scanned_value_closes(std::size_t start) const;
-  // The object where the header scan finds it (its last header in the file), else in the index
-  // of object streams.
+  // The object's last definition in the file: its last header, or its member in the last object
+  // stream that lists it when that stream's header comes later; the other one when that cannot
+  // be read.
   std::optional<PDFObject> lookup_by_scan(std::uint32_t objid) const;
   // Built on first use, once per document.
   const ObjectHeaderScan& header_scan() const;
@@ -377,6 +383,8 @@ class PDFDocument {
                                                                      std::size_t&)) const;
   // The page-tree walk looks at the entries and object streams of a lookup without loading.
   friend bool is_page_object(const PDFDocument& doc, std::uint32_t objid);
+  // Every member of the index of object streams, in the file order of their streams.
+  std::vector<ScannedMember> scanned_members() const;
   // Built on first use; null while this thread is building it (a stream's filter lookup).
   std::shared_ptr<const ObjStmIndex> objstm_index() const;
   std::shared_ptr<const ObjStmIndex> build_objstm_index() const;
@@ -389,6 +397,8 @@ class PDFDocument {
   bool xref_index_ready_ = false;
   bool xref_data_unusable_ = false;
   std::optional<UnreadableRoot> unreadable_root_;
+  // Set once decryption is set up: object streams read before that would be read undecrypted.
+  bool decryption_ready_ = false;
   Dict catalog_;
   // Objects whose lookup gives something unusable where the document needs a dictionary (the
   // catalog's /Pages), replaced at opening by what the header scan finds. Read-only afterwards.

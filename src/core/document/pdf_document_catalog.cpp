@@ -137,7 +137,7 @@ Result<XRef> PDFDocument::scanned_section() const {
 bool PDFDocument::recover_catalog() {
   const ObjectHeaderScan& scan = header_scan();
   if (!xrefs_.back().is_fallback) {
-    XRef section = xref_from_scan(scan);
+    XRef section = xref_from_scan(scan, scanned_members());
     if (section.offsets.empty()) return false;
     xrefs_.push_back(std::move(section));
     xref_index_ = XRefIndex(xrefs_);

@@ -86,8 +86,11 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
   bool scanned = false;
   for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
-      // Members of object streams were decrypted with their stream as a whole.
-      if (auto object = read_stream_member(entry.stream_objid.value_or(0), entry.offset, objid)) {
+      // Members of object streams were decrypted with their stream as a whole. One the scan
+      // found is read, as objects stored directly are, only up to where the next one starts.
+      const std::uint32_t stream = entry.stream_objid.value_or(0);
+      if (auto object = fallback ? read_stream_member_within(stream, entry.offset, objid)
+                                 : read_stream_member(stream, entry.offset, objid)) {
         return std::make_shared<const PDFObject>(std::move(*object));
       }
     } else if (fallback && !scanned_value_closes(entry.offset)) {
@@ -310,16 +313,32 @@ bool PDFDocument::scanned_value_closes(std::size_t start) const {
 }
 
 std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
-  if (const ObjectHeader* header = header_scan().find(objid);
-      header != nullptr && scanned_value_closes(header->start)) {
+  const ObjectHeader* header = header_scan().find(objid);
+  // The header scan sees only objects stored directly; members of object streams come from the
+  // index of every object stream, each member standing where its stream's header is. With a
+  // header found, the index waits for decryption (built before, it would read encrypted
+  // streams as they are stored, and keep that).
+  std::optional<std::size_t> member_at;
+  if (header == nullptr || decryption_ready_) {
+    if (std::shared_ptr<const ObjStmIndex> index = objstm_index()) {
+      if (auto it = index->members.find(objid); it != index->members.end()) {
+        member_at = it->second.position;
+      }
+    }
+  }
+  const bool member_first = member_at && (header == nullptr || *member_at > header->start);
+  if (member_first) {
+    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  }
+  if (header != nullptr && scanned_value_closes(header->start)) {
     if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));
     }
   }
-  // The scan sees only objects stored directly; members of object streams come from the index
-  // of every object stream.
-  if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  if (!member_first) {
+    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+  }
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 // Object streams: reading a member, and the index of every object stream in the file that finds
 // members the cross-reference sections do not list.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -107,7 +108,20 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() cons
   return objstm_index_;
 }
 
-// Every object stream among the scanned headers, with the members its header lists; the first
+std::vector<ScannedMember> PDFDocument::scanned_members() const {
+  std::vector<ScannedMember> members;
+  std::shared_ptr<const ObjStmIndex> index = objstm_index();
+  if (!index) return members;
+  for (const auto& [objid, member] : index->members) {
+    members.push_back({objid, member.stream_objid, member.index, member.position});
+  }
+  std::sort(members.begin(), members.end(), [](const ScannedMember& a, const ScannedMember& b) {
+    return a.position < b.position;
+  });
+  return members;
+}
+
+// Every object stream among the scanned headers, with the members its header lists; the last
 // stream in file order that lists a member is where the member is looked for. The streams are
 // checked as any read of a member checks them (ObjectStreamReader::member_numbers), and each is
 // decoded only as far as its header.
@@ -130,8 +144,9 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
                                             static_cast<std::uint16_t>(header.genno));
     if (!reader) continue;
     std::vector<std::uint32_t> members = (*reader)->member_numbers();
+    // A later stream's member replaces an earlier one (a later definition of the object).
     for (std::size_t k = 0; k < members.size(); ++k) {
-      index->members.try_emplace(members[k], ObjStmMember{header.objid, k});
+      index->members.insert_or_assign(members[k], ObjStmMember{header.objid, k, header.start});
     }
     index->streams.push_back({i, header.objid, std::move(members)});
   }

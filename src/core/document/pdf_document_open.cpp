@@ -1,7 +1,9 @@
 // Opening a document: the cross-reference chain, the fallback scan, decryption set-up, the
 // catalog and the info dictionaries.
+#include <cstdint>
 #include <set>
 
+#include "core/document/document_base.h"
 #include "core/document/pdf_document.h"
 #include "core/document/xref_reader.h"
 
@@ -13,6 +15,19 @@ std::optional<std::size_t> int_offset(const Dict& trailer, std::string_view key)
   const std::int64_t* number = value != nullptr ? value->int_if() : nullptr;
   if (number == nullptr) return std::nullopt;
   return static_cast<std::size_t>(*number);
+}
+
+// `offset` counted from `base`; past the end of any file when it does not fit.
+std::size_t past(std::size_t base, std::size_t offset) {
+  return offset > SIZE_MAX - base ? SIZE_MAX : base + offset;
+}
+
+// The section's offsets counted from the start of the file rather than from `base`.
+void rebase(XRef& section, std::size_t base) {
+  if (base == 0) return;
+  for (auto& [objid, entry] : section.offsets) {
+    if (!entry.in_stream) entry.offset = past(base, entry.offset);
+  }
 }
 
 }  // namespace
@@ -27,6 +42,16 @@ Result<void> PDFDocument::parse(std::string_view password) {
   xref_index_ = XRefIndex(xrefs_);
   xref_index_ready_ = true;
   KD_TRY_VOID(setup_security(password));
+  decryption_ready_ = true;
+  // Object streams can be read now: the scanned section takes in their members, each replacing
+  // an object stored directly before its stream.
+  if (xrefs_.back().is_fallback) {
+    XRef& scanned = xrefs_.back();
+    Dict trailer = std::move(scanned.trailer);
+    scanned = xref_from_scan(header_scan(), scanned_members());
+    scanned.trailer = std::move(trailer);
+    xref_index_ = XRefIndex(xrefs_);
+  }
   // Looked for after decryption is set up, since the catalog may be a member of an (encrypted)
   // object stream.
   std::optional<CatalogStandIn> stand_in;
@@ -46,24 +71,36 @@ Result<void> PDFDocument::parse(std::string_view password) {
   return {};
 }
 
-bool PDFDocument::load_xrefs(std::size_t offset) {
-  std::set<std::size_t> visited;
+bool PDFDocument::load_xrefs(std::size_t startxref) {
+  // Offsets count from the start of the file, or, when the first section is not found that
+  // way, from the "%PDF-" header of the document the section belongs to.
+  std::size_t base = 0;
+  auto section = load_xref_at(startxref);
+  if (!section) {
+    std::optional<std::size_t> found = find_document_base(
+        data_.span(), startxref, [this]() -> const ObjectHeaderScan& { return header_scan(); });
+    if (!found) return false;
+    base = *found;
+    section = load_xref_at(past(base, startxref));
+  }
+  std::set<std::size_t> visited = {startxref};
   for (;;) {
-    if (!visited.insert(offset).second) break;  // a /Prev loop ends quietly
-    auto section = load_xref_at(offset);
     if (!section) return false;
+    rebase(*section, base);
     std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
     std::optional<std::size_t> prev = int_offset(section->trailer, "Prev");
     xrefs_.push_back(std::move(*section));
     // Hybrid files: the stream section after its table, before the older sections.
     if (xref_stm && !visited.count(*xref_stm)) {
-      if (auto stream = load_xref_stream(*xref_stm)) {
+      if (auto stream = load_xref_stream(past(base, *xref_stm))) {
+        rebase(*stream, base);
         xrefs_.push_back(std::move(*stream));
         visited.insert(*xref_stm);
       }
     }
-    if (!prev) break;
-    offset = *prev;
+    // A /Prev loop ends quietly.
+    if (!prev || !visited.insert(*prev).second) break;
+    section = load_xref_at(past(base, *prev));
   }
   return true;
 }

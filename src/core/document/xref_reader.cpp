@@ -299,11 +299,17 @@ Dict merge_trailer_candidates(const std::vector<TrailerCandidate>& candidates,
   return trailer;
 }
 
-XRef xref_from_scan(const ObjectHeaderScan& scan) {
+XRef xref_from_scan(const ObjectHeaderScan& scan, std::span<const ScannedMember> members) {
   XRef xref;
   xref.is_fallback = true;
   for (const ObjectHeader& header : scan.headers()) {
     xref.offsets[header.objid] = XRefEntry{std::nullopt, header.start, header.genno, false};
+  }
+  for (const ScannedMember& member : members) {
+    auto [it, added] = xref.offsets.try_emplace(member.objid);
+    if (added || it->second.in_stream || it->second.offset < member.position) {
+      it->second = XRefEntry{member.stream_objid, member.index, 0, true};
+    }
   }
   return xref;
 }

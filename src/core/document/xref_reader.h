@@ -64,8 +64,15 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
 Dict merge_trailer_candidates(const std::vector<TrailerCandidate>& candidates,
                               std::size_t own_from,
                               const std::function<bool(const PDFObject&)>& accept_root);
-// The section of every object header the scan found (the last header of a number wins),
-// without a trailer.
-XRef xref_from_scan(const ObjectHeaderScan& scan);
+// An object stored in an object stream, standing where its stream's object header starts.
+struct ScannedMember {
+  std::uint32_t objid = 0;
+  std::uint32_t stream_objid = 0;
+  std::size_t index = 0;
+  std::size_t position = 0;
+};
+// The section of every object header the scan found and of `members` (in file order), without
+// a trailer: of the definitions of a number, the last in file order wins.
+XRef xref_from_scan(const ObjectHeaderScan& scan, std::span<const ScannedMember> members = {});
 
 }  // namespace kordune

@@ -94,20 +94,21 @@ TEST(ObjectStreamTest, HeaderNumbersAreReadAsTheObjectParserReadsThem) {
 }
 
 TEST(ObjectStreamTest, UnlistedMembersAreFoundThroughTheStreamIndex) {
-  // Object 7 is in object stream 5 (and also in the later stream 6), but no section lists it.
+  // Object 7 is in object stream 5 and again in the later stream 6, but no section lists it.
   PdfBuilder b;
   b.object(1, "<< /Type /Catalog >>")
       .stream(5, "/Type /ObjStm /N 2 /First 8", "7 0 8 3 71 81 ")
       .stream(6, "/Type /ObjStm /N 1 /First 4", "7 0 72 ");
   auto doc = open_doc(b.build("/Root 1 0 R"));
   ASSERT_TRUE(doc);
-  EXPECT_EQ(int_obj(*doc, 7), 71);  // the first stream in file order wins
+  EXPECT_EQ(int_obj(*doc, 7), 72);  // the last stream in file order wins
   EXPECT_EQ(int_obj(*doc, 8), 81);
   EXPECT_FALSE(doc->getobj_shared(9).has_value());
-  // The scanned section lists only objects stored directly: the index finds the members too.
+  // The scanned section lists the members as well.
   auto fallback = open_doc(b.build_without_xref());
   ASSERT_TRUE(fallback->all_xrefs_are_fallback());
-  EXPECT_EQ(int_obj(*fallback, 7), 71);
+  EXPECT_EQ(fallback->xrefs().back().offsets.at(7).stream_objid, 6u);
+  EXPECT_EQ(int_obj(*fallback, 7), 72);
   EXPECT_EQ(int_obj(*fallback, 8), 81);
   EXPECT_FALSE(fallback->getobj_shared(9).has_value());
 }

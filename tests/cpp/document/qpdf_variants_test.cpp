@@ -150,8 +150,8 @@ TEST_F(QpdfVariantsTest, EveryVariantGivesTheSameContents) {
 }
 
 TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsSearchObjectStreams) {
-  // Damage startxref: the fallback scan then finds the object streams but not their members,
-  // which are looked up in the streams as in a document with regular sections.
+  // Damage startxref: the scanned section lists the object streams' members as members, read
+  // as in a document with regular sections.
   std::string path = make("objstm", "--object-streams=generate");
   ASSERT_FALSE(path.empty());
   std::ifstream in(path, std::ios::binary);
@@ -165,8 +165,10 @@ TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsSearchObjectStreams) {
   EXPECT_TRUE(scanned->xrefs()[0].is_fallback);
   std::size_t members = 0;
   for (const auto& [id, entry] : whole->xrefs()[0].offsets) {
-    if (!entry.in_stream || scanned->xrefs()[0].offsets.count(id)) continue;
+    if (!entry.in_stream) continue;
     ++members;
+    ASSERT_TRUE(scanned->xrefs()[0].offsets.count(id)) << id;
+    EXPECT_TRUE(scanned->xrefs()[0].offsets.at(id).in_stream) << id;
     auto found = scanned->getobj_shared(id);
     ASSERT_TRUE(found.has_value()) << id;
     EXPECT_EQ(**found, **whole->getobj_shared(id)) << id;

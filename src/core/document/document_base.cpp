@@ -1,0 +1,61 @@
+#include "core/document/document_base.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "core/document/xref_reader.h"
+#include "core/parser/pdf_parser.h"
+
+namespace kordune {
+
+std::vector<std::size_t> find_pdf_headers(std::span<const std::uint8_t> data) {
+  constexpr std::string_view kPdfHeader = "%PDF-";
+  std::vector<std::size_t> found;
+  for (std::size_t from = 0; data.size() - from >= kPdfHeader.size();) {
+    const void* hit =
+        memmem(data.data() + from, data.size() - from, kPdfHeader.data(), kPdfHeader.size());
+    if (hit == nullptr) break;
+    found.push_back(static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data()));
+    from = found.back() + kPdfHeader.size();
+  }
+  return found;
+}
+
+bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderScan& scan,
+                         std::size_t pos) {
+  if (starts_with(data, pos, "xref")) return true;
+  const std::vector<ObjectHeader>& headers = scan.headers();
+  auto it = std::lower_bound(headers.begin(), headers.end(), pos,
+                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (it == headers.end() || it->start != pos) return false;
+  // Read up to the next header only: each header is read at most once whatever the number of
+  // "%PDF-" headers tried, so a hostile file costs one pass.
+  std::span<const std::uint8_t> text =
+      scan.text_of(data, static_cast<std::size_t>(it - headers.begin()));
+  if (memmem(text.data(), text.size(), "XRef", 4) == nullptr) return false;
+  PDFParser parser(text);
+  auto object = parser.parse_object();
+  const Dict* dict = object ? object->dict_if() : nullptr;
+  const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
+  return type != nullptr && type->is_name("XRef");
+}
+
+std::optional<std::size_t> find_document_base(
+    std::span<const std::uint8_t> data, std::size_t startxref,
+    const std::function<const ObjectHeaderScan&()>& scan) {
+  std::vector<std::size_t> headers = find_pdf_headers(data);
+  for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
+    const std::size_t base = *it;
+    if (base == 0 || startxref >= data.size() - base) continue;
+    const std::size_t pos = base + startxref;
+    // Only a table's keyword or an object header's digit can start a section: most places need
+    // no scan.
+    if (starts_with(data, pos, "xref")) return base;
+    if (data[pos] < '0' || data[pos] > '9') continue;
+    if (starts_xref_section(data, scan(), pos)) return base;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kordune
