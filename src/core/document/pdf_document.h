@@ -331,7 +331,10 @@ class PDFDocument {
   // Whether the first entry of the object is a member of an object stream, or the header of the
   // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
   bool chain_places_dict(std::uint32_t objid) const;
-  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
+  // The object whose header is at `offset`; its value is read only from the bytes before
+  // `value_end` (a stream's body is not bounded by it).
+  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search,
+                                           std::size_t value_end = SIZE_MAX) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,

@@ -83,6 +83,11 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
   std::vector<XRefIndex::Entry> scratch;
   std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
+  // Objects do not overlap: one the sections place is read only up to the next object they
+  // place, so that values that never end (a string never closed) cost no more than their bytes.
+  const auto value_end = [this](const XRefEntry& entry, bool fallback) {
+    return fallback || !xref_index_ready_ ? SIZE_MAX : xref_index_.next_offset_after(entry.offset);
+  };
   bool scanned = false;
   for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
@@ -95,7 +100,7 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
       }
     } else if (fallback && !scanned_value_closes(entry.offset)) {
       // Not read: its value runs past the next header.
-    } else if (auto found = parse_indirect_at(entry.offset, fallback);
+    } else if (auto found = parse_indirect_at(entry.offset, fallback, value_end(entry, fallback));
                found && found->objid == objid) {
       return std::make_shared<const PDFObject>(decrypt_object(
           std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
@@ -192,17 +197,16 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
 }
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
-    std::size_t offset, bool force_endstream_search) const {
+    std::size_t offset, bool force_endstream_search, std::size_t value_end) const {
   std::span<const std::uint8_t> file = data_.span();
   auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
-  std::span<const std::uint8_t> data = file.subspan(offset);
-  std::size_t pos = body_at - offset;
-  PDFParser parser(data.subspan(pos));
+  std::span<const std::uint8_t> value = file.subspan(body_at);
+  PDFParser parser(value.first(value_end > body_at ? std::min(value.size(), value_end - body_at) : 0));
   PDFObject object = KD_TRY(parser.parse_object());
   Dict* dict = object.dict_if();
   if (dict == nullptr) return IndirectObject{objid, genno, std::move(object)};
 
-  std::span<const std::uint8_t> rest = parser.remaining();
+  std::span<const std::uint8_t> rest = value.subspan(parser.tell());
   std::size_t body = skip_blanks(rest, 0);
   if (!starts_with(rest, body, "stream")) return IndirectObject{objid, genno, std::move(object)};
   body += 6;

@@ -138,6 +138,32 @@ TEST(RecoveryCandidatesTest, AScannedObjectIsReadOnlyUpToTheNextHeader) {
   EXPECT_EQ(*(*seven)->string_if(), "seven");
 }
 
+// The table places objects 5 and 6; the string of 5 runs into 6. Objects do not overlap, so 5 is
+// no object, and 6 is read as ever.
+TEST(RecoveryCandidatesTest, AnObjectIsReadOnlyUpToTheNextObjectTheTablePlaces) {
+  const auto file = [](std::string_view five) {
+    return PdfBuilder()
+        .object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .object(5, five)
+        .object(6, "6)")
+        .build("/Root 1 0 R");
+  };
+  auto whole = open_doc(file("(five)"));
+  ASSERT_TRUE(whole);
+  auto five = whole->getobj_shared(5);
+  ASSERT_TRUE(five.has_value());
+  EXPECT_EQ(*(*five)->string_if(), "five");
+  EXPECT_EQ(testing::int_obj(*whole, 6), 6);
+
+  auto spanning = open_doc(file("(five"));
+  ASSERT_TRUE(spanning);
+  auto lost = spanning->getobj_shared(5);
+  ASSERT_FALSE(lost.has_value()) << (*lost)->type_name();
+  EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
+  EXPECT_EQ(testing::int_obj(*spanning, 6), 6);
+}
+
 // Objects 10 and 11 are stored only in object stream 7, found by scanning the file: each is read
 // only up to where the next member starts.
 TEST(RecoveryCandidatesTest, AMemberFoundByTheScanIsReadOnlyUpToTheNextMember) {
