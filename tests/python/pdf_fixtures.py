@@ -56,9 +56,10 @@ def pages_pdf(page_entries, pages_entries=b"/MediaBox [0 0 612 792]", catalog=b"
     return make_pdf(objects)
 
 
-def make_objstm_pdf(direct, members, trailer=b"/Root 1 0 R"):
+def make_objstm_pdf(direct, members, trailer=b"/Root 1 0 R", objstm_entries=b""):
     """A PDF ending in a cross-reference stream: `direct` ({number: body}) stored as they are,
-    `members` in one object stream written after them."""
+    `members` in one object stream written after them. `objstm_entries` go into the object
+    stream's dictionary after its /N and /First (a key given again replaces them)."""
     out = bytearray(b"%PDF-1.7\n")
     entries = {}
     for number in sorted(direct):
@@ -72,7 +73,7 @@ def make_objstm_pdf(direct, members, trailer=b"/Root 1 0 R"):
         entries[number] = (2, objstm, index)
     entries[objstm] = (1, len(out), 0)
     out += b"%d 0 obj\n%s\nendobj\n" % (objstm, stream(
-        header + body, b"/Type /ObjStm /N %d /First %d" % (len(members), len(header))))
+        header + body, b"/Type /ObjStm /N %d /First %d %s" % (len(members), len(header), objstm_entries)))
     xref = objstm + 1
     entries[xref] = (1, len(out), 0)
     size = xref + 1

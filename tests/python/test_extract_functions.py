@@ -18,7 +18,7 @@ from _kordune import (LAParams, extract_pages, extract_pages_from_path,
                       extract_text, extract_text_from_path)
 from extract_fixtures import (ENCRYPTED, FONT, REAL_PDFS, encrypted_fixtures, expected_text,
                               numbered_pages, text_content, text_pdf)
-from pdf_fixtures import make_pdf, pages_pdf, stream
+from pdf_fixtures import make_objstm_pdf, make_pdf, pages_pdf, stream
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGES = [["zero", "first page"], ["one"], [], ["three"]]
@@ -264,22 +264,37 @@ def test_whole_document_calls_refuse_a_document_without_catalog(tmp_path):
 
 
 def test_missing_catalog_error_names_the_cause():
-    """The error says whether the cross-reference data could be read and how many objects
-    scanning the file found, those in object streams included."""
+    """The error says whether the cross-reference data could be read, which /Root it names when
+    that cannot be read and why, and how many objects scanning the file found, those in object
+    streams included."""
     objstm = stream(b"7 0 8 3 (a) (b)", b"/Type /ObjStm /N 2 /First 8")
+    tree = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [] /Count 0 >>"}
+    wrong_first = make_objstm_pdf({}, tree, objstm_entries=b"/First 999")
     cases = [
         (make_pdf({1: b"<< /Producer (x) >>"}, trailer=b""), "names none", "1 object"),
         (make_pdf({1: b"<< /Producer (x) >>", 2: b"(y)"}, trailer=b"", xref=False),
          "is unusable", "2 objects"),
         (make_pdf({1: b"<< /Producer (x) >>", 5: objstm}, trailer=b"", xref=False),
          "is unusable", "4 objects"),
+        (make_pdf({1: b"<< /Producer (x) >>"}, trailer=b"/Root 9 0 R"),
+         "names /Root 9 0 R, which cannot be read: PDF object not found: 9", "1 object"),
     ]
+    assert _kordune.PDFDocument(make_objstm_pdf({}, tree)).catalog["Type"].name == b"Catalog"
     for data, state, found in cases:
         with pytest.raises(ValueError) as info:
             extract_text(data)
         assert str(info.value) == (
             f"Failed to extract text: no document catalog found (the cross-reference data "
             f"{state}; scanning the file found {found}, no catalog among them)")
+    # The object stream holding the catalog has a wrong /First.
+    with pytest.raises(ValueError) as info:
+        extract_text(wrong_first)
+    assert re.fullmatch(
+        re.escape("Failed to extract text: no document catalog found (the cross-reference data "
+                  "names /Root 1 0 R, which cannot be read: object stream 3: PDF syntax error: "
+                  "First 999 exceeds ObjStm data length ") +
+        r"\d+" + re.escape("; scanning the file found 2 objects, no catalog among them)"),
+        str(info.value)), str(info.value)
 
 
 def drained(stream):

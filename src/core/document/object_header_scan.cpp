@@ -4,11 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "core/document/document_limits.h"
+#include "core/parser/blank_bytes.h"
+
 namespace kordune {
 namespace {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_blank(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_word(std::uint8_t c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -31,13 +33,13 @@ void scan_object_headers(std::span<const std::uint8_t> data,
     // SAFETY: every step below checks its index against 0 before reading base[i - 1].
     std::size_t i = at;
     std::size_t blanks = i;
-    while (i > 0 && is_blank(base[i - 1])) --i;
+    while (i > 0 && is_blank_byte(base[i - 1])) --i;
     if (i == blanks) continue;
     std::size_t gen_end = i;
     while (i > 0 && is_digit(base[i - 1])) --i;
     if (i == gen_end) continue;
     std::size_t gen_begin = i;
-    while (i > 0 && is_blank(base[i - 1])) --i;
+    while (i > 0 && is_blank_byte(base[i - 1])) --i;
     if (i == gen_begin) continue;
     std::size_t num_end = i;
     while (i > 0 && is_digit(base[i - 1])) --i;
@@ -89,6 +91,23 @@ std::span<const std::uint8_t> ObjectHeaderScan::text_of(std::span<const std::uin
   const std::size_t end =
       index + 1 < headers_.size() ? headers_[index + 1].start : data.size();
   return data.subspan(begin, std::max(begin, std::min(end, data.size())) - begin);
+}
+
+std::span<const std::uint8_t> ObjectHeaderScan::candidate_bytes(
+    std::span<const std::uint8_t> data, std::size_t from) const {
+  constexpr std::string_view kTrailer = "trailer";
+  from = std::min(from, data.size());
+  std::size_t end = from + std::min(data.size() - from, kMaxRecoveryCandidateBytes);
+  auto next = std::lower_bound(headers_.begin(), headers_.end(), from,
+                               [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (next != headers_.end()) end = std::min(end, std::max(from, next->start));
+  const void* hit = end - from < kTrailer.size()
+                        ? nullptr
+                        : memmem(data.data() + from, end - from, kTrailer.data(), kTrailer.size());
+  if (hit != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
+  }
+  return data.subspan(from, end - from);
 }
 
 }  // namespace kordune

@@ -1,7 +1,8 @@
 // Finds object headers ("12 0 obj") anywhere in a file's bytes: the whole-file scan that rebuilds
 // the cross-reference data of a file whose own is unusable, finds the objects that data places
 // wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
-// scanning left to right, with ASCII digits and the blanks space, TAB, LF, VT, FF and CR.
+// scanning left to right, with ASCII digits and, for \s, the blank bytes every reader of object
+// headers skips (core/parser/blank_bytes.h).
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,12 @@ class ObjectHeaderScan {
   // The bytes of the index-th header's object: from just past "obj" to the next header.
   std::span<const std::uint8_t> text_of(std::span<const std::uint8_t> data,
                                         std::size_t index) const;
+  // The bytes a recovery parse of a candidate starting at `from` may read: up to the next
+  // object header, the next "trailer" keyword or kMaxRecoveryCandidateBytes, whichever comes
+  // first. A candidate dictionary not closed within them is none, so every candidate costs at
+  // most the bytes up to the next one.
+  std::span<const std::uint8_t> candidate_bytes(std::span<const std::uint8_t> data,
+                                                std::size_t from) const;
   // The distinct object numbers found.
   std::size_t object_count() const { return last_.size(); }
   // Where "%PDF-" first occurs (0 when it does not): bytes before it are not the file's own.

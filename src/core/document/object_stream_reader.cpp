@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 #include "core/parser/ps_base_parser.h"
 
@@ -21,10 +22,6 @@ constexpr std::size_t kFirstDecode = 64 * 1024;
 // A whole stream that ends in a longer run of blanks keeps only one of them: nothing can be
 // read from such a run but the end of the data, which the one blank still gives.
 constexpr std::size_t kTrimmedBlankRun = 64 * 1024;
-
-bool is_blank(std::uint8_t c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 // /N or /First: present, an integer, not negative.
 Result<std::size_t> size_entry(const Dict& attrs, std::string_view key) {
@@ -92,7 +89,7 @@ void ObjectStreamReader::decode_to(std::size_t size) {
   if (chain_->finished()) {
     chain_.reset();
     length_ = bytes_.size();
-    auto last = std::find_if_not(bytes_.rbegin(), bytes_.rend(), is_blank);
+    auto last = std::find_if_not(bytes_.rbegin(), bytes_.rend(), is_blank_byte);
     const auto blanks = static_cast<std::size_t>(last - bytes_.rbegin());
     if (blanks > kTrimmedBlankRun) {
       bytes_.resize(bytes_.size() - blanks + 1);
@@ -120,7 +117,11 @@ Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first)
     return fail(PdfError::syntax_error(
         fmt::format("N {} exceeds ObjStm data length {}", n, decoded_length())));
   }
-  if (!header_) header_ = read_header(n, first);
+  if (!header_) {
+    header_ = read_header(n, first);
+    header_->sorted_positions = header_->positions;
+    std::sort(header_->sorted_positions.begin(), header_->sorted_positions.end());
+  }
   return {};
 }
 
@@ -197,6 +198,20 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
     end = parser.tell();
     return object;
   });
+}
+
+Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
+                                                         std::optional<std::uint32_t> expected) {
+  std::lock_guard lock(mutex_);
+  const std::size_t position = KD_TRY(member_position(index, expected));
+  const std::vector<std::size_t>& sorted = header_->sorted_positions;
+  auto next = std::upper_bound(sorted.begin(), sorted.end(), position);
+  const std::size_t end = next == sorted.end() ? SIZE_MAX : *next;
+  decode_to(end);
+  std::span<const std::uint8_t> bytes(bytes_);
+  bytes = bytes.subspan(std::min(position, bytes.size()));
+  PDFParser parser(bytes.first(std::min(bytes.size(), end - position)));
+  return parser.parse_object();
 }
 
 std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,

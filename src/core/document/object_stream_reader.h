@@ -55,6 +55,11 @@ class ObjectStreamReader {
   // for the member, else the member is not the object asked for (a SyntaxError).
   Result<PDFObject> read_member(std::size_t index,
                                 std::optional<std::uint32_t> expected = std::nullopt);
+  // As read_member, but the value is read only from its bytes up to the next member's position
+  // (the next larger one the header lists) or the end of the stream: one that runs past them
+  // fails. Recovery reads members this way, so that reading every member costs the stream once.
+  Result<PDFObject> read_member_within(std::size_t index,
+                                       std::optional<std::uint32_t> expected = std::nullopt);
   // A yes-or-no question about a value answered from its bytes without building it (the value
   // starts them): the answer, or nothing when the bytes cannot tell; `end` is set to where the
   // reading stopped.
@@ -78,6 +83,7 @@ class ObjectStreamReader {
   struct Header {
     std::vector<std::uint32_t> numbers;
     std::vector<std::size_t> positions;  // absolute positions of the values
+    std::vector<std::size_t> sorted_positions;  // the same, ascending
     std::optional<PdfError> error;
   };
   Header read_header(std::size_t n, std::size_t first) const;

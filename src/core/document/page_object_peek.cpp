@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/document/pdf_document.h"
+#include "core/parser/blank_bytes.h"
 #include "core/parser/ps_base_parser.h"
 
 namespace kordune {
@@ -15,13 +16,6 @@ namespace {
 
 // Nesting followed here; deeper values are left to the object parser.
 constexpr std::size_t kMaxDepth = 32;
-
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\n' || c == '\r'; }
-
-std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos) {
-  while (pos < data.size() && is_blank(data[pos])) ++pos;
-  return pos;
-}
 
 bool is_keyword(const TokenView& token, KeywordId id) {
   return token.kind == PSToken::Kind::Keyword && token.keyword == id;

@@ -108,6 +108,13 @@ class PDFDocument {
   // True when the cross-reference chain gave no section at all (no "startxref", or the section
   // it names cannot be read): the file was opened by scanning it for object headers.
   bool xref_data_unusable() const { return xref_data_unusable_; }
+  // The /Root a section of the cross-reference chain names when no dictionary could be read
+  // under it, and why; nothing when the catalog, or a stand-in for it, was found after all.
+  struct UnreadableRoot {
+    PDFObjRef ref;
+    std::string cause;
+  };
+  const std::optional<UnreadableRoot>& unreadable_root() const { return unreadable_root_; }
   // Every object number a section lists, the object-header scan finds or an object stream
   // lists, ascending, each once. Scans the file (once per document).
   std::vector<std::uint32_t> find_all_objids() const;
@@ -265,25 +272,53 @@ class PDFDocument {
   Result<XRef> load_xref_at(std::size_t offset);
   Result<XRef> load_xref_stream(std::size_t offset);
   Result<void> setup_security(std::string_view password);
+  // A /Root whose dictionary is no catalog, held as the catalog until a better one is found.
+  struct CatalogStandIn;
   // The catalog from the chain's trailers and every /Info; false when no /Root leads to a
-  // catalog (pdf_document_catalog.cpp).
-  bool read_catalog_and_info();
+  // catalog, with `stand_in` set when one leads to another dictionary (which becomes the
+  // catalog for now) (pdf_document_catalog.cpp).
+  bool read_catalog_and_info(std::optional<CatalogStandIn>& stand_in);
   // The fallback section from the header scan, with the trailer of the file's trailer
   // dictionaries (its /Root chosen later, by recover_catalog). Objects stored directly only:
   // parse adds the object streams' members once decryption is set up.
   Result<XRef> scanned_section() const;
   // For a file whose chain gives no catalog: the /Root of the newest trailer dictionary whose
   // /Root is a catalog, else the last catalog object, else the newest /Root; stored in the
-  // fallback section's trailer, which is added when missing.
-  void recover_catalog();
-  // A dictionary that can be a document catalog: /Type /Catalog, or a /Pages entry.
-  static bool is_catalog_dict(const Dict& dict);
+  // fallback section's trailer, which is added when missing. True when it replaced the catalog.
+  bool recover_catalog();
+  // /Type /Catalog: what the search of the whole file for a catalog object looks for.
+  static bool has_catalog_type(const Dict& dict);
+  // /Type /Catalog or a /Pages entry: what a /Root must lead to to be taken as the catalog.
+  static bool has_catalog_type_or_pages(const Dict& dict);
   // The last object in file order whose dictionary has /Type /Catalog, objects stored in object
   // streams included.
   std::optional<PDFObjRef> find_last_catalog() const;
-  // The object `objid` of `ref` when it is a dictionary, looked up as usual and else where the
-  // header scan finds it; nullptr otherwise.
-  SharedObject dict_from_chain_or_scan(const PDFObject& ref);
+  // A dictionary found for a value: `scanned` when the header scan found it because the usual
+  // lookup gives none.
+  struct FoundDict {
+    SharedObject object;  // null when there is none
+    bool scanned = false;
+  };
+  // What find_dict_from_chain_or_scan found, by object number, while one step of opening runs.
+  using FoundDicts = std::unordered_map<std::uint32_t, FoundDict>;
+  // The value when it is a dictionary, else the object it refers to when that is one, looked up
+  // as usual and else where the header scan finds it. Changes nothing: a candidate that is then
+  // rejected leaves the lookup of its object as it was.
+  FoundDict find_dict_from_chain_or_scan(const PDFObject& value, FoundDicts& found) const;
+  // Takes what was found for `value`: a dictionary the scan found becomes what every later
+  // lookup of its object gives.
+  SharedObject take_found_dict(const PDFObject& value, const FoundDict& found);
+  struct CatalogStandIn {
+    PDFObject root;
+    FoundDict found;
+  };
+  // find_dict_from_chain_or_scan, taken at once; nullptr when nothing is found.
+  SharedObject dict_from_chain_or_scan(const PDFObject& value);
+  // Why no dictionary can be read under `ref`: the error of the first place the sections give
+  // for it, else of the lookup.
+  std::string why_unreadable(const PDFObjRef& ref) const;
+  // The object numbers the header scan finds and the object streams list, ascending, each once.
+  std::vector<std::uint32_t> scanned_objids() const;
 
   // Objects (pdf_document_objects.cpp).
   struct ObjectHeaderAt {
@@ -296,11 +331,20 @@ class PDFDocument {
   // Whether the first entry of the object is a member of an object stream, or the header of the
   // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
   bool chain_places_dict(std::uint32_t objid) const;
-  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search) const;
+  // The object whose header is at `offset`; its value is read only from the bytes before
+  // `value_end` (a stream's body is not bounded by it).
+  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search,
+                                           std::size_t value_end = SIZE_MAX) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
                                                std::vector<XRefIndex::Entry>& scratch) const;
+  // Whether the value of the object whose header the scan found at `start` is whole before the
+  // next header (true for an offset where the scan found none). An object read where the scan
+  // found it is read only when it is, so that a value that never ends (a string never closed)
+  // costs the bytes up to the next header, not the rest of the file, however many such objects
+  // are looked up.
+  bool scanned_value_closes(std::size_t start) const;
   // The object's last definition in the file: its last header, or its member in the last object
   // stream that lists it when that stream's header comes later; the other one when that cannot
   // be read.
@@ -330,6 +374,10 @@ class PDFDocument {
   // Member `index` of the stream; with `objid`, only when the stream lists that object there.
   Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
                                        std::optional<std::uint32_t> objid) const;
+  // read_stream_member, reading the member only up to the next member's position
+  // (ObjectStreamReader::read_member_within).
+  Result<PDFObject> read_stream_member_within(std::uint32_t stream_objid, std::size_t index,
+                                              std::optional<std::uint32_t> objid) const;
   // `peek`'s answer about member `index` of the stream, read as read_stream_member(stream_objid,
   // index, objid) reads it (ObjectStreamReader::peek_member); nothing when that read would fail.
   std::optional<bool> peek_stream_member(std::uint32_t stream_objid, std::size_t index,
@@ -351,6 +399,7 @@ class PDFDocument {
   XRefIndex xref_index_;
   bool xref_index_ready_ = false;
   bool xref_data_unusable_ = false;
+  std::optional<UnreadableRoot> unreadable_root_;
   // Set once decryption is set up: object streams read before that would be read undecrypted.
   bool decryption_ready_ = false;
   Dict catalog_;

@@ -83,14 +83,24 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
   std::vector<XRefIndex::Entry> scratch;
   std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
+  // Objects do not overlap: one the sections place is read only up to the next object they
+  // place, so that values that never end (a string never closed) cost no more than their bytes.
+  const auto value_end = [this](const XRefEntry& entry, bool fallback) {
+    return fallback || !xref_index_ready_ ? SIZE_MAX : xref_index_.next_offset_after(entry.offset);
+  };
   bool scanned = false;
   for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
-      // Members of object streams were decrypted with their stream as a whole.
-      if (auto object = read_stream_member(entry.stream_objid.value_or(0), entry.offset, objid)) {
+      // Members of object streams were decrypted with their stream as a whole. One the scan
+      // found is read, as objects stored directly are, only up to where the next one starts.
+      const std::uint32_t stream = entry.stream_objid.value_or(0);
+      if (auto object = fallback ? read_stream_member_within(stream, entry.offset, objid)
+                                 : read_stream_member(stream, entry.offset, objid)) {
         return std::make_shared<const PDFObject>(std::move(*object));
       }
-    } else if (auto found = parse_indirect_at(entry.offset, fallback);
+    } else if (fallback && !scanned_value_closes(entry.offset)) {
+      // Not read: its value runs past the next header.
+    } else if (auto found = parse_indirect_at(entry.offset, fallback, value_end(entry, fallback));
                found && found->objid == objid) {
       return std::make_shared<const PDFObject>(decrypt_object(
           std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
@@ -183,26 +193,20 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
   auto header = read_header_at(entry.offset);
   if (!header || header->objid != objid) return false;
   std::span<const std::uint8_t> file = data_.span();
-  std::size_t pos = header->body;
-  while (pos < file.size() && (file[pos] == ' ' || file[pos] == '\t' || file[pos] == '\f' ||
-                               file[pos] == '\0' || file[pos] == '\r' || file[pos] == '\n')) {
-    ++pos;
-  }
-  return starts_with(file, pos, "<<");
+  return starts_with(file, skip_blanks(file, header->body), "<<");
 }
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
-    std::size_t offset, bool force_endstream_search) const {
+    std::size_t offset, bool force_endstream_search, std::size_t value_end) const {
   std::span<const std::uint8_t> file = data_.span();
   auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
-  std::span<const std::uint8_t> data = file.subspan(offset);
-  std::size_t pos = body_at - offset;
-  PDFParser parser(data.subspan(pos));
+  std::span<const std::uint8_t> value = file.subspan(body_at);
+  PDFParser parser(value.first(value_end > body_at ? std::min(value.size(), value_end - body_at) : 0));
   PDFObject object = KD_TRY(parser.parse_object());
   Dict* dict = object.dict_if();
   if (dict == nullptr) return IndirectObject{objid, genno, std::move(object)};
 
-  std::span<const std::uint8_t> rest = parser.remaining();
+  std::span<const std::uint8_t> rest = value.subspan(parser.tell());
   std::size_t body = skip_blanks(rest, 0);
   if (!starts_with(rest, body, "stream")) return IndirectObject{objid, genno, std::move(object)};
   body += 6;
@@ -302,6 +306,16 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
   return *header_scan_;
 }
 
+bool PDFDocument::scanned_value_closes(std::size_t start) const {
+  const ObjectHeaderScan& scan = header_scan();
+  const std::vector<ObjectHeader>& headers = scan.headers();
+  auto it = std::lower_bound(headers.begin(), headers.end(), start,
+                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (it == headers.end() || it->start != start) return true;
+  PDFParser parser(scan.text_of(data_.span(), static_cast<std::size_t>(it - headers.begin())));
+  return parser.parse_object().has_value();
+}
+
 std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
   const ObjectHeader* header = header_scan().find(objid);
   // The header scan sees only objects stored directly; members of object streams come from the
@@ -320,7 +334,7 @@ std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const 
   if (member_first) {
     if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
   }
-  if (header != nullptr) {
+  if (header != nullptr && scanned_value_closes(header->start)) {
     if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));

@@ -49,6 +49,15 @@ Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, st
   return member;
 }
 
+Result<PDFObject> PDFDocument::read_stream_member_within(std::uint32_t stream_objid,
+                                                         std::size_t index,
+                                                         std::optional<std::uint32_t> objid) const {
+  std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
+  Result<PDFObject> member = reader->read_member_within(index, objid);
+  objstm_cache_->update(stream_objid);  // it may have decoded more
+  return member;
+}
+
 std::optional<bool> PDFDocument::peek_stream_member(
     std::uint32_t stream_objid, std::size_t index, std::uint32_t objid,
     std::optional<bool> (*peek)(std::span<const std::uint8_t>, std::size_t&)) const {
@@ -72,8 +81,10 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t 
   if (!index) return std::optional<PDFObject>();
   auto it = index->members.find(objid);
   if (it == index->members.end()) return std::optional<PDFObject>();
+  // Found by scanning the file for object streams: read, as the scan reads objects stored
+  // directly, only up to where the next member starts.
   PDFObject object =
-      KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
+      KD_TRY(read_stream_member_within(it->second.stream_objid, it->second.index, objid));
   return std::optional<PDFObject>(std::move(object));
 }
 
@@ -119,9 +130,12 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
   const ObjectHeaderScan& scan = header_scan();
   std::span<const std::uint8_t> data = data_.span();
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
-    std::span<const std::uint8_t> text = scan.text_of(data, i);
-    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
     const ObjectHeader& header = scan.headers()[i];
+    std::span<const std::uint8_t> text = scan.candidate_bytes(data, header.end);
+    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
+    // Only a dictionary that closes before the next candidate is read as the stream's: the
+    // stream is then parsed as any lookup parses it.
+    if (!dict_within(text)) continue;
     auto object = parse_object_at(header.start, true);
     const PDFStream* stream = object ? object->stream_if() : nullptr;
     const PDFObject* type = stream != nullptr ? stream->attrs.get("Type") : nullptr;

@@ -54,7 +54,10 @@ Result<void> PDFDocument::parse(std::string_view password) {
   }
   // Looked for after decryption is set up, since the catalog may be a member of an (encrypted)
   // object stream.
-  if (!read_catalog_and_info()) recover_catalog();
+  std::optional<CatalogStandIn> stand_in;
+  if (!read_catalog_and_info(stand_in) && !recover_catalog() && stand_in) {
+    take_found_dict(stand_in->root, stand_in->found);
+  }
   // The page tree's root must be a dictionary too: when the chain places something else under
   // its number, the scan's object is used. (One the chain does not describe is looked for by
   // the scan when the tree is first read.) Only its bytes are looked at here: the tree is read

@@ -1,5 +1,8 @@
 #include "core/document/xref_index.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kordune {
 
 XRefIndex::XRefIndex(const std::vector<XRef>& sections) {
@@ -22,8 +25,16 @@ XRefIndex::XRefIndex(const std::vector<XRef>& sections) {
     for (const auto& [objid, entry] : section.offsets) {
       Range& range = ranges_[objid];
       entries_[range.start + range.count++] = Entry{entry, section.is_fallback};
+      if (!section.is_fallback && !entry.in_stream) offsets_.push_back(entry.offset);
     }
   }
+  std::sort(offsets_.begin(), offsets_.end());
+  offsets_.erase(std::unique(offsets_.begin(), offsets_.end()), offsets_.end());
+}
+
+std::size_t XRefIndex::next_offset_after(std::size_t offset) const {
+  auto next = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
+  return next == offsets_.end() ? SIZE_MAX : *next;
 }
 
 std::span<const XRefIndex::Entry> XRefIndex::find(std::uint32_t objid) const {

@@ -35,16 +35,10 @@ Result<std::int64_t> number_at(std::span<const std::uint8_t> data, std::size_t& 
   return value;
 }
 
-// One object parsed from `pos` when the bytes there begin with "<<"; an empty dictionary
-// otherwise or when it is not a dictionary.
+// The dictionary at `pos` (after blanks), read to wherever it closes; an empty dictionary when
+// there is none.
 Dict dict_at(std::span<const std::uint8_t> data, std::size_t pos) {
-  pos = skip_blanks(data, pos);
-  if (!starts_with(data, pos, "<<")) return {};
-  PDFParser parser(data.subspan(pos));
-  auto object = parser.parse_object();
-  if (!object) return {};
-  if (Dict* dict = object->dict_if()) return std::move(*dict);
-  return {};
+  return dict_within(data.subspan(std::min(pos, data.size()))).value_or(Dict{});
 }
 
 bool is_stream_key(std::string_view key) {
@@ -58,11 +52,6 @@ Result<std::int64_t> int_entry(const Dict& attrs, std::string_view key, const ch
 }
 
 }  // namespace
-
-std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos) {
-  while (pos < data.size() && (data[pos] == ' ' || data[pos] == '\n' || data[pos] == '\r')) ++pos;
-  return pos;
-}
 
 bool starts_with(std::span<const std::uint8_t> data, std::size_t pos, std::string_view text) {
   return pos <= data.size() && data.size() - pos >= text.size() &&
@@ -243,6 +232,16 @@ bool is_trailer_key(std::string_view key) {
 
 }  // namespace
 
+std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes) {
+  const std::size_t pos = skip_blanks(bytes, 0);
+  if (!starts_with(bytes, pos, "<<")) return std::nullopt;
+  PDFParser parser(bytes.subspan(pos));
+  auto object = parser.parse_object();
+  Dict* dict = object ? object->dict_if() : nullptr;
+  if (dict == nullptr) return std::nullopt;
+  return std::move(*dict);
+}
+
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
                                                       const ObjectHeaderScan& scan) {
   std::vector<TrailerCandidate> found;
@@ -252,18 +251,16 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     if (hit == nullptr) break;
     auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
     from = at + kTrailer.size();
-    if (Dict dict = dict_at(data, from); !dict.empty()) found.push_back({at, std::move(dict)});
+    std::optional<Dict> dict = dict_within(scan.candidate_bytes(data, from));
+    if (dict && !dict->empty()) found.push_back({at, std::move(*dict)});
   }
-  // Cross-reference stream dictionaries. Only objects whose bytes (up to the next header) name
-  // XRef are parsed, so the search stays one pass over the file.
+  // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
   for (std::size_t i = 0; i < headers.size(); ++i) {
-    std::span<const std::uint8_t> text = scan.text_of(data, i);
+    std::span<const std::uint8_t> text = scan.candidate_bytes(data, headers[i].end);
     if (memmem(text.data(), text.size(), "XRef", 4) == nullptr) continue;
-    PDFParser parser(data.subspan(headers[i].end));
-    auto object = parser.parse_object();
-    const Dict* dict = object ? object->dict_if() : nullptr;
-    const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
+    std::optional<Dict> dict = dict_within(text);
+    const PDFObject* type = dict ? dict->get("Type") : nullptr;
     if (type == nullptr || !type->is_name("XRef")) continue;
     Dict trailer;
     for (const auto& [key, value] : *dict) {
@@ -314,16 +311,6 @@ XRef xref_from_scan(const ObjectHeaderScan& scan, std::span<const ScannedMember>
       it->second = XRefEntry{member.stream_objid, member.index, 0, true};
     }
   }
-  return xref;
-}
-
-Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data) {
-  ObjectHeaderScan scan(data);
-  XRef xref = xref_from_scan(scan);
-  if (xref.offsets.empty()) return fail(PdfError::no_valid_xref());
-  xref.trailer = merge_trailer_candidates(find_trailer_candidates(data, scan),
-                                          scan.pdf_header_offset(),
-                                          [](const PDFObject&) { return true; });
   return xref;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -13,12 +14,11 @@
 #include "core/document/object_header_scan.h"
 #include "core/document/xref.h"
 #include "core/model/dict.h"
+#include "core/parser/blank_bytes.h"
 #include "core/result.h"
 
 namespace kordune {
 
-// The bytes skipped between tokens here: LF, CR and space only.
-std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t pos);
 bool starts_with(std::span<const std::uint8_t> data, std::size_t pos, std::string_view text);
 
 // An optionally negative decimal integer at the start of `bytes`: (value, bytes consumed).
@@ -50,7 +50,11 @@ struct TrailerCandidate {
   std::size_t position = 0;
   Dict dict;
 };
-// Every candidate of the file, in file order.
+// The dictionary at the start of `bytes` (after blanks), read from those bytes alone: nothing
+// when they do not begin with "<<" or the dictionary does not close within them.
+std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes);
+// Every candidate of the file, in file order, each read from ObjectHeaderScan::candidate_bytes
+// only.
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
                                                       const ObjectHeaderScan& scan);
 // The trailer of the rebuilt section: each of /Root, /Info, /ID and /Encrypt from the newest
@@ -70,8 +74,5 @@ struct ScannedMember {
 // The section of every object header the scan found and of `members` (in file order), without
 // a trailer: of the definitions of a number, the last in file order wins.
 XRef xref_from_scan(const ObjectHeaderScan& scan, std::span<const ScannedMember> members = {});
-// xref_from_scan over a new scan of `data`, with the merged trailer of its candidates (every
-// /Root accepted). NoValidXRef when no header is found.
-Result<XRef> load_xref_fallback(std::span<const std::uint8_t> data);
 
 }  // namespace kordune

@@ -61,8 +61,8 @@ TEST(PDFDocumentOpenTest, BrokenChainsOpenThroughTheScan) {
     std::string name;
     std::string pdf;
   };
-  std::string tab = good;
-  tab.replace(tab.rfind("startxref\n"), 10, "startxref\t");
+  std::string vtab = good;
+  vtab.replace(vtab.rfind("startxref\n"), 10, "startxref\v");
   std::string beyond = good;
   beyond.replace(beyond.rfind(std::to_string(xref_at)), std::to_string(xref_at).size(), "99999");
   std::string garbage = good;
@@ -70,7 +70,7 @@ TEST(PDFDocumentOpenTest, BrokenChainsOpenThroughTheScan) {
   const Case cases[] = {
       {"truncated before the table", good.substr(0, xref_at)},
       {"truncated inside an object", good.substr(0, good.find("BT (Hi)"))},
-      {"TAB after startxref", tab},
+      {"vertical tab after startxref", vtab},
       {"startxref beyond the end", beyond},
       {"garbage at the offset", garbage},
       {"no startxref", good.substr(0, good.rfind("startxref"))},

@@ -46,6 +46,7 @@ TEST(XRefReaderTest, ReadNumber) {
 }
 
 TEST(XRefReaderTest, FindStartxref) {
+  using namespace std::string_literals;
   const std::string filler(2000, '%');
   struct Case {
     std::string data;
@@ -54,7 +55,8 @@ TEST(XRefReaderTest, FindStartxref) {
   const Case cases[] = {
       {"junk startxref  \r\n  1234", 1234},
       {"startxref 1 startxref 2\n%%EOF", 2},            // the last one wins
-      {"startxref\t1234", std::nullopt},                // TAB is not skipped
+      {"startxref\t\f\0 1234"s, 1234},                  // every PDF blank is skipped
+      {"startxref\v1234", std::nullopt},                // vertical tab is none
       {"startxref 12" + filler, std::nullopt},          // outside the last 1024 bytes
       {"startxref   ", std::nullopt},
       {"startxref x", std::nullopt},
@@ -193,6 +195,7 @@ TEST(XRefReaderTest, XRefStreamSizesNeverExceedTheData) {
 }
 
 TEST(XRefReaderTest, ObjectHeaderScanMatchesThePattern) {
+  using namespace std::string_view_literals;
   struct Case {
     std::string_view data;
     std::vector<std::pair<std::string, std::size_t>> headers;  // "num gen", start
@@ -203,6 +206,7 @@ TEST(XRefReaderTest, ObjectHeaderScanMatchesThePattern) {
       {"5 6 7 obj", {{"6 7", 2}}},
       {"1\t0\r\nobj 2 0 objx 3 0 obj_ 4 0 endobj 5  0  obj", {{"1 0", 0}, {"5 0", 38}}},
       {"10 0obj 1 0 xobj", {}},
+      {"7\v0 obj 8\0" "0\fobj"sv, {{"8 0", 8}}},  // vertical tab is no blank, NUL is one
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::size_t>> found;
@@ -211,20 +215,6 @@ TEST(XRefReaderTest, ObjectHeaderScanMatchesThePattern) {
     });
     EXPECT_EQ(found, c.headers) << c.data;
   }
-}
-
-TEST(XRefReaderTest, FallbackScanKeepsTheLastHeaderOfANumber) {
-  const std::string data =
-      "1 0 obj\n1\nendobj\n2 0 obj 2 endobj\n1 0 obj 3 endobj\n99999999999 0 obj\n"
-      "trailer\n<< /Root 1 0 R >>\n";
-  auto r = load_xref_fallback(span_of(data));
-  ASSERT_TRUE(r.has_value());
-  EXPECT_TRUE(r->is_fallback);
-  EXPECT_EQ(offsets(*r), (std::map<std::uint32_t, std::size_t>{{1, 34}, {2, 17}}));
-  EXPECT_TRUE(r->trailer.contains("Root"));
-  auto none = load_xref_fallback(span_of("%PDF-"));
-  ASSERT_FALSE(none.has_value());
-  EXPECT_EQ(none.error().kind(), PdfError::Kind::NoValidXRef);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/parser/blank_bytes.h"
+
 namespace kordune::parser_detail {
 
 enum ByteClass : std::uint8_t {
@@ -18,7 +20,9 @@ enum ByteClass : std::uint8_t {
 
 inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : {0, 9, 10, 12, 13, 32}) table[c] |= kWhitespace;
+  for (int c = 0; c < 256; ++c) {
+    if (is_blank_byte(static_cast<std::uint8_t>(c))) table[c] |= kWhitespace;
+  }
   for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) table[c] |= kDelimiter;
   for (int c = '0'; c <= '9'; ++c) table[c] |= kDigit | kHexDigit;
   for (int c = 'A'; c <= 'F'; ++c) table[c] |= kHexDigit;
