@@ -7,9 +7,6 @@
 namespace kordune {
 namespace {
 
-constexpr std::size_t kInputChunk = 32 * 1024;
-constexpr std::size_t kOutputChunk = 64 * 1024;
-
 // zlib's z_stream with its lifetime tied to the scope.
 class Inflater {
  public:
@@ -46,7 +43,7 @@ FlateResult flate_decode(std::span<const std::uint8_t> data, std::size_t max_out
   std::size_t pos = 0;
   for (;;) {
     if (zs.avail_in == 0) {
-      std::size_t chunk = std::min(kInputChunk, data.size() - pos);
+      std::size_t chunk = std::min(kInflateInputChunk, data.size() - pos);
       // zlib takes a non-const pointer but never writes through next_in.
       zs.next_in = const_cast<Bytef*>(data.data() + pos);
       zs.avail_in = static_cast<uInt>(chunk);
@@ -58,7 +55,7 @@ FlateResult flate_decode(std::span<const std::uint8_t> data, std::size_t max_out
       break;
     }
     std::size_t before = out.size();
-    std::size_t space = std::min(kOutputChunk, room);
+    std::size_t space = std::min(kInflateOutputChunk, room);
     out.resize(before + space);
     zs.next_out = out.data() + before;
     zs.avail_out = static_cast<uInt>(space);

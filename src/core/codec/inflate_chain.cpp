@@ -7,9 +7,6 @@
 namespace kordune {
 namespace {
 
-// flate_decode's piece sizes: input is fed 32 KiB at a time.
-constexpr std::size_t kInputChunk = 32 * 1024;
-constexpr std::size_t kOutputChunk = 64 * 1024;
 // zlib's own state with its 32 KiB window.
 constexpr std::size_t kInflaterBytes = 40 * 1024;
 
@@ -24,7 +21,7 @@ class InflateChain::Step {
       : raw_(raw), upstream_(upstream), max_output_(max_output) {
     ok_ = inflateInit(&zs_) == Z_OK;
     finished_ = !ok_;
-    if (upstream_ != nullptr) buffer_.resize(kInputChunk);
+    if (upstream_ != nullptr) buffer_.resize(kInflateInputChunk);
   }
   ~Step() {
     if (ok_) inflateEnd(&zs_);
@@ -44,7 +41,7 @@ class InflateChain::Step {
         finished_ = true;
         break;
       }
-      const std::size_t space = std::min({kOutputChunk, room, max - written});
+      const std::size_t space = std::min({kInflateOutputChunk, room, max - written});
       zs_.next_out = out + written;
       zs_.avail_out = static_cast<uInt>(space);
       const int rc = inflate(&zs_, Z_NO_FLUSH);
@@ -64,7 +61,7 @@ class InflateChain::Step {
  private:
   void refill() {
     if (upstream_ == nullptr) {
-      const std::size_t chunk = std::min(kInputChunk, raw_.size() - raw_pos_);
+      const std::size_t chunk = std::min(kInflateInputChunk, raw_.size() - raw_pos_);
       // zlib takes a non-const pointer but never writes through next_in.
       zs_.next_in = const_cast<Bytef*>(raw_.data() + raw_pos_);
       zs_.avail_in = static_cast<uInt>(chunk);
@@ -104,7 +101,7 @@ InflateChain::~InflateChain() = default;
 void InflateChain::read_into(std::vector<std::uint8_t>& out, std::size_t count) {
   Step& last = *steps_.back();
   while (count > 0 && !last.finished()) {
-    const std::size_t piece = std::min(count, kOutputChunk);
+    const std::size_t piece = std::min(count, kInflateOutputChunk);
     const std::size_t before = out.size();
     out.resize(before + piece);
     const std::size_t got = last.read(out.data() + before, piece);
@@ -117,7 +114,7 @@ bool InflateChain::finished() const { return steps_.back()->finished(); }
 
 std::size_t InflateChain::state_bytes() const {
   // Every step but the first also buffers its input.
-  return steps_.size() * kInflaterBytes + (steps_.size() - 1) * kInputChunk;
+  return steps_.size() * kInflaterBytes + (steps_.size() - 1) * kInflateInputChunk;
 }
 
 }  // namespace kordune

@@ -9,4 +9,8 @@ namespace kordune {
 
 inline constexpr std::size_t kDefaultMaxDecodedBytes = std::size_t{256} << 20;  // 256 MiB
 
+// How much compressed data zlib is given, and how much room it gets, per inflate() call.
+inline constexpr std::size_t kInflateInputChunk = 32 * 1024;
+inline constexpr std::size_t kInflateOutputChunk = 64 * 1024;
+
 }  // namespace kordune

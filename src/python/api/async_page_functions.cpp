@@ -21,8 +21,6 @@ namespace {
 
 using Args = PyObject* const*;
 
-constexpr const char* kFailed = "Failed to extract pages: ";
-
 PyObject* async_runtime_poc(PyObject*, Args args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> py::object {
     bind_args<0>("async_runtime_poc", {}, 0, args, nargs, kwnames);
@@ -43,10 +41,10 @@ PyObject* extract_pages_async(PyObject*, Args args, Py_ssize_t nargs, PyObject* 
       PdfInput input = PdfInput::from_py(slots[0]);
       return open_page_stream_copy(input.bytes().span(), options);
     }();
-    if (!doc) raise_pdf_error(kFailed, doc.error());
-    require_catalog(**doc, kFailed);
+    if (!doc) raise_pdf_error(kExtractPagesFailed, doc.error());
+    require_catalog(**doc, kExtractPagesFailed);
     Result<PageStream> stream = extract_pages_stream_from_doc(std::move(*doc), options);
-    if (!stream) raise_pdf_error(kFailed, stream.error());
+    if (!stream) raise_pdf_error(kExtractPagesFailed, stream.error());
     return start_async_page_stream(std::move(*stream));
   });
 }
@@ -66,9 +64,9 @@ PyObject* extract_pages_async_from_document(PyObject*, Args args, Py_ssize_t nar
     // No password slot: the document is used as it was opened.
     const std::array<PyObject*, 5> selection = {nullptr, slots[1], slots[2], slots[3], slots[4]};
     ExtractOptions options = extract_options(selection_args(selection));
-    require_catalog(**doc, kFailed);
+    require_catalog(**doc, kExtractPagesFailed);
     Result<PageStream> stream = extract_pages_stream_from_doc(*doc, options);
-    if (!stream) raise_pdf_error(kFailed, stream.error());
+    if (!stream) raise_pdf_error(kExtractPagesFailed, stream.error());
     return start_async_page_stream(std::move(*stream));
   });
 }

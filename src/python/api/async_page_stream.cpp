@@ -17,7 +17,6 @@ namespace kordune::python {
 namespace {
 
 constexpr std::size_t kQueueCapacity = 50;
-constexpr const char* kFailed = "Failed to extract pages: ";
 
 using PageResult = Result<LTPage>;
 using PageQueue = HandoffQueue<PageResult>;
@@ -77,7 +76,7 @@ class Turn {
 // The exception object of a failed page: ValueError "Failed to extract pages: ...".
 py::object page_error(const PdfError& error) {
   try {
-    raise_pdf_error(kFailed, error);
+    raise_pdf_error(kExtractPagesFailed, error);
   } catch (py::builtin_exception& raised) {
     raised.set_error();
   }

@@ -11,6 +11,9 @@ namespace kordune::python::document_members {
 
 namespace py = pybind11;
 
+// Every member takes this first, so that an object without a value fails before anything else.
+inline PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
+
 PyPDFDocument open_from_data(py::handle data, py::handle password, py::handle caching);
 PyPDFDocument open_from_path(py::handle path, py::handle password, py::handle caching);
 

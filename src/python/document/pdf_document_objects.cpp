@@ -8,9 +8,6 @@
 namespace kordune::python::document_members {
 namespace {
 
-// Every member takes this first, so that an object without a value fails before anything else.
-PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
-
 // Document-level results: names as pdfminer literals, references bound to this document.
 ToPyOptions document_options(py::handle self, bool resolve_refs) {
   ToPyOptions options;

@@ -17,9 +17,6 @@
 namespace kordune::python::document_members {
 namespace {
 
-// Every member takes this first, so that an object without a value fails before anything else.
-PyPDFDocument& document(py::handle self) { return value_of<PyPDFDocument>(self); }
-
 py::object wrap_page(std::shared_ptr<const PDFPage> page, py::handle self) {
   return py::cast(PyPDFPage::from_core(std::move(page), document(self).inner,
                                        py::reinterpret_borrow<py::object>(self)));

@@ -14,6 +14,9 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
+// The docstring of bbox.
+inline constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
+
 // A new final class with an instance dictionary; `Value` provides `box()` when the class has the
 // box properties.
 template <class Value>

@@ -16,7 +16,6 @@
 namespace kordune::python {
 namespace {
 
-constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 constexpr const char* kPathSignature =
     "(linewidth, pts, stroke=False, fill=False, evenodd=False, stroking_color=None, "
     "non_stroking_color=None, dashing=None)";

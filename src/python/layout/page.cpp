@@ -9,8 +9,6 @@
 namespace kordune::python {
 namespace {
 
-constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
-
 // tp_iternext: the next child as a new object; null without an error at the end.
 PyObject* next_child(PyObject* self) {
   return guarded([&]() -> py::object {

@@ -12,7 +12,6 @@
 namespace kordune::python {
 namespace {
 
-constexpr const char* kBBoxDoc = "Get bounding box as (x0, y0, x1, y1)";
 constexpr const char* kGetTextSignature = "get_text($self)\n--\n\n";
 
 template <class Value>

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/layout/objects.h"
 #include "python/values/args.h"
 #include "python/values/object_from_py.h"
 
@@ -69,8 +70,6 @@ OriginalPathSegment segment_from_py(py::handle value) {
   }
   return segment;
 }
-
-py::tuple point_to_py(const Point& p) { return py::make_tuple(p.x, p.y); }
 
 }  // namespace
 

@@ -20,8 +20,6 @@
 namespace kordune::python {
 namespace {
 
-constexpr const char* kFailed = "Failed to extract tables: ";
-
 ExtractOptions options_with(std::optional<LAParams> laparams) {
   ExtractOptions options;
   options.laparams = std::move(laparams);
@@ -35,12 +33,12 @@ py::list extract_tables_from_document(py::object doc_arg, py::object geometries,
   const table::TableSettings settings = parse_table_settings(table_settings);
   const ExtractOptions options = options_with(laparams_of(laparams_arg));
   const std::vector<table::PageGeometry> parsed = parse_page_geometries(geometries);
-  require_catalog(*doc, kFailed);
+  require_catalog(*doc, kExtractTablesFailed);
   // Everything the pages need is converted; the workers touch no Python object.
-  Result<std::vector<PageTables>> pages = run_blocking_call(kFailed, [&] {
+  Result<std::vector<PageTables>> pages = run_blocking_call(kExtractTablesFailed, [&] {
     return extract_tables_with_document_geometries(doc, options, settings, parsed);
   });
-  if (!pages) raise_pdf_error(kFailed, pages.error());
+  if (!pages) raise_pdf_error(kExtractTablesFailed, pages.error());
   py::list out(pages->size());
   for (std::size_t i = 0; i < pages->size(); ++i) out[i] = page_tables_to_py((*pages)[i]);
   return out;
@@ -76,7 +74,7 @@ py::list extract_tables_core(py::object doc_arg, py::object page_index_arg,
     WithoutInterpreterLock unlocked;
     tables = extract_tables_core_impl(*doc, page_index, geometry, options, settings);
   }
-  if (!tables) raise_pdf_error(kFailed, tables.error());
+  if (!tables) raise_pdf_error(kExtractTablesFailed, tables.error());
   return page_tables_to_py(*tables);
 }
 

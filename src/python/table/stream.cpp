@@ -15,8 +15,6 @@
 namespace kordune::python {
 namespace {
 
-constexpr const char* kFailed = "Failed to extract tables: ";
-
 // Holds the object's exclusive borrow for one step.
 class StepBorrow {
  public:
@@ -69,7 +67,7 @@ py::object next_item(PyTableStream& self) {
   if (!entry->result) {
     std::lock_guard lock(self.mutex);
     self.stream = std::move(stream);
-    raise_pdf_error(kFailed, entry->result.error());
+    raise_pdf_error(kExtractTablesFailed, entry->result.error());
   }
   py::object item;
   try {
@@ -107,11 +105,11 @@ std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geome
   options.page_numbers = std::move(page_numbers);
   options.maxpages = maxpages;
   options.caching = caching;
-  require_catalog(*doc, kFailed);
+  require_catalog(*doc, kExtractTablesFailed);
   // Starting checks the geometries and spawns the producer; it waits for no page.
   Result<TableStream> stream = extract_tables_stream_from_doc_with_geometries(
       std::move(doc), options, std::move(settings), std::move(parsed));
-  if (!stream) raise_pdf_error(kFailed, stream.error());
+  if (!stream) raise_pdf_error(kExtractTablesFailed, stream.error());
   return std::make_unique<PyTableStream>(std::move(*stream));
 }
 

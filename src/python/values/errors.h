@@ -9,6 +9,10 @@
 
 namespace kordune::python {
 
+// The prefixes of the page and table extraction calls' error messages.
+inline constexpr const char* kExtractPagesFailed = "Failed to extract pages: ";
+inline constexpr const char* kExtractTablesFailed = "Failed to extract tables: ";
+
 // Raises ValueError "<context><display text>", e.g. "Failed to parse PDF: no valid xref ...".
 [[noreturn]] void raise_pdf_error(std::string_view context, const PdfError& error);
 

@@ -36,8 +36,6 @@ bool any_code_point(std::string_view text, Pred&& pred) {
   return false;
 }
 
-bool runs_vertically(TextDir dir) { return dir == TextDir::Ttb || dir == TextDir::Btt; }
-
 // Lines running along Ltr or Rtl, read as rows: row k holds the k-th scalar of every line,
 // lines padded to one length (in front for Btt, behind otherwise).
 std::string columns_to_rows(const std::vector<std::string>& lines, TextDir char_dir) {

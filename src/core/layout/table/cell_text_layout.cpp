@@ -18,7 +18,6 @@ constexpr double kRowPitch = 13.0;
 // them; the counters never exceed the text budget, so nothing overflows.
 constexpr std::int64_t kTargetClamp = std::int64_t{1} << 62;
 
-bool runs_vertically(TextDir dir) { return dir == TextDir::Ttb || dir == TextDir::Btt; }
 bool runs_backwards(TextDir dir) { return dir == TextDir::Btt || dir == TextDir::Rtl; }
 
 std::int64_t clamped_target(double distance, double pitch) {

@@ -10,8 +10,6 @@
 namespace kordune::table {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 // Whether `value` continues the chain whose last value is `previous`.
 bool chains(double previous, double value, double tolerance) {
   return tolerance != 0.0 && value <= previous + tolerance;

@@ -11,7 +11,6 @@
 namespace kordune::table {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 using WordRef = const WordObj*;
 
 std::vector<WordRef> word_refs(std::span<const WordObj> words) {

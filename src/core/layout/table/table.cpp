@@ -10,7 +10,6 @@
 namespace kordune::table {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
 // Ascending by top, then x0; tops that do not compare (a NaN) count as equal without x0.

@@ -15,6 +15,9 @@ namespace kordune::table {
 
 enum class TextDir { Ttb, Btt, Ltr, Rtl };
 
+// Whether characters or lines in this direction advance down or up the page.
+inline bool runs_vertically(TextDir dir) { return dir == TextDir::Ttb || dir == TextDir::Btt; }
+
 // Whether a page on which no painted path holds a line or curve segment is skipped.
 enum class TableProbePolicy { Auto, Always, Never };
 

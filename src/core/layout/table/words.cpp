@@ -12,10 +12,6 @@
 namespace kordune::table {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-bool runs_vertically(TextDir dir) { return dir == TextDir::Ttb || dir == TextDir::Btt; }
-
 bool sort_key_less(const std::pair<double, double>& a, const std::pair<double, double>& b) {
   if (const int first = detail::compare_nan_last(a.first, b.first); first != 0) return first < 0;
   return detail::less_nan_last(a.second, b.second);

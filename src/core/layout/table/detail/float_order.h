@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace kordune::table::detail {
 
@@ -23,3 +24,10 @@ inline int compare_nan_last(double a, double b) {
 }
 
 }  // namespace kordune::table::detail
+
+namespace kordune::table {
+
+// The start of a running minimum (and, negated, of a running maximum).
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace kordune::table
