@@ -1,6 +1,6 @@
 """The asynchronous page stream: `async for page in extract_pages_async(data)` under asyncio.
 
-Issue 31: pages in page order equal to extract_pages for one worker and for all cores, the end
+Pages in page order equal to extract_pages for one worker and for all cores, the end
 and error protocol, gathered awaitables, cancellation that never loses a page, a loop that stays
 responsive, and streams that stop their threads when closed, dropped or left at exit."""
 import asyncio
@@ -117,7 +117,7 @@ SELECTIONS = [
 
 @pytest.mark.parametrize("one_cpu", [True, False], ids=["one-worker", "all-cores"])
 @pytest.mark.parametrize("options", SELECTIONS, ids=lambda o: ",".join(o) or "defaults")
-def test_issue31_iteration_equals_extract_pages(options, one_cpu):
+def test_iteration_equals_extract_pages(options, one_cpu):
     expected = described(_kordune.extract_pages(PDF, **options))
     with Affinity(one_cpu):
         pages = run(collect, _kordune.extract_pages_async(PDF, **options))
@@ -133,7 +133,7 @@ def test_issue31_iteration_equals_extract_pages(options, one_cpu):
 
 
 @pytest.mark.parametrize("path", REAL_DOCUMENTS, ids=lambda p: p.name)
-def test_issue31_real_documents_equal_extract_pages(path):
+def test_real_documents_equal_extract_pages(path):
     data = path.read_bytes()
     expected = described(_kordune.extract_pages(data))
     with Affinity(True):
@@ -143,7 +143,7 @@ def test_issue31_real_documents_equal_extract_pages(path):
     assert every == expected
 
 
-def test_issue31_passwords():
+def test_passwords():
     data = (ENCRYPTED / "rc4-40-r2.pdf").read_bytes()
     pages = run(collect, _kordune.extract_pages_async(data, "user"))
     assert "Secret text" in "".join(item.get_text() for item in pages[0])
@@ -157,7 +157,7 @@ def test_issue31_passwords():
 
 # ---- Calls and arguments.
 
-def test_issue31_signatures_and_class():
+def test_signatures_and_class():
     signature = inspect.signature(_kordune.extract_pages_async)
     assert [(p.name, p.default) for p in signature.parameters.values()] == [
         ("data", inspect.Parameter.empty), ("password", ""), ("page_numbers", None),
@@ -210,12 +210,12 @@ def test_issue31_signatures_and_class():
         _kordune.PDFDocument(PDF), laparams=_kordune.LAParams(boxes_flow=float("nan"))),
      ValueError, "^boxes_flow should be None"),
 ])
-def test_issue31_argument_and_opening_errors(call, error, message):
+def test_argument_and_opening_errors(call, error, message):
     with pytest.raises(error, match=message):
         call()
 
 
-def test_issue31_input_buffer_is_free_when_the_call_returns():
+def test_input_buffer_is_free_when_the_call_returns():
     buffer = bytearray(PDF)
     stream = _kordune.extract_pages_async(memoryview(buffer))
     buffer.extend(b"\n")  # would fail while a view of it were held
@@ -231,7 +231,7 @@ def test_issue31_input_buffer_is_free_when_the_call_returns():
     lambda s: s.aclose(),
     lambda s: _kordune.async_runtime_poc(),
 ])
-def test_issue31_no_running_loop_is_a_runtime_error(call):
+def test_no_running_loop_is_a_runtime_error(call):
     stream = _kordune.extract_pages_async(ONE_PAGE)
     with pytest.raises(RuntimeError, match="no running event loop"):
         call(stream)
@@ -239,7 +239,7 @@ def test_issue31_no_running_loop_is_a_runtime_error(call):
     assert [p.pageid for p in run(collect, stream)] == [1]
 
 
-def test_issue31_async_runtime_poc_resolves_to_42():
+def test_async_runtime_poc_resolves_to_42():
     async def main():
         return await _kordune.async_runtime_poc(), await asyncio.gather(
             *(_kordune.async_runtime_poc() for _ in range(20)))
@@ -250,7 +250,7 @@ def test_issue31_async_runtime_poc_resolves_to_42():
 
 # ---- End, close and errors.
 
-def test_issue31_end_then_stop_async_iteration_every_time():
+def test_end_then_stop_async_iteration_every_time():
     async def main():
         stream = _kordune.extract_pages_async(ONE_PAGE)
         page = await stream.__anext__()
@@ -264,7 +264,7 @@ def test_issue31_end_then_stop_async_iteration_every_time():
     assert page.pageid == 1 and ends == 3
 
 
-def test_issue31_aclose_midway_ends_the_stream_and_its_threads():
+def test_aclose_midway_ends_the_stream_and_its_threads():
     async def main():
         stream = T.scripted_page_stream([("page", i) for i in range(1, 31)])
         first = [(await stream.__anext__()).pageid for _ in range(2)]
@@ -281,7 +281,7 @@ def test_issue31_aclose_midway_ends_the_stream_and_its_threads():
     assert no_stream_threads()
 
 
-def test_issue31_aclose_takes_effect_before_it_is_awaited():
+def test_aclose_takes_effect_before_it_is_awaited():
     async def main():
         stream = _kordune.extract_pages_async(PDF)
         closing = stream.aclose()
@@ -291,7 +291,7 @@ def test_issue31_aclose_takes_effect_before_it_is_awaited():
     asyncio.run(main())
 
 
-def test_issue31_error_page_once_then_the_end():
+def test_error_page_once_then_the_end():
     script = [("page", 1), ("page", 2, 0.05), ("error", "bad page"), ("page", 4)]
 
     async def main():
@@ -310,7 +310,7 @@ def test_issue31_error_page_once_then_the_end():
 
 # ---- Gathered awaitables.
 
-def test_issue31_gather_of_several_streams():
+def test_gather_of_several_streams():
     data = text_pages_pdf(5)
 
     async def main():
@@ -334,7 +334,7 @@ def test_issue31_gather_of_several_streams():
     assert [p.pageid for p in scripted] == list(range(1, 40))
 
 
-def test_issue31_gathered_anext_on_one_stream_get_consecutive_pages():
+def test_gathered_anext_on_one_stream_get_consecutive_pages():
     async def main():
         stream = _kordune.extract_pages_async(PDF)
         pairs = [await asyncio.gather(stream.__anext__(), stream.__anext__())
@@ -352,7 +352,7 @@ def test_issue31_gathered_anext_on_one_stream_get_consecutive_pages():
 
 # ---- Cancellation never consumes a page.
 
-def test_issue31_cancelled_pending_anext_leaves_the_page_to_the_next():
+def test_cancelled_pending_anext_leaves_the_page_to_the_next():
     async def main():
         stream = T.scripted_page_stream([("page", 1, 0.3), ("page", 2)])
         pending = asyncio.ensure_future(stream.__anext__())
@@ -365,7 +365,7 @@ def test_issue31_cancelled_pending_anext_leaves_the_page_to_the_next():
     assert asyncio.run(main()) == [1, 2]
 
 
-def test_issue31_cancelled_anext_whose_page_was_on_its_way_hands_it_on():
+def test_cancelled_anext_whose_page_was_on_its_way_hands_it_on():
     async def main():
         stream = T.scripted_page_stream([("page", i) for i in range(1, 6)])
         while T.async_stream_queued(stream) < 5:
@@ -380,7 +380,7 @@ def test_issue31_cancelled_anext_whose_page_was_on_its_way_hands_it_on():
     assert asyncio.run(main()) == [1, 2, 3, 4, 5]
 
 
-def test_issue31_cancellations_at_random_moments_lose_no_page():
+def test_cancellations_at_random_moments_lose_no_page():
     count = 120
     script = [("page", i, 0.0005 * (i % 4)) for i in range(1, count + 1)]
 
@@ -404,7 +404,7 @@ def test_issue31_cancellations_at_random_moments_lose_no_page():
     assert asyncio.run(main()) == list(range(1, count + 1))
 
 
-def test_issue31_page_on_its_way_to_a_closed_loop_goes_to_the_next_loop():
+def test_page_on_its_way_to_a_closed_loop_goes_to_the_next_loop():
     stream = T.scripted_page_stream([("page", 1, 0.2), ("page", 2)])
 
     async def abandon():
@@ -417,7 +417,7 @@ def test_issue31_page_on_its_way_to_a_closed_loop_goes_to_the_next_loop():
 
 # ---- The loop stays responsive.
 
-def test_issue31_loop_keeps_ticking_while_pages_are_produced():
+def test_loop_keeps_ticking_while_pages_are_produced():
     interval = 0.005
 
     async def main():
@@ -462,7 +462,7 @@ def heap_in_use():
 
 
 @pytest.mark.parametrize("read", [0, 1])
-def test_issue31_dropped_stream_stops_its_workers(read):
+def test_dropped_stream_stops_its_workers(read):
     total = 2000
     T.scripted_pages_computed(reset=True)
 
@@ -476,7 +476,7 @@ def test_issue31_dropped_stream_stops_its_workers(read):
     assert T.scripted_pages_computed() < 200
 
 
-def test_issue31_borrowed_buffer_is_released_when_the_stream_ends():
+def test_borrowed_buffer_is_released_when_the_stream_ends():
     # More pages than the workers may run ahead of the reader: they are still at work, holding
     # the document, until the pages are read (with few pages they could be done already).
     data = memoryview(text_pages_pdf(80))  # read-only and contiguous: read in place
@@ -491,7 +491,7 @@ def test_issue31_borrowed_buffer_is_released_when_the_stream_ends():
     data.release()  # the stream's threads let the buffer go
 
 
-def test_issue31_create_iterate_drop_cycles_leave_nothing_behind():
+def test_create_iterate_drop_cycles_leave_nothing_behind():
     script = [("page", 1), ("page", 2), ("page", 3)]
 
     async def cycles(count):
@@ -537,7 +537,7 @@ def run_child(code):
     return result
 
 
-def test_issue31_nothing_is_started_at_import():
+def test_nothing_is_started_at_import():
     # The run time's threads start with the first awaitable, not at import nor with a stream.
     assert run_child("""
         import asyncio, _kordune
@@ -553,7 +553,7 @@ def test_issue31_nothing_is_started_at_import():
     """).stdout.split() == ["0", "0", "42", "2"]
 
 
-def test_issue31_exit_with_streams_half_read_and_completions_in_flight():
+def test_exit_with_streams_half_read_and_completions_in_flight():
     result = run_child("""
         import asyncio, _kordune
         from test_async_pages import PDF

@@ -1,4 +1,4 @@
-"""Issue 16: every class of the module survives the cycle collector at any moment of an object's
+"""Every class of the module survives the cycle collector at any moment of an object's
 life, and an object without a value (made by __new__, or whose __init__ never ran) raises
 TypeError from every member instead of crashing. Classes are found in the module, so classes
 added later are covered without changing these tests."""
@@ -47,7 +47,7 @@ def test_every_class_has_a_workload_factory():
 
 
 @pytest.mark.parametrize("seed", [1, 2, 3])
-def test_issue16_objects_survive_collection_at_every_allocation(seed):
+def test_objects_survive_collection_at_every_allocation(seed):
     assert run_child(f"""
         import bound_class_workload
         bound_class_workload.run({seed}, 1500)
@@ -55,7 +55,7 @@ def test_issue16_objects_survive_collection_at_every_allocation(seed):
     """).strip() == "done"
 
 
-# The reproducers of the issue, each of which killed the interpreter.
+# Sequences each of which once killed the interpreter.
 REPRODUCERS = {
     "planes at default thresholds": """
         import _kordune as k
@@ -91,7 +91,7 @@ REPRODUCERS = {
 
 
 @pytest.mark.parametrize("name", sorted(REPRODUCERS))
-def test_issue16_collection_during_construction(name):
+def test_collection_during_construction(name):
     assert run_child(textwrap.dedent(REPRODUCERS[name]) + "print('ok')\n") == "ok\n"
 
 
@@ -137,7 +137,7 @@ UNINITIALISED_CASES = [
 
 
 @pytest.mark.parametrize("class_name, member, kind", UNINITIALISED_CASES)
-def test_issue16_members_of_an_object_without_value_raise(class_name, member, kind):
+def test_members_of_an_object_without_value_raise(class_name, member, kind):
     cls = CLASSES[class_name]
     obj = cls.__new__(cls)
     with pytest.raises(TypeError, match=NOT_INITIALISED):
@@ -145,7 +145,7 @@ def test_issue16_members_of_an_object_without_value_raise(class_name, member, ki
 
 
 @pytest.mark.parametrize("class_name", sorted(n for n, c in CLASSES.items() if constructible(c)))
-def test_issue16_python_subclass_without_value(class_name):
+def test_python_subclass_without_value(class_name):
     cls = CLASSES[class_name]
     try:
         sub = type("Sub", (cls,), {})
@@ -161,7 +161,7 @@ def test_issue16_python_subclass_without_value(class_name):
 
 @pytest.mark.parametrize("class_name",
                          sorted(n for n, c in CLASSES.items() if not constructible(c)))
-def test_issue16_classes_without_constructor_refuse_new_as_a_call(class_name):
+def test_classes_without_constructor_refuse_new_as_a_call(class_name):
     cls = CLASSES[class_name]
     with pytest.raises(TypeError) as by_new:
         cls.__new__(cls)
@@ -171,7 +171,7 @@ def test_issue16_classes_without_constructor_refuse_new_as_a_call(class_name):
     assert str(by_call.value).endswith(": No constructor defined!")
 
 
-def test_issue16_issue_examples():
+def test_issue_examples():
     doc = _kordune.PDFDocument.__new__(_kordune.PDFDocument)
     for call in (doc.page_count, lambda: doc.getobj(1), lambda: doc.info, lambda: doc.catalog,
                  doc.get_pages):

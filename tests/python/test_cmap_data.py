@@ -193,7 +193,7 @@ def test_pdfminer_file_must_be_a_str(cmap_dir, monkeypatch, name):
     monkeypatch.delattr(pdfminer, "__file__")
     with pytest.raises(AttributeError):
         k.CMapDB.get_cmap(name)
-    # A path with a NUL would name another directory (issue 37).
+    # A path with a NUL would name another directory.
     monkeypatch.setattr(pdfminer, "__file__", str(PACKAGE_CMAP_DIR.parent) + "\0/__init__.py",
                         raising=False)
     with pytest.raises(ValueError, match="^embedded null byte$"):
@@ -263,7 +263,7 @@ def test_unreadable_files_fail_to_parse(cmap_dir, name, content, detail):
 
 
 def test_a_directory_in_place_of_the_file_is_absent(cmap_dir, package_dir, name):
-    # Only regular files count (issue 37): the search goes on to the next directory.
+    # Only regular files count: the search goes on to the next directory.
     (cmap_dir / f"{name}.json.gz").mkdir()
     assert failure(lambda: k.CMapDB.get_cmap(name), KeyError) == f"CMap not found: {name}"
     package_dir(f"{name}.json.gz", {"CODE2CID": {"65": 3}})
@@ -319,7 +319,7 @@ def test_unicode_maps_load_under_the_to_unicode_name(cmap_dir, name):
     assert failure(lambda: k.CMapDB.get_unicode_map("Identity-H"), KeyError) == "CMap not found: to-unicode-Identity-H"
 
 
-def test_issue37_fifo_named_like_a_data_file_is_absent_and_nothing_waits(tmp_path):
+def test_fifo_named_like_a_data_file_is_absent_and_nothing_waits(tmp_path):
     # Opening a FIFO for reading waits for a writer, holding the interpreter lock: in a child
     # process, so that a wait fails the test instead of stopping the run.
     os.mkfifo(tmp_path / "pipe.json.gz")

@@ -172,7 +172,7 @@ def test_parser_property_errors():
 @pytest.mark.parametrize("line, pos, color", [
     ([], 5, 1), ([0, 1], 7, 0), ([0] * 20, 15, 1), ([0, 0, 0, 0], 2**63 - 1, 1),
     ([0, 0, 0, 0], -2**63, 0), ([9, -3, 127, -128], 2, -7), ([1], -100, 5)])
-def test_issue29_hooks_never_step_outside_the_lines(line, pos, color):
+def test_hooks_never_step_outside_the_lines(line, pos, color):
     p = CCITTG4Parser(4)
     for _ in range(2):
         for step in (lambda: p._do_vertical(-3), lambda: p._do_vertical(2**31 - 1),
@@ -187,7 +187,7 @@ def test_issue29_hooks_never_step_outside_the_lines(line, pos, color):
 
 # Mended: widths that cannot be allocated are refused with an error, never an abort.
 @pytest.mark.parametrize("width", [2**40, 2**64 - 1])
-def test_issue29_huge_widths_raise(width):
+def test_huge_widths_raise(width):
     with pytest.raises((ValueError, MemoryError)):
         CCITTG4Parser(width)
     with pytest.raises((ValueError, MemoryError)):
@@ -221,7 +221,7 @@ def test_decoder_output_line():
     (True, [-1, 1, 0], 0xA0),
     (True, (True, 0, 2**63 - 1), 0x60),
 ])
-def test_issue37_output_line_inverts_each_cell_before_packing(reversed_, bits, expected):
+def test_output_line_inverts_each_cell_before_packing(reversed_, bits, expected):
     decoder = CCITTFaxDecoder(3, reversed=reversed_)
     decoder.output_line(0, bits)
     assert decoder.close() == bytes([expected])

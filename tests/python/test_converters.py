@@ -1,4 +1,4 @@
-"""Issue 25: the converter classes render layout pages as HTML, hOCR and XML into any Python
+"""The converter classes render layout pages as HTML, hOCR and XML into any Python
 file object, and TagExtractor writes marked-content tags there. Pages are built through the
 testing hook, exactly as the extraction functions hand them out."""
 import gc
@@ -264,7 +264,7 @@ def test_receive_layout_takes_only_pages():
 
 
 # ---------------------------------------------------------------------------------------------
-# Issue 25, ruling 3: a failing file object makes the call that wrote raise its exception
+# A failing file object makes the call that wrote raise its exception
 
 class FlakyFile:
     """Raises from the writes whose numbers (from 1) are in `failing`; keeps the others."""
@@ -295,7 +295,7 @@ class FlakyFile:
 
 
 @pytest.mark.parametrize("cls", list(MARKUP.values()))
-def test_issue25_constructor_raises_the_write_error(cls):
+def test_constructor_raises_the_write_error(cls):
     f = FlakyFile(failing={2})
     with pytest.raises(OSError) as info:
         cls(None, f)
@@ -305,7 +305,7 @@ def test_issue25_constructor_raises_the_write_error(cls):
 
 
 @pytest.mark.parametrize("cls", list(MARKUP.values()))
-def test_issue25_receive_layout_and_close_raise_then_recover(cls):
+def test_receive_layout_and_close_raise_then_recover(cls):
     f = FlakyFile()
     converter = cls(None, f)
     head = len(f.chunks)
@@ -325,7 +325,7 @@ def test_issue25_receive_layout_and_close_raise_then_recover(cls):
     assert f.flushes == 1
 
 
-def test_issue25_text_converter_raises_write_and_flush_errors():
+def test_text_converter_raises_write_and_flush_errors():
     f = FlakyFile(failing={1}, flush_fails=True)
     converter = _kordune.TextConverter(None, f)
     assert f.attempts == 0
@@ -339,7 +339,7 @@ def test_issue25_text_converter_raises_write_and_flush_errors():
         converter.close()
 
 
-def test_issue25_flush_error_is_raised_by_close():
+def test_flush_error_is_raised_by_close():
     f = FlakyFile(flush_fails=True)
     converter = _kordune.XMLConverter(None, f)
     with pytest.raises(BrokenPipeError, match="pipe closed"):
@@ -347,13 +347,13 @@ def test_issue25_flush_error_is_raised_by_close():
     assert f.chunks[-1] == b"</pages>\n"
 
 
-def test_issue25_file_whose_write_always_raises():
+def test_file_whose_write_always_raises():
     with pytest.raises(OSError):
         _kordune.HTMLConverter(None, FlakyFile(failing={"all"}))
 
 
 @pytest.mark.parametrize("cls", list(CLASSES.values()))
-def test_issue25_closed_files_raise_value_error(cls, tmp_path):
+def test_closed_files_raise_value_error(cls, tmp_path):
     closed = io.BytesIO()
     closed.close()
     if cls is _kordune.TextConverter:
@@ -368,7 +368,7 @@ def test_issue25_closed_files_raise_value_error(cls, tmp_path):
         converter._receive_layout(sample_pages()[1])
 
 
-def test_issue25_successful_writes_are_never_failures():
+def test_successful_writes_are_never_failures():
     class OddReturns:
         def __init__(self):
             self.values = iter([None, 0, -1, "x", object()] * 100)
@@ -383,7 +383,7 @@ def test_issue25_successful_writes_are_never_failures():
 
 
 @pytest.mark.parametrize("cls", list(CLASSES.values()))
-def test_issue25_reentrant_call_is_refused(cls):
+def test_reentrant_call_is_refused(cls):
     pages = sample_pages()
 
     class Reentrant:
@@ -408,7 +408,7 @@ def test_issue25_reentrant_call_is_refused(cls):
     converter.close()
 
 
-def test_issue25_converter_survives_a_collection_of_its_file_cycle():
+def test_converter_survives_a_collection_of_its_file_cycle():
     class Sink:
         def write(self, data):
             pass
@@ -440,7 +440,7 @@ def hostile_pages():
         for _ in range(2)]
 
 
-def test_issue25_xml_with_stripcontrol_is_well_formed():
+def test_xml_with_stripcontrol_is_well_formed():
     out = render(_kordune.XMLConverter, hostile_pages(), stripcontrol=True,
                  codec="utf-8")
     root = ET.fromstring(out)
@@ -480,7 +480,7 @@ HTML_ELEMENTS = {
 
 
 @pytest.mark.parametrize("options", [{}, {"debug": 1}, {"layoutmode": "exact", "debug": 1}])
-def test_issue25_html_elements_all_come_from_the_converter(options):
+def test_html_elements_all_come_from_the_converter(options):
     parser = EventList()
     parser.feed(render(_kordune.HTMLConverter, hostile_pages(), codec=HOSTILE,
                        **options).decode("utf-8"))
@@ -515,7 +515,7 @@ def box_of(title):
     return [int(v) for v in title.split(";")[0].split()[1:5]]
 
 
-def test_issue25_hocr_words_stay_in_their_line_and_page():
+def test_hocr_words_stay_in_their_line_and_page():
     p1 = page(
         {"kind": "figure", "name": "F", "rect": (0, 80, 6, 10),
          "items": [char("x", (0, 80, 6, 90))]},
@@ -541,7 +541,7 @@ def test_issue25_hocr_words_stay_in_their_line_and_page():
 XHTML = "{http://www.w3.org/1999/xhtml}"
 
 
-def test_issue37_hocr_with_stripcontrol_is_well_formed():
+def test_hocr_with_stripcontrol_is_well_formed():
     # Hostile names and texts, control characters and U+FFFE between words, and a control
     # character at the end of a word, which trimming keeps and the filter drops.
     between = make(page(
@@ -588,7 +588,7 @@ def bad_utf8_name_pages():
      ['<figure name="F\ufffd"', '<figure name="I\ufffd"']),
     (_kordune.HTMLConverter, {}, ['<img src="I\ufffd"']),
 ])
-def test_issue37_names_that_are_not_utf8_are_written_as_utf8(cls, options, expected):
+def test_names_that_are_not_utf8_are_written_as_utf8(cls, options, expected):
     pages = bad_utf8_name_pages()
     # The resources are still found under the names the content spells with U+FFFD.
     assert [[(type(item).__name__, item.name) for item in p] for p in pages] == [
@@ -634,7 +634,7 @@ def test_tag_extractor_argument_errors():
     assert out.getvalue() == b""
 
 
-def test_issue25_tag_extractor_raises_write_errors_and_recovers():
+def test_tag_extractor_raises_write_errors_and_recovers():
     f = FlakyFile(failing={1})
     tags = _kordune.TagExtractor(None, f)
     with pytest.raises(OSError) as info:

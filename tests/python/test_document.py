@@ -266,7 +266,7 @@ def test_page_index_past_the_end(doc):
 LETTER = (0.0, 0.0, 612.0, 792.0)
 
 
-def test_issue16_pages_without_a_usable_media_box_are_built():
+def test_pages_without_a_usable_media_box_are_built():
     # Neither page nor tree has a usable box: US Letter, instead of failing the whole document.
     doc = PDFDocument(pages_pdf([b"", b"/MediaBox 9 0 R"], pages_entries=b""))
     pages = doc.get_pages()
@@ -408,7 +408,7 @@ print("another map", len(K.process_pages(steady)))
 """
 
 
-def test_issue37_a_mapped_file_that_shrinks_fails_every_later_call(tmp_path):
+def test_a_mapped_file_that_shrinks_fails_every_later_call(tmp_path):
     """Once a read finds the file of a from_path document shorter than it was, every call over
     that document fails with the io error under its own prefix, instead of handing on the zeros
     read in place of the vanished part as if they were the file. Another document over another

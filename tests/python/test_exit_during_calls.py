@@ -1,4 +1,4 @@
-"""Issue 37: the interpreter exits while a daemon thread is inside an engine call, and many calls
+"""The interpreter exits while a daemon thread is inside an engine call, and many calls
 run at once. Every exit ends normally: the exit hook stops the whole-document calls (a stopped
 call that comes back raises "... the interpreter is shutting down"), nothing a worker still
 reads is destroyed, and a thread that asks for the interpreter lock too late stays out. The
@@ -58,7 +58,7 @@ CALL_NAMES = ["extract_text", "extract_text_from_path", "extract_pages",
 
 
 @pytest.mark.parametrize("name", CALL_NAMES)
-def test_issue37_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
+def test_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
     # The runs go at once: each child is short, and most of its time is start-up and exit.
     children = []
     for run in range(RUNS):
@@ -75,7 +75,7 @@ def test_issue37_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
     assert failures == []
 
 
-def test_issue37_a_stopped_call_raises_once_its_thread_comes_back():
+def test_a_stopped_call_raises_once_its_thread_comes_back():
     # Registered before the module, this handler runs after the module's exit hook; while it
     # sleeps, the stopped call's thread gets the lock back and sees its error. The next call
     # is refused at once.
@@ -105,7 +105,7 @@ def test_issue37_a_stopped_call_raises_once_its_thread_comes_back():
     assert lines == ["Failed to extract text: the interpreter is shutting down"] * 2
 
 
-def test_issue37_no_whole_document_call_starts_after_the_exit_hook():
+def test_no_whole_document_call_starts_after_the_exit_hook():
     # Refused on any thread but the one that ran the exit handlers.
     lines = run_child("""
         import atexit, threading
@@ -174,7 +174,7 @@ def test_exit_handler_registered_before_the_import_can_still_call():
                      "Failed to extract text: the interpreter is shutting down"]
 
 
-def test_issue37_concurrent_calls_share_one_budget_of_worker_threads():
+def test_concurrent_calls_share_one_budget_of_worker_threads():
     # Eight calls at once used to start a pool of one worker per CPU each; together they stay
     # within the budget but for the one worker each call always gets.
     lines = run_child("""
@@ -204,7 +204,7 @@ def test_issue37_concurrent_calls_share_one_budget_of_worker_threads():
     assert lines == ["True", "True", "0"]
 
 
-def test_issue37_a_forked_child_has_workers_of_its_own():
+def test_a_forked_child_has_workers_of_its_own():
     # The parent's idle worker threads and its live stream's tasks did not come along: the
     # child's calls start their own threads, and its exit waits for nothing of the parent's.
     lines = run_child("""

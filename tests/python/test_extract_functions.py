@@ -440,7 +440,7 @@ for name, call in calls.items():
 """
 
 
-def test_issue35_running_out_of_memory_on_a_page_reads_as_such(tmp_path):
+def test_running_out_of_memory_on_a_page_reads_as_such(tmp_path):
     """A page that runs out of memory while it is laid out fails its call with the
     interpreter's own error, never with the device's "No result available" (or the table
     collector's "no result") that used to replace it. Run in a child under an address-space

@@ -134,7 +134,7 @@ GREY_2X2_BMP = bmp(2, 2, 8, [b"\x10\x20", b"\x30\x40"])
     (UNFILTERED_2X2, b"\x10\x20\x30\x40" * 12, {}, ("Im0_1.bmp", GREY_2X2_BMP)),
 ], ids=["mask-newline", "space-ref-icc", "profile-ref", "calrgb", "calrgb-ref", "ccitt",
         "indexed-ref", "past-limit", "unfiltered-past-allowance", "unfiltered-many-times"])
-def test_issue40_images_of_ordinary_documents(tmp_path, entries, data, objects, expected):
+def test_images_of_ordinary_documents(tmp_path, entries, data, objects, expected):
     pdf = image_pages_pdf([image_object(entries, data)], objects)
     pages = extract_pages_with_images(pdf, str(tmp_path))
     assert images_of(pages[0]) == [("Im0", ["LTImage"])]

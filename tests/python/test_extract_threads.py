@@ -85,7 +85,7 @@ def calls(path, out):
 
 
 @pytest.mark.parametrize("name", list(calls("", "")))
-def test_issue24_the_lock_is_released_around_the_engine_work(large_file, tmp_path, name):
+def test_the_lock_is_released_around_the_engine_work(large_file, tmp_path, name):
     assert released_lock(calls(large_file, str(tmp_path / "img"))[name])
 
 

@@ -167,9 +167,9 @@ RGB_2X2_BMP = bmp(2, 2, 24, [b"\x1e\x14\x0a\x3c\x32\x28", b"\x5a\x50\x46\x78\x6e
 CCITT_CODE = bytes(range(1, 23))
 
 
-def test_issue40_rows_through_the_class(tmp_path):
-    """The cases of issue 40 as a caller of the class meets them: the names it passes follow
-    the same family rules as the names the layout device passes."""
+def test_rows_through_the_class(tmp_path):
+    """One-image documents' cases as a caller of the class meets them: the names it passes
+    follow the same family rules as the names the layout device passes."""
     w = ImageWriter(str(tmp_path))
     flate = {"Filter": "FlateDecode"}
     cases = [

@@ -368,7 +368,7 @@ def test_object_without_read_is_refused():
 # Files whose size is not what fstat says: /proc files report 0 and have content; the size is
 # a hint only and every file is read to its end.
 
-def test_issue37_files_are_read_to_their_end_whatever_size_they_report(tmp_path):
+def test_files_are_read_to_their_end_whatever_size_they_report(tmp_path):
     with open("/proc/version", "rb") as f:
         version = f.read()
     assert version and os.stat("/proc/version").st_size == 0
@@ -424,7 +424,7 @@ class FsPath:
         "images_from_path-output_dir", "extract_pages_with_images-output_dir",
         "PDFDocument.from_path", "repair_pdf", "repair_pdf-fspath", "PSBaseParser",
         "PSStackParser", "PDFParser", "ImageWriter"])
-def test_issue37_paths_with_nul_are_refused(pdf_and_dir, call):
+def test_paths_with_nul_are_refused(pdf_and_dir, call):
     real, directory = pdf_and_dir
     with pytest.raises(ValueError, match=NUL):
         call(real, directory)
@@ -432,6 +432,6 @@ def test_issue37_paths_with_nul_are_refused(pdf_and_dir, call):
     assert sorted(p.name for p in directory.iterdir()) == ["real.pdf"]
 
 
-def test_issue37_file_object_name_with_nul_names_no_file(pdf_and_dir):
+def test_file_object_name_with_nul_names_no_file(pdf_and_dir):
     real, _ = pdf_and_dir
     assert read_bytes_and_path(Reader(b"x", name=real + "\0x")) == (b"x", None)

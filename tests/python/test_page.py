@@ -200,7 +200,7 @@ def flat_tree_pdf(n):
     return make_pdf(objects)
 
 
-def test_issue17_attrs_share_the_objects_they_reach():
+def test_attrs_share_the_objects_they_reach():
     doc = PDFDocument(flat_tree_pdf(3))
     first, second = doc.get_page(0).attrs, doc.get_pages()[1].attrs
     # One conversion of the page tree and of the content stream per document object.
@@ -229,7 +229,7 @@ def tracked_objects_made_by_reading_attrs(n):
     return made
 
 
-def test_issue17_attrs_of_every_page_cost_linear_work():
+def test_attrs_of_every_page_cost_linear_work():
     # Each page used to convert the whole tree behind /Parent again: n**2 objects.
     small, large = (tracked_objects_made_by_reading_attrs(n) for n in (200, 400))
     assert large <= 2.2 * small

@@ -80,7 +80,7 @@ def test_process_pages_numbers_pages_by_position():
 
 
 @pytest.mark.parametrize("name, password", encrypted_fixtures()[:4] + encrypted_fixtures()[-4:])
-def test_issue24_process_pages_uses_the_password_that_opened_the_document(name, password):
+def test_process_pages_uses_the_password_that_opened_the_document(name, password):
     doc = PDFDocument((ENCRYPTED / name).read_bytes(), password)
     pages = process_pages(doc)
     assert [texts(p) for p in pages] == [["Secret text\n"]]

@@ -1,5 +1,5 @@
-"""The README's Python examples and the facts its guide states, checked against the module
-(issue 39), so that the README cannot drift from it.
+"""The README's Python examples and the facts its guide states, checked against the module,
+so that the README cannot drift from it.
 
 Convention: every ```python block of README.md is a complete script that reads "report.pdf"
 from the current folder. Each block runs as __main__ in a fresh folder holding the sample report
@@ -190,13 +190,13 @@ CHECKS = {
 PREPARE = {"Threads, processes and asyncio": prepare_concurrency}
 
 
-def test_issue39_every_check_has_its_example():
+def test_every_check_has_its_example():
     assert sorted({heading for heading, _, _ in BLOCKS}) == sorted(CHECKS)
 
 
 @pytest.mark.parametrize("heading, first_line, code", BLOCKS,
                          ids=[heading for heading, _, _ in BLOCKS])
-def test_issue39_readme_example(heading, first_line, code, folder, capsys):
+def test_readme_example(heading, first_line, code, folder, capsys):
     PREPARE.get(heading, lambda folder: None)(folder)
     namespace = run_block(first_line, code)
 
@@ -210,7 +210,7 @@ def test_issue39_readme_example(heading, first_line, code, folder, capsys):
 
 # ---------------------------------------------------------------- the facts the guide states
 
-def test_issue39_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
+def test_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     report = G.report_pdf()
     doc = _kordune.PDFDocument(report)
@@ -274,7 +274,7 @@ def test_issue39_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
         _kordune.process_pages(_kordune.PDFDocument(junk))
 
 
-def test_issue39_inputs_pages_and_empty_results(tmp_path):
+def test_inputs_pages_and_empty_results(tmp_path):
     report = G.report_pdf()
     path = tmp_path / "report.pdf"
     path.write_bytes(report)
@@ -321,7 +321,7 @@ def test_issue39_inputs_pages_and_empty_results(tmp_path):
     assert _kordune.extract_text(blank) == "\f"
 
 
-def test_issue39_table_geometries_and_settings():
+def test_table_geometries_and_settings():
     doc = _kordune.PDFDocument(G.report_pdf())
     boxes = doc.page_mediaboxes()
     letter = boxes[1]

@@ -1,4 +1,4 @@
-"""Issue 16: a length that Python code reports is never trusted for memory. Room grows as items
+"""A length that Python code reports is never trusted for memory. Room grows as items
 arrive, the first failing item access propagates where items are read strictly, and the
 casting functions give None for a sequence longer than 2**24 items without reading any."""
 import collections.abc

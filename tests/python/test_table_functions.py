@@ -99,7 +99,7 @@ def ruled_grid_lines(left, top, rows, columns, step=10):
     comb_lines(300, 200, 400),  # past the cell search's budget
     ruled_grid_lines(500, 200, 1000, 1001),  # past the intersection budget
 ], ids=["comb", "grid"])
-def test_issue36_over_budget_edges_leave_the_other_tables(extra):
+def test_over_budget_edges_leave_the_other_tables(extra):
     objects = hand_written_objects("A")
     box = (0, 0, 11000, 11000)
     assert _kordune._extract_tables_from_page_objects(objects, box, box) == [grid_rows("A")]
@@ -107,7 +107,7 @@ def test_issue36_over_budget_edges_leave_the_other_tables(extra):
     assert _kordune._extract_tables_from_page_objects(objects, box, box) == [grid_rows("A")]
 
 
-def test_issue36_comb_beside_a_table_in_a_document():
+def test_comb_beside_a_table_in_a_document():
     tall = (0.0, 0.0, 612.0, 4000.0)
     comb = ["%g %g m %g %g l S" % (450, 3900, 450, 3900 - 8 * 399)]
     for j in range(400):

@@ -24,7 +24,7 @@ class CallScopeTest : public ::testing::Test {
   void TearDown() override { reopen_calls_for_testing(); }
 };
 
-TEST_F(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
+TEST_F(CallScopeTest, StoppingACallStopsItsPoolAndItsCaller) {
   std::atomic<std::size_t> computed{0};
   std::latch started(1);
   std::promise<Result<std::vector<int>>> outcome;
@@ -67,7 +67,7 @@ TEST_F(CallScopeTest, Issue37StoppingACallStopsItsPoolAndItsCaller) {
   EXPECT_EQ(running_call_count(), 0u);
 }
 
-TEST_F(CallScopeTest, Issue37TheWaitEndsAtItsLimit) {
+TEST_F(CallScopeTest, TheWaitEndsAtItsLimit) {
   std::latch inside(1);
   std::latch leave(1);
   std::thread caller([&] {
@@ -116,7 +116,7 @@ TEST_F(CallScopeTest, CancellingOneCallStopsTheWorkBoundToItOnAnotherThread) {
   EXPECT_EQ(running_call_count(), 0u);
 }
 
-TEST_F(CallScopeTest, Issue37StopActionsRunOnceAndDetach) {
+TEST_F(CallScopeTest, StopActionsRunOnceAndDetach) {
   std::unique_ptr<CallScope> call = CallScope::enter();
   ASSERT_NE(call, nullptr);
   int kept = 0;

@@ -1,4 +1,4 @@
-// Whole-document work over a mapped file that another process truncates (issue 37): the call
+// Whole-document work over a mapped file that another process truncates: the call
 // fails with Io "the file changed while it was read" instead of handing on what it read as
 // zeros, and so does every later call over that document; a document over another map of the
 // same contents is not affected.
@@ -58,7 +58,7 @@ std::string outcome(const Result<T>& result) {
   return result ? "ok" : result.error().message();
 }
 
-TEST(FileChangeTest, Issue37EveryCallOverAShrunkenMapFails) {
+TEST(FileChangeTest, EveryCallOverAShrunkenMapFails) {
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string pdf = api_test::numbered_pages_pdf(12);
@@ -89,7 +89,7 @@ TEST(FileChangeTest, Issue37EveryCallOverAShrunkenMapFails) {
 
 // The file shrinks while the text driver runs, between two pages. The pages were built before,
 // so only the page jobs read the file after that.
-TEST(FileChangeTest, Issue37AFileThatShrinksDuringTheTextRunFailsIt) {
+TEST(FileChangeTest, AFileThatShrinksDuringTheTextRunFailsIt) {
   for (std::size_t threads : {1, 4}) {
     ScratchDir dir;
     ASSERT_FALSE(dir.path().empty());

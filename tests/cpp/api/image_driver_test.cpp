@@ -224,9 +224,9 @@ TEST_F(ImageDriverTest, EnumerationErrors) {
   EXPECT_EQ(files_in(dir_ / "fail").size(), 2u);
 }
 
-// The rows of issue 40: one-image documents whose images the exporter lost or garbled. Each is
+// One-image documents whose images the exporter lost or garbled. Each is
 // written as the class writes the same samples under the colour space they really have.
-TEST_F(ImageDriverTest, Issue40ImagesOfOrdinaryDocumentsAreWritten) {
+TEST_F(ImageDriverTest, ImagesOfOrdinaryDocumentsAreWritten) {
   std::string rgb;
   for (int i = 0; i < 4 * 3 * 3; ++i) rgb += static_cast<char>(7 * i);  // 4 x 3 RGB samples
   const std::string grey = rgb.substr(0, 12);

@@ -155,7 +155,7 @@ TEST(ExtractPagesWithDocumentTest, HeaderAppliesToTheReopenedBytes) {
   EXPECT_EQ(pages.error(), PdfError::syntax_error("Invalid PDF header"));
 }
 
-TEST(ExtractPagesWithDocumentTest, Issue22ReopensWithThePasswordThatOpenedTheDocument) {
+TEST(ExtractPagesWithDocumentTest, ReopensWithThePasswordThatOpenedTheDocument) {
   const std::string path =
       std::string(KORDUNE_SOURCE_DIR) + "/tests/data/encrypted/aes-128-r4.pdf";
   std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,4 @@
-// Running out of memory inside a page job (issue 35): whichever allocation fails, the job
+// Running out of memory inside a page job: whichever allocation fails, the job
 // reports the interpreter's error "out of memory while processing the page", or lets
 // std::bad_alloc escape from its set-up outside the interpreter (which the drivers' workers turn
 // into the same error). It never hands on the device's partial state: "No result available",
@@ -93,7 +93,7 @@ class PageJobAllocationTest : public ::testing::Test {
   PageArena arena_;
 };
 
-TEST_F(PageJobAllocationTest, Issue35LayoutRoad) {
+TEST_F(PageJobAllocationTest, LayoutRoad) {
   const auto job = [&] {
     return run_page_job(arena_, page_, 0, LAParams(), true, doc_.get());
   };
@@ -103,7 +103,7 @@ TEST_F(PageJobAllocationTest, Issue35LayoutRoad) {
   EXPECT_EQ(outcomes.succeeded, 0);  // no lost allocation passes for a whole page
 }
 
-TEST_F(PageJobAllocationTest, Issue35TableRoadAndEdgeProbe) {
+TEST_F(PageJobAllocationTest, TableRoadAndEdgeProbe) {
   table::TableSettings settings;
   const auto job = [&] {
     return run_table_page_job(arena_, page_, 0, letter_geometry(), settings, LAParams(), true,

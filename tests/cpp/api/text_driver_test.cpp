@@ -110,10 +110,10 @@ TEST(TextDriverTest, SameTextForAnyNumberOfWorkers) {
   }
 }
 
-// Issue 35: the driver builds each page as a worker reaches it and drops it with its job, so
+// The driver builds each page as a worker reaches it and drops it with its job, so
 // however long the document, only the pages in progress are alive at once. Every page carries a
 // probe in its resources whose shared bytes count the live copies.
-TEST(TextDriverTest, Issue35HoldsOnlyThePagesInProgress) {
+TEST(TextDriverTest, HoldsOnlyThePagesInProgress) {
   auto doc = open_bytes(numbered_pages_pdf(60));
   ASSERT_TRUE(doc);
   const auto reference = extract_text_with_document(doc, ExtractOptions(), 1);

@@ -10,7 +10,7 @@
 namespace kordune {
 namespace {
 
-TEST(WorkerBudgetTest, Issue37GrantsWhatIsLeftButAtLeastOne) {
+TEST(WorkerBudgetTest, GrantsWhatIsLeftButAtLeastOne) {
   WorkerBudget budget([] { return std::size_t{4}; });
   EXPECT_EQ(budget.take(0), 0u);
   EXPECT_EQ(budget.take(3), 3u);
@@ -23,7 +23,7 @@ TEST(WorkerBudgetTest, Issue37GrantsWhatIsLeftButAtLeastOne) {
   EXPECT_EQ(budget.peak(), 5u);
 }
 
-TEST(WorkerBudgetTest, Issue37LimitIsAskedAtEveryGrant) {
+TEST(WorkerBudgetTest, LimitIsAskedAtEveryGrant) {
   std::atomic<std::size_t> limit{2};
   WorkerBudget budget([&] { return limit.load(); });
   EXPECT_EQ(budget.take(8), 2u);
@@ -31,7 +31,7 @@ TEST(WorkerBudgetTest, Issue37LimitIsAskedAtEveryGrant) {
   EXPECT_EQ(budget.take(8), 4u);
 }
 
-TEST(WorkerBudgetTest, Issue37ProcessBudgetIsTwiceTheThreadCount) {
+TEST(WorkerBudgetTest, ProcessBudgetIsTwiceTheThreadCount) {
   EXPECT_EQ(WorkerBudget::process().limit(), 2 * default_thread_count());
 }
 

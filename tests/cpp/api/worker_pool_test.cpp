@@ -30,7 +30,7 @@ struct Census {
   }
 };
 
-TEST(WorkerPoolTest, Issue37EveryBodyRunsOnTheThreadsGranted) {
+TEST(WorkerPoolTest, EveryBodyRunsOnTheThreadsGranted) {
   WorkerBudget budget([] { return std::size_t{3}; });
   Census census;
   {
@@ -44,7 +44,7 @@ TEST(WorkerPoolTest, Issue37EveryBodyRunsOnTheThreadsGranted) {
   EXPECT_EQ(budget.in_use(), 0u);
 }
 
-TEST(WorkerPoolTest, Issue37AnExhaustedBudgetStillGrantsOneThread) {
+TEST(WorkerPoolTest, AnExhaustedBudgetStillGrantsOneThread) {
   WorkerBudget budget([] { return std::size_t{2}; });
   ASSERT_EQ(budget.take(2), 2u);  // held by another call
   Census census;
@@ -57,7 +57,7 @@ TEST(WorkerPoolTest, Issue37AnExhaustedBudgetStillGrantsOneThread) {
   EXPECT_EQ(budget.in_use(), 2u);
 }
 
-TEST(WorkerPoolTest, Issue37ThreadsHoldTheirShareUntilTheyEnd) {
+TEST(WorkerPoolTest, ThreadsHoldTheirShareUntilTheyEnd) {
   WorkerBudget budget([] { return std::size_t{8}; });
   std::latch release(1);
   std::latch running(3);
@@ -83,7 +83,7 @@ TEST(WorkerPoolTest, Issue37ThreadsHoldTheirShareUntilTheyEnd) {
   EXPECT_EQ(budget.in_use(), 0u);
 }
 
-TEST(WorkerPoolTest, Issue37FailsOnlyWhenNoThreadStarts) {
+TEST(WorkerPoolTest, FailsOnlyWhenNoThreadStarts) {
   WorkerBudget budget([] { return std::size_t{4}; });
   std::atomic<std::size_t> ran{0};
   std::size_t spawned = 0;
@@ -113,7 +113,7 @@ TEST(WorkerPoolTest, Issue37FailsOnlyWhenNoThreadStarts) {
 }
 
 // The drivers' results do not depend on how many workers the budget grants.
-TEST(WorkerPoolTest, Issue37DriversGiveTheSameResultsWithOneWorker) {
+TEST(WorkerPoolTest, DriversGiveTheSameResultsWithOneWorker) {
   const auto job = [](PageArena&, std::size_t position) -> Result<int> {
     return static_cast<int>(position * position);
   };

@@ -29,7 +29,7 @@ std::thread::id thread_of(WorkerThreads& threads) {
   return id.get_future().get();
 }
 
-TEST(WorkerThreadsTest, Issue37AnIdleThreadTakesTheNextTask) {
+TEST(WorkerThreadsTest, AnIdleThreadTakesTheNextTask) {
   WorkerThreads threads([] { return std::size_t{2}; }, std::chrono::minutes(1));
   const std::thread::id first = thread_of(threads);
   wait_until([&] { return threads.idle() == 1; });
@@ -38,7 +38,7 @@ TEST(WorkerThreadsTest, Issue37AnIdleThreadTakesTheNextTask) {
   EXPECT_EQ(threads.threads(), 1u);
 }
 
-TEST(WorkerThreadsTest, Issue37TasksRunAtOnceAndIdleThreadsAreCapped) {
+TEST(WorkerThreadsTest, TasksRunAtOnceAndIdleThreadsAreCapped) {
   WorkerThreads threads([] { return std::size_t{2}; }, std::chrono::minutes(1));
   // Four tasks that wait for one another: each needs a thread of its own at once.
   std::latch all_running(4);
@@ -50,13 +50,13 @@ TEST(WorkerThreadsTest, Issue37TasksRunAtOnceAndIdleThreadsAreCapped) {
   EXPECT_EQ(threads.idle(), 2u);
 }
 
-TEST(WorkerThreadsTest, Issue37IdleThreadsEndAfterTheirTime) {
+TEST(WorkerThreadsTest, IdleThreadsEndAfterTheirTime) {
   WorkerThreads threads([] { return std::size_t{4}; }, 20ms);
   thread_of(threads);
   wait_until([&] { return threads.threads() == 0; });
 }
 
-TEST(WorkerThreadsTest, Issue37TaskIsDestroyedBeforeTheThreadWaits) {
+TEST(WorkerThreadsTest, TaskIsDestroyedBeforeTheThreadWaits) {
   WorkerThreads threads([] { return std::size_t{1}; }, std::chrono::minutes(1));
   auto held = std::make_shared<int>(1);
   std::weak_ptr<int> watched = held;

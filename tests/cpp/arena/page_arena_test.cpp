@@ -123,7 +123,7 @@ TEST(PageArenaTest, ResetKeepsTheMostRecentBlockOnly) {
   EXPECT_GE(kept, std::size_t{100} * 4096);
 }
 
-TEST(BumpStorageTest, Issue35ResetLetsGoOfWhatAHugePageNeeded) {
+TEST(BumpStorageTest, ResetLetsGoOfWhatAHugePageNeeded) {
   BumpStorage bump;
   (void)bump.allocate(std::size_t{40} << 20, 8);  // one page's records, far beyond the usual
   ASSERT_GE(bump.bytes_reserved(), std::size_t{40} << 20);

@@ -81,7 +81,7 @@ TEST(InflateChainTest, GivesWhatTheWholeDecodeGives) {
   }
 }
 
-// Issue 17: the start of a stream that inflates to 256 MiB costs the start only. The data
+// The start of a stream that inflates to 256 MiB costs the start only. The data
 // asked for comes out at once; decoding stops at the end of the request.
 TEST(InflateChainTest, Bug17DecodesOnlyWhatIsAskedFor) {
   Bytes zeros(std::size_t{1} << 24, 0);

@@ -175,7 +175,7 @@ TEST(Jbig2Test, EndOfPageIsAddedForAnOpenPage) {
 
 // The globals and the image are read as one sequence without being joined: at every split
 // point, a segment header, retention field or data may straddle the two parts.
-TEST(Jbig2Test, Issue35TwoPartsReadAsOne) {
+TEST(Jbig2Test, TwoPartsReadAsOne) {
   const std::vector<std::uint8_t> whole = unhex(
       "00000001" "30" "00" "01" "00000003" "a1a2a3"
       "00000002" "06" "e0000005" "3f" "01020304" "05" "01" "00000002" "b1b2"
@@ -198,7 +198,7 @@ TEST(Jbig2Test, Issue35TwoPartsReadAsOne) {
 }
 
 // Writing segment by segment gives the bytes of write_file; the sink's failure ends it.
-TEST(Jbig2Test, Issue35FileWriterStreamsThroughItsSink) {
+TEST(Jbig2Test, FileWriterStreamsThroughItsSink) {
   const std::vector<std::uint8_t> data =
       unhex("00000003" "30" "00" "01" "00000002" "abcd" "00000004" "26" "00" "01" "00000001" "ff");
   std::vector<std::uint8_t> streamed;

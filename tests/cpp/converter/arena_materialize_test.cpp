@@ -136,7 +136,7 @@ TEST_F(MaterializeTest, PagesOutliveTheArenaAndShareTheirDash) {
       a.dashing_style->pattern));
 }
 
-TEST_F(MaterializeTest, Issue35CharactersOfARunShareOneStyle) {
+TEST_F(MaterializeTest, CharactersOfARunShareOneStyle) {
   const ArenaChar first = char_record();
   ArenaChar second = char_record();
   second.text = text("y");

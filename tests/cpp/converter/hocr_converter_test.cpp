@@ -148,9 +148,9 @@ TEST(HOCRConverterTest, StripcontrolRemovesControlsBetweenWords) {
   }
 }
 
-// Issue 25, ruling 2: a word ends before the closing tag of its line and of its page, and a
+// A word ends before the closing tag of its line and of its page, and a
 // word of loose characters before the next line or block begins.
-TEST(HOCRConverterTest, Issue25WordsStayInTheirLineAndPage) {
+TEST(HOCRConverterTest, WordsStayInTheirLineAndPage) {
   std::vector<LTItem> first;
   std::vector<LTItem> inside;
   inside.emplace_back(glyph({0, 80, 6, 90}, "x"));
@@ -190,7 +190,7 @@ TEST(HOCRConverterTest, EmptyCodecAndInjectedCodec) {
   HOCRConverter without(std::move(plain.writer), "", 1, std::nullopt);
   EXPECT_TRUE(plain.out->contents().starts_with(
       "<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en'>\n<head>\n"));
-  // Issue 25, ruling 1: the codec cannot end the attribute.
+  // The codec cannot end the attribute.
   OwnedMemory injected;
   HOCRConverter with(std::move(injected.writer), "x'><script>", 1, std::nullopt);
   EXPECT_TRUE(injected.out->contents().starts_with(

@@ -197,7 +197,7 @@ TEST(HTMLConverterTest, FooterLinksCountFromOne) {
 }
 
 TEST(HTMLConverterTest, FontNamesAndCodecCannotMakeMarkup) {
-  // Issue 25, ruling 1: the family and the codec are escaped; a NUL in the name is dropped.
+  // The family and the codec are escaped; a NUL in the name is dropped.
   OwnedMemory memory;
   HTMLConverter html(std::move(memory.writer), "x\"><script>", 1, std::nullopt);
   std::vector<LTItem> items;

@@ -1,6 +1,6 @@
 // An image whose export runs out of memory is that image's failure only: the layout device
 // catches it, the page keeps its image record, the next images and pages are written, and a
-// file begun before the failure is removed (issue 35). The failure is forced through the
+// file begun before the failure is removed. The failure is forced through the
 // replaced allocation functions, which this test binary uses throughout.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::size_t images_on(const LTPage& page) {
   return count;
 }
 
-TEST(ImageExportAllocationTest, Issue35ExportOutOfMemoryLeavesThePageAndTheCall) {
+TEST(ImageExportAllocationTest, ExportOutOfMemoryLeavesThePageAndTheCall) {
   testing::TempDir dir;
   // A: 1024 x 1024 grey samples behind Flate: decoding them needs a buffer of 1 MiB.
   const std::vector<std::uint8_t> packed =

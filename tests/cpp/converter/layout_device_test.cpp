@@ -170,7 +170,7 @@ TEST(LayoutDeviceTest, MarkedContentIdsFromProperties) {
   EXPECT_EQ(device.current_tag_key(), kNoString);
 }
 
-TEST(LayoutDeviceTest, Issue35TheRecordsAreGoneOnceThePageIsMade) {
+TEST(LayoutDeviceTest, TheRecordsAreGoneOnceThePageIsMade) {
   const std::string pdf = one_page_pdf(
       "/Span <</MCID 3>> BDC BT /F1 12 Tf 72 700 Td (Hello) Tj ET EMC "
       "[2 1] 0 d 0 0 m 100 0 l S BT /F2 10 Tf 72 600 Td (world) Tj ET",

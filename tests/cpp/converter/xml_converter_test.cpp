@@ -90,7 +90,7 @@ TEST(XMLConverterTest, LayoutSectionOnlyWithGroups) {
 TEST(XMLConverterTest, EmptyCodecAndInjectedCodec) {
   EXPECT_TRUE(render(page_of(1, {0, 0, 1, 1}, {}), false, "")
                   .starts_with("<?xml version=\"1.0\" ?>\n<pages>\n"));
-  // Issue 25, ruling 1: the codec cannot end the attribute.
+  // The codec cannot end the attribute.
   EXPECT_TRUE(render(page_of(1, {0, 0, 1, 1}, {}), false, "a\"?><x>")
                   .starts_with("<?xml version=\"1.0\" encoding=\"a&quot;?&gt;&lt;x&gt;\" ?>\n"));
 }
@@ -142,7 +142,7 @@ TEST(XMLConverterTest, LineElementsInDisplayOrder) {
 }
 
 TEST(XMLConverterTest, StripcontrolKeepsOnlyXmlCharacters) {
-  // Issue 25, ruling 4: with stripcontrol every value, names included, holds only characters
+  // With stripcontrol every value, names included, holds only characters
   // XML 1.0 allows; without it only escaping applies.
   const std::string bad = std::string("a\x01\x1f\t\xef\xbf\xbe\xef\xbf\xbf\xed\xa0\x80\xff", 14);
   auto page_with = [&] {

@@ -35,7 +35,7 @@ std::string text_obj(const PDFDocument& doc, std::uint32_t objid) {
   return text != nullptr ? *text : "<not a string>";
 }
 
-// Issue 15: an incremental update whose section's /Prev names the section itself. Only that
+// An incremental update whose section's /Prev names the section itself. Only that
 // section loads; the catalog's /Pages (in the original body) is found by its header, while the
 // objects the section lists keep its offsets (a stray later copy of object 40 is not taken).
 TEST(CutShortChainTest, Bug15PrevLoopAtTheStartKeepsTheOriginalBody) {
@@ -57,7 +57,7 @@ TEST(CutShortChainTest, Bug15PrevLoopAtTheStartKeepsTheOriginalBody) {
   EXPECT_EQ(text_obj(*doc, 41), "<PDF object not found: 41>");
 }
 
-// Issue 15: the only cross-reference data is a stream whose ASCII85 filter meets characters
+// The only cross-reference data is a stream whose ASCII85 filter meets characters
 // outside its alphabet, so its data ends long before the five entries it announces. Its
 // dictionary's /Root still leads to the catalog, found by its header.
 TEST(CutShortChainTest, Bug15BrokenCrossReferenceStreamFilter) {
@@ -75,7 +75,7 @@ TEST(CutShortChainTest, Bug15BrokenCrossReferenceStreamFilter) {
   EXPECT_EQ(doc->page_index().len(), 1u);
 }
 
-// Issue 15: the cross-reference stream cannot be read at all (/W has two elements), so the file
+// The cross-reference stream cannot be read at all (/W has two elements), so the file
 // opens through the scan, which finds no "trailer" keyword: /Root, /Info and /ID come from the
 // stream's dictionary. Without any cross-reference stream, the last catalog object is the root.
 TEST(CutShortChainTest, Bug15ScanWithoutTrailerTakesTheRootFromTheObjects) {

@@ -33,7 +33,7 @@ int value_of(const std::shared_ptr<const void>& product) {
   return product ? *std::static_pointer_cast<const int>(product) : -1;
 }
 
-TEST(FontProductCacheTest, Issue18BuildsEachKeyOnceAndKeysKindsApart) {
+TEST(FontProductCacheTest, BuildsEachKeyOnceAndKeysKindsApart) {
   FontProductCache cache(1 << 20);
   int calls = 0;
   auto first = cache.get_or_build(Kind::ToUnicode, 7, int_product(1, 100, calls));
@@ -58,7 +58,7 @@ TEST(FontProductCacheTest, Issue18BuildsEachKeyOnceAndKeysKindsApart) {
   EXPECT_EQ(stats.entries, 3u);
 }
 
-TEST(FontProductCacheTest, Issue18LeastRecentlyUsedLeaveOnceTheBytesPassTheCapacity) {
+TEST(FontProductCacheTest, LeastRecentlyUsedLeaveOnceTheBytesPassTheCapacity) {
   // Room for two products of 1000 bytes with their entry overhead, not three.
   FontProductCache cache(2500);
   int calls = 0;
@@ -80,7 +80,7 @@ TEST(FontProductCacheTest, Issue18LeastRecentlyUsedLeaveOnceTheBytesPassTheCapac
   EXPECT_EQ(calls, 6);
 }
 
-TEST(FontProductCacheTest, Issue18NothingKeptWhenOffNotCacheableOrFailed) {
+TEST(FontProductCacheTest, NothingKeptWhenOffNotCacheableOrFailed) {
   int calls = 0;
   FontProductCache off(0);
   off.get_or_build(Kind::ToUnicode, 1, int_product(1, 10, calls));
@@ -102,7 +102,7 @@ TEST(FontProductCacheTest, Issue18NothingKeptWhenOffNotCacheableOrFailed) {
 
 // Threads asking for one key at once: one builds, the others wait for its product. The builder
 // waits until every other thread has asked, so the requests really overlap.
-TEST(FontProductCacheTest, Issue18ConcurrentFirstRequestsBuildOnce) {
+TEST(FontProductCacheTest, ConcurrentFirstRequestsBuildOnce) {
   constexpr int kThreads = 8;
   FontProductCache cache(1 << 20);
   std::atomic<int> builds{0};

@@ -67,9 +67,9 @@ TEST(MappedFileTest, AFileThatShrinksWhileMappedReadsAsZeros) {
   fs::remove(path);
 }
 
-// Issue 37: a read that finds the file shorter than it was marks that map, and only it: a slice
+// A read that finds the file shorter than it was marks that map, and only it: a slice
 // of it reports the mark too, another map of the same contents and a copy never do.
-TEST(MappedFileTest, Issue37AShrunkenMapIsMarkedAndNoOtherIs) {
+TEST(MappedFileTest, AShrunkenMapIsMarkedAndNoOtherIs) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::string contents(3 * page, 'x');
   fs::path shrinking = temp_file("e", contents);

@@ -146,7 +146,7 @@ TEST(ObjectStreamOnDemandTest, ChecksGiveTheSameErrors) {
   }
 }
 
-// Issue 17: twenty object streams, each holding one small dictionary followed by 4 MiB of
+// Twenty object streams, each holding one small dictionary followed by 4 MiB of
 // zeros under two Flate layers. Reading every member decodes only the start of each stream:
 // the readers hold a fraction of one stream's decoded size, and reading the members again
 // (with the object cache off) decodes nothing more.

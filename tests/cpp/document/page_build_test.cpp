@@ -54,9 +54,9 @@ TEST(PDFPageTest, BoxesAreReadAsWritten) {
   }
 }
 
-// Issue 16: a page whose own media box is missing or unusable takes the nearest usable one up
+// A page whose own media box is missing or unusable takes the nearest usable one up
 // the page tree, instead of failing (and with it every whole-document call).
-TEST(PDFPageTest, Issue16UnusableMediaBoxTakesNearestUsableAncestor) {
+TEST(PDFPageTest, UnusableMediaBoxTakesNearestUsableAncestor) {
   auto doc = open_pdf(pdf_with(
       "/Pages 2 0 R /MediaBox [0 0 7 7]",
       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /MediaBox [0 0 50 60] >>"},

@@ -1,4 +1,4 @@
-// Issue 17: a page's content streams together are bounded by the limit on one decoded stream,
+// A page's content streams together are bounded by the limit on one decoded stream,
 // each distinct stream counted once; a stream listed several times is decoded once and shared.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ TEST(PageContentsBoundTest, Bug17RepeatedStreamIsDecodedOnceAndShared) {
   EXPECT_EQ(PDFPage::parse_contents(page_attrs(*doc), *doc).size(), 1000u);
 }
 
-// The 7 KB file of the issue at a smaller scale: a stream that inflates to four times the
+// A hostile 7 KB file at a smaller scale: a stream that inflates to four times the
 // limit, listed sixteen times, then a small stream. The first copy fills the limit and the
 // rest of the content is dropped.
 TEST(PageContentsBoundTest, Bug17BombListedManyTimesStopsAtTheLimit) {

@@ -75,7 +75,7 @@ TEST(PageIndexTest, PagesByPosition) {
   EXPECT_EQ(first->rotate, 90);
   EXPECT_EQ(first->label, "");
 
-  // The page's own unusable box gives way to the inherited one (issue 16).
+  // The page's own unusable box gives way to the inherited one.
   auto second = PDFPage::get_page_by_index(*doc, 1);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->mediabox, (Rect{0, 0, 5, 5}));

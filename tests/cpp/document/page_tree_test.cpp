@@ -448,7 +448,7 @@ TEST(PageTreeTest, PagesCarryTheirLabels) {
   auto first = it.next();
   ASSERT_TRUE(first && first->has_value());
   EXPECT_EQ((*first)->label, "i");
-  auto second = it.next();  // its unusable box gives way to the parent's (issue 16)
+  auto second = it.next();  // its unusable box gives way to the parent's
   ASSERT_TRUE(second && second->has_value());
   EXPECT_EQ((*second)->label, "ii");
   EXPECT_EQ((*second)->mediabox, (Rect{0, 0, 1, 1}));

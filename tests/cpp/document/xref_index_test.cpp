@@ -42,7 +42,7 @@ TEST(XRefIndexTest, EntriesInSectionOrderWithTheirFallbackFlags) {
   EXPECT_TRUE(XRefIndex(std::vector<XRef>{}).all_fallback());
 }
 
-// Issue 17: thousands of incremental updates, each adding one object and replacing object 4;
+// Thousands of incremental updates, each adding one object and replacing object 4;
 // the newest entry of each object is read, and one whose offset is unreadable gives way to
 // the next older entry, as the walk over the sections did.
 TEST(XRefIndexTest, Bug17ManyIncrementalUpdates) {

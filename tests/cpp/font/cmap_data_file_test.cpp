@@ -397,7 +397,7 @@ TEST_F(CMapDataDirTest, ReadErrorsNameThePath) {
 
 // A FIFO (or a directory) named like a data file counts as absent: the search goes on to the
 // next directory and never waits for a writer, which would hold the interpreter lock.
-TEST_F(CMapDataDirTest, Issue37CandidatesThatAreNotRegularFilesAreAbsent) {
+TEST_F(CMapDataDirTest, CandidatesThatAreNotRegularFilesAreAbsent) {
   const fs::path fifo = root_ / "cmap" / "Pipe-H.json.gz";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A writer with bytes waiting, so that a reader that did open the FIFO would fail, not hang.

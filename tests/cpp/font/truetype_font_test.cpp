@@ -143,7 +143,7 @@ TEST(TrueTypeFontTest, Format2SubheadersByHighByte) {
   EXPECT_EQ(text_of(*map, 0), "\u8141");  // array value 0: glyph 0 whatever the delta
 }
 
-// Issue 17: a format 2 subtable whose only codes are surrogates (high byte 0xDB, codes
+// A format 2 subtable whose only codes are surrogates (high byte 0xDB, codes
 // 0xDB00..0xDB07, all to glyph 0) fills the code-to-glyph table, so the read succeeds, but
 // no code is a Unicode scalar value and the inverse is empty. A format 4 segment over
 // 0xD800..0xD801 behaves the same.

@@ -103,7 +103,7 @@ TEST(BmpWriterTest, UnwritableDirectoryIsAnIoError) {
 }
 
 // Mended: the stored row length is computed in 64 bits.
-TEST(BmpWriterTest, Issue29LineSizeIn64Bits) {
+TEST(BmpWriterTest, LineSizeIn64Bits) {
   EXPECT_EQ(bmp_line_size(24, INT32_MAX), 6442450944u);
   EXPECT_EQ(bmp_line_size(1, INT32_MAX), 268435456u);
   EXPECT_EQ(bmp_line_size(1, 3), 4u);

@@ -96,7 +96,7 @@ TEST(ImageWriterTest, FiltersPairWithTheirParameters) {
 
 // Mended: the filters in front of an image codec are decoded under the general cap only, so a
 // JPEG larger than the image's raw sample size is still written as JPEG.
-TEST(ImageWriterTest, Issue29SmallJpegBehindFlateIsWrittenAsJpeg) {
+TEST(ImageWriterTest, SmallJpegBehindFlateIsWrittenAsJpeg) {
   TempDir dir;
   ImageWriter w = writer(dir);
   const std::vector<std::uint8_t> jpeg = jpeg_bytes(700);  // an 8 x 8 RGB image has 192 bytes
@@ -179,7 +179,7 @@ TEST(ImageWriterTest, SamplesBecomeBmpOrRawFiles) {
 }
 
 // Mended: palette indices are not grey levels, so indexed images keep their decoded bytes.
-TEST(ImageWriterTest, Issue29IndexedImagesAreWrittenRaw) {
+TEST(ImageWriterTest, IndexedImagesAreWrittenRaw) {
   TempDir dir;
   ImageWriter w = writer(dir);
   // Samples of the exact size: two bytes of 1-bit rows, four of 8-bit indices.
@@ -197,7 +197,7 @@ TEST(ImageWriterTest, Issue29IndexedImagesAreWrittenRaw) {
 
 // Mended: calibrated spaces hold the samples of their device spaces, Lab three components and
 // an indexed space one (whatever its base); the Python caller's names get the same rules.
-TEST(ImageWriterTest, Issue40ColourSpaceFamilies) {
+TEST(ImageWriterTest, ColourSpaceFamilies) {
   TempDir dir;
   ImageWriter w = writer(dir);
   std::vector<std::uint8_t> rgb(12);
@@ -245,7 +245,7 @@ TEST(ImageWriterTest, Issue40ColourSpaceFamilies) {
 
 // Mended: samples followed by a few stray bytes (a newline inside the compressed data) are cut
 // to the image's size; at most expected / 16 + 16 bytes are cut, with or without a predictor.
-TEST(ImageWriterTest, Issue40StrayTrailingBytesAreCut) {
+TEST(ImageWriterTest, StrayTrailingBytesAreCut) {
   TempDir dir;
   ImageWriter w = writer(dir);
   // A 1 x 1 mask whose data inflates to 00 0A: a one-pixel black BMP.
@@ -331,7 +331,7 @@ TEST(ImageWriterTest, UnfilteredDataIsNeverRefusedForItsLength) {
 
 // Mended: data whose last filter the exporter leaves applied is no picture of the image: it is
 // written as decoded so far, never as a BMP, and not held to the size of the samples.
-TEST(ImageWriterTest, Issue40UndecodedDataIsWrittenRaw) {
+TEST(ImageWriterTest, UndecodedDataIsWrittenRaw) {
   TempDir dir;
   ImageWriter w = writer(dir);
   std::vector<std::uint8_t> code(40);
@@ -356,7 +356,7 @@ TEST(ImageWriterTest, Issue40UndecodedDataIsWrittenRaw) {
 }
 
 // Mended: a write that fails part-way removes its file; the export reports the error.
-TEST(ImageWriterTest, Issue35FailedWriteLeavesNoFile) {
+TEST(ImageWriterTest, FailedWriteLeavesNoFile) {
   TempDir dir;
   ImageWriter w = writer(dir);
   const PDFStream big(Dict(), std::vector<std::uint8_t>(256 * 1024, 0x55));
@@ -384,7 +384,7 @@ TEST(ImageWriterTest, Issue35FailedWriteLeavesNoFile) {
 }
 
 // Mended: a few bytes declaring a huge image are not padded into a huge BMP.
-TEST(ImageWriterTest, Issue29ShortDataIsNotPadded) {
+TEST(ImageWriterTest, ShortDataIsNotPadded) {
   TempDir dir;
   ImageWriter w = writer(dir);
   const PDFStream stream(Dict(), std::vector<std::uint8_t>{1, 2, 3, 4});
@@ -511,7 +511,7 @@ TEST(ImageWriterTest, TwoJbig2GlobalsAreRefused) {
 }
 
 // Mended: the globals stream is decoded under the same cap as everything else.
-TEST(ImageWriterTest, Issue29Jbig2GlobalsAreDecodedUnderTheCap) {
+TEST(ImageWriterTest, Jbig2GlobalsAreDecodedUnderTheCap) {
   TempDir dir;
   ImageWriter w = writer(dir);
   std::vector<std::uint8_t> bomb;
@@ -528,7 +528,7 @@ TEST(ImageWriterTest, Issue29Jbig2GlobalsAreDecodedUnderTheCap) {
 }
 
 // Mended: the writer never writes through a symbolic link at the target name; it replaces it.
-TEST(ImageWriterTest, Issue29SymbolicLinksAreReplaced) {
+TEST(ImageWriterTest, SymbolicLinksAreReplaced) {
   TempDir dir;
   ImageWriter w = writer(dir);
   const fs::path victim = dir / "victim";
@@ -548,7 +548,7 @@ TEST(ImageWriterTest, Issue29SymbolicLinksAreReplaced) {
 
 // The naming and overwrite behaviour stay: numbering is per writer, and existing files of the
 // same name are replaced.
-TEST(ImageWriterTest, Issue29WritersNumberIndependentlyAndOverwrite) {
+TEST(ImageWriterTest, WritersNumberIndependentlyAndOverwrite) {
   TempDir dir;
   ImageWriter first = writer(dir);
   ImageWriter second = writer(dir);

@@ -102,7 +102,7 @@ TEST(LimitedDecodeTest, TiffPredictor) {
 
 // Mended: predictor parameters are multiplied in 64 bits, and a row length that is not positive
 // or exceeds the limit leaves the bytes as they are.
-TEST(LimitedDecodeTest, Issue29UnusablePredictorRowsLeaveTheBytes) {
+TEST(LimitedDecodeTest, UnusablePredictorRowsLeaveTheBytes) {
   const std::vector<std::uint8_t> data = unhex("0001020304050607");
   struct Case {
     std::int64_t colors, bpc, columns;
@@ -157,7 +157,7 @@ TEST(LimitedDecodeTest, FlateErrorsAndShortData) {
 
 // Mended: ASCII85, LZW and RunLength stop at the limit while decoding; the message reports the
 // bytes produced when decoding stopped.
-TEST(LimitedDecodeTest, Issue29CodecsStopAtTheLimitWhileDecoding) {
+TEST(LimitedDecodeTest, CodecsStopAtTheLimitWhileDecoding) {
   std::vector<std::uint8_t> rl_bomb;
   for (int i = 0; i < 1000; ++i) rl_bomb.insert(rl_bomb.end(), {0x81, 'x'});
   std::vector<unsigned> lzw(100, 'a');

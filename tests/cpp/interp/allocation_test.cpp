@@ -2,7 +2,7 @@
 // grown: the count of allocations of a run does not depend on how many operators it holds
 // (content that paints its paths, so that the path itself does not grow). Saving the graphics
 // state shares its dash array, names and colours, so a save allocates nothing either, whatever
-// they hold (issue 17).
+// they hold.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,7 +79,7 @@ std::string dash_of(int numbers) {
   return out + "] 0 d ";
 }
 
-TEST(InterpreterAllocationTest, Issue17SavesAllocateNothingWhateverTheStateHolds) {
+TEST(InterpreterAllocationTest, SavesAllocateNothingWhateverTheStateHolds) {
   const std::string long_name(20000, 'N');
   const std::string prefixes[] = {
       dash_of(20000),
@@ -97,9 +97,9 @@ TEST(InterpreterAllocationTest, Issue17SavesAllocateNothingWhateverTheStateHolds
   }
 }
 
-// The hostile page of issue 17: a dash array of N numbers, then N "q Q" pairs. Doubling N about
+// A hostile page: a dash array of N numbers, then N "q Q" pairs. Doubling N about
 // doubles the bytes allocated for the page; copying the dash on every save made it fourfold.
-TEST(InterpreterAllocationTest, Issue17DashThenManySavesCostsLinearTime) {
+TEST(InterpreterAllocationTest, DashThenManySavesCostsLinearTime) {
   auto page_bytes = [](int n) {
     std::string content = dash_of(n);
     for (int k = 0; k < n; ++k) content += "q Q ";

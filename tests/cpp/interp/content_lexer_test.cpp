@@ -153,7 +153,7 @@ TEST(ContentLexerTest, DelimitersAndComments) {
 
 // A keyword ending exactly where a stream ends is finished there when it is a complete operator
 // (or true/false before a number), except "d" before "0" or "1".
-TEST(ContentLexerTest, Issue8KeywordsAtSegmentBoundaries) {
+TEST(ContentLexerTest, KeywordsAtSegmentBoundaries) {
   check_cases({
       {{"Q", "0 g"}, {"kw:Q@0", "0@1", "kw:g@3"}},
       {{"ET", "BT"}, {"kw:ET@0", "kw:BT@2"}},

@@ -120,7 +120,7 @@ TEST(ContentParserTest, InlineImages) {
 }
 
 // After a token fails, reading resumes one byte after where that token began.
-TEST(ContentParserTest, Issue8RecoveryResumesAfterTheStartOfTheFailedToken) {
+TEST(ContentParserTest, RecoveryResumesAfterTheStartOfTheFailedToken) {
   const std::pair<const char*, Texts> cases[] = {
       // A failed string after a comment does not bring the commented-out operator back.
       {"1 % q\n(abc", {"1", "op:abc"}},

@@ -1,4 +1,4 @@
-// Issue 18: the products of a document's font streams (ToUnicode maps, embedded CMaps, the maps
+// The products of a document's font streams (ToUnicode maps, embedded CMaps, the maps
 // read from TrueType cmap tables) and whole fonts are built once per document and shared by
 // every page, form and thread, with exactly what the device sees unchanged; a TrueType program
 // is decoded only when the font's text needs its cmap table.
@@ -197,7 +197,7 @@ constexpr const char* kShownText =
     "CABu"
     "stuyBu";
 
-TEST(FontCacheTest, Issue18SameDeviceCallsWithAndWithoutCaching) {
+TEST(FontCacheTest, SameDeviceCallsWithAndWithoutCaching) {
   const FontDocument& fixture = font_document();
   const FontLogDevice off = run_pages(*fixture.open(false), kAllPages);
   EXPECT_EQ(off.text, kShownText);
@@ -210,7 +210,7 @@ TEST(FontCacheTest, Issue18SameDeviceCallsWithAndWithoutCaching) {
   EXPECT_GT(doc->font_products().stats().hits[static_cast<std::size_t>(Kind::Font)], 0u);
 }
 
-TEST(FontCacheTest, Issue18EachFontStreamIsInflatedAndParsedOncePerDocument) {
+TEST(FontCacheTest, EachFontStreamIsInflatedAndParsedOncePerDocument) {
   auto doc = font_document().open(true);
   for (int pass = 0; pass < 3; ++pass) run_pages(*doc, kAllPages);
   const FontProductCache::Stats stats = doc->font_products().stats();
@@ -230,7 +230,7 @@ TEST(FontCacheTest, Issue18EachFontStreamIsInflatedAndParsedOncePerDocument) {
   EXPECT_EQ(off.entries, 0u);
 }
 
-TEST(FontCacheTest, Issue18FontsAndTheirProductsAreSharedAcrossPages) {
+TEST(FontCacheTest, FontsAndTheirProductsAreSharedAcrossPages) {
   auto doc = font_document().open(true);
   auto fonts_of_page = [&](std::size_t position) {
     PDFResourceManager manager(true);
@@ -259,7 +259,7 @@ TEST(FontCacheTest, Issue18FontsAndTheirProductsAreSharedAcrossPages) {
   EXPECT_NE(a->unicode_map(), b->unicode_map());
 }
 
-TEST(FontCacheTest, Issue18TrueTypeProgramIsDecodedOnlyWhenItsCmapIsNeeded) {
+TEST(FontCacheTest, TrueTypeProgramIsDecodedOnlyWhenItsCmapIsNeeded) {
   const FontDocument& fixture = font_document();
   struct Case {
     const char* resources;
@@ -292,7 +292,7 @@ TEST(FontCacheTest, Issue18TrueTypeProgramIsDecodedOnlyWhenItsCmapIsNeeded) {
 
 // Eight threads running every page of one shared document, each starting at another page, see
 // what one thread sees, and each shared product is still built once.
-TEST(FontCacheTest, Issue18ThreadsShareOneDocument) {
+TEST(FontCacheTest, ThreadsShareOneDocument) {
   const FontDocument& fixture = font_document();
   constexpr int kThreads = 8;
   constexpr int kPasses = 2;
@@ -328,7 +328,7 @@ TEST(FontCacheTest, Issue18ThreadsShareOneDocument) {
 
 // Real documents: the project's own LibreOffice and pdfTeX files, and the Korean and Japanese
 // manuals of the TeX Live documentation where installed (their CID fonts with ToUnicode maps).
-TEST(FontCacheTest, Issue18RealDocumentsGiveTheSameCallsWithAndWithoutCaching) {
+TEST(FontCacheTest, RealDocumentsGiveTheSameCallsWithAndWithoutCaching) {
   namespace fs = std::filesystem;
   const fs::path data = fs::path(KORDUNE_SOURCE_DIR) / "tests/data/fonts";
   const fs::path files[] = {

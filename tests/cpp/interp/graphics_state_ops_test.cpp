@@ -111,8 +111,8 @@ TEST(GraphicsStateOpsTest, DashTakesPhaseThenArrayWithDefaults) {
   }
 }
 
-// Issue 10, ruling 2: saves beyond the bound are ignored with their matching restores.
-TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheDepthBoundAreIgnoredWithTheirRestores) {
+// Saves beyond the bound are ignored with their matching restores.
+TEST(GraphicsStateOpsTest, SavesBeyondTheDepthBoundAreIgnoredWithTheirRestores) {
   InterpreterLimits limits;
   limits.max_gstack_depth = 2;
   Interp in(limits);
@@ -128,7 +128,7 @@ TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheDepthBoundAreIgnoredWithTheirRes
   EXPECT_EQ(in.state().gstack.ignored_saves(), 0u);
 }
 
-TEST(GraphicsStateOpsTest, Issue10DefaultBoundHoldsAThousandSaves) {
+TEST(GraphicsStateOpsTest, DefaultBoundHoldsAThousandSaves) {
   Interp in;
   std::string content;
   for (int k = 0; k < 1003; ++k) content += "q ";
@@ -137,7 +137,7 @@ TEST(GraphicsStateOpsTest, Issue10DefaultBoundHoldsAThousandSaves) {
   EXPECT_EQ(in.state().gstack.ignored_saves(), 3u);
 }
 
-TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheByteBoundAreIgnored) {
+TEST(GraphicsStateOpsTest, SavesBeyondTheByteBoundAreIgnored) {
   InterpreterLimits limits;
   limits.max_gstack_bytes = 200;
   Interp in(limits);
@@ -154,9 +154,9 @@ TEST(GraphicsStateOpsTest, Issue10SavesBeyondTheByteBoundAreIgnored) {
   EXPECT_EQ(in.state().graphicstate.dash->first->front(), 1.0);
 }
 
-// Issue 17: saved states share the dash array, so it counts once against the byte bound however
+// Saved states share the dash array, so it counts once against the byte bound however
 // many saves hold it; parts of their own still count for each state.
-TEST(GraphicsStateOpsTest, Issue17SharedPartsCountOnceAgainstTheByteBound) {
+TEST(GraphicsStateOpsTest, SharedPartsCountOnceAgainstTheByteBound) {
   InterpreterLimits limits;
   limits.max_gstack_bytes = 200;
   Interp in(limits);

@@ -1,4 +1,4 @@
-// Issue 17: a page runs each listed content stream, shared rather than copied, and an
+// A page runs each listed content stream, shared rather than copied, and an
 // allocation failure inside a page job becomes that page's error instead of an abort.
 #include <gtest/gtest.h>
 

@@ -53,7 +53,7 @@ TEST(PageProcessingTest, PageMatrixForEachRotationAndUserUnit) {
       {box, 360, 1.0, {1, 0, 0, 1, -10, -20}},
       {box, -90, 1.0, {1, 0, 0, 1, -10, -20}},
       {Rect{0, 0, 612, 792}, 0, 2.0, {2, 0, 0, 2, 0, 0}},
-      // Issue 10, ruling 1: the user unit scales the media box offset too.
+      // The user unit scales the media box offset too.
       {Rect{100, 100, 712, 892}, 0, 2.0, {2, 0, 0, 2, -200, -200}},
       {Rect{0, 0, 612, 792}, 90, 2.0, {0, -2, 2, 0, 0, 1224}},
       {box, 270, 0.5, {0, 0.5, -0.5, 0, 160, -5}},

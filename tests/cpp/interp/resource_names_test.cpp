@@ -20,7 +20,7 @@ std::string with_replacement(std::string_view before, std::string_view after = "
   return std::string(before) + std::string(kReplacement) + std::string(after);
 }
 
-TEST(ResourceNamesTest, Issue37ContentNamesThatAreNotUtf8FindTheirResources) {
+TEST(ResourceNamesTest, ContentNamesThatAreNotUtf8FindTheirResources) {
   PageRun page;
   page.stream(5, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
               "x")
@@ -52,7 +52,7 @@ TEST(ResourceNamesTest, Issue37ContentNamesThatAreNotUtf8FindTheirResources) {
   EXPECT_NE(all.find("ncs ICCBased"), std::string::npos) << all;
 }
 
-TEST(ResourceNamesTest, Issue37AKeyEqualToTheNameWinsThenTheFirstThatReadsAsIt) {
+TEST(ResourceNamesTest, AKeyEqualToTheNameWinsThenTheFirstThatReadsAsIt) {
   const Dict resources = interp_test::parse_dict(
       "<< /XObject << /A#FF 1 0 R /A#FE 2 0 R /B#EF#BF#BD 3 0 R /B#FF 4 0 R >> >>");
   ResourceNameIndex index;

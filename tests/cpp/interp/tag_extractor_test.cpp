@@ -96,8 +96,8 @@ TEST_F(TagExtractorTest, WriteFlushAndPageCounter) {
   EXPECT_EQ(tags_->pageno(), 1u);
 }
 
-// Issue 10, ruling 3: a failed write stops the output; the tag stack still follows the calls.
-TEST(TagExtractorFailureTest, Issue10FirstFailedWriteEndsTheOutput) {
+// A failed write stops the output; the tag stack still follows the calls.
+TEST(TagExtractorFailureTest, FirstFailedWriteEndsTheOutput) {
   auto writer = std::make_unique<FailingWriter>(std::vector<int>{2});
   FailingWriter* out = writer.get();
   TagExtractor tags(std::move(writer), "utf-8");

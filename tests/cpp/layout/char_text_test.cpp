@@ -18,7 +18,7 @@ LTChar styled_char(std::string text, const CharStyleRef& style) {
                             style);
 }
 
-TEST(CharTextTest, Issue35HoldsAnyTextInlineOrOnTheHeap) {
+TEST(CharTextTest, HoldsAnyTextInlineOrOnTheHeap) {
   // Up to 15 bytes inline, longer ones on the heap; both read back byte for byte.
   for (const std::string& text : {std::string(), std::string("e"), std::string("\xEF\xAC\x81"),
                                  std::string(15, 'x'), std::string(16, 'y'),
@@ -51,7 +51,7 @@ TEST(CharTextTest, Issue35HoldsAnyTextInlineOrOnTheHeap) {
   EXPECT_TRUE(CharText("ab") != std::string("abc"));
 }
 
-TEST(CharTextTest, Issue35CharactersShareTheirStyleAndChangeOnlyTheirOwn) {
+TEST(CharTextTest, CharactersShareTheirStyleAndChangeOnlyTheirOwn) {
   CharStyle fields;
   fields.fontname = "ABCDEF+VeryLongSubsetFontName-Regular";
   fields.non_stroking_color = ColorComponents{0, 0, 0};
@@ -75,7 +75,7 @@ TEST(CharTextTest, Issue35CharactersShareTheirStyleAndChangeOnlyTheirOwn) {
   EXPECT_FALSE(bare.tag() || bare.ncs() || bare.non_stroking_color());
 }
 
-TEST(CharTextTest, Issue35CopiesOfALineShareItsElementsUntilOneChanges) {
+TEST(CharTextTest, CopiesOfALineShareItsElementsUntilOneChanges) {
   LTTextLineHorizontal line(0.1);
   line.add_element(styled_char("a", nullptr));
   line.add_element(LTAnno("\n"));

@@ -228,7 +228,7 @@ std::vector<std::string> reading(const LTLayoutContainer& c) {
   return out;
 }
 
-TEST(ContainerAnalysisTest, Issue35AnalysingThePartsMatchesAnalysingTheItems) {
+TEST(ContainerAnalysisTest, AnalysingThePartsMatchesAnalysingTheItems) {
   for (const std::optional<double> flow : {std::optional<double>(0.5), std::optional<double>()}) {
     LTLayoutContainer whole({0, 0, 200, 100});
     std::vector<LTChar> chars;
@@ -255,7 +255,7 @@ TEST(ContainerAnalysisTest, Issue35AnalysingThePartsMatchesAnalysingTheItems) {
   }
 }
 
-TEST(ContainerAnalysisTest, Issue35BoxesInGroupsShareTheirCharactersWithTheItems) {
+TEST(ContainerAnalysisTest, BoxesInGroupsShareTheirCharactersWithTheItems) {
   LTLayoutContainer c({0, 0, 200, 100});
   add_column(c, 10, 90);
   add_column(c, 100, 90);

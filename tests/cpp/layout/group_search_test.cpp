@@ -32,7 +32,7 @@ NodeStats stats_of(const std::vector<Rect>& boxes) {
   return s;
 }
 
-TEST(GroupSearchTest, Issue36GroupBoundHoldsForEveryElementInBothOrders) {
+TEST(GroupSearchTest, GroupBoundHoldsForEveryElementInBothOrders) {
   std::mt19937 rng(5);
   for (int round = 0; round < 2000; ++round) {
     // Large and small groups, near and far nodes, on small and huge scales.
@@ -50,7 +50,7 @@ TEST(GroupSearchTest, Issue36GroupBoundHoldsForEveryElementInBothOrders) {
   }
 }
 
-TEST(GroupSearchTest, Issue36GroupBoundGrowsWithTheGap) {
+TEST(GroupSearchTest, GroupBoundGrowsWithTheGap) {
   // A group 10 tall and an element 50 to its right: every union is at least 50 x 10 larger.
   const Rect group{0, 0, 10, 10};
   const NodeStats far = NodeStats::from_bbox_and_id({60, 2, 61, 3}, 1);
@@ -61,7 +61,7 @@ TEST(GroupSearchTest, Issue36GroupBoundGrowsWithTheGap) {
   EXPECT_LT(calc_dist_lower_bound(leaf, far), f64_total_key(0.0));
 }
 
-TEST(GroupSearchTest, Issue36CeilingBoundsEveryEntryOfTheSubtree) {
+TEST(GroupSearchTest, CeilingBoundsEveryEntryOfTheSubtree) {
   std::mt19937 rng(11);
   for (int round = 0; round < 1000; ++round) {
     const Rect group = random_box(rng, 40, 10);
@@ -85,7 +85,7 @@ OrderKey key_of(std::int64_t dist, std::uint64_t tie = 0, bool skip = false) {
   return OrderKey{skip, dist, tie};
 }
 
-TEST(GroupSearchTest, Issue36PopRecordFindsTheFirstLaterKey) {
+TEST(GroupSearchTest, PopRecordFindsTheFirstLaterKey) {
   std::mt19937 rng(3);
   PopRecord record;
   std::vector<OrderKey> keys;
@@ -122,7 +122,7 @@ std::vector<BBoxId> elements_of(const std::vector<Rect>& boxes) {
   return out;
 }
 
-TEST(GroupSearchTest, Issue36TreeReadsAsItStoodAtEachStamp) {
+TEST(GroupSearchTest, TreeReadsAsItStoodAtEachStamp) {
   std::vector<Rect> boxes;
   for (int k = 0; k < 8; ++k) boxes.push_back({double(k), 0, k + 1.0, 1});
   std::vector<BBoxId> elements = elements_of(boxes);

@@ -83,7 +83,7 @@ TextHierarchy build(const std::vector<TextBoxGeometry>& boxes, HierarchySearch s
   return group_textboxes_exact(boxes, unlimited, search);
 }
 
-TEST(TextHierarchyBoundedTest, Issue36SameTreeAsThePlainSearch) {
+TEST(TextHierarchyBoundedTest, SameTreeAsThePlainSearch) {
   std::mt19937 rng(36);
   int replayed = 0;
   for (int round = 0; round < 80; ++round) {
@@ -100,7 +100,7 @@ TEST(TextHierarchyBoundedTest, Issue36SameTreeAsThePlainSearch) {
   EXPECT_GT(replayed, 0);
 }
 
-TEST(TextHierarchyBoundedTest, Issue36UntameGeometryTakesThePlainSearch) {
+TEST(TextHierarchyBoundedTest, UntameGeometryTakesThePlainSearch) {
   // NaN, infinite, huge and inverted boxes leave the bounds' premises; the tree is the plain one.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

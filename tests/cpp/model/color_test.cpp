@@ -35,7 +35,7 @@ TEST(ColorTest, ToVec) {
   }
 }
 
-// Issue 17: copies share an uncoloured pattern's base and name, which are never changed in
+// Copies share an uncoloured pattern's base and name, which are never changed in
 // place; changing a copy means giving it a new colour.
 TEST(ColorTest, CopyOfUncolouredPatternSharesItsBase) {
   Color original = Color::pattern_uncolored(Color::rgb(1, 0, 0), "P0");

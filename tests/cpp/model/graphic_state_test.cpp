@@ -21,7 +21,7 @@ TEST(GraphicStateTest, NewStateIsBlackHairlineInDeviceGray) {
   }
 }
 
-// Issue 17: a copy shares the dash list, intent and pattern colour instead of duplicating them,
+// A copy shares the dash list, intent and pattern colour instead of duplicating them,
 // and stays as it was when the original is given new values.
 TEST(GraphicStateTest, CopySharesImmutablePartsAndStaysIndependent) {
   PDFGraphicState gs;

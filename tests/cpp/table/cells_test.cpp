@@ -98,7 +98,7 @@ TEST(CellsTest, TooManyCandidateTestsGiveNoCells) {
   EXPECT_EQ(exceeded, TableBudget::None);
 }
 
-TEST(CellsTest, Issue36GroupOverItsAllowanceLeavesTheOtherCellsInPlace) {
+TEST(CellsTest, GroupOverItsAllowanceLeavesTheOtherCellsInPlace) {
   // A grid, and below it a "comb" (a rule at x = 5 crossing rules that end in short ticks)
   // whose points fall between the grid's in (x, y) order. The comb tries 2 candidates per
   // point below each of its points and closes none.

@@ -200,7 +200,7 @@ TEST(IntersectionsTest, MatchesTheDoubleLoopOnRandomEdges) {
 
 // The edge groups, found without testing pairs, are the chains of the pairs the double loop
 // finds, and each group's tests are its pairs.
-TEST(IntersectionsTest, Issue36GroupsAreTheChainsOfPairs) {
+TEST(IntersectionsTest, GroupsAreTheChainsOfPairs) {
   std::mt19937 rng(36);
   const double tolerances[] = {3, 0, -1, 0.5};
   for (int round = 0; round < 300; ++round) {

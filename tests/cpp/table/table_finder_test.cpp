@@ -379,7 +379,7 @@ std::vector<EdgeObj> ruled_grid(double left, double top, int rows, int columns) 
   return testing::grid_lines(xs, ys);
 }
 
-TEST(TableFinderTest, Issue36OverBudgetGroupsOfEdgesLeaveTheOtherTables) {
+TEST(TableFinderTest, OverBudgetGroupsOfEdgesLeaveTheOtherTables) {
   TableLimits small_cells;
   small_cells.cell_tests_floor = 0;
   small_cells.cell_tests_per_point = 2;  // a 3 x 3 grid needs 18 tests for 16 points
@@ -425,7 +425,7 @@ TEST(TableFinderTest, Issue36OverBudgetGroupsOfEdgesLeaveTheOtherTables) {
   }
 }
 
-TEST(TableFinderTest, Issue36IntersectionBudgetTakesTheSmallestGroupsThatFit) {
+TEST(TableFinderTest, IntersectionBudgetTakesTheSmallestGroupsThatFit) {
   // A 41 x 41 grid crosses 1681 times, the 3 x 3 table's grid 16 times.
   Page page;
   page.edges = testing::grid_lines(kXs, kYs);
@@ -452,7 +452,7 @@ TEST(TableFinderTest, Issue36IntersectionBudgetTakesTheSmallestGroupsThatFit) {
   }
 }
 
-TEST(TableFinderTest, Issue36TablesOverTheTextBudgetsLeaveTheOthers) {
+TEST(TableFinderTest, TablesOverTheTextBudgetsLeaveTheOthers) {
   // Above the ordinary table, a table of large cells holding 20 characters each: it costs more
   // to read in either mode, and it is read after the ordinary one, though it comes first.
   const std::vector<double> xs = {100, 400, 700, 1000};

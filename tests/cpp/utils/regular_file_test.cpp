@@ -41,7 +41,7 @@ class RegularFileTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(RegularFileTest, Issue37TheReportedSizeIsOnlyAHint) {
+TEST_F(RegularFileTest, TheReportedSizeIsOnlyAHint) {
   // Past several read chunks, so that the buffer grows more than once.
   const std::vector<std::uint8_t> bytes = pattern(200'003);
   const fs::path path = root_ / "data.bin";
@@ -61,7 +61,7 @@ TEST_F(RegularFileTest, Issue37TheReportedSizeIsOnlyAHint) {
   }
 }
 
-TEST_F(RegularFileTest, Issue37ProcFilesReportNoSizeAndAreReadWhole) {
+TEST_F(RegularFileTest, ProcFilesReportNoSizeAndAreReadWhole) {
   auto file = open_regular_file("/proc/version");
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(reported_size(file->get()), 0u);
@@ -93,7 +93,7 @@ TEST_F(RegularFileTest, ReadsAPipeUntilItsWriterCloses) {
   EXPECT_EQ(out, bytes);
 }
 
-TEST_F(RegularFileTest, Issue37OnlyRegularFilesOpenAndNothingWaits) {
+TEST_F(RegularFileTest, OnlyRegularFilesOpenAndNothingWaits) {
   const fs::path fifo = root_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A writer is held open, so that even an open that waited for one would return here.
