@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh --no-build <target> [seconds]    runs a target of the existing build
 # The target first replays its seed corpus (fuzz/corpus/<target>) and saved regressions
 # (fuzz/regressions/<target>), then fuzzes for the given time. New inputs go to build/fuzz/corpus.
+# KORDUNE_UNITY=ON compiles the engine in unity batches (as the test script does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,8 @@ build_targets() {
   # -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g.
   if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-           -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON &&
+           -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON \
+           -DKORDUNE_UNITY="${KORDUNE_UNITY:-OFF}" &&
          cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "fuzz build failed (full log: $log)" >&2

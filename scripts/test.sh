@@ -19,7 +19,7 @@ bash scripts/check_style.sh
 
 section "Release build (g++: engine, benchmarks, tools, Python module)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
-  -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON \
+  -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
   -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
 cmake --build build/release -j "$jobs"
 
@@ -36,7 +36,7 @@ fi
 [ $status -eq 0 ] || exit $status
 
 section "Sanitizer build (clang: ASan + UBSan; C++ tests and fuzz targets)"
-bash scripts/fuzz.sh --build-only
+KORDUNE_UNITY=ON bash scripts/fuzz.sh --build-only
 
 section "C++ tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -57,7 +57,8 @@ Result<std::vector<LTPage>> extract_pages_with_document(
   // The copy read the whole file: zeros in place of a part that vanished meanwhile are not it,
   // whatever the second opening made of them.
   KD_TRY_VOID(doc->check_file_unchanged());
-  PageStream stream = KD_TRY(std::move(opened));
+  if (!opened) return fail(std::move(opened).error());
+  PageStream& stream = *opened;
   const JoinStreamOnExit join_on_exit(stream);
   std::vector<LTPage> pages;
   while (std::optional<PageStream::Entry> entry = stream.next()) {
