@@ -16,6 +16,9 @@ namespace {
 
 // The first stretch decoded for a member's value; doubled while the value runs past it.
 constexpr std::size_t kFirstWindow = 4096;
+// Reads of a sound stream's members parse each value once, the stream's length in all; past this
+// many times that length, values run over the members after them.
+constexpr std::size_t kParseBudget = 8;
 // The least a stream is decoded at its first use: most object streams are shorter, so they are
 // decoded whole at once and their decoding state freed.
 constexpr std::size_t kFirstDecode = 64 * 1024;
@@ -150,16 +153,30 @@ Result<std::size_t> ObjectStreamReader::member_position(std::size_t index,
 // there. Each new attempt doubles the stretch the value has been given.
 template <typename Read>
 auto ObjectStreamReader::read_from(std::size_t position, Read read) {
-  std::size_t target = saturating_add(position, kFirstWindow);
+  const std::size_t limit = read_limit(position);
+  std::size_t target = std::min(saturating_add(position, kFirstWindow), limit);
   for (;;) {
     decode_to(target);
     std::span<const std::uint8_t> rest(bytes_);
     rest = rest.subspan(std::min(position, rest.size()));
+    const bool at_limit = limit != SIZE_MAX && rest.size() >= limit - position;
+    if (at_limit) rest = rest.first(limit - position);
     std::size_t end = 0;
     auto result = read(rest, end);
-    if (!chain_ || (result && end < rest.size())) return result;
-    target = saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow));
+    if (!chain_ || at_limit || (result && end < rest.size())) {
+      parsed_bytes_ = saturating_add(parsed_bytes_, end);
+      return result;
+    }
+    target = std::min(saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow)), limit);
   }
+}
+
+std::size_t ObjectStreamReader::read_limit(std::size_t position) const {
+  const std::size_t budget = kParseBudget * std::max(bytes_.size(), kFirstDecode);
+  if (parsed_bytes_ <= budget || !header_) return SIZE_MAX;
+  const std::vector<std::size_t>& sorted = header_->sorted_positions;
+  auto next = std::upper_bound(sorted.begin(), sorted.end(), position);
+  return next == sorted.end() ? SIZE_MAX : *next;
 }
 
 ObjectStreamReader::Reading::Reading(ObjectStreamReader& reader) : reader_(reader) {
@@ -202,7 +219,7 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
 
 Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
                                                          std::optional<std::uint32_t> expected) {
-  std::lock_guard lock(mutex_);
+  Reading reading(*this);
   const std::size_t position = KD_TRY(member_position(index, expected));
   const std::vector<std::size_t>& sorted = header_->sorted_positions;
   auto next = std::upper_bound(sorted.begin(), sorted.end(), position);

@@ -2,7 +2,10 @@
 // only as far as the lookups so far have needed, and later lookups resume from there; its
 // header (member numbers and offsets) is read once; a member's value is parsed from its offset,
 // reading further into the stream only when the value runs to the end of what is decoded (it
-// is not bounded by the next member's offset). Every check and every result is that of
+// is not bounded by the next member's offset, unless the reads of the stream have parsed many
+// times its length: values that never end, a string never closed, say, would otherwise make
+// every read cost the rest of the stream, and reading them all the square of its length). Every
+// check and every result is that of
 // decoding the whole stream first: a bound that lies within the decoded part cannot exceed the
 // whole, and one that does not is checked against the whole once it is decoded.
 //
@@ -71,6 +74,8 @@ class ObjectStreamReader {
   // The object numbers the header lists, in order, up to its first pair that is not a number
   // and a usable offset; nothing when /N or /First is unusable (the checks of read_member).
   std::vector<std::uint32_t> member_numbers();
+  // The bytes the reads of members' values have parsed so far (read by one thread at a time).
+  std::size_t parsed_bytes() const { return parsed_bytes_; }
   // Bytes held: decoded bytes and decoding state.
   std::size_t held_bytes() const { return held_bytes_.load(std::memory_order_relaxed); }
 
@@ -96,6 +101,9 @@ class ObjectStreamReader {
   // Result or an optional) may depend on bytes not yet decoded.
   template <typename Read>
   auto read_from(std::size_t position, Read read);
+  // Where a value read from `position` must end: the next member's position once the reads so
+  // far have parsed more than kParseBudget times what is decoded, else nowhere (SIZE_MAX).
+  std::size_t read_limit(std::size_t position) const;
   void update_held_bytes();
 
   // Takes the reader for this thread's read for as long as it lives, waiting while another
@@ -124,6 +132,7 @@ class ObjectStreamReader {
   std::condition_variable idle_;
   std::uint64_t idle_generation_ = fork_generation();
   // The rest is changed only by the thread that has taken the reader.
+  std::size_t parsed_bytes_ = 0;  // by the reads of members' values so far
   Result<std::size_t> n_;
   Result<std::size_t> first_;
   std::vector<std::uint8_t> bytes_;
