@@ -83,7 +83,7 @@ TEST(InflateChainTest, GivesWhatTheWholeDecodeGives) {
 
 // The start of a stream that inflates to 256 MiB costs the start only. The data
 // asked for comes out at once; decoding stops at the end of the request.
-TEST(InflateChainTest, Bug17DecodesOnlyWhatIsAskedFor) {
+TEST(InflateChainTest, DecodesOnlyWhatIsAskedFor) {
   Bytes zeros(std::size_t{1} << 24, 0);
   Bytes bomb = deflate_bytes(deflate_bytes(zeros));  // 16 MiB in a few hundred bytes
   InflateChain chain(SharedBytes::copy_of(bomb), 2);

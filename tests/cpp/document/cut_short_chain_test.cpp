@@ -38,7 +38,7 @@ std::string text_obj(const PDFDocument& doc, std::uint32_t objid) {
 // An incremental update whose section's /Prev names the section itself. Only that
 // section loads; the catalog's /Pages (in the original body) is found by its header, while the
 // objects the section lists keep its offsets (a stray later copy of object 40 is not taken).
-TEST(CutShortChainTest, Bug15PrevLoopAtTheStartKeepsTheOriginalBody) {
+TEST(CutShortChainTest, PrevLoopAtTheStartKeepsTheOriginalBody) {
   PdfBuilder b = pages_file(30);
   b.end_section("/Root 1 0 R");
   b.object(40, "(listed)").raw("40 0 obj\n(stray)\nendobj\n");
@@ -60,7 +60,7 @@ TEST(CutShortChainTest, Bug15PrevLoopAtTheStartKeepsTheOriginalBody) {
 // The only cross-reference data is a stream whose ASCII85 filter meets characters
 // outside its alphabet, so its data ends long before the five entries it announces. Its
 // dictionary's /Root still leads to the catalog, found by its header.
-TEST(CutShortChainTest, Bug15BrokenCrossReferenceStreamFilter) {
+TEST(CutShortChainTest, BrokenCrossReferenceStreamFilter) {
   PdfBuilder b = pages_file(1);
   const std::size_t xref_at = b.size();
   b.stream(5, "/Type /XRef /Size 6 /W [1 2 1] /Root 1 0 R /Filter /ASCII85Decode", "vwxyz{|}~~>");
@@ -78,7 +78,7 @@ TEST(CutShortChainTest, Bug15BrokenCrossReferenceStreamFilter) {
 // The cross-reference stream cannot be read at all (/W has two elements), so the file
 // opens through the scan, which finds no "trailer" keyword: /Root, /Info and /ID come from the
 // stream's dictionary. Without any cross-reference stream, the last catalog object is the root.
-TEST(CutShortChainTest, Bug15ScanWithoutTrailerTakesTheRootFromTheObjects) {
+TEST(CutShortChainTest, ScanWithoutTrailerTakesTheRootFromTheObjects) {
   PdfBuilder b = pages_file(1);
   b.object(6, "<< /Producer (scan) >>");
   const std::size_t xref_at = b.size();

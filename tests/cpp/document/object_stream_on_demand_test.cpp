@@ -150,7 +150,7 @@ TEST(ObjectStreamOnDemandTest, ChecksGiveTheSameErrors) {
 // zeros under two Flate layers. Reading every member decodes only the start of each stream:
 // the readers hold a fraction of one stream's decoded size, and reading the members again
 // (with the object cache off) decodes nothing more.
-TEST(ObjectStreamOnDemandTest, Bug17MembersOfBombStreamsDecodeOnlyTheirStart) {
+TEST(ObjectStreamOnDemandTest, MembersOfBombStreamsDecodeOnlyTheirStart) {
   constexpr std::uint32_t kStreams = 20;
   PdfBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -182,7 +182,7 @@ TEST(ObjectStreamOnDemandTest, Bug17MembersOfBombStreamsDecodeOnlyTheirStart) {
 // A member whose value lies in a long run of blanks at the end of its stream fails after the
 // stream is decoded once; the reader then keeps one blank of the run, and a second attempt
 // decodes nothing again.
-TEST(ObjectStreamOnDemandTest, Bug17TrailingBlanksAreDecodedOnce) {
+TEST(ObjectStreamOnDemandTest, TrailingBlanksAreDecodedOnce) {
   PdfBuilder b;
   b.object(1, "<< /Type /Catalog >>");
   b.stream_member(10, 11, "(first)").stream_member(10, 12, "");

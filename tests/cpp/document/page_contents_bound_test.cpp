@@ -61,7 +61,7 @@ Dict page_attrs(const PDFDocument& doc) {
   return page ? page->attrs : Dict();
 }
 
-TEST(PageContentsBoundTest, Bug17RepeatedStreamIsDecodedOnceAndShared) {
+TEST(PageContentsBoundTest, RepeatedStreamIsDecodedOnceAndShared) {
   auto doc = page_doc(repeated("10 0 R", 1000), {{"", "0 0 m 10 10 l S\n"}});
   ASSERT_TRUE(doc);
   auto segments = PDFPage::load_content_segments(page_attrs(*doc), *doc);
@@ -76,7 +76,7 @@ TEST(PageContentsBoundTest, Bug17RepeatedStreamIsDecodedOnceAndShared) {
 // A hostile 7 KB file at a smaller scale: a stream that inflates to four times the
 // limit, listed sixteen times, then a small stream. The first copy fills the limit and the
 // rest of the content is dropped.
-TEST(PageContentsBoundTest, Bug17BombListedManyTimesStopsAtTheLimit) {
+TEST(PageContentsBoundTest, BombListedManyTimesStopsAtTheLimit) {
   const std::string bomb =
       testing::deflate_text(testing::deflate_text(std::string(4 * kLimit, ' ')));
   auto doc = page_doc(repeated("10 0 R", 16, "11 0 R"),
@@ -91,7 +91,7 @@ TEST(PageContentsBoundTest, Bug17BombListedManyTimesStopsAtTheLimit) {
 // Distinct streams count in full; the stream that crosses the limit is cut there and the ones
 // after it are dropped. Copies handed out by parse_contents each count; shared segments count
 // their stream once.
-TEST(PageContentsBoundTest, Bug17DistinctStreamsShareTheLimit) {
+TEST(PageContentsBoundTest, DistinctStreamsShareTheLimit) {
   const std::size_t part = 400 * 1024;
   const std::string filler(part, ' ');
   auto doc = page_doc("[10 0 R 11 0 R 10 0 R 12 0 R 13 0 R]",

@@ -45,7 +45,7 @@ TEST(XRefIndexTest, EntriesInSectionOrderWithTheirFallbackFlags) {
 // Thousands of incremental updates, each adding one object and replacing object 4;
 // the newest entry of each object is read, and one whose offset is unreadable gives way to
 // the next older entry, as the walk over the sections did.
-TEST(XRefIndexTest, Bug17ManyIncrementalUpdates) {
+TEST(XRefIndexTest, ManyIncrementalUpdates) {
   constexpr int kUpdates = 2000;
   PdfBuilder b;
   b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")

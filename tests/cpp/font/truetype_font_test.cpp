@@ -147,7 +147,7 @@ TEST(TrueTypeFontTest, Format2SubheadersByHighByte) {
 // 0xDB00..0xDB07, all to glyph 0) fills the code-to-glyph table, so the read succeeds, but
 // no code is a Unicode scalar value and the inverse is empty. A format 4 segment over
 // 0xD800..0xD801 behaves the same.
-TEST(TrueTypeFontTest, Bug17SurrogateCodesGiveAnEmptyInverse) {
+TEST(TrueTypeFontTest, SurrogateCodesGiveAnEmptyInverse) {
   Bytes format2 = testing::subtable_header(2);
   for (int high = 0; high < 256; ++high) testing::put16(format2, high == 0xDB ? 8 : 0);
   for (int k = 0; k < 2; ++k) {  // subheader 0 maps nothing; subheader 1: 8 codes

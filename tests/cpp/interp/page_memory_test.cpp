@@ -35,7 +35,7 @@ PDFDocument::Ptr doc_with_contents(const std::string& contents) {
   return doc ? *doc : nullptr;
 }
 
-TEST(PageMemoryTest, Bug17EachListedStreamRuns) {
+TEST(PageMemoryTest, EachListedStreamRuns) {
   auto doc = doc_with_contents("[4 0 R 4 0 R 4 0 R]");
   ASSERT_TRUE(doc);
   auto page = PDFPage::get_page_by_index(*doc, 0);
@@ -47,7 +47,7 @@ TEST(PageMemoryTest, Bug17EachListedStreamRuns) {
   EXPECT_EQ(device.paths, 3);
 }
 
-TEST(PageMemoryTest, Bug17AllocationFailureIsThePagesError) {
+TEST(PageMemoryTest, AllocationFailureIsThePagesError) {
   auto doc = doc_with_contents("4 0 R");
   ASSERT_TRUE(doc);
   auto page = PDFPage::get_page_by_index(*doc, 0);
