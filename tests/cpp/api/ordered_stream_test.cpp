@@ -126,13 +126,14 @@ TEST(OrderedStreamErrorTest, ExceptionsBecomeErrorsOfTheirPage) {
 }
 
 TEST(OrderedStreamErrorTest, EmptyOrderEndsAtOnce) {
-  const std::size_t before = StreamRegistry::instance().live_count();
+  // Streams of earlier tests in this process may still be ending.
+  wait_for_all_streams_to_end();
   auto stream = start_ordered_stream<int>({}, 8, [](PageArena&, std::size_t) -> Result<int> {
     ADD_FAILURE() << "no position to work on";
     return 0;
   });
   ASSERT_TRUE(stream.has_value());
-  EXPECT_EQ(StreamRegistry::instance().live_count(), before);
+  EXPECT_EQ(StreamRegistry::instance().live_count(), 0u);  // never registered
   EXPECT_FALSE(stream->next().has_value());
   EXPECT_FALSE(stream->failed());
 }
