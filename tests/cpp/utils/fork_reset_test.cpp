@@ -35,8 +35,13 @@ struct Guarded {
 };
 
 TEST(ForkResetTest, ChildCopiesNoHalfChangeAndGetsTheStructureUnlocked) {
-  static Guarded* guarded = new Guarded();  // registered structures are never destroyed
-  reset_across_fork(guarded->mutex, [] { guarded->reset = true; });
+  // Registered once for the process (the test may run again in it); never destroyed.
+  static Guarded* guarded = [] {
+    auto* made = new Guarded();
+    reset_across_fork(made->mutex, [made] { made->reset = true; });
+    return made;
+  }();
+  guarded->reset = false;
   std::latch inside(1);
   // The changer outlives the fork: a thread that ended unjoined before it is a leak that
   // ThreadSanitizer reports in the child.
@@ -66,12 +71,17 @@ TEST(ForkResetTest, ChildCopiesNoHalfChangeAndGetsTheStructureUnlocked) {
 }
 
 TEST(ForkResetTest, LaterStructuresAreLockedFirstAndResetLast) {
-  static std::string* events = new std::string();
-  for (char name : {'a', 'b'}) {
-    add_fork_handlers({[name] { *events += std::string("prepare-") + name + " "; },
-                       [name] { *events += std::string("parent-") + name + " "; },
-                       [name] { *events += std::string("child-") + name + " "; }});
-  }
+  // Registered once for the process (the test may run again in it).
+  static std::string* events = [] {
+    auto* made = new std::string();
+    for (char name : {'a', 'b'}) {
+      add_fork_handlers({[made, name] { *made += std::string("prepare-") + name + " "; },
+                         [made, name] { *made += std::string("parent-") + name + " "; },
+                         [made, name] { *made += std::string("child-") + name + " "; }});
+    }
+    return made;
+  }();
+  events->clear();
   const int status = forked_status(
       [] { return *events == "prepare-b prepare-a child-a child-b " ? 0 : 1; });
   EXPECT_EQ(status, 0);
