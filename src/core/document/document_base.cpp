@@ -1,11 +1,9 @@
 #include "core/document/document_base.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "core/document/xref_reader.h"
-#include "core/parser/pdf_parser.h"
 
 namespace kordune {
 
@@ -25,20 +23,10 @@ std::vector<std::size_t> find_pdf_headers(std::span<const std::uint8_t> data) {
 bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderScan& scan,
                          std::size_t pos) {
   if (starts_with(data, pos, "xref")) return true;
-  const std::vector<ObjectHeader>& headers = scan.headers();
-  auto it = std::lower_bound(headers.begin(), headers.end(), pos,
-                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
-  if (it == headers.end() || it->start != pos) return false;
+  const std::optional<std::size_t> index = scan.header_at(pos);
   // Read up to the next header only: each header is read at most once whatever the number of
   // "%PDF-" headers tried, so a hostile file costs one pass.
-  std::span<const std::uint8_t> text =
-      scan.text_of(data, static_cast<std::size_t>(it - headers.begin()));
-  if (memmem(text.data(), text.size(), "XRef", 4) == nullptr) return false;
-  PDFParser parser(text);
-  auto object = parser.parse_object();
-  const Dict* dict = object ? object->dict_if() : nullptr;
-  const PDFObject* type = dict != nullptr ? dict->get("Type") : nullptr;
-  return type != nullptr && type->is_name("XRef");
+  return index && xref_stream_dict(scan.text_of(data, *index)).has_value();
 }
 
 std::optional<std::size_t> find_document_base(

@@ -93,6 +93,13 @@ std::span<const std::uint8_t> ObjectHeaderScan::text_of(std::span<const std::uin
   return data.subspan(begin, std::max(begin, std::min(end, data.size())) - begin);
 }
 
+std::optional<std::size_t> ObjectHeaderScan::header_at(std::size_t start) const {
+  auto it = std::lower_bound(headers_.begin(), headers_.end(), start,
+                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (it == headers_.end() || it->start != start) return std::nullopt;
+  return static_cast<std::size_t>(it - headers_.begin());
+}
+
 std::span<const std::uint8_t> ObjectHeaderScan::candidate_bytes(
     std::span<const std::uint8_t> data, std::size_t from) const {
   constexpr std::string_view kTrailer = "trailer";

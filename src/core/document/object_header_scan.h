@@ -49,6 +49,8 @@ class ObjectHeaderScan {
   // The last header of `objid` in file order (a later copy of an object replaces an earlier
   // one), or null. Borrowed from the scan.
   const ObjectHeader* find(std::uint32_t objid) const;
+  // The index of the header whose object number starts at `start`, or nothing.
+  std::optional<std::size_t> header_at(std::size_t start) const;
   // The bytes of the index-th header's object: from just past "obj" to the next header.
   std::span<const std::uint8_t> text_of(std::span<const std::uint8_t> data,
                                         std::size_t index) const;

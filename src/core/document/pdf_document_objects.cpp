@@ -308,11 +308,9 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
 
 bool PDFDocument::scanned_value_closes(std::size_t start) const {
   const ObjectHeaderScan& scan = header_scan();
-  const std::vector<ObjectHeader>& headers = scan.headers();
-  auto it = std::lower_bound(headers.begin(), headers.end(), start,
-                             [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
-  if (it == headers.end() || it->start != start) return true;
-  PDFParser parser(scan.text_of(data_.span(), static_cast<std::size_t>(it - headers.begin())));
+  const std::optional<std::size_t> index = scan.header_at(start);
+  if (!index) return true;
+  PDFParser parser(scan.text_of(data_.span(), *index));
   return parser.parse_object().has_value();
 }
 

@@ -35,12 +35,6 @@ Result<std::int64_t> number_at(std::span<const std::uint8_t> data, std::size_t& 
   return value;
 }
 
-// The dictionary at `pos` (after blanks), read to wherever it closes; an empty dictionary when
-// there is none.
-Dict dict_at(std::span<const std::uint8_t> data, std::size_t pos) {
-  return dict_within(data.subspan(std::min(pos, data.size()))).value_or(Dict{});
-}
-
 bool is_stream_key(std::string_view key) {
   return key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms";
 }
@@ -150,7 +144,7 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
       }
     }
   }
-  xref.trailer = dict_at(data, pos);
+  xref.trailer = dict_within(data.subspan(std::min(pos, data.size()))).value_or(Dict{});
   return xref;
 }
 
@@ -242,6 +236,15 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes) {
   return std::move(*dict);
 }
 
+std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes) {
+  // Only bytes that name XRef are parsed.
+  if (memmem(bytes.data(), bytes.size(), "XRef", 4) == nullptr) return std::nullopt;
+  std::optional<Dict> dict = dict_within(bytes);
+  const PDFObject* type = dict ? dict->get("Type") : nullptr;
+  if (type == nullptr || !type->is_name("XRef")) return std::nullopt;
+  return dict;
+}
+
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
                                                       const ObjectHeaderScan& scan) {
   std::vector<TrailerCandidate> found;
@@ -257,11 +260,8 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
   for (std::size_t i = 0; i < headers.size(); ++i) {
-    std::span<const std::uint8_t> text = scan.candidate_bytes(data, headers[i].end);
-    if (memmem(text.data(), text.size(), "XRef", 4) == nullptr) continue;
-    std::optional<Dict> dict = dict_within(text);
-    const PDFObject* type = dict ? dict->get("Type") : nullptr;
-    if (type == nullptr || !type->is_name("XRef")) continue;
+    std::optional<Dict> dict = xref_stream_dict(scan.candidate_bytes(data, headers[i].end));
+    if (!dict) continue;
     Dict trailer;
     for (const auto& [key, value] : *dict) {
       if (!is_stream_key(key)) trailer.set(key, value);

@@ -53,6 +53,9 @@ struct TrailerCandidate {
 // The dictionary at the start of `bytes` (after blanks), read from those bytes alone: nothing
 // when they do not begin with "<<" or the dictionary does not close within them.
 std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes);
+// The dictionary at the start of `bytes`, read from them alone, when its /Type is XRef: a
+// cross-reference stream's.
+std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);
 // Every candidate of the file, in file order, each read from ObjectHeaderScan::candidate_bytes
 // only.
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
