@@ -127,6 +127,52 @@ def test_annots(annots, subtypes):
     assert page.annots is listed
 
 
+def reachable_containers(value):
+    seen, todo = set(), [value]
+    while todo:
+        item = todo.pop()
+        if isinstance(item, (dict, list)) and id(item) not in seen:
+            seen.add(id(item))
+            todo.extend(item.values() if isinstance(item, dict) else item)
+    return len(seen)
+
+
+@pytest.mark.parametrize("links", [40, 160])
+def test_links_share_what_they_reach(links):
+    # Each link's /Dest leads to a page, its /Parent to the page tree and from there to every
+    # page: converted afresh per link, the list would hold the document once per link.
+    pages = 30
+    first_link = 3 + pages
+    own_annots = b"/Annots [%s]" % b" ".join(b"%d 0 R" % (first_link + k) for k in range(links))
+    extra = {first_link + k: b"<< /Subtype /Link /Rect [0 0 1 1] /Dest [%d 0 R /Fit] >>"
+             % (4 + k % (pages - 1)) for k in range(links)}
+    doc = PDFDocument(pages_pdf([own_annots] + [b"/Rotate 0"] * (pages - 1), extra=extra))
+    listed = doc.get_page(0).annots
+    assert len(listed) == links
+    # Links to one page give that page's one dictionary (or None, for the links converted
+    # while their page was: a reference back into a value being built).
+    by_page = {}
+    for k, link in enumerate(listed):
+        by_page.setdefault(k % (pages - 1), []).append(link["Dest"][0])
+    for targets in by_page.values():
+        made = {id(t) for t in targets if t is not None}
+        assert len(made) == 1
+    # Each link (dict, /Rect, /Dest), each page (dict, /MediaBox), the tree and its /Kids.
+    assert reachable_containers(listed) <= 1 + 3 * links + 2 * pages + 2 + links
+
+
+def test_a_reference_back_into_the_entry_being_converted_stays_none():
+    doc = PDFDocument(pages_pdf([b"/Annots [10 0 R 11 0 R]"], extra={
+        10: b"<< /Subtype /Link /Dest [3 0 R /Fit] >>",
+        11: b"<< /Subtype /Link /Dest [3 0 R /Fit] >>"}))
+    first, second = doc.get_page(0).annots
+    page = first["Dest"][0]
+    # The first entry reaches the second through its page, while that page and the first
+    # entry are still being converted; the second entry is then given as it was made there.
+    assert page["Annots"][0] is None
+    assert page["Annots"][1] is second and second["Dest"] == [None, "Fit"]
+
+
 def test_streams_in_annots_have_no_document_to_decode_through():
     _, page = page_of(b"/Annots [11 0 R]", extra=ANNOTS)
     appearance = page.annots[0]["AP"]["N"]

@@ -75,9 +75,16 @@ py::list build_annots(const PyPDFPage& page) {
   }
   const PDFObject::Array* items = value->array_if();
   if (!items) return out;
+  // One map for the whole list: links lead to pages, pages to the page tree and every other
+  // page, so converting each entry afresh would copy the document once per link.
+  ConvertedObjects converted;
+  ToPyOptions options;
+  options.resolve_refs = true;
+  options.resolver = resolver_for(page.doc);
+  options.shared_objects = &converted;
   for (const PDFObject& item : *items) {
-    py::object converted = pdf_object_to_py(item, resolver_for(page.doc));
-    if (!converted.is_none()) out.append(std::move(converted));
+    py::object entry = pdf_object_to_py_internal(item, options);
+    if (!entry.is_none()) out.append(std::move(entry));
   }
   return out;
 }
