@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up (Debian and Python packages, the engine, the installed module), then runs
-# the main job: the text of the PDFs given (files or folders), or of the Debian documentation
-# PDFs when none is given.
+# the main job: the text of the PDFs given (files or folders), or of three small Debian
+# documentation PDFs when none is given. Only the text goes to standard output; what the
+# set-up says goes to standard error.
 #   scripts/run.sh [PATH...] [--pages LIST] [--password PASSWORD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh >&2
 paths=()
 options=()
 while [ $# -gt 0 ]; do
@@ -23,7 +24,7 @@ if [ ${#paths[@]} -eq 0 ]; then
   done
   if [ ${#paths[@]} -eq 0 ]; then
     mkdir -p build
-    qpdf --empty build/sample.pdf
+    qpdf --empty build/sample.pdf >&2
     paths=(build/sample.pdf)
   fi
 fi

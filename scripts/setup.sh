@@ -56,7 +56,7 @@ fi
 if [ -n "$clang_version" ]; then
   mkdir -p "$(dirname "$kordune_clang_record")"
   echo "clang++-$clang_version" >"$kordune_clang_record"
-  echo "setup: the sanitizer build uses clang++-$clang_version"
+  echo "setup: the sanitizer build uses clang++-$clang_version" >&2
 else
   # Only the sanitizer build needs it (scripts/fuzz.sh stops with the same message).
   echo "setup: no clang $kordune_clang_min_version or later that builds the fuzz targets is" \

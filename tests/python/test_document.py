@@ -512,3 +512,8 @@ def test_docstrings():
     assert PDFDocument.getobj.__doc__ == "Resolve an indirect object by ID."
     assert PDFDocument.xref_fallbacks.__doc__ == "Get fallback flags for each xref table."
     assert PDFDocument.info.__doc__.startswith("Get document info dictionaries.\n\nReturns:\n    ")
+    # It says what get_pages returns: a list, built whole.
+    assert PDFDocument.get_pages.__doc__ == (
+        "Get the pages of the document, all read before the list is returned.\n\n"
+        "Returns:\n    List of PDFPage objects")
+    assert isinstance(PDFDocument(pages_pdf([b""])).get_pages(), list)

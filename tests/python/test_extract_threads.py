@@ -133,3 +133,55 @@ def test_stream_threads_are_joined_before_the_interpreter_exits():
                          env=env, timeout=120)
     assert out.returncode == 0, out.stderr
     assert out.stdout.splitlines() == ["live before exit: True", "live at exit: 0"]
+
+
+@pytest.mark.parametrize("cpus, calls", [(1, 1), (2, 1), (2, 4)])
+def test_calls_ask_one_worker_per_cpu_from_a_budget_of_twice_the_cpus(cpus, calls):
+    """In a child bound to `cpus` CPUs: a call starts at most one worker per CPU, and calls at
+    once share twice that, each still getting one when nothing is left. The workers are the
+    threads of /proc/self/task other than those that were there before, the sampling thread
+    and the calls' own Python threads."""
+    if len(os.sched_getaffinity(0)) < cpus:
+        pytest.skip(f"needs {cpus} CPUs")
+    from child_process import run_child
+
+    code = """
+    import os, sys, threading
+    import _kordune
+    from extract_fixtures import text_pdf
+    cpus, calls = int(sys.argv[1]), int(sys.argv[2])
+    os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
+    data = text_pdf([["word %d" % i] * 50 for i in range(40)])
+    tasks = lambda: set(map(int, os.listdir("/proc/self/task")))
+    known = tasks()
+    go = threading.Barrier(calls + 1)
+    texts = []
+    def call():
+        go.wait()
+        texts.append(_kordune.extract_text(data))
+    callers = [threading.Thread(target=call) for _ in range(calls)]
+    for t in callers:
+        t.start()
+    known |= {t.native_id for t in callers}
+    peak, done = [0], threading.Event()
+    def sample():
+        while not done.is_set():
+            peak[0] = max(peak[0], len(tasks() - known))
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    known.add(sampler.native_id)
+    go.wait()
+    for t in callers:
+        t.join()
+    idle = len(tasks() - known)  # the workers kept for the next call
+    done.set()
+    sampler.join()
+    print(len(texts), len(set(texts)), idle, peak[0])
+    """
+    finished, distinct, idle, workers = map(int, run_child(code, str(cpus), str(calls))[0].split())
+    assert (finished, distinct) == (calls, 1)
+    assert max(idle, workers) >= 1  # the pages went to workers
+    if calls == 1:
+        assert idle <= cpus and workers <= cpus
+    else:
+        assert workers <= 2 * cpus + calls

@@ -189,7 +189,8 @@ def test_streams_in_annots_have_no_document_to_decode_through():
         ("label", "Page label (logical page number)"),
         ("attrs", "Get page attributes dict (resolved)"),
         ("annots", "Get page annotations as list of dicts"),
-        ("resources", "Get page resources dict (resolved)"),
+        ("resources",
+         "Get page resources dict (inherited ones included; references left as PDFObjRef)"),
     ],
 )
 def test_property_docstrings(name, doc):

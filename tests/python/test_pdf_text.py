@@ -64,3 +64,22 @@ def test_real_pdfs_give_one_form_feed_per_page():
         pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
         assert text.count(b"\f") == pages
         assert text.decode("utf-8").endswith("\f")
+
+
+def test_run_script_writes_only_the_text_to_standard_output(tmp_path):
+    """scripts/run.sh in a copy of the tree whose set-up script talks on standard output, as
+    apt, pip and the build do: only the documents' text reaches standard output."""
+    (tmp_path / "scripts").mkdir()
+    shutil.copy(ROOT / "scripts" / "run.sh", tmp_path / "scripts")
+    (tmp_path / "scripts" / "setup.sh").write_text(
+        'echo "setup: installing"\necho "setup: a warning" >&2\n')
+    shutil.copytree(ROOT / "tools", tmp_path / "tools",
+                    ignore=shutil.ignore_patterns("*.cpp", "*.h", "CMakeLists.txt"))
+    pdf = tmp_path / "doc.pdf"
+    pdf.write_bytes(text_pdf(PAGES))
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
+    out = subprocess.run(["bash", str(tmp_path / "scripts" / "run.sh"), str(pdf), "--pages",
+                          "1-2"], capture_output=True, env=env, timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.decode() == expected_text(PAGES[1:3])
+    assert out.stderr.decode().splitlines() == ["setup: installing", "setup: a warning"]

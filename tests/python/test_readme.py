@@ -373,17 +373,106 @@ def test_documents_and_converters_as_the_guide_says():
     converter._receive_layout(page)
     converter.close()
     assert b'encoding="latin-1"' in out.getvalue() and b">Q</text>" in out.getvalue()
-    # hOCR: page ids from pageno, block ids from 0 on every page.
-    out = io.BytesIO()
-    converter = _kordune.HOCRConverter(None, out)
-    for layout in _kordune.extract_pages(G.report_pdf(), page_numbers=[0, 1]):
-        converter._receive_layout(layout)
-    converter.close()
-    root = ET.fromstring(out.getvalue())
+    # Pages are named by their pageid; pageno changes neither hOCR, XML nor text. Block ids
+    # count from 0 on every page.
+    pages = _kordune.extract_pages(G.report_pdf(), page_numbers=[0, 1])
+    for converter_class in (_kordune.HOCRConverter, _kordune.XMLConverter, _kordune.TextConverter):
+        plain = render_pages(converter_class, pages)
+        assert render_pages(converter_class, pages, pageno=5) == plain
+    root = ET.fromstring(render_pages(_kordune.HOCRConverter, pages))
     divs = [(d.get("class"), d.get("id")) for d in root.iter("{http://www.w3.org/1999/xhtml}div")]
     assert [i for c, i in divs if c == "ocr_page"] == ["1", "2"]
     assert ("ocr_block", "1") in divs and divs.index(("ocr_page", "2")) + 1 == divs.index(
         ("ocr_block", "0"), divs.index(("ocr_page", "2")))
+    later = _kordune.extract_pages(G.report_pdf(), page_numbers=[1, 2])
+    xml = ET.fromstring(render_pages(_kordune.XMLConverter, later))
+    assert [page.get("id") for page in xml.iter("page")] == ["2", "3"]
+    # HTML: anchors by pageid; the footer links 1 to pageno + the pages written - 1.
+    html = render_pages(_kordune.HTMLConverter, later, pageno=3).decode()
+    assert '<a name="2">' in html and '<a name="3">' in html
+    assert html.count('<a href="#') == 4 and '<a href="#4">4</a></div>' in html
+
+
+def render_pages(converter_class, pages, **options):
+    out = io.BytesIO()
+    converter = converter_class(None, out, **options)
+    for layout in pages:
+        converter._receive_layout(layout)
+    converter.close()
+    return out.getvalue()
+
+
+def test_exact_html_positions_only_characters_outside_text_boxes():
+    doc = _kordune.PDFDocument(G.report_pdf())
+
+    def positioned(pages):
+        return render_pages(_kordune.HTMLConverter, pages, layoutmode="exact").count(
+            b"color:black")
+
+    def chars(layout):
+        todo, count = [layout], 0
+        while todo:
+            item = todo.pop()
+            count += isinstance(item, _kordune.LTChar)
+            if not isinstance(item, _kordune.LTChar) and hasattr(item, "__iter__"):
+                todo.extend(item)
+        return count
+
+    loose = _kordune.process_page(doc, doc.get_page(0), None)
+    assert chars(loose) > 0 and positioned([loose]) == chars(loose)
+    for boxed in (_kordune.extract_pages(G.report_pdf(), page_numbers=[0]),
+                  _kordune.process_pages(doc, None)[:1],
+                  [_kordune.process_page(doc, doc.get_page(0), _kordune.LAParams())]):
+        assert chars(boxed[0]) == chars(loose) and positioned(boxed) == 0
+    # The normal mode writes the boxes' text.
+    assert G.HEADING.encode() in render_pages(_kordune.HTMLConverter, boxed)
+
+
+@pytest.mark.parametrize("settings, error, message", [
+    ("lines", ValueError, "table_settings must be a dict when provided"),
+    ({"text_settings": 3}, ValueError, "text_settings must be a dict when provided"),
+    ({"text_line_dir": "RTL"}, ValueError, "Invalid text direction: RTL"),
+    ({"explicit_horizontal_lines": 5}, ValueError, "explicit lines must be a list/tuple"),
+    ({"snap_tolerance": "3"}, TypeError, None),
+    ({"text_layout": 1}, TypeError, None),
+    ({"min_words_vertical": -1}, OverflowError, None),
+])
+def test_table_settings_errors_as_the_guide_says(settings, error, message):
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    doc = _kordune.PDFDocument(G.report_pdf())
+    letter = doc.page_mediaboxes()[1]
+    with pytest.raises(error) as info:
+        _kordune._extract_tables_core(doc, 1, letter, letter, table_settings=settings)
+    if message:
+        assert str(info.value) == message and f'"{message}"' in text
+    else:
+        assert "snap_tolerance" not in str(info.value)  # the key is not named
+
+
+def test_explicit_lines_skip_entries_of_no_form():
+    doc = _kordune.PDFDocument(G.report_pdf())
+    letter = doc.page_mediaboxes()[1]
+    tops = [792 - y for y in (700, 680, 660, 640)]
+
+    def tables(vertical):
+        return _kordune._extract_tables_core(doc, 1, letter, letter, table_settings={
+            "vertical_strategy": "explicit", "horizontal_strategy": "explicit",
+            "explicit_vertical_lines": vertical, "explicit_horizontal_lines": tops})
+
+    assert tables([72, "z", None, 192, 312, [1], 432]) == tables([72, 192, 312, 432]) == [G.TABLE]
+    assert tables("ab") == tables([]) == []
+
+
+@pytest.mark.parametrize("selection", [{0, 2}, (i for i in (0, 2)), "02"],
+                         ids=["set", "generator", "str"])
+def test_page_numbers_take_sequences_only(selection):
+    report = G.report_pdf()
+    with pytest.raises(TypeError, match="^argument 'page_numbers': "):
+        _kordune.extract_text(report, page_numbers=selection)
+    pieces = _kordune.extract_text(report).split("\f")
+    for sequence in ([2, 0], (0, 2), range(0, 3, 2), sorted({0, 2})):
+        assert _kordune.extract_text(report, page_numbers=sequence) == (
+            pieces[0] + "\f" + pieces[2] + "\f")
 
 
 def test_names_that_need_the_pdfminer_package():

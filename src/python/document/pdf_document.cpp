@@ -33,7 +33,7 @@ constexpr const char* kInfoDoc =
 
 constexpr const char* kGetPagesDoc =
     "get_pages(self)\n--\n\n"
-    "Get an iterator over pages in the document.\n\n"
+    "Get the pages of the document, all read before the list is returned.\n\n"
     "Returns:\n"
     "    List of PDFPage objects";
 

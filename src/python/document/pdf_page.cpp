@@ -158,7 +158,9 @@ void add_page_class(ModuleBuilder& builder) {
       "Page label (logical page number)");
   cls.def_property_readonly("attrs", &attrs, "Get page attributes dict (resolved)");
   cls.def_property_readonly("annots", &annots, "Get page annotations as list of dicts");
-  cls.def_property_readonly("resources", &resources, "Get page resources dict (resolved)");
+  cls.def_property_readonly("resources", &resources,
+                            "Get page resources dict (inherited ones included; references left "
+                            "as PDFObjRef)");
   cls.def("__repr__", &repr, "__repr__(self)\n--\n\n");
   builder.add_class(std::move(cls));
 }
