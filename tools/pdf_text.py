@@ -4,8 +4,9 @@
 For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
 case, in name order), prints the file's text in UTF-8: every page's text followed by a form
 feed.
-With more than one file, each text follows a line "==> PATH <==". A file that cannot be read
-gets a line "PATH: MESSAGE" on standard error, and the exit status is then 1.
+Standard output holds the text alone. With more than one file, a line "==> PATH <==" on
+standard error comes before each file's text. A file that cannot be read gets a line
+"PATH: MESSAGE" on standard error, and the exit status is then 1.
 
 Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
 
@@ -55,7 +56,8 @@ def main():
             status = 1
             continue
         if len(paths) > 1:
-            out.write(f"==> {path} <==\n".encode("utf-8", "surrogateescape"))
+            out.flush()  # the name shows before its text on a terminal
+            print(f"==> {path} <==", file=sys.stderr, flush=True)
         out.write(text.encode("utf-8"))
     out.flush()
     return status

@@ -32,8 +32,9 @@ def test_pages_and_files(tmp_path):
     picked = run_tool(folder / "b.PDF", "--pages", "3,0-1,99")
     assert picked.stdout.decode() == expected_text([PAGES[0], PAGES[1], PAGES[3]])
     both = run_tool(folder)
-    assert both.stdout.decode() == (f"==> {folder / 'a.pdf'} <==\n" + expected_text(PAGES[:1]) +
-                                    f"==> {folder / 'b.PDF'} <==\n" + expected_text(PAGES))
+    assert both.stdout.decode() == expected_text(PAGES[:1]) + expected_text(PAGES)
+    assert both.stderr.decode().splitlines() == [f"==> {folder / 'a.pdf'} <==",
+                                                 f"==> {folder / 'b.PDF'} <=="]
 
 
 def test_password_and_failures(tmp_path):
@@ -56,10 +57,10 @@ def test_password_and_failures(tmp_path):
 
 @pytest.mark.skipif(not REAL_PDFS or not shutil.which("pdfinfo"), reason="pdfinfo and real PDFs")
 def test_real_pdfs_give_one_form_feed_per_page():
-    out = run_tool(*REAL_PDFS)
-    assert out.returncode == 0
-    texts = re.split(rb"==> .* <==\n", out.stdout)[1:]
-    for path, text in zip(REAL_PDFS, texts):
+    for path in REAL_PDFS:
+        out = run_tool(path)
+        assert out.returncode == 0
+        text = out.stdout
         info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True).stdout
         pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
         assert text.count(b"\f") == pages
@@ -75,11 +76,13 @@ def test_run_script_writes_only_the_text_to_standard_output(tmp_path):
         'echo "setup: installing"\necho "setup: a warning" >&2\n')
     shutil.copytree(ROOT / "tools", tmp_path / "tools",
                     ignore=shutil.ignore_patterns("*.cpp", "*.h", "CMakeLists.txt"))
-    pdf = tmp_path / "doc.pdf"
-    pdf.write_bytes(text_pdf(PAGES))
+    first, second = tmp_path / "first.pdf", tmp_path / "second.pdf"
+    first.write_bytes(text_pdf(PAGES))
+    second.write_bytes(text_pdf(PAGES[:2]))
     env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
-    out = subprocess.run(["bash", str(tmp_path / "scripts" / "run.sh"), str(pdf), "--pages",
-                          "1-2"], capture_output=True, env=env, timeout=120)
+    out = subprocess.run(["bash", str(tmp_path / "scripts" / "run.sh"), str(first), str(second),
+                          "--pages", "1-2"], capture_output=True, env=env, timeout=120)
     assert out.returncode == 0, out.stderr
-    assert out.stdout.decode() == expected_text(PAGES[1:3])
-    assert out.stderr.decode().splitlines() == ["setup: installing", "setup: a warning"]
+    assert out.stdout.decode() == expected_text(PAGES[1:3]) + expected_text(PAGES[1:2])
+    assert out.stderr.decode().splitlines() == ["setup: installing", "setup: a warning",
+                                                f"==> {first} <==", f"==> {second} <=="]
