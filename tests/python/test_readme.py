@@ -17,7 +17,7 @@ import pytest
 import _kordune
 import guide_fixtures as G
 from extract_fixtures import ENCRYPTED
-from pdf_fixtures import make_pdf
+from pdf_fixtures import make_pdf, pages_pdf, stream
 
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
 
@@ -436,6 +436,7 @@ def test_exact_html_positions_only_characters_outside_text_boxes():
     ({"snap_tolerance": "3"}, TypeError, None),
     ({"text_layout": 1}, TypeError, None),
     ({"min_words_vertical": -1}, OverflowError, None),
+    ({"explicit_vertical_lines": [{"pts": [[0, 0], [1, 1]]}]}, TypeError, None),
 ])
 def test_table_settings_errors_as_the_guide_says(settings, error, message):
     text = " ".join(README.read_text(encoding="utf-8").split())
@@ -446,7 +447,43 @@ def test_table_settings_errors_as_the_guide_says(settings, error, message):
     if message:
         assert str(info.value) == message and f'"{message}"' in text
     else:
-        assert "snap_tolerance" not in str(info.value)  # the key is not named
+        assert not str(info.value).startswith("argument")  # the key is not named
+
+
+def test_images_sit_in_figures():
+    image_page = _kordune.extract_pages(G.report_pdf())[2]
+    assert not any(isinstance(item, _kordune.LTImage) for item in image_page)
+    figures = [item for item in image_page if isinstance(item, _kordune.LTFigure)]
+    assert [[type(child) for child in figure] for figure in figures] == [
+        [_kordune.LTImage]] * len(G.IMAGES)
+
+
+def test_text_extraction_reads_no_predefined_cmap_data(tmp_path, monkeypatch):
+    """Files CMapDB loads from CMAP_PATH do not reach the fonts: a two-byte CJK CMap gives
+    (cid:N), another named CMap no character."""
+    import gzip
+    import json
+
+    monkeypatch.setenv("CMAP_PATH", str(tmp_path))
+    for name, document in (("UniJIS-UCS2-H", {"CODE2CID": {"0": {"65": 34, "66": 35}}}),
+                           ("Kd-Guide-H", {"CODE2CID": {"65": 34, "66": 35}}),
+                           ("to-unicode-Adobe-Japan1", {"CID2UNICHR_H": {"34": "A", "35": "B"}})):
+        (tmp_path / f"{name}.json.gz").write_bytes(gzip.compress(json.dumps(document).encode()))
+    assert _kordune.CMapDB.get_unicode_map("Adobe-Japan1").get_unichr(34) == "A"
+
+    def text_with(encoding, shown):
+        font = (b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /%s"
+                b" /DescendantFonts [12 0 R] >>")
+        descendant = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo"
+                      b" << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> >>")
+        return _kordune.extract_text(pages_pdf(
+            [b"/Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >>"],
+            extra={10: stream(b"BT /F1 12 Tf 72 720 Td %s Tj ET" % shown),
+                   11: font % encoding, 12: descendant}))
+
+    assert text_with(b"UniJIS-UCS2-H", b"<00410042>") == "(cid:65)(cid:66)\n\n\f"
+    assert text_with(b"Kd-Guide-H", b"(AB)") == "\f"
+    assert '"(cid:N)"' in " ".join(README.read_text(encoding="utf-8").split())
 
 
 def test_explicit_lines_skip_entries_of_no_form():
