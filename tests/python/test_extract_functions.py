@@ -49,7 +49,8 @@ SIGNATURES = [
     ("process_page", "(doc, page, laparams=None)",
      "Process a PDF page and return its layout.\n\nArgs:\n    doc: PDFDocument instance\n"
      "    page: PDFPage to process\n    laparams: Layout analysis parameters\n\nReturns:\n"
-     "    LTPage with layout analysis results"),
+     "    LTPage: with laparams, the text boxes of the layout analysis; without, the\n"
+     "    characters and graphics as drawn"),
     ("process_pages", "(doc, laparams=None)",
      "Process all PDF pages and return their layouts.\n\nArgs:\n    doc: PDFDocument instance\n"
      "    laparams: Layout analysis parameters\nReturns:\n    List of LTPage objects"),

@@ -22,12 +22,12 @@ def test_defaults_and_repr():
 def test_signature_and_docstring():
     assert str(inspect.signature(LAParams)) == (
         "(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
-        "boxes_flow=Ellipsis, detect_vertical=False, all_texts=False)")
+        "boxes_flow=0.5, detect_vertical=False, all_texts=False)")
     assert LAParams.__doc__ == ("Layout analysis parameters.\n\n"
                                 "Controls how characters are grouped into lines, words, and text "
                                 "boxes.")
     assert LAParams.__text_signature__ == (
-        "(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, boxes_flow=..., "
+        "(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, boxes_flow=0.5, "
         "detect_vertical=False, all_texts=False)")
 
 

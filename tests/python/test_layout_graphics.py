@@ -203,7 +203,8 @@ def test_docstrings():
         assert cls.mcid.__doc__ == "Marked Content ID"
     assert LTLine.p0.__doc__ == "Start point" and LTLine.p1.__doc__ == "End point"
     assert "list" in LTLine.pts.__doc__
-    assert LTCurve.pts.__doc__ == "Control points"
+    assert LTCurve.pts.__doc__ == (
+        "Points of the path: the end point of each segment (a curve's control points are not kept)")
     assert LTCurve.evenodd.__doc__ == "Even-odd fill rule"
     import _kordune
     assert _kordune.LTImage.__doc__ == "Layout image."

@@ -211,4 +211,4 @@ def test_docstrings():
     assert not k.LTChar.x0.__doc__ and not k.LTChar.ncs.__doc__
     assert k.LTAnno.text.__doc__ == "The text content (space, newline, etc.)"
     assert k.LTChar.tag.__doc__ == 'Marked Content tag (e.g., "P", "Span", "H1")'
-    assert k.LTChar.non_stroking_color.__doc__ == "Non-stroking (fill) color as tuple of floats"
+    assert k.LTChar.non_stroking_color.__doc__ == "Non-stroking (fill) color as list of floats"

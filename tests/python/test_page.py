@@ -31,6 +31,7 @@ def test_boxes_rotation_and_label():
 def test_optional_boxes_and_label_absent():
     _, page = page_of(b"")
     assert (page.bleedbox, page.trimbox, page.artbox, page.label) == (None, None, None, None)
+    assert page.cropbox == page.mediabox == (0.0, 0.0, 612.0, 792.0)
 
 
 @pytest.mark.parametrize(
@@ -186,6 +187,7 @@ def test_streams_in_annots_have_no_document_to_decode_through():
     [
         ("pageid", "Page object ID"),
         ("mediabox", "Media box (physical page size) as (x0, y0, x1, y1)"),
+        ("cropbox", "Crop box (the media box when the page sets none)"),
         ("label", "Page label (logical page number)"),
         ("attrs", "Get page attributes dict (resolved)"),
         ("annots", "Get page annotations as list of dicts"),

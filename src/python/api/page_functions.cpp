@@ -113,7 +113,8 @@ constexpr const char* kProcessPageDoc =
     "    page: PDFPage to process\n"
     "    laparams: Layout analysis parameters\n\n"
     "Returns:\n"
-    "    LTPage with layout analysis results";
+    "    LTPage: with laparams, the text boxes of the layout analysis; without, the\n"
+    "    characters and graphics as drawn";
 
 constexpr const char* kProcessPagesDoc =
     "process_pages(doc, laparams=None)\n--\n\n"

@@ -143,7 +143,7 @@ void add_page_class(ModuleBuilder& builder) {
   cls.def_property_readonly("mediabox", &box<&PDFPage::mediabox>,
                             "Media box (physical page size) as (x0, y0, x1, y1)");
   cls.def_property_readonly("cropbox", &box<&PDFPage::cropbox>,
-                            "Crop box (if different from mediabox)");
+                            "Crop box (the media box when the page sets none)");
   cls.def_property_readonly("bleedbox", &box<&PDFPage::bleedbox>,
                             "Bleed box (printing bleed area)");
   cls.def_property_readonly("trimbox", &box<&PDFPage::trimbox>, "Trim box (finished page size)");

@@ -11,13 +11,13 @@ namespace {
 
 constexpr const char* kClassDoc =
     "LAParams(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
-    "boxes_flow=..., detect_vertical=False, all_texts=False)\n--\n\n"
+    "boxes_flow=0.5, detect_vertical=False, all_texts=False)\n--\n\n"
     "Layout analysis parameters.\n\n"
     "Controls how characters are grouped into lines, words, and text boxes.";
 
 constexpr const char* kInitDoc =
     "__init__(self, line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
-    "boxes_flow=..., detect_vertical=False, all_texts=False)\n--\n\n";
+    "boxes_flow=0.5, detect_vertical=False, all_texts=False)\n--\n\n";
 
 // Stands for an omitted boxes_flow, which keeps its default (None makes it absent). A private
 // object, so that no value a caller passes is mistaken for the omission.

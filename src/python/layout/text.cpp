@@ -112,10 +112,10 @@ void add_ltchar_class(ModuleBuilder& builder) {
   cls.def_property_readonly(
       "non_stroking_color",
       [c](const PyLTChar& s) { return color_to_py(c(s).non_stroking_color()); },
-      "Non-stroking (fill) color as tuple of floats");
+      "Non-stroking (fill) color as list of floats");
   cls.def_property_readonly(
       "stroking_color", [c](const PyLTChar& s) { return color_to_py(c(s).stroking_color()); },
-      "Stroking color as tuple of floats");
+      "Stroking color as list of floats");
   cls.def_property_readonly("ncs", [c](const PyLTChar& s) { return literal_or_none(c(s).ncs()); });
   cls.def_property_readonly("scs", [c](const PyLTChar& s) { return literal_or_none(c(s).scs()); });
   cls.def_property_readonly("graphicstate", &graphicstate);
