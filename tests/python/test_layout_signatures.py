@@ -13,7 +13,7 @@ ITER_TYPE = type(iter(sample_page()))
 
 CASES = [
     (k.LAParams, "(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, "
-                 "boxes_flow=Ellipsis, detect_vertical=False, all_texts=False)"),
+                 "boxes_flow=0.5, detect_vertical=False, all_texts=False)"),
     (k.LAParams.__repr__, "(self)"),
     (k.LTAnno, "(text)"),
     (k.LTLine, PATH),
