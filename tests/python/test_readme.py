@@ -311,8 +311,10 @@ def test_inputs_pages_and_empty_results(tmp_path):
     with pytest.raises(ValueError, match="^Failed to extract text: no page could be read "):
         _kordune.extract_text(no_root)
     # Nor any catalog object: not an empty document but one that cannot be read.
-    with pytest.raises(ValueError, match="^Failed to extract text: no document catalog found "):
-        _kordune.extract_text(make_pdf({1: b"<< /Type /Pages /Kids [] >>"}, trailer=b""))
+    no_catalog = make_pdf({1: b"<< /Type /Pages /Kids [] >>"}, trailer=b"")
+    for selection in (None, []):  # an empty selection is no way round it
+        with pytest.raises(ValueError, match="^Failed to extract text: no document catalog "):
+            _kordune.extract_text(no_catalog, page_numbers=selection)
     # Broken cross-reference data: the file is scanned for its objects.
     assert _kordune.extract_text(report.replace(b"startxref", b"startxfer")) == whole
     blank = make_pdf({1: b"<< /Type /Catalog /Pages 2 0 R >>",
