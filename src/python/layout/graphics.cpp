@@ -230,7 +230,9 @@ void add_curve_class(ModuleBuilder& builder) {
   def_path_constructor(cls, &make_curve);
   def_path_properties(cls);
   cls.def_property_readonly(
-      "pts", [](const PyLTCurve& s) { return points_to_py(s.curve().pts); }, "Points of the path: the end point of each segment (a curve's control points are not kept)");
+      "pts", [](const PyLTCurve& s) { return points_to_py(s.curve().pts); },
+      "Points of the path: the end point of each segment (a curve's control points are not "
+      "kept)");
   cls.def_property_readonly(
       "evenodd", [](const PyLTCurve& s) { return s.curve().evenodd; }, "Even-odd fill rule");
   cls.def("__repr__",
