@@ -174,6 +174,10 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
 std::size_t ObjectStreamReader::read_limit(std::size_t position) const {
   const std::size_t budget = kParseBudget * std::max(bytes_.size(), kFirstDecode);
   if (parsed_bytes_ <= budget || !header_) return SIZE_MAX;
+  return next_member_position(position);
+}
+
+std::size_t ObjectStreamReader::next_member_position(std::size_t position) const {
   const std::vector<std::size_t>& sorted = header_->sorted_positions;
   auto next = std::upper_bound(sorted.begin(), sorted.end(), position);
   return next == sorted.end() ? SIZE_MAX : *next;
@@ -221,9 +225,7 @@ Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
                                                          std::optional<std::uint32_t> expected) {
   Reading reading(*this);
   const std::size_t position = KD_TRY(member_position(index, expected));
-  const std::vector<std::size_t>& sorted = header_->sorted_positions;
-  auto next = std::upper_bound(sorted.begin(), sorted.end(), position);
-  const std::size_t end = next == sorted.end() ? SIZE_MAX : *next;
+  const std::size_t end = next_member_position(position);
   decode_to(end);
   std::span<const std::uint8_t> bytes(bytes_);
   bytes = bytes.subspan(std::min(position, bytes.size()));

@@ -104,6 +104,8 @@ class ObjectStreamReader {
   // Where a value read from `position` must end: the next member's position once the reads so
   // far have parsed more than kParseBudget times what is decoded, else nowhere (SIZE_MAX).
   std::size_t read_limit(std::size_t position) const;
+  // The smallest member position the header lists after `position`, or SIZE_MAX (header read).
+  std::size_t next_member_position(std::size_t position) const;
   void update_held_bytes();
 
   // Takes the reader for this thread's read for as long as it lives, waiting while another

@@ -40,6 +40,18 @@ inline std::int64_t int_obj(const PDFDocument& doc, std::uint32_t objid) {
   return *(*object)->int_if();
 }
 
+// The string object `objid`, "<not found>" when the lookup finds no object, or another
+// "<...>" text saying what the lookup gave instead.
+inline std::string string_obj(const PDFDocument& doc, std::uint32_t objid) {
+  auto object = doc.getobj_shared(objid);
+  if (!object) {
+    if (object.error().kind() == PdfError::Kind::ObjectNotFound) return "<not found>";
+    return "<error: " + object.error().message() + ">";
+  }
+  const std::string* text = (*object)->string_if();
+  return text ? *text : std::string("<not a string: ") + (*object)->type_name() + ">";
+}
+
 // Lower-case hex of the bytes.
 inline std::string hex_of(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";

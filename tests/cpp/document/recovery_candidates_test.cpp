@@ -19,6 +19,7 @@ namespace {
 using namespace std::string_literals;
 using testing::open_doc;
 using testing::PdfBuilder;
+using testing::string_obj;
 using testing::XRefStreamOptions;
 
 std::span<const std::uint8_t> span_of(std::string_view s) {
@@ -103,15 +104,11 @@ TEST(RecoveryCandidatesTest, AnObjectStreamWhoseDictionaryRunsPastTheNextHeaderL
   };
   auto sound = open_doc(file("plain"));
   ASSERT_TRUE(sound);
-  auto member = sound->getobj_shared(10);
-  ASSERT_TRUE(member.has_value());
-  EXPECT_EQ(*(*member)->string_if(), "ten");
+  EXPECT_EQ(string_obj(*sound, 10), "ten");
 
   auto spanning = open_doc(file("\n8 0 obj 1 endobj\n"));
   ASSERT_TRUE(spanning);
-  auto lost = spanning->getobj_shared(10);
-  ASSERT_FALSE(lost.has_value());
-  EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
+  EXPECT_EQ(string_obj(*spanning, 10), "<not found>");
 }
 
 // Object 5 is found by the scan only (the file has no cross-reference data): its value is read
@@ -124,18 +121,12 @@ TEST(RecoveryCandidatesTest, AScannedObjectIsReadOnlyUpToTheNextHeader) {
   };
   auto whole = open_doc(file("(five)"));
   ASSERT_TRUE(whole);
-  auto five = whole->getobj_shared(5);
-  ASSERT_TRUE(five.has_value());
-  EXPECT_EQ(*(*five)->string_if(), "five");
+  EXPECT_EQ(string_obj(*whole, 5), "five");
 
   auto spanning = open_doc(file("(five\n6 0 obj 6 endobj\n)"));
   ASSERT_TRUE(spanning);
-  auto lost = spanning->getobj_shared(5);
-  ASSERT_FALSE(lost.has_value());
-  EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
-  auto seven = spanning->getobj_shared(7);
-  ASSERT_TRUE(seven.has_value());
-  EXPECT_EQ(*(*seven)->string_if(), "seven");
+  EXPECT_EQ(string_obj(*spanning, 5), "<not found>");
+  EXPECT_EQ(string_obj(*spanning, 7), "seven");
 }
 
 // The table places objects 5 and 6; the string of 5 runs into 6. Objects do not overlap, so 5 is
@@ -151,16 +142,12 @@ TEST(RecoveryCandidatesTest, AnObjectIsReadOnlyUpToTheNextObjectTheTablePlaces) 
   };
   auto whole = open_doc(file("(five)"));
   ASSERT_TRUE(whole);
-  auto five = whole->getobj_shared(5);
-  ASSERT_TRUE(five.has_value());
-  EXPECT_EQ(*(*five)->string_if(), "five");
+  EXPECT_EQ(string_obj(*whole, 5), "five");
   EXPECT_EQ(testing::int_obj(*whole, 6), 6);
 
   auto spanning = open_doc(file("(five"));
   ASSERT_TRUE(spanning);
-  auto lost = spanning->getobj_shared(5);
-  ASSERT_FALSE(lost.has_value()) << (*lost)->type_name();
-  EXPECT_EQ(lost.error().kind(), PdfError::Kind::ObjectNotFound);
+  EXPECT_EQ(string_obj(*spanning, 5), "<not found>");
   EXPECT_EQ(testing::int_obj(*spanning, 6), 6);
 }
 
