@@ -21,16 +21,17 @@ std::vector<std::size_t> find_pdf_headers(std::span<const std::uint8_t> data) {
 }
 
 bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderScan& scan,
-                         std::size_t pos) {
+                         const ObjectExtents& extents, std::size_t pos) {
   if (starts_with(data, pos, "xref")) return true;
   const std::optional<std::size_t> index = scan.header_at(pos);
-  // Read up to the next header only: each header is read at most once whatever the number of
-  // "%PDF-" headers tried, so a hostile file costs one pass.
-  return index && xref_stream_dict(scan.text_of(data, *index)).has_value();
+  // Read within the object's extent only: each header is read at most once whatever the number
+  // of "%PDF-" headers tried, so a hostile file costs one pass.
+  return index &&
+         xref_stream_dict(scanned_value(data, scan.headers()[*index], scan, extents)).has_value();
 }
 
 std::optional<std::size_t> find_document_base(
-    std::span<const std::uint8_t> data, std::size_t startxref,
+    std::span<const std::uint8_t> data, std::size_t startxref, const ObjectExtents& extents,
     const std::function<const ObjectHeaderScan&()>& scan) {
   std::vector<std::size_t> headers = find_pdf_headers(data);
   for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
@@ -41,7 +42,7 @@ std::optional<std::size_t> find_document_base(
     // no scan.
     if (starts_with(data, pos, "xref")) return base;
     if (data[pos] < '0' || data[pos] > '9') continue;
-    if (starts_xref_section(data, scan(), pos)) return base;
+    if (starts_xref_section(data, scan(), extents, pos)) return base;
   }
   return std::nullopt;
 }

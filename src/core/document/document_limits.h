@@ -8,11 +8,6 @@
 
 namespace kordune {
 
-// The most bytes a recovery parse reads of one candidate (a trailer dictionary found by its
-// keyword, an object the header scan finds while looking for cross-reference streams, object
-// streams or catalogs). Such dictionaries are small; one that has not closed by then is none.
-inline constexpr std::size_t kMaxRecoveryCandidateBytes = std::size_t{1} << 20;
-
 struct DocumentLimits {
   // Decoded bytes of one stream (decompression bombs stop there).
   std::size_t max_decoded_stream_bytes = kDefaultMaxDecodedBytes;

@@ -1,11 +1,15 @@
 #include "core/document/object_header_scan.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "core/document/document_limits.h"
+#include "core/document/stream_data.h"
+#include "core/document/xref_reader.h"
 #include "core/parser/blank_bytes.h"
+#include "core/parser/pdf_parser.h"
 
 namespace kordune {
 namespace {
@@ -15,7 +19,81 @@ bool is_word(std::uint8_t c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
+  return bytes.size() >= text.size() &&
+         memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
+}
+
+constexpr std::size_t kPreviewBytes = 10;
+
+// The next bytes for an error message: UTF-8 with invalid sequences replaced, quoted, escaped.
+std::string preview(std::span<const std::uint8_t> bytes) {
+  bytes = bytes.first(std::min(bytes.size(), kPreviewBytes));
+  std::string out = "\"";
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::uint8_t c = bytes[i];
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
+    bool valid = len > 0 && i + len <= bytes.size();
+    for (std::size_t k = 1; valid && k < len; ++k) valid = (bytes[i + k] & 0xC0) == 0x80;
+    if (!valid) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (len == 1) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            out += fmt::format("\\u{{{:x}}}", c);
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    } else {
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
 }  // namespace
+
+Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset) {
+  if (offset >= file.size()) {
+    return fail(PdfError::syntax_error(
+        fmt::format("object offset {} exceeds file size {}", offset, file.size())));
+  }
+  std::span<const std::uint8_t> data = file.subspan(offset);
+  auto [objid, used_id] = KD_TRY(read_number(data));
+  std::size_t pos = skip_blanks(data, used_id);
+  auto [genno, used_gen] = KD_TRY(read_number(data.subspan(pos)));
+  pos = skip_blanks(data, pos + used_gen);
+  if (!starts_with(data, pos, "obj")) {
+    return fail(PdfError::syntax_error(
+        fmt::format("expected 'obj' at offset {}, got {}", offset, preview(data.subspan(pos)))));
+  }
+  return ObjectHeaderAt{objid, genno, offset + skip_blanks(data, pos + 3)};
+}
 
 // Works backwards from each "obj": matches cannot overlap (a match ends in "obj" and holds no
 // letters before it), so the header ending at an "obj" is the one a left-to-right scan finds.
@@ -62,7 +140,24 @@ std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_
   return value;
 }
 
-ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) {
+namespace {
+
+// A positive integer: a stream's direct /Length, or the value of the object a reference names,
+// found at that object's last header (`value` reads the bytes after it).
+std::optional<std::size_t> positive_int(const PDFObject* value) {
+  const std::int64_t* n = value != nullptr ? value->int_if() : nullptr;
+  if (n == nullptr || *n <= 0) return std::nullopt;
+  return static_cast<std::size_t>(*n);
+}
+
+}  // namespace
+
+// Headers are taken in file order. An object whose bytes (up to the next header) hold the keyword
+// "stream" is read as far as its dictionary: a stream whose declared /Length is followed by
+// "endstream" ends there, and the headers before that end are its data; any other stream's data
+// ends at its first "endstream" or at the next header. Only stream objects are parsed, and only
+// their dictionaries, so the scan stays one pass over the file.
+ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_size_(data.size()) {
   constexpr std::string_view kPdfHeader = "%PDF-";
   const void* at = data.size() < kPdfHeader.size()
                        ? nullptr
@@ -70,27 +165,63 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) {
   if (at != nullptr) {
     pdf_header_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data());
   }
+  std::vector<ObjectHeader> found;
+  std::unordered_map<std::uint32_t, std::size_t> last_found;
   scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
     auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
     auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
     if (!objid || !genno) return;
-    headers_.push_back({m.start, m.end, static_cast<std::uint32_t>(*objid),
-                        static_cast<std::uint32_t>(*genno)});
-    last_[headers_.back().objid] = headers_.size() - 1;
+    found.push_back(
+        {m.start, m.end, static_cast<std::uint32_t>(*objid), static_cast<std::uint32_t>(*genno)});
+    last_found[found.back().objid] = found.size() - 1;
   });
+  const auto object_bytes = [&](std::size_t i) {
+    const std::size_t end = i + 1 < found.size() ? found[i + 1].start : data.size();
+    return data.subspan(found[i].end, end - found[i].end);
+  };
+  // A reference's value: the integer after the last header of the object it names.
+  const auto length_of = [&](const PDFObject* value) -> std::optional<std::size_t> {
+    const PDFObjRef* ref = value != nullptr ? value->ref_if() : nullptr;
+    if (ref == nullptr) return positive_int(value);
+    auto it = last_found.find(ref->objid);
+    if (it == last_found.end()) return std::nullopt;
+    PDFParser parser(object_bytes(it->second));
+    auto object = parser.parse_object();
+    return object ? positive_int(&*object) : std::nullopt;
+  };
+
+  std::size_t data_end = 0;  // the end of the last stream's data: headers before it are data
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const ObjectHeader& header = found[i];
+    if (header.start < data_end) continue;
+    headers_.push_back(header);
+    last_[header.objid] = headers_.size() - 1;
+    const std::span<const std::uint8_t> bytes = object_bytes(i);
+    if (!contains(bytes, "stream")) continue;
+    PDFParser parser(bytes);
+    auto object = parser.parse_object();
+    const Dict* dict = object ? object->dict_if() : nullptr;
+    if (dict == nullptr) continue;
+    const std::optional<std::size_t> start_in_rest =
+        stream_data_start(bytes.subspan(parser.tell()));
+    if (!start_in_rest) continue;
+    const std::size_t start = header.end + parser.tell() + *start_in_rest;
+    const std::size_t next = header.end + bytes.size();
+    std::size_t end = next;
+    if (std::optional<std::size_t> length = length_of(dict->get("Length"));
+        length && endstream_follows(data, start, *length, data.size())) {
+      end = start + *length;
+    } else if (start < next) {
+      end = start + find_endstream(data.subspan(start, next - start)).value_or(next - start);
+    }
+    if (start < end) stream_data_.emplace_back(start, end);
+    data_end = std::max(data_end, end);
+  }
 }
 
 const ObjectHeader* ObjectHeaderScan::find(std::uint32_t objid) const {
   auto it = last_.find(objid);
   return it == last_.end() ? nullptr : &headers_[it->second];
-}
-
-std::span<const std::uint8_t> ObjectHeaderScan::text_of(std::span<const std::uint8_t> data,
-                                                        std::size_t index) const {
-  const std::size_t begin = std::min(headers_[index].end, data.size());
-  const std::size_t end =
-      index + 1 < headers_.size() ? headers_[index + 1].start : data.size();
-  return data.subspan(begin, std::max(begin, std::min(end, data.size())) - begin);
 }
 
 std::optional<std::size_t> ObjectHeaderScan::header_at(std::size_t start) const {
@@ -100,21 +231,18 @@ std::optional<std::size_t> ObjectHeaderScan::header_at(std::size_t start) const 
   return static_cast<std::size_t>(it - headers_.begin());
 }
 
-std::span<const std::uint8_t> ObjectHeaderScan::candidate_bytes(
-    std::span<const std::uint8_t> data, std::size_t from) const {
-  constexpr std::string_view kTrailer = "trailer";
-  from = std::min(from, data.size());
-  std::size_t end = from + std::min(data.size() - from, kMaxRecoveryCandidateBytes);
-  auto next = std::lower_bound(headers_.begin(), headers_.end(), from,
-                               [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
-  if (next != headers_.end()) end = std::min(end, std::max(from, next->start));
-  const void* hit = end - from < kTrailer.size()
-                        ? nullptr
-                        : memmem(data.data() + from, end - from, kTrailer.data(), kTrailer.size());
-  if (hit != nullptr) {
-    end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
-  }
-  return data.subspan(from, end - from);
+std::size_t ObjectHeaderScan::next_start_after(std::size_t pos) const {
+  auto it = std::upper_bound(headers_.begin(), headers_.end(), pos,
+                             [](std::size_t at, const ObjectHeader& h) { return at < h.start; });
+  return it == headers_.end() ? file_size_ : it->start;
+}
+
+bool ObjectHeaderScan::in_stream_data(std::size_t pos) const {
+  auto it = std::upper_bound(stream_data_.begin(), stream_data_.end(), pos,
+                             [](std::size_t at, const std::pair<std::size_t, std::size_t>& range) {
+                               return at < range.first;
+                             });
+  return it != stream_data_.begin() && pos < std::prev(it)->second;
 }
 
 }  // namespace kordune

@@ -2,7 +2,8 @@
 // the cross-reference data of a file whose own is unusable, finds the objects that data places
 // wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
 // scanning left to right, with ASCII digits and, for \s, the blank bytes every reader of object
-// headers skips (core/parser/blank_bytes.h).
+// headers skips (core/parser/blank_bytes.h). Headers inside the data of a stream whose end is
+// known (its /Length followed by "endstream": an attached PDF, say) are data, not objects.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,10 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "core/result.h"
 
 namespace kordune {
 
@@ -30,6 +34,15 @@ void scan_object_headers(std::span<const std::uint8_t> data,
 // Decimal digits as an unsigned value no larger than `max`; nullopt when it does not fit.
 std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_t max);
 
+// The header "N G obj" at `offset` of `file`, as every lookup reads it: the two numbers as the
+// file writes them and where the object's value starts (past the blanks after "obj").
+struct ObjectHeaderAt {
+  std::int64_t objid;
+  std::int64_t genno;
+  std::size_t body;
+};
+Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset);
+
 // A header whose numbers fit 32 bits.
 struct ObjectHeader {
   std::size_t start = 0;  // the object number's first digit
@@ -38,8 +51,8 @@ struct ObjectHeader {
   std::uint32_t genno = 0;
 };
 
-// Every object header of a file, read in one pass. Immutable once built, so it is shared by
-// the threads that read the document.
+// Every object header of a file outside stream data, read in one pass. Immutable once built, so
+// it is shared by the threads that read the document.
 class ObjectHeaderScan {
  public:
   explicit ObjectHeaderScan(std::span<const std::uint8_t> data);
@@ -51,15 +64,11 @@ class ObjectHeaderScan {
   const ObjectHeader* find(std::uint32_t objid) const;
   // The index of the header whose object number starts at `start`, or nothing.
   std::optional<std::size_t> header_at(std::size_t start) const;
-  // The bytes of the index-th header's object: from just past "obj" to the next header.
-  std::span<const std::uint8_t> text_of(std::span<const std::uint8_t> data,
-                                        std::size_t index) const;
-  // The bytes a recovery parse of a candidate starting at `from` may read: up to the next
-  // object header, the next "trailer" keyword or kMaxRecoveryCandidateBytes, whichever comes
-  // first. A candidate dictionary not closed within them is none, so every candidate costs at
-  // most the bytes up to the next one.
-  std::span<const std::uint8_t> candidate_bytes(std::span<const std::uint8_t> data,
-                                                std::size_t from) const;
+  // Where the next header after `pos` starts (the end of the file when there is none): the end
+  // of the object whose header is at `pos`.
+  std::size_t next_start_after(std::size_t pos) const;
+  // Whether `pos` lies in the data of a stream: after its "stream" keyword, before its end.
+  bool in_stream_data(std::size_t pos) const;
   // The distinct object numbers found.
   std::size_t object_count() const { return last_.size(); }
   // Where "%PDF-" first occurs (0 when it does not): bytes before it are not the file's own.
@@ -68,6 +77,9 @@ class ObjectHeaderScan {
  private:
   std::vector<ObjectHeader> headers_;
   std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
+  // The data of the streams among the objects, [begin, end), ascending and disjoint.
+  std::vector<std::pair<std::size_t, std::size_t>> stream_data_;
+  std::size_t file_size_ = 0;
   std::size_t pdf_header_offset_ = 0;
 };
 

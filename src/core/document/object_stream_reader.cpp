@@ -16,9 +16,6 @@ namespace {
 
 // The first stretch decoded for a member's value; doubled while the value runs past it.
 constexpr std::size_t kFirstWindow = 4096;
-// Reads of a sound stream's members parse each value once, the stream's length in all; past this
-// many times that length, values run over the members after them.
-constexpr std::size_t kParseBudget = 8;
 // The least a stream is decoded at its first use: most object streams are shorter, so they are
 // decoded whole at once and their decoding state freed.
 constexpr std::size_t kFirstDecode = 64 * 1024;
@@ -79,10 +76,16 @@ ObjectStreamReader::ObjectStreamReader(const Dict& attrs, std::unique_ptr<Inflat
 }
 
 ObjectStreamReader::ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded)
+    : ObjectStreamReader(attrs, SharedBytes::from_vector(std::move(decoded))) {
+  owns_whole_ = true;
+  update_held_bytes();
+}
+
+ObjectStreamReader::ObjectStreamReader(const Dict& attrs, SharedBytes data)
     : n_(size_entry(attrs, "N")),
       first_(size_entry(attrs, "First")),
-      bytes_(std::move(decoded)),
-      length_(bytes_.size()) {
+      whole_(std::move(data)),
+      length_(whole_.size()) {
   update_held_bytes();
 }
 
@@ -103,8 +106,9 @@ void ObjectStreamReader::decode_to(std::size_t size) {
 }
 
 void ObjectStreamReader::update_held_bytes() {
-  held_bytes_.store(bytes_.capacity() + (chain_ ? chain_->state_bytes() : 0),
-                    std::memory_order_relaxed);
+  held_bytes_.store(
+      bytes_.capacity() + (owns_whole_ ? whole_.size() : 0) + (chain_ ? chain_->state_bytes() : 0),
+      std::memory_order_relaxed);
 }
 
 Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first) {
@@ -135,7 +139,7 @@ Result<std::size_t> ObjectStreamReader::member_position(std::size_t index,
   KD_TRY_VOID(check_sizes(n, first));
   if (index >= n) return fail(PdfError::syntax_error(fmt::format("index {} >= N {}", index, n)));
   if (header_->error) return fail(*header_->error);
-  if (expected && header_->numbers[index] != *expected) {
+  if (expected && header_->numbers[index] != static_cast<std::int64_t>(*expected)) {
     return fail(PdfError::syntax_error(fmt::format("ObjStm member {} is object {}, not {}", index,
                                                    header_->numbers[index], *expected)));
   }
@@ -153,11 +157,11 @@ Result<std::size_t> ObjectStreamReader::member_position(std::size_t index,
 // there. Each new attempt doubles the stretch the value has been given.
 template <typename Read>
 auto ObjectStreamReader::read_from(std::size_t position, Read read) {
-  const std::size_t limit = read_limit(position);
+  const std::size_t limit = next_member_position(position);
   std::size_t target = std::min(saturating_add(position, kFirstWindow), limit);
   for (;;) {
     decode_to(target);
-    std::span<const std::uint8_t> rest(bytes_);
+    std::span<const std::uint8_t> rest = decoded();
     rest = rest.subspan(std::min(position, rest.size()));
     const bool at_limit = limit != SIZE_MAX && rest.size() >= limit - position;
     if (at_limit) rest = rest.first(limit - position);
@@ -167,14 +171,8 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
       parsed_bytes_ = saturating_add(parsed_bytes_, end);
       return result;
     }
-    target = std::min(saturating_add(bytes_.size(), std::max(rest.size(), kFirstWindow)), limit);
+    target = std::min(saturating_add(decoded().size(), std::max(rest.size(), kFirstWindow)), limit);
   }
-}
-
-std::size_t ObjectStreamReader::read_limit(std::size_t position) const {
-  const std::size_t budget = kParseBudget * std::max(bytes_.size(), kFirstDecode);
-  if (parsed_bytes_ <= budget || !header_) return SIZE_MAX;
-  return next_member_position(position);
 }
 
 std::size_t ObjectStreamReader::next_member_position(std::size_t position) const {
@@ -221,18 +219,6 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
   });
 }
 
-Result<PDFObject> ObjectStreamReader::read_member_within(std::size_t index,
-                                                         std::optional<std::uint32_t> expected) {
-  Reading reading(*this);
-  const std::size_t position = KD_TRY(member_position(index, expected));
-  const std::size_t end = next_member_position(position);
-  decode_to(end);
-  std::span<const std::uint8_t> bytes(bytes_);
-  bytes = bytes.subspan(std::min(position, bytes.size()));
-  PDFParser parser(bytes.first(std::min(bytes.size(), end - position)));
-  return parser.parse_object();
-}
-
 std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,
                                                     MemberPeek peek) {
   Reading reading(*this);
@@ -247,7 +233,7 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
   const std::size_t pairs = std::min(n, first / 4 + 1);
   header.numbers.reserve(pairs);
   header.positions.reserve(pairs);
-  const std::span<const std::uint8_t> bytes(bytes_.data(), std::min(first, bytes_.size()));
+  const std::span<const std::uint8_t> bytes = decoded().first(std::min(first, decoded().size()));
   auto add_pair = [&](std::int64_t number, std::int64_t offset) -> Result<void> {
     if (offset < 0) {
       return fail(PdfError::syntax_error(fmt::format("negative ObjStm object offset: {}", offset)));
@@ -257,7 +243,7 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
       return fail(PdfError::syntax_error(
           fmt::format("ObjStm offset overflow: first {} + offset {}", first, offset)));
     }
-    header.numbers.push_back(static_cast<std::uint32_t>(number));
+    header.numbers.push_back(number);
     header.positions.push_back(first + relative);
     return {};
   };
@@ -286,7 +272,7 @@ ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::s
   return header;
 }
 
-std::vector<std::uint32_t> ObjectStreamReader::member_numbers() {
+std::vector<std::int64_t> ObjectStreamReader::member_numbers() {
   Reading reading(*this);
   std::size_t n = 0;
   std::size_t first = 0;

@@ -1,13 +1,13 @@
 // ObjectStreamReader: the members of one object stream, read on demand. The stream is decoded
-// only as far as the lookups so far have needed, and later lookups resume from there; its
-// header (member numbers and offsets) is read once; a member's value is parsed from its offset,
-// reading further into the stream only when the value runs to the end of what is decoded (it
-// is not bounded by the next member's offset, unless the reads of the stream have parsed many
-// times its length: values that never end, a string never closed, say, would otherwise make
-// every read cost the rest of the stream, and reading them all the square of its length). Every
-// check and every result is that of
-// decoding the whole stream first: a bound that lies within the decoded part cannot exceed the
-// whole, and one that does not is checked against the whole once it is decoded.
+// only as far as the lookups so far have needed, and later lookups resume from there (a stream
+// stored unfiltered is read in place); its header (member numbers and offsets) is read once. A
+// member's value lies between its offset and the next larger offset the header lists (the end
+// of the stream for the last one): it is parsed from those bytes alone, decoding further only
+// while the value runs to the end of what is decoded. So a member reads the same whatever was
+// read before, and a value that never ends (a string never closed) costs its own bytes, never
+// the rest of the stream. Every check and every result is that of decoding the whole stream
+// first: a bound that lies within the decoded part cannot exceed the whole, and one that does
+// not is checked against the whole once it is decoded.
 //
 // Shared by the threads that read the stream's members; one of them reads at a time, and the
 // others wait for it. The decoding and parsing run without a lock held (the reader is marked as
@@ -29,6 +29,7 @@
 #include "core/codec/inflate_chain.h"
 #include "core/model/dict.h"
 #include "core/model/object.h"
+#include "core/model/shared_bytes.h"
 #include "core/result.h"
 #include "core/utils/fork_safe_mutex.h"
 
@@ -40,6 +41,8 @@ class ObjectStreamReader {
   ObjectStreamReader(const Dict& attrs, std::unique_ptr<InflateChain> chain);
   // A stream whose decoded bytes are all there.
   ObjectStreamReader(const Dict& attrs, std::vector<std::uint8_t> decoded);
+  // A stream whose bytes are all there, shared (the file's own, for a stream stored unfiltered).
+  ObjectStreamReader(const Dict& attrs, SharedBytes data);
 
   // False when the process was forked while a thread of the parent was reading this reader.
   // Reading an unusable reader is an error of its caller. Never changes within a process once
@@ -54,15 +57,11 @@ class ObjectStreamReader {
   static inline std::atomic<void (*)() noexcept> while_reading_for_tests{nullptr};
 
   // The index-th member, with the errors of reading it (/N, /First, the index, the header, the
-  // member's offset, its value). With `expected`, the header must list that object number
-  // for the member, else the member is not the object asked for (a SyntaxError).
+  // member's offset, its value, which fails when it runs past the member's bytes). With
+  // `expected`, the header must list that object number for the member, else the member is not
+  // the object asked for (a SyntaxError).
   Result<PDFObject> read_member(std::size_t index,
                                 std::optional<std::uint32_t> expected = std::nullopt);
-  // As read_member, but the value is read only from its bytes up to the next member's position
-  // (the next larger one the header lists) or the end of the stream: one that runs past them
-  // fails. Recovery reads members this way, so that reading every member costs the stream once.
-  Result<PDFObject> read_member_within(std::size_t index,
-                                       std::optional<std::uint32_t> expected = std::nullopt);
   // A yes-or-no question about a value answered from its bytes without building it (the value
   // starts them): the answer, or nothing when the bytes cannot tell; `end` is set to where the
   // reading stopped.
@@ -71,9 +70,10 @@ class ObjectStreamReader {
   // `peek`'s answer about the index-th member, given the bytes read_member(index, expected)
   // would parse, after the same checks; nothing when one of them fails or `peek` cannot tell.
   std::optional<bool> peek_member(std::size_t index, std::uint32_t expected, MemberPeek peek);
-  // The object numbers the header lists, in order, up to its first pair that is not a number
-  // and a usable offset; nothing when /N or /First is unusable (the checks of read_member).
-  std::vector<std::uint32_t> member_numbers();
+  // The object numbers the header lists, in order and as written (a number that does not fit
+  // 32 bits names no object), up to its first pair that is not a number and a usable offset;
+  // nothing when /N or /First is unusable (the checks of read_member).
+  std::vector<std::int64_t> member_numbers();
   // The bytes the reads of members' values have parsed so far (read by one thread at a time).
   std::size_t parsed_bytes() const { return parsed_bytes_; }
   // Bytes held: decoded bytes and decoding state.
@@ -82,11 +82,15 @@ class ObjectStreamReader {
  private:
   // Decodes until `size` bytes are there or the stream ends.
   void decode_to(std::size_t size);
+  // What is decoded so far.
+  std::span<const std::uint8_t> decoded() const {
+    return whole_.data() != nullptr ? whole_.span() : std::span<const std::uint8_t>(bytes_);
+  }
   // The decoded length: of the part decoded so far, or of the whole stream once it is decoded.
   std::size_t decoded_length() const { return chain_ ? bytes_.size() : length_; }
   // The header's pairs up to the first that cannot be read, and that pair's error.
   struct Header {
-    std::vector<std::uint32_t> numbers;
+    std::vector<std::int64_t> numbers;
     std::vector<std::size_t> positions;  // absolute positions of the values
     std::vector<std::size_t> sorted_positions;  // the same, ascending
     std::optional<PdfError> error;
@@ -97,13 +101,11 @@ class ObjectStreamReader {
   Result<void> check_sizes(std::size_t& n, std::size_t& first);
   // The checks of read_member, then the absolute position of the member's value.
   Result<std::size_t> member_position(std::size_t index, std::optional<std::uint32_t> expected);
-  // `read(bytes, end)` over the bytes from `position`, decoding further while its result (a
-  // Result or an optional) may depend on bytes not yet decoded.
+  // `read(bytes, end)` over the member's bytes from `position` (up to the next member's
+  // position), decoding further while its result (a Result or an optional) may depend on bytes
+  // not yet decoded.
   template <typename Read>
   auto read_from(std::size_t position, Read read);
-  // Where a value read from `position` must end: the next member's position once the reads so
-  // far have parsed more than kParseBudget times what is decoded, else nowhere (SIZE_MAX).
-  std::size_t read_limit(std::size_t position) const;
   // The smallest member position the header lists after `position`, or SIZE_MAX (header read).
   std::size_t next_member_position(std::size_t position) const;
   void update_held_bytes();
@@ -138,6 +140,10 @@ class ObjectStreamReader {
   Result<std::size_t> n_;
   Result<std::size_t> first_;
   std::vector<std::uint8_t> bytes_;
+  // The whole stream when it was given whole (then bytes_ stays empty), and whether it is held
+  // for the reader alone (not the file's own bytes).
+  SharedBytes whole_;
+  bool owns_whole_ = false;
   // Null once the whole stream is decoded.
   std::unique_ptr<InflateChain> chain_;
   // The whole decoded length, once known (bytes_ may then lack a run of trailing blanks).

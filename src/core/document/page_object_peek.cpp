@@ -193,11 +193,16 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
                                   member_is_page)
         .value_or(false);
   }
-  // The header as the lookup reads it, which must name the object asked for.
+  // The header as the lookup reads it, which must carry the numbers the entry gives, and the
+  // object's bytes as far as the lookup reads them.
   auto header = doc.read_header_at(entry.offset);
-  if (!header || header->objid != objid) return false;
+  if (!header || header->objid != objid || header->genno != entry.genno) return false;
+  const std::size_t object_end = doc.extents_.object_end(
+      entry.offset, entries.front().fallback ? &doc.header_scan() : nullptr);
+  const std::span<const std::uint8_t> file = doc.data().span();
+  const std::size_t body = std::min(header->body, object_end);
   std::size_t end = 0;
-  std::optional<TypeKeys> keys = read_type_keys(doc.data().span().subspan(header->body), true, end);
+  std::optional<TypeKeys> keys = read_type_keys(file.subspan(body, object_end - body), true, end);
   return keys && keys->is_page();
 }
 

@@ -13,6 +13,7 @@ namespace kordune {
 PDFDocument::PDFDocument(Passkey, SharedBytes data, std::size_t capacity,
                          const DocumentLimits& limits)
     : data_(std::move(data)),
+      extents_(data_.span()),
       limits_(limits),
       cache_capacity_(capacity),
       cache_(capacity),

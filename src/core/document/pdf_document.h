@@ -1,9 +1,11 @@
 // PDFDocument: an opened PDF. Opening reads only the chain of cross-reference sections (or, when
 // that chain gives no section, rebuilds one by scanning the file for object headers), sets up
 // decryption and reads the catalog and the info dictionaries. Objects are parsed when first
-// asked for and kept in a least-recently-used cache. Each object is checked where the sections
-// place it; one that is not there, and the catalog that no trailer leads to, are looked for by
-// the same scan, made once per document when first needed (never for a sound file).
+// asked for and kept in a least-recently-used cache; a lookup that finds nothing is remembered.
+// Each object is checked where the sections place it; one that is not there, and the catalog
+// that no trailer leads to, are looked for by the same scan, made once per document when first
+// needed (never for a sound file). Every read of an object stays within its extent
+// (object_extents.h): from its header to the next object known to start.
 //
 // Documents are shared as std::shared_ptr<const PDFDocument> between Python objects, worker
 // threads and streams. Everything read while opening is immutable afterwards; the caches are
@@ -21,13 +23,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/document/document_limits.h"
 #include "core/document/font_encoding_cache.h"
 #include "core/document/mapped_file.h"
-#include "core/document/object_header_scan.h"
 #include "core/document/object_cache.h"
+#include "core/document/object_extents.h"
+#include "core/document/object_header_scan.h"
 #include "core/document/page_store.h"
 #include "core/document/security_handler.h"
 #include "core/document/xref.h"
@@ -47,6 +51,7 @@ class PageIndex;
 class PageLabels;
 struct PDFPage;
 struct ScannedMember;
+struct TrailerCandidate;
 
 class PDFDocument {
  public:
@@ -122,10 +127,12 @@ class PDFDocument {
   // Scans the file (once per document).
   std::size_t scanned_object_count() const;
 
-  // ---- Objects. Lookups use object numbers only; generation numbers play no part.
+  // ---- Objects. A reference's generation number plays no part in its lookup; the one a
+  // section gives must match the object's header there.
 
   // The object, shared and immutable. Fails only with ObjectNotFound, the cycle error "circular
-  // reference detected for obj N" and, for absurdly deep nesting, a SyntaxError.
+  // reference detected for obj N" and, for absurdly deep nesting, a SyntaxError. A lookup that
+  // finds nothing after opening fails at once when asked again.
   Result<SharedObject> getobj_shared(std::uint32_t objid) const;
   // An owned deep copy of getobj_shared.
   Result<PDFObject> getobj(std::uint32_t objid) const;
@@ -138,8 +145,8 @@ class PDFDocument {
   // An owned deep copy of resolve_shared.
   Result<PDFObject> resolve(const PDFObject& obj) const;
 
-  // The indirect object whose header starts at `offset`. With `force_endstream_search`, a
-  // stream body ends before the first "endstream" whatever its /Length says.
+  // The indirect object whose header starts at `offset`, read no further than the sections let
+  // an object there reach. With `force_endstream_search`, a stream's /Length is not used.
   Result<PDFObject> parse_object_at(std::size_t offset, bool force_endstream_search) const;
   // Where stream data ends: before the first "endstream" and the one end-of-line marker
   // (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
@@ -193,7 +200,7 @@ class PDFDocument {
   // Object numbers held by the object cache, least recently used first (for tests).
   std::vector<std::uint32_t> cached_objids() const;
   // Objects looked up in the file because the object cache did not hold them, since opening
-  // (for tests).
+  // (for tests). A lookup answered by a remembered failure reads nothing.
   std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
   // How many times the whole file was scanned for object headers: 0 until a lookup or the
   // opening needed it, then 1 (for tests).
@@ -249,7 +256,7 @@ class PDFDocument {
     struct Stream {
       std::size_t header;  // its position in the header scan
       std::uint32_t objid;
-      std::vector<std::uint32_t> members;
+      std::vector<std::int64_t> members;  // as member_numbers gives them
     };
     std::vector<Stream> streams;  // in file order
   };
@@ -258,6 +265,11 @@ class PDFDocument {
     std::int64_t objid;
     std::int64_t genno;
     PDFObject object;
+  };
+  // The numbers a lookup expects in the header it reads.
+  struct ExpectedHeader {
+    std::uint32_t objid;
+    std::uint32_t genno;
   };
 
   static Result<Ptr> open(SharedBytes data, std::string_view password, std::size_t capacity,
@@ -271,21 +283,35 @@ class PDFDocument {
   bool load_xrefs(std::size_t startxref);
   Result<XRef> load_xref_at(std::size_t offset);
   Result<XRef> load_xref_stream(std::size_t offset);
+  // Merges the sections for lookups and tells the extents where their objects start.
+  void index_sections();
+  // Decryption from the newest trailer whose /Encrypt leads to a dictionary. One that is null or
+  // names an object the file does not hold is no encryption.
   Result<void> setup_security(std::string_view password);
-  // A /Root whose dictionary is no catalog, held as the catalog until a better one is found.
-  struct CatalogStandIn;
-  // The catalog from the chain's trailers and every /Info; false when no /Root leads to a
-  // catalog, with `stand_in` set when one leads to another dictionary (which becomes the
-  // catalog for now) (pdf_document_catalog.cpp).
-  bool read_catalog_and_info(std::optional<CatalogStandIn>& stand_in);
-  // The fallback section from the header scan, with the trailer of the file's trailer
-  // dictionaries (its /Root chosen later, by recover_catalog). Objects stored directly only:
-  // parse adds the object streams' members once decryption is set up.
-  Result<XRef> scanned_section() const;
-  // For a file whose chain gives no catalog: the /Root of the newest trailer dictionary whose
-  // /Root is a catalog, else the last catalog object, else the newest /Root; stored in the
-  // fallback section's trailer, which is added when missing. True when it replaced the catalog.
-  bool recover_catalog();
+  // The section of every object the header scan finds and every member of the object streams
+  // among them (once decryption is set up), without a trailer.
+  XRef scanned_section() const;
+  // The dictionaries of the whole file that may serve as its trailer (xref_reader.h).
+  std::vector<TrailerCandidate> trailer_candidates() const;
+
+  // The catalog (pdf_document_catalog.cpp). The dictionary a /Root or /Info value leads to:
+  // through the usual lookup, else where the header scan finds its object (`scanned`); each
+  // object looked for once per search.
+  struct FoundDict {
+    SharedObject object;  // null when there is none
+    bool scanned = false;
+  };
+  using FoundDicts = std::unordered_map<std::uint32_t, FoundDict>;
+  FoundDict find_dict(const PDFObject& value, FoundDicts& found) const;
+  // Takes what find_dict found for `value`: a dictionary the scan found becomes what every later
+  // lookup of its object gives.
+  const Dict& keep_dict(const PDFObject& value, const FoundDict& found);
+  // The catalog and the info dictionaries: the first /Root of the sections' trailers that leads
+  // to a catalog (/Type /Catalog or a /Pages entry); else, from the whole file, the /Root of the
+  // newest trailer dictionary that leads to one, the last catalog object, the newest /Root;
+  // else the first dictionary a trailer's /Root leads to. The sections' /Info dictionaries, or
+  // the whole file's newest one when they give none.
+  void find_catalog_in_trailers_then_file();
   // /Type /Catalog: what the search of the whole file for a catalog object looks for.
   static bool has_catalog_type(const Dict& dict);
   // /Type /Catalog or a /Pages entry: what a /Root must lead to to be taken as the catalog.
@@ -293,27 +319,6 @@ class PDFDocument {
   // The last object in file order whose dictionary has /Type /Catalog, objects stored in object
   // streams included.
   std::optional<PDFObjRef> find_last_catalog() const;
-  // A dictionary found for a value: `scanned` when the header scan found it because the usual
-  // lookup gives none.
-  struct FoundDict {
-    SharedObject object;  // null when there is none
-    bool scanned = false;
-  };
-  // What find_dict_from_chain_or_scan found, by object number, while one step of opening runs.
-  using FoundDicts = std::unordered_map<std::uint32_t, FoundDict>;
-  // The value when it is a dictionary, else the object it refers to when that is one, looked up
-  // as usual and else where the header scan finds it. Changes nothing: a candidate that is then
-  // rejected leaves the lookup of its object as it was.
-  FoundDict find_dict_from_chain_or_scan(const PDFObject& value, FoundDicts& found) const;
-  // Takes what was found for `value`: a dictionary the scan found becomes what every later
-  // lookup of its object gives.
-  SharedObject take_found_dict(const PDFObject& value, const FoundDict& found);
-  struct CatalogStandIn {
-    PDFObject root;
-    FoundDict found;
-  };
-  // find_dict_from_chain_or_scan, taken at once; nullptr when nothing is found.
-  SharedObject dict_from_chain_or_scan(const PDFObject& value);
   // Why no dictionary can be read under `ref`: the error of the first place the sections give
   // for it, else of the lookup.
   std::string why_unreadable(const PDFObjRef& ref) const;
@@ -321,63 +326,45 @@ class PDFDocument {
   std::vector<std::uint32_t> scanned_objids() const;
 
   // Objects (pdf_document_objects.cpp).
-  struct ObjectHeaderAt {
-    std::int64_t objid;
-    std::int64_t genno;
-    std::size_t body;  // where the object's value starts
-  };
   // The header "N G obj" at `offset`, or the error of reading it.
   Result<ObjectHeaderAt> read_header_at(std::size_t offset) const;
   // Whether the first entry of the object is a member of an object stream, or the header of the
   // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
   bool chain_places_dict(std::uint32_t objid) const;
-  // The object whose header is at `offset`; its value is read only from the bytes before
-  // `value_end` (a stream's body is not bounded by it).
-  Result<IndirectObject> parse_indirect_at(std::size_t offset, bool force_endstream_search,
-                                           std::size_t value_end = SIZE_MAX) const;
+  // The object whose header is at `offset` and whose bytes end at `end`. With `expected`, a
+  // header with other numbers fails before anything is parsed.
+  Result<IndirectObject> parse_indirect_at(std::size_t offset, std::size_t end,
+                                           std::optional<ExpectedHeader> expected = std::nullopt,
+                                           bool force_endstream_search = false) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
                                                std::vector<XRefIndex::Entry>& scratch) const;
-  // Whether the value of the object whose header the scan found at `start` is whole before the
-  // next header (true for an offset where the scan found none). An object read where the scan
-  // found it is read only when it is, so that a value that never ends (a string never closed)
-  // costs the bytes up to the next header, not the rest of the file, however many such objects
-  // are looked up.
-  bool scanned_value_closes(std::size_t start) const;
   // The object's last definition in the file: its last header, or its member in the last object
   // stream that lists it when that stream's header comes later; the other one when that cannot
   // be read.
   std::optional<PDFObject> lookup_by_scan(std::uint32_t objid) const;
   // Built on first use, once per document.
   const ObjectHeaderScan& header_scan() const;
-  // find_endstream over the bytes from `start` to the end of the file, answered from one list of
-  // every "endstream" in the file, so that many searches cost one pass over the file.
-  std::optional<std::size_t> endstream_after(std::size_t start) const;
   // The stream's /Length (direct or indirect) when it is a positive integer.
   std::optional<std::size_t> declared_length(const Dict& attrs) const;
-  // The size of the stream body at `start`: the declared length when "endstream" follows it,
-  // else up to the next "endstream", else (a cut-off file) the declared length when it fits or
-  // the rest of the file.
-  std::size_t stream_body_size(std::size_t start, std::optional<std::size_t> length) const;
   SharedObject cache_get(std::uint32_t objid) const;
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
+  bool lookup_failed_before(std::uint32_t objid) const;
+  void remember_failed_lookup(std::uint32_t objid) const;
 
   // Object streams (pdf_document_objstm.cpp).
   // The reader of object stream `stream_objid`, from the cache or new.
   Result<std::shared_ptr<ObjectStreamReader>> load_object_stream(std::uint32_t stream_objid) const;
-  // A reader over the stream stored under (objid, genno): decoded piece by piece when its
-  // filters allow it, else decoded whole now.
+  // A reader over the stream stored under (objid, genno): its data read in place when it is
+  // stored unfiltered and unencrypted, decoded piece by piece when its filters allow it, else
+  // decoded whole now.
   Result<std::shared_ptr<ObjectStreamReader>> make_object_stream_reader(const PDFStream& stream,
                                                                         std::uint32_t objid,
                                                                         std::uint16_t genno) const;
   // Member `index` of the stream; with `objid`, only when the stream lists that object there.
   Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
                                        std::optional<std::uint32_t> objid) const;
-  // read_stream_member, reading the member only up to the next member's position
-  // (ObjectStreamReader::read_member_within).
-  Result<PDFObject> read_stream_member_within(std::uint32_t stream_objid, std::size_t index,
-                                              std::optional<std::uint32_t> objid) const;
   // `peek`'s answer about member `index` of the stream, read as read_stream_member(stream_objid,
   // index, objid) reads it (ObjectStreamReader::peek_member); nothing when that read would fail.
   std::optional<bool> peek_stream_member(std::uint32_t stream_objid, std::size_t index,
@@ -398,6 +385,8 @@ class PDFDocument {
   // being read (an indirect /Length) walk the sections loaded so far.
   XRefIndex xref_index_;
   bool xref_index_ready_ = false;
+  // Where each object's bytes end (after data_: it reads them).
+  ObjectExtents extents_;
   bool xref_data_unusable_ = false;
   std::optional<UnreadableRoot> unreadable_root_;
   // Set once decryption is set up: object streams read before that would be read undecrypted.
@@ -413,6 +402,8 @@ class PDFDocument {
   DocumentLimits limits_;
   std::size_t cache_capacity_;
   std::string password_;
+  // Set once opening is done: lookups that fail from then on are remembered.
+  bool opened_ = false;
 
   mutable ObjectCacheMutex cache_mutex_;
   mutable ObjectCache cache_;
@@ -429,8 +420,9 @@ class PDFDocument {
   mutable std::unique_ptr<const ObjectHeaderScan> header_scan_;
   mutable std::atomic<std::size_t> header_scans_built_{0};
 
-  mutable ForkSafeMutex endstream_mutex_;
-  mutable std::shared_ptr<const std::vector<std::size_t>> endstream_positions_;
+  // Objects whose lookup after opening found nothing: looking again would find nothing again.
+  mutable ForkSafeMutex failed_lookups_mutex_;
+  mutable std::unordered_set<std::uint32_t> failed_lookups_;
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
@@ -30,8 +31,7 @@ bool PDFDocument::has_catalog_type_or_pages(const Dict& dict) {
   return has_catalog_type(dict) || dict.contains("Pages");
 }
 
-PDFDocument::FoundDict PDFDocument::find_dict_from_chain_or_scan(const PDFObject& value,
-                                                                 FoundDicts& found) const {
+PDFDocument::FoundDict PDFDocument::find_dict(const PDFObject& value, FoundDicts& found) const {
   const PDFObjRef* ref = value.ref_if();
   if (ref != nullptr) {
     if (auto it = found.find(ref->objid); it != found.end()) return it->second;
@@ -46,25 +46,19 @@ PDFDocument::FoundDict PDFDocument::find_dict_from_chain_or_scan(const PDFObject
       result.scanned = true;
     }
   }
-  // Each object is looked for once while opening, however many trailers name it.
+  // Each object is looked for once per search, however many trailers name it.
   if (ref != nullptr) found.emplace(ref->objid, result);
   return result;
 }
 
-PDFDocument::SharedObject PDFDocument::take_found_dict(const PDFObject& value,
-                                                       const FoundDict& found) {
+const Dict& PDFDocument::keep_dict(const PDFObject& value, const FoundDict& found) {
   const PDFObjRef* ref = value.ref_if();
   if (found.scanned && ref != nullptr) {
     // From now on every lookup of the object gives the dictionary the scan found.
     recovered_objects_[ref->objid] = found.object;
     cache_insert(ref->objid, found.object);
   }
-  return found.object;
-}
-
-PDFDocument::SharedObject PDFDocument::dict_from_chain_or_scan(const PDFObject& value) {
-  FoundDicts found;
-  return take_found_dict(value, find_dict_from_chain_or_scan(value, found));
+  return *found.object->dict_if();
 }
 
 std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
@@ -77,7 +71,7 @@ std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
   std::vector<XRefIndex::Entry> scratch;
   std::span<const XRefIndex::Entry> entries = entries_of(ref.objid, scratch);
   if (entries.empty()) return resolved.error().message();
-  const XRefEntry& entry = entries.front().entry;
+  const auto& [entry, fallback] = entries.front();
   if (entry.in_stream) {
     const std::uint32_t stream = entry.stream_objid.value_or(0);
     auto member = read_stream_member(stream, entry.offset, ref.objid);
@@ -88,97 +82,92 @@ std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
     if (header->objid != ref.objid) {
       return fmt::format("offset {} holds object {}", entry.offset, header->objid);
     }
-    auto object = parse_indirect_at(entry.offset, entries.front().fallback);
+    auto object = parse_indirect_at(
+        entry.offset, extents_.object_end(entry.offset, fallback ? &header_scan() : nullptr),
+        ExpectedHeader{ref.objid, entry.genno});
     if (!object) return object.error().message();
   }
   return resolved.error().message();
 }
 
-bool PDFDocument::read_catalog_and_info(std::optional<CatalogStandIn>& stand_in) {
-  bool found = false;
+void PDFDocument::find_catalog_in_trailers_then_file() {
   FoundDicts lookups;
+  // The first /Root that leads to a dictionary that is no catalog, taken only when nothing better
+  // is found.
+  std::optional<std::pair<PDFObject, FoundDict>> other_dict;
+  bool found = false;
+
+  // The sections' trailers, newest first.
   for (const XRef& xref : xrefs_) {
-    if (xref.trailer.empty()) continue;
     if (const PDFObject* root = xref.trailer.get("Root"); root != nullptr && !found) {
-      FoundDict object = find_dict_from_chain_or_scan(*root, lookups);
-      if (object.object == nullptr) {
+      FoundDict object = find_dict(*root, lookups);
+      const Dict* dict = object.object != nullptr ? object.object->dict_if() : nullptr;
+      if (dict == nullptr) {
         const PDFObjRef* ref = root->ref_if();
         if (ref != nullptr && !unreadable_root_ && !xref.is_fallback) {
           unreadable_root_ = UnreadableRoot{*ref, why_unreadable(*ref)};
         }
-      } else if (has_catalog_type_or_pages(*object.object->dict_if())) {
-        catalog_ = *take_found_dict(*root, object)->dict_if();
+      } else if (has_catalog_type_or_pages(*dict)) {
+        catalog_ = keep_dict(*root, object);
         found = true;
-      } else if (!stand_in) {
-        // A dictionary that is no catalog is kept only until a better one is found.
-        catalog_ = *object.object->dict_if();
-        stand_in = CatalogStandIn{*root, object};
+      } else if (!other_dict && !dict->empty()) {
+        other_dict.emplace(*root, object);
       }
     }
     if (const PDFObject* info = xref.trailer.get("Info")) {
-      FoundDict object = find_dict_from_chain_or_scan(*info, lookups);
-      if (object.object != nullptr) info_.push_back(*take_found_dict(*info, object)->dict_if());
+      FoundDict object = find_dict(*info, lookups);
+      if (object.object != nullptr) info_.push_back(keep_dict(*info, object));
     }
   }
-  if (found || !catalog_.empty()) unreadable_root_.reset();
-  return found;
-}
 
-Result<XRef> PDFDocument::scanned_section() const {
-  const ObjectHeaderScan& scan = header_scan();
-  XRef section = xref_from_scan(scan);
-  if (section.offsets.empty()) return fail(PdfError::no_valid_xref());
-  section.trailer = merge_trailer_candidates(find_trailer_candidates(data_.span(), scan),
-                                             scan.pdf_header_offset(),
-                                             [](const PDFObject&) { return true; });
-  return section;
-}
-
-bool PDFDocument::recover_catalog() {
-  const ObjectHeaderScan& scan = header_scan();
-  if (!xrefs_.back().is_fallback) {
-    XRef section = xref_from_scan(scan, scanned_members());
-    if (section.offsets.empty()) return false;
-    xrefs_.push_back(std::move(section));
-    xref_index_ = XRefIndex(xrefs_);
-  }
-  std::vector<TrailerCandidate> candidates = find_trailer_candidates(data_.span(), scan);
-  FoundDicts lookups;
-  Dict trailer = merge_trailer_candidates(
-      candidates, scan.pdf_header_offset(), [&](const PDFObject& root) {
-        SharedObject object = find_dict_from_chain_or_scan(root, lookups).object;
-        return object != nullptr && has_catalog_type_or_pages(*object->dict_if());
-      });
-  if (trailer.get("Root") == nullptr) {
-    if (std::optional<PDFObjRef> last = find_last_catalog()) {
-      trailer.set("Root", PDFObject(*last));
-    } else {
-      Dict any = merge_trailer_candidates(candidates, scan.pdf_header_offset(),
-                                          [](const PDFObject&) { return true; });
-      if (const PDFObject* root = any.get("Root")) trailer.set("Root", *root);
+  // The whole file: the newest trailer dictionary whose /Root leads to a catalog, else the last
+  // catalog object, else the newest /Root; kept as the scanned section's trailer.
+  if (!found && !xrefs_.back().is_fallback) {
+    XRef section = scanned_section();
+    if (!section.offsets.empty()) {
+      xrefs_.push_back(std::move(section));
+      index_sections();
     }
   }
-  XRef& fallback = xrefs_.back();
-  const bool had_info = fallback.trailer.contains("Info");
-  fallback.trailer = std::move(trailer);
-  bool replaced = false;
-  if (const PDFObject* root = fallback.trailer.get("Root")) {
-    FoundDict object = find_dict_from_chain_or_scan(*root, lookups);
-    if (object.object != nullptr) {
-      const Dict& dict = *object.object->dict_if();
-      if (has_catalog_type_or_pages(dict) || (catalog_.empty() && !dict.empty())) {
-        catalog_ = *take_found_dict(*root, object)->dict_if();
-        replaced = true;
+  if (!found && xrefs_.back().is_fallback) {
+    const std::vector<TrailerCandidate> candidates = trailer_candidates();
+    Dict trailer = merge_trailer_candidates(
+        candidates, header_scan().pdf_header_offset(), [&](const PDFObject& root) {
+          SharedObject object = find_dict(root, lookups).object;
+          return object != nullptr && has_catalog_type_or_pages(*object->dict_if());
+        });
+    if (trailer.get("Root") == nullptr) {
+      if (std::optional<PDFObjRef> last = find_last_catalog()) {
+        trailer.set("Root", PDFObject(*last));
+      } else {
+        Dict any = merge_trailer_candidates(candidates, header_scan().pdf_header_offset(),
+                                            [](const PDFObject&) { return true; });
+        if (const PDFObject* root = any.get("Root")) trailer.set("Root", *root);
       }
     }
+    XRef& fallback = xrefs_.back();
+    const bool had_info = fallback.trailer.contains("Info");
+    fallback.trailer = std::move(trailer);
+    if (const PDFObject* root = fallback.trailer.get("Root")) {
+      FoundDict object = find_dict(*root, lookups);
+      const Dict* dict = object.object != nullptr ? object.object->dict_if() : nullptr;
+      if (dict != nullptr && has_catalog_type_or_pages(*dict)) {
+        catalog_ = keep_dict(*root, object);
+        found = true;
+      } else if (dict != nullptr && !other_dict && !dict->empty()) {
+        other_dict.emplace(*root, object);
+      }
+    }
+    if (const PDFObject* info = fallback.trailer.get("Info");
+        info != nullptr && !had_info && info_.empty()) {
+      FoundDict object = find_dict(*info, lookups);
+      if (object.object != nullptr) info_.push_back(keep_dict(*info, object));
+    }
   }
-  if (const PDFObject* info = fallback.trailer.get("Info"); info != nullptr && !had_info &&
-                                                            info_.empty()) {
-    FoundDict object = find_dict_from_chain_or_scan(*info, lookups);
-    if (object.object != nullptr) info_.push_back(*take_found_dict(*info, object)->dict_if());
-  }
+
+  // The first dictionary a /Root led to.
+  if (!found && other_dict) catalog_ = keep_dict(other_dict->first, other_dict->second);
   if (!catalog_.empty()) unreadable_root_.reset();
-  return replaced;
 }
 
 std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
@@ -187,22 +176,31 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
   std::span<const std::uint8_t> data = data_.span();
   const std::vector<ObjectHeader>& headers = scan.headers();
   std::size_t streams = index ? index->streams.size() : 0;
-  // From the end, so the first catalog met is the last one. Only objects whose bytes (up to the
-  // next header) name Catalog are parsed.
+  // From the end, so the first catalog met is the last one. Only objects whose bytes name
+  // Catalog are parsed, each within its extent.
   for (std::size_t i = headers.size(); i-- > 0;) {
     while (streams > 0 && index->streams[streams - 1].header > i) --streams;
     if (streams > 0 && index->streams[streams - 1].header == i) {
       const ObjStmIndex::Stream& stream = index->streams[streams - 1];
       for (std::size_t k = stream.members.size(); k-- > 0;) {
-        auto member = read_stream_member_within(stream.objid, k, stream.members[k]);
+        const std::int64_t number = stream.members[k];
+        if (number < 0 || number > std::numeric_limits<std::uint32_t>::max()) continue;
+        const auto objid = static_cast<std::uint32_t>(number);
+        auto member = read_stream_member(stream.objid, k, objid);
         const Dict* dict = member ? member->dict_if() : nullptr;
-        if (dict != nullptr && has_catalog_type(*dict)) return PDFObjRef{stream.members[k], 0};
+        if (dict != nullptr && has_catalog_type(*dict)) return PDFObjRef{objid, 0};
       }
       continue;
     }
-    std::span<const std::uint8_t> text = scan.candidate_bytes(data, headers[i].end);
-    if (!contains(text, "Catalog")) continue;
-    if (std::optional<Dict> dict = dict_within(text); dict && has_catalog_type(*dict)) {
+    const std::size_t end = extents_.object_end(headers[i].start, &scan);
+    if (end <= headers[i].end ||
+        !contains(data.subspan(headers[i].end, end - headers[i].end), "Catalog")) {
+      continue;
+    }
+    auto object = parse_indirect_at(headers[i].start, end,
+                                    ExpectedHeader{headers[i].objid, headers[i].genno});
+    const Dict* dict = object ? object->object.dict_if() : nullptr;
+    if (dict != nullptr && has_catalog_type(*dict)) {
       return PDFObjRef{headers[i].objid, headers[i].genno};
     }
   }

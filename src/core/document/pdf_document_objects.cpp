@@ -9,49 +9,12 @@
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
 #include "core/document/resolution_guard.h"
+#include "core/document/stream_data.h"
 #include "core/document/xref_reader.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
 namespace {
-
-constexpr std::size_t kPreviewBytes = 10;
-
-// The next bytes for an error message: UTF-8 with invalid sequences replaced, quoted, escaped.
-std::string preview(std::span<const std::uint8_t> bytes) {
-  bytes = bytes.first(std::min(bytes.size(), kPreviewBytes));
-  std::string out = "\"";
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::uint8_t c = bytes[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = len > 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; valid && k < len; ++k) valid = (bytes[i + k] & 0xC0) == 0x80;
-    if (!valid) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (len == 1) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            out += fmt::format("\\u{{{:x}}}", c);
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-    } else {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
-    }
-    i += len;
-  }
-  return out + "\"";
-}
 
 bool is_type(const Dict& dict, std::string_view type) {
   const PDFObject* value = dict.get("Type");
@@ -67,43 +30,45 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
   ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
   if (auto it = recovered_objects_.find(objid); it != recovered_objects_.end()) return it->second;
   if (SharedObject cached = cache_get(objid)) return cached;
+  if (lookup_failed_before(objid)) return fail(PdfError::object_not_found(objid));
   object_reads_.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t cut_short = ResolutionGuard::lookups_cut_short();
   Result<SharedObject> object = lookup_uncached(objid);
   KD_TRY_VOID(check_file_unchanged());  // the lookup may have read where the file ended
-  if (!object) return fail(std::move(object).error());
+  if (!object) {
+    // Remembered only when the lookup could look everywhere: one nested in a cycle, or run while
+    // this thread builds the index of object streams, may find the object when asked elsewhere.
+    if (opened_ && ResolutionGuard::lookups_cut_short() == cut_short) remember_failed_lookup(objid);
+    return fail(std::move(object).error());
+  }
   cache_insert(objid, *object);
   return std::move(*object);
 }
 
 // Every entry is checked before it is trusted: an object read at an offset must carry the
-// header of the number asked for, and an object-stream member must be listed under it by its
-// stream. An entry that fails (another object, no object, an offset past the end, a stream that
-// does not list it) sends the lookup to the object-header scan, which finds the object where it
-// really is; older sections are tried after that.
+// header of the number and generation asked for, and an object-stream member must be listed
+// under it by its stream. An entry that fails (another object, no object, an offset past the
+// end, a stream that does not list it) sends the lookup to the object-header scan, which finds
+// the object where it really is; older sections are tried after that. Each object is read only
+// within its extent.
 Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
   std::vector<XRefIndex::Entry> scratch;
   std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
-  // Objects do not overlap: one the sections place is read only up to the next object they
-  // place, so that values that never end (a string never closed) cost no more than their bytes.
-  const auto value_end = [this](const XRefEntry& entry, bool fallback) {
-    return fallback || !xref_index_ready_ ? SIZE_MAX : xref_index_.next_offset_after(entry.offset);
-  };
   bool scanned = false;
   for (const auto& [entry, fallback] : entries) {
     if (entry.in_stream) {
-      // Members of object streams were decrypted with their stream as a whole. One the scan
-      // found is read, as objects stored directly are, only up to where the next one starts.
+      // Members of object streams were decrypted with their stream as a whole.
       const std::uint32_t stream = entry.stream_objid.value_or(0);
-      if (auto object = fallback ? read_stream_member_within(stream, entry.offset, objid)
-                                 : read_stream_member(stream, entry.offset, objid)) {
+      if (auto object = read_stream_member(stream, entry.offset, objid)) {
         return std::make_shared<const PDFObject>(std::move(*object));
       }
-    } else if (fallback && !scanned_value_closes(entry.offset)) {
-      // Not read: its value runs past the next header.
-    } else if (auto found = parse_indirect_at(entry.offset, fallback, value_end(entry, fallback));
-               found && found->objid == objid) {
-      return std::make_shared<const PDFObject>(decrypt_object(
-          std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
+    } else {
+      const std::size_t end =
+          extents_.object_end(entry.offset, fallback ? &header_scan() : nullptr);
+      if (auto found = parse_indirect_at(entry.offset, end, ExpectedHeader{objid, entry.genno})) {
+        return std::make_shared<const PDFObject>(decrypt_object(
+            std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
+      }
     }
     if (!scanned && !fallback) {
       scanned = true;
@@ -159,28 +124,25 @@ void PDFDocument::cache_insert(std::uint32_t objid, const SharedObject& object) 
   cache_.insert(objid, object);
 }
 
+bool PDFDocument::lookup_failed_before(std::uint32_t objid) const {
+  std::lock_guard lock(failed_lookups_mutex_);
+  return failed_lookups_.contains(objid);
+}
+
+void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
+  std::lock_guard lock(failed_lookups_mutex_);
+  failed_lookups_.insert(objid);
+}
+
 Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
                                                bool force_endstream_search) const {
-  IndirectObject found = KD_TRY(parse_indirect_at(offset, force_endstream_search));
+  IndirectObject found = KD_TRY(parse_indirect_at(offset, extents_.section_object_end(offset),
+                                                  std::nullopt, force_endstream_search));
   return std::move(found.object);
 }
 
-Result<PDFDocument::ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
-  std::span<const std::uint8_t> file = data_.span();
-  if (offset >= file.size()) {
-    return fail(PdfError::syntax_error(
-        fmt::format("object offset {} exceeds file size {}", offset, file.size())));
-  }
-  std::span<const std::uint8_t> data = file.subspan(offset);
-  auto [objid, used_id] = KD_TRY(read_number(data));
-  std::size_t pos = skip_blanks(data, used_id);
-  auto [genno, used_gen] = KD_TRY(read_number(data.subspan(pos)));
-  pos = skip_blanks(data, pos + used_gen);
-  if (!starts_with(data, pos, "obj")) {
-    return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
-                                                   preview(data.subspan(pos)))));
-  }
-  return ObjectHeaderAt{objid, genno, offset + skip_blanks(data, pos + 3)};
+Result<ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
+  return read_object_header(data_.span(), offset);
 }
 
 bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
@@ -191,32 +153,33 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
   // A member is checked against its stream's list when it is read.
   if (entry.in_stream) return true;
   auto header = read_header_at(entry.offset);
-  if (!header || header->objid != objid) return false;
+  if (!header || header->objid != objid || header->genno != entry.genno) return false;
   std::span<const std::uint8_t> file = data_.span();
   return starts_with(file, skip_blanks(file, header->body), "<<");
 }
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
-    std::size_t offset, bool force_endstream_search, std::size_t value_end) const {
+    std::size_t offset, std::size_t end, std::optional<ExpectedHeader> expected,
+    bool force_endstream_search) const {
   std::span<const std::uint8_t> file = data_.span();
   auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
-  std::span<const std::uint8_t> value = file.subspan(body_at);
-  PDFParser parser(value.first(value_end > body_at ? std::min(value.size(), value_end - body_at) : 0));
+  if (expected && (objid != expected->objid || genno != expected->genno)) {
+    return fail(
+        PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}", offset, objid,
+                                           genno, expected->objid, expected->genno)));
+  }
+  end = std::max(body_at, std::min(end, file.size()));
+  std::span<const std::uint8_t> value = file.subspan(body_at, end - body_at);
+  PDFParser parser(value);
   PDFObject object = KD_TRY(parser.parse_object());
   Dict* dict = object.dict_if();
   if (dict == nullptr) return IndirectObject{objid, genno, std::move(object)};
-
-  std::span<const std::uint8_t> rest = value.subspan(parser.tell());
-  std::size_t body = skip_blanks(rest, 0);
-  if (!starts_with(rest, body, "stream")) return IndirectObject{objid, genno, std::move(object)};
-  body += 6;
-  if (body < rest.size() && rest[body] == '\r') ++body;
-  if (body < rest.size() && rest[body] == '\n') ++body;
-  const std::size_t start = file.size() - rest.size() + body;  // absolute offset of the body
-
+  const std::optional<std::size_t> data_at = stream_data_start(value.subspan(parser.tell()));
+  if (!data_at) return IndirectObject{objid, genno, std::move(object)};
+  const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   const std::optional<std::size_t> length =
       force_endstream_search ? std::nullopt : declared_length(*dict);
-  const std::size_t size = stream_body_size(start, length);
+  const std::size_t size = stream_data_size(file, start, end, length);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return IndirectObject{objid, genno, PDFObject(std::move(stream))};
 }
@@ -231,71 +194,13 @@ std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const
   return static_cast<std::size_t>(*n);
 }
 
-// A declared length is believed only when "endstream" follows it: one too short would cut the
-// data, one too long would swallow the keyword and what comes after. Checking costs a few bytes;
-// the search happens only for streams whose length is missing or wrong.
-std::size_t PDFDocument::stream_body_size(std::size_t start,
-                                          std::optional<std::size_t> length) const {
-  std::span<const std::uint8_t> file = data_.span();
-  if (length && endstream_follows(file, start, *length)) return *length;
-  if (auto found = endstream_after(start)) return *found;
-  // No "endstream" anywhere after: a cut-off file. A length that fits is all that is known.
-  const std::size_t rest = file.size() - start;
-  return length && *length <= rest ? *length : rest;
-}
-
 bool PDFDocument::endstream_follows(std::span<const std::uint8_t> file, std::size_t start,
                                     std::size_t length) {
-  constexpr std::string_view kEndstream = "endstream";
-  if (start > file.size() || length > file.size() - start) return false;
-  // The line end before the keyword, and blanks some writers add.
-  std::size_t pos = skip_blanks(file, start + length);
-  return file.size() - pos >= kEndstream.size() &&
-         std::memcmp(file.data() + pos, kEndstream.data(), kEndstream.size()) == 0;
+  return kordune::endstream_follows(file, start, length, file.size());
 }
 
 std::optional<std::size_t> PDFDocument::find_endstream(std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view kEndstream = "endstream";
-  if (bytes.size() < kEndstream.size()) return std::nullopt;
-  const void* hit = memmem(bytes.data(), bytes.size(), kEndstream.data(), kEndstream.size());
-  if (hit == nullptr) return std::nullopt;
-  auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-  // Only the end-of-line marker that belongs to the keyword goes; binary data may end in blanks.
-  if (end >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') return end - 2;
-  if (end >= 1 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) return end - 1;
-  return end;
-}
-
-std::optional<std::size_t> PDFDocument::endstream_after(std::size_t start) const {
-  constexpr std::string_view kEndstream = "endstream";
-  std::span<const std::uint8_t> file = data_.span();
-  if (start > file.size() || file.size() - start < kEndstream.size()) return std::nullopt;
-  std::shared_ptr<const std::vector<std::size_t>> positions;
-  {
-    std::lock_guard lock(endstream_mutex_);
-    positions = endstream_positions_;
-  }
-  if (!positions) {
-    auto found = std::make_shared<std::vector<std::size_t>>();
-    for (std::size_t from = 0; file.size() - from >= kEndstream.size();) {
-      const void* hit = memmem(file.data() + from, file.size() - from, kEndstream.data(),
-                               kEndstream.size());
-      if (hit == nullptr) break;
-      found->push_back(static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data()));
-      from = found->back() + kEndstream.size();
-    }
-    std::lock_guard lock(endstream_mutex_);
-    endstream_positions_ = found;
-    positions = std::move(found);
-  }
-  auto it = std::lower_bound(positions->begin(), positions->end(), start);
-  if (it == positions->end()) return std::nullopt;
-  // The same end-of-line rule as find_endstream, never stepping back before `start`.
-  std::size_t end = *it - start;
-  const std::uint8_t* body = file.data() + start;
-  if (end >= 2 && body[end - 2] == '\r' && body[end - 1] == '\n') return end - 2;
-  if (end >= 1 && (body[end - 1] == '\n' || body[end - 1] == '\r')) return end - 1;
-  return end;
+  return kordune::find_endstream(bytes);
 }
 
 const ObjectHeaderScan& PDFDocument::header_scan() const {
@@ -306,22 +211,15 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
   return *header_scan_;
 }
 
-bool PDFDocument::scanned_value_closes(std::size_t start) const {
-  const ObjectHeaderScan& scan = header_scan();
-  const std::optional<std::size_t> index = scan.header_at(start);
-  if (!index) return true;
-  PDFParser parser(scan.text_of(data_.span(), *index));
-  return parser.parse_object().has_value();
-}
-
 std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
-  const ObjectHeader* header = header_scan().find(objid);
+  const ObjectHeaderScan& scan = header_scan();
+  const ObjectHeader* header = scan.find(objid);
   // The header scan sees only objects stored directly; members of object streams come from the
-  // index of every object stream, each member standing where its stream's header is. With a
-  // header found, the index waits for decryption (built before, it would read encrypted
-  // streams as they are stored, and keep that).
+  // index of every object stream, each member standing where its stream's header is. The index
+  // waits for decryption: built before, it would read encrypted streams as they are stored, and
+  // keep that.
   std::optional<std::size_t> member_at;
-  if (header == nullptr || decryption_ready_) {
+  if (decryption_ready_) {
     if (std::shared_ptr<const ObjStmIndex> index = objstm_index()) {
       if (auto it = index->members.find(objid); it != index->members.end()) {
         member_at = it->second.position;
@@ -332,13 +230,14 @@ std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const 
   if (member_first) {
     if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
   }
-  if (header != nullptr && scanned_value_closes(header->start)) {
-    if (auto found = parse_indirect_at(header->start, true); found && found->objid == objid) {
+  if (header != nullptr) {
+    if (auto found = parse_indirect_at(header->start, scan.next_start_after(header->start),
+                                       ExpectedHeader{objid, header->genno})) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));
     }
   }
-  if (!member_first) {
+  if (member_at && !member_first) {
     if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include "core/document/object_stream_cache.h"
 #include "core/document/object_stream_reader.h"
 #include "core/document/pdf_document.h"
+#include "core/document/resolution_guard.h"
 #include "core/document/xref_reader.h"
 #include "core/parser/pdf_parser.h"
 
@@ -17,7 +18,13 @@ namespace kordune {
 Result<std::shared_ptr<ObjectStreamReader>> PDFDocument::make_object_stream_reader(
     const PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const {
   std::optional<std::size_t> steps = inflate_steps(stream);
-  if (steps && *steps > 0) {
+  if (steps && *steps == 0) {
+    // Stored as it is: read in place (decryption, when the document has it, made the copy).
+    SharedBytes data = decrypted_rawdata(stream, objid, genno);
+    KD_TRY_VOID(check_file_unchanged());
+    return std::make_shared<ObjectStreamReader>(stream.attrs, std::move(data));
+  }
+  if (steps) {
     auto chain = std::make_unique<InflateChain>(decrypted_rawdata(stream, objid, genno), *steps,
                                                 limits_.max_decoded_stream_bytes);
     return std::make_shared<ObjectStreamReader>(stream.attrs, std::move(chain));
@@ -49,15 +56,6 @@ Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, st
   return member;
 }
 
-Result<PDFObject> PDFDocument::read_stream_member_within(std::uint32_t stream_objid,
-                                                         std::size_t index,
-                                                         std::optional<std::uint32_t> objid) const {
-  std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
-  Result<PDFObject> member = reader->read_member_within(index, objid);
-  objstm_cache_->update(stream_objid);  // it may have decoded more
-  return member;
-}
-
 std::optional<bool> PDFDocument::peek_stream_member(
     std::uint32_t stream_objid, std::size_t index, std::uint32_t objid,
     std::optional<bool> (*peek)(std::span<const std::uint8_t>, std::size_t&)) const {
@@ -81,10 +79,7 @@ Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t 
   if (!index) return std::optional<PDFObject>();
   auto it = index->members.find(objid);
   if (it == index->members.end()) return std::optional<PDFObject>();
-  // Found by scanning the file for object streams: read, as the scan reads objects stored
-  // directly, only up to where the next member starts.
-  PDFObject object =
-      KD_TRY(read_stream_member_within(it->second.stream_objid, it->second.index, objid));
+  PDFObject object = KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
   return std::optional<PDFObject>(std::move(object));
 }
 
@@ -93,7 +88,11 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() cons
     std::lock_guard lock(objstm_index_mutex_);
     if (objstm_index_) return objstm_index_;
   }
-  if (building_objstm_index == this) return nullptr;
+  if (building_objstm_index == this) {
+    // A lookup made while this thread builds the index (a stream's /Filter) cannot look there.
+    ResolutionGuard::cut_short_lookup();
+    return nullptr;
+  }
   building_objstm_index = this;
   std::shared_ptr<const ObjStmIndex> built;
   try {
@@ -124,29 +123,32 @@ std::vector<ScannedMember> PDFDocument::scanned_members() const {
 // Every object stream among the scanned headers, with the members its header lists; the last
 // stream in file order that lists a member is where the member is looked for. The streams are
 // checked as any read of a member checks them (ObjectStreamReader::member_numbers), and each is
-// decoded only as far as its header.
+// decoded only as far as its header. Only objects whose bytes name ObjStm are parsed, each once
+// and within its extent, as a lookup of it reads it.
 std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index() const {
   auto index = std::make_shared<ObjStmIndex>();
   const ObjectHeaderScan& scan = header_scan();
   std::span<const std::uint8_t> data = data_.span();
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
     const ObjectHeader& header = scan.headers()[i];
-    std::span<const std::uint8_t> text = scan.candidate_bytes(data, header.end);
-    if (memmem(text.data(), text.size(), "ObjStm", 6) == nullptr) continue;
-    // Only a dictionary that closes before the next candidate is read as the stream's: the
-    // stream is then parsed as any lookup parses it.
-    if (!dict_within(text)) continue;
-    auto object = parse_object_at(header.start, true);
-    const PDFStream* stream = object ? object->stream_if() : nullptr;
+    const std::size_t end = extents_.object_end(header.start, &scan);
+    if (end <= header.end ||
+        memmem(data.data() + header.end, end - header.end, "ObjStm", 6) == nullptr) {
+      continue;
+    }
+    auto object = parse_indirect_at(header.start, end, ExpectedHeader{header.objid, header.genno});
+    const PDFStream* stream = object ? object->object.stream_if() : nullptr;
     const PDFObject* type = stream != nullptr ? stream->attrs.get("Type") : nullptr;
     if (type == nullptr || !type->is_name("ObjStm")) continue;
     auto reader = make_object_stream_reader(*stream, header.objid,
                                             static_cast<std::uint16_t>(header.genno));
     if (!reader) continue;
-    std::vector<std::uint32_t> members = (*reader)->member_numbers();
+    std::vector<std::int64_t> members = (*reader)->member_numbers();
     // A later stream's member replaces an earlier one (a later definition of the object).
     for (std::size_t k = 0; k < members.size(); ++k) {
-      index->members.insert_or_assign(members[k], ObjStmMember{header.objid, k, header.start});
+      if (members[k] < 0 || members[k] > std::numeric_limits<std::uint32_t>::max()) continue;
+      index->members.insert_or_assign(static_cast<std::uint32_t>(members[k]),
+                                      ObjStmMember{header.objid, k, header.start});
     }
     index->streams.push_back({i, header.objid, std::move(members)});
   }

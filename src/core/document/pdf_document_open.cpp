@@ -36,28 +36,31 @@ Result<void> PDFDocument::parse(std::string_view password) {
   bool chain_ok = false;
   if (auto offset = find_startxref(data_.span())) chain_ok = load_xrefs(*offset);
   xref_data_unusable_ = !chain_ok || xrefs_.empty();
-  // A chain that gives no section is answered by the whole-file scan. Sections read before a
-  // failure stay: objects they do not place rightly are looked for by the scan when needed.
-  if (xrefs_.empty()) xrefs_.push_back(KD_TRY(scanned_section()));
-  xref_index_ = XRefIndex(xrefs_);
-  xref_index_ready_ = true;
+  if (xrefs_.empty()) {
+    // A chain that gives no section is answered by the whole-file scan: its trailer now, for
+    // decryption; its objects once decryption is set up, since object streams may be encrypted.
+    // (Sections read before a failure stay: objects they do not place rightly are looked for by
+    // the scan when needed.)
+    if (header_scan().headers().empty()) return fail(PdfError::no_valid_xref());
+    XRef& scanned = xrefs_.emplace_back();
+    scanned.is_fallback = true;
+    scanned.trailer =
+        merge_trailer_candidates(trailer_candidates(), header_scan().pdf_header_offset(),
+                                 [](const PDFObject&) { return true; });
+  } else {
+    index_sections();
+  }
   KD_TRY_VOID(setup_security(password));
   decryption_ready_ = true;
-  // Object streams can be read now: the scanned section takes in their members, each replacing
-  // an object stored directly before its stream.
   if (xrefs_.back().is_fallback) {
-    XRef& scanned = xrefs_.back();
-    Dict trailer = std::move(scanned.trailer);
-    scanned = xref_from_scan(header_scan(), scanned_members());
-    scanned.trailer = std::move(trailer);
-    xref_index_ = XRefIndex(xrefs_);
+    Dict trailer = std::move(xrefs_.back().trailer);
+    xrefs_.back() = scanned_section();
+    xrefs_.back().trailer = std::move(trailer);
+    index_sections();
   }
   // Looked for after decryption is set up, since the catalog may be a member of an (encrypted)
   // object stream.
-  std::optional<CatalogStandIn> stand_in;
-  if (!read_catalog_and_info(stand_in) && !recover_catalog() && stand_in) {
-    take_found_dict(stand_in->root, stand_in->found);
-  }
+  find_catalog_in_trailers_then_file();
   // The page tree's root must be a dictionary too: when the chain places something else under
   // its number, the scan's object is used. (One the chain does not describe is looked for by
   // the scan when the tree is first read.) Only its bytes are looked at here: the tree is read
@@ -66,9 +69,27 @@ Result<void> PDFDocument::parse(std::string_view password) {
       pages != nullptr && pages->ref_if() != nullptr &&
       !xref_index_.find(pages->ref_if()->objid).empty() &&
       !chain_places_dict(pages->ref_if()->objid)) {
-    dict_from_chain_or_scan(*pages);
+    FoundDicts lookups;
+    if (FoundDict found = find_dict(*pages, lookups); found.object != nullptr) {
+      keep_dict(*pages, found);
+    }
   }
+  opened_ = true;
   return {};
+}
+
+void PDFDocument::index_sections() {
+  xref_index_ = XRefIndex(xrefs_);
+  xref_index_ready_ = true;
+  extents_.add_section_entries(xref_index_);
+}
+
+XRef PDFDocument::scanned_section() const {
+  return xref_from_scan(header_scan(), scanned_members());
+}
+
+std::vector<TrailerCandidate> PDFDocument::trailer_candidates() const {
+  return find_trailer_candidates(data_.span(), header_scan(), extents_);
 }
 
 bool PDFDocument::load_xrefs(std::size_t startxref) {
@@ -77,8 +98,9 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   std::size_t base = 0;
   auto section = load_xref_at(startxref);
   if (!section) {
-    std::optional<std::size_t> found = find_document_base(
-        data_.span(), startxref, [this]() -> const ObjectHeaderScan& { return header_scan(); });
+    std::optional<std::size_t> found =
+        find_document_base(data_.span(), startxref, extents_,
+                           [this]() -> const ObjectHeaderScan& { return header_scan(); });
     if (!found) return false;
     base = *found;
     section = load_xref_at(past(base, startxref));
@@ -109,8 +131,12 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset) {
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
-  if (starts_with(data_.span(), offset, "xref")) return load_traditional_xref(data_.span(), offset);
-  return load_xref_stream(offset);
+  XRef section = starts_with(data_.span(), offset, "xref")
+                     ? KD_TRY(load_traditional_xref(data_.span(), offset, extents_))
+                     : KD_TRY(load_xref_stream(offset));
+  // The sections' positions bound the objects and trailers read before them.
+  extents_.add_section_start(offset);
+  return section;
 }
 
 Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
@@ -127,8 +153,13 @@ Result<void> PDFDocument::setup_security(std::string_view password) {
   for (const XRef& xref : xrefs_) {
     const PDFObject* encrypt = xref.trailer.get("Encrypt");
     if (encrypt == nullptr) continue;
-    SharedObject resolved = KD_TRY(resolve_shared(*encrypt));
-    const Dict* dict = KD_TRY(resolved->as_dict());
+    // A null value, and a reference to an object the file does not hold (which is null), say
+    // nothing: the entry is as good as absent.
+    Result<SharedObject> resolved = resolve_shared(*encrypt);
+    if (!resolved && resolved.error().kind() == PdfError::Kind::ObjectNotFound) continue;
+    if (!resolved) return fail(std::move(resolved).error());
+    if ((*resolved)->is_null()) continue;
+    const Dict* dict = KD_TRY((*resolved)->as_dict());
     if (const PDFObjRef* ref = encrypt->ref_if()) encrypt_objid_ = ref->objid;
     std::vector<std::string> document_id;
     if (const PDFObject* id = xref.trailer.get("ID")) {

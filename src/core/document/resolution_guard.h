@@ -27,6 +27,12 @@ class ResolutionGuard {
   ResolutionGuard& operator=(const ResolutionGuard&) = delete;
   ~ResolutionGuard();
 
+  // How many lookups this thread has had cut short so far: refused by enter (a cycle, too deep a
+  // nesting) or told to skip a place they look in (cut_short_lookup). A lookup that fails while
+  // the count stays the same looked everywhere it could.
+  static std::size_t lookups_cut_short();
+  static void cut_short_lookup();
+
  private:
   ResolutionGuard() = default;
   bool active_ = true;

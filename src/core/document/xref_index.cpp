@@ -32,11 +32,6 @@ XRefIndex::XRefIndex(const std::vector<XRef>& sections) {
   offsets_.erase(std::unique(offsets_.begin(), offsets_.end()), offsets_.end());
 }
 
-std::size_t XRefIndex::next_offset_after(std::size_t offset) const {
-  auto next = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
-  return next == offsets_.end() ? SIZE_MAX : *next;
-}
-
 std::span<const XRefIndex::Entry> XRefIndex::find(std::uint32_t objid) const {
   auto it = ranges_.find(objid);
   if (it == ranges_.end()) return {};

@@ -31,10 +31,9 @@ class XRefIndex {
   std::span<const Entry> find(std::uint32_t objid) const;
   // True when every section came from the fallback scan (also when there is none).
   bool all_fallback() const { return all_fallback_; }
-  // The smallest offset above `offset` at which a section other than the fallback one places an
-  // object stored directly (SIZE_MAX when there is none): objects do not overlap, so the value
-  // of an object at `offset` ends before it.
-  std::size_t next_offset_after(std::size_t offset) const;
+  // Every offset at which a section other than the fallback one places an object stored
+  // directly, ascending, each once.
+  const std::vector<std::size_t>& section_offsets() const { return offsets_; }
 
  private:
   struct Range {
@@ -44,7 +43,7 @@ class XRefIndex {
 
   std::vector<Entry> entries_;  // grouped by object number
   std::unordered_map<std::uint32_t, Range> ranges_;
-  std::vector<std::size_t> offsets_;  // of next_offset_after, ascending, each once
+  std::vector<std::size_t> offsets_;  // of section_offsets
   bool all_fallback_ = true;
 };
 

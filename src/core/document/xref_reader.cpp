@@ -35,6 +35,10 @@ Result<std::int64_t> number_at(std::span<const std::uint8_t> data, std::size_t& 
   return value;
 }
 
+bool fits_u32(std::int64_t n) {
+  return n >= 0 && n <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+}
+
 bool is_stream_key(std::string_view key) {
   return key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms";
 }
@@ -107,7 +111,8 @@ Result<std::size_t> find_startxref(std::span<const std::uint8_t> data) {
   return static_cast<std::size_t>(value);
 }
 
-Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size_t offset) {
+Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size_t offset,
+                                   const ObjectExtents& extents) {
   std::span<const std::uint8_t> data = file.subspan(std::min(offset, file.size()));
   XRef xref;
   std::size_t pos = skip_blanks(data, 4);
@@ -135,16 +140,19 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
           generation == kFreeListHeadGeneration) {
         --first;
       }
-      auto objid = static_cast<std::uint32_t>(static_cast<std::uint64_t>(first) +
-                                               static_cast<std::uint64_t>(k));
       pos = skip_line(data, pos);
-      if (type == 'n') {
-        xref.offsets[objid] = XRefEntry{std::nullopt, static_cast<std::size_t>(entry_offset),
-                                        static_cast<std::uint32_t>(generation), false};
+      // A number outside what object numbers can be names no object: no entry, rather than
+      // one for the object its low bits name.
+      if (type == 'n' && fits_u32(first) && fits_u32(first + k) && fits_u32(generation)) {
+        xref.offsets[static_cast<std::uint32_t>(first + k)] =
+            XRefEntry{std::nullopt, static_cast<std::size_t>(entry_offset),
+                      static_cast<std::uint32_t>(generation), false};
       }
     }
   }
-  xref.trailer = dict_within(data.subspan(std::min(pos, data.size()))).value_or(Dict{});
+  const std::size_t trailer = offset + std::min(pos, data.size());
+  xref.trailer = dict_within(file.subspan(trailer, extents.trailer_end(trailer, nullptr) - trailer))
+                     .value_or(Dict{});
   return xref;
 }
 
@@ -169,7 +177,11 @@ Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs) {
   for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
     std::int64_t first = KD_TRY((*pairs)[i].as_int());
     std::int64_t count = KD_TRY((*pairs)[i + 1].as_int());
-    layout.ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint64_t>(count));
+    // A negative start names no object; its entries are still counted, to keep the later
+    // ranges' entries in their places.
+    layout.ranges.emplace_back(first < 0 ? std::numeric_limits<std::uint64_t>::max() / 2
+                                         : static_cast<std::uint64_t>(first),
+                               static_cast<std::uint64_t>(count));
   }
   return layout;
 }
@@ -202,6 +214,7 @@ XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8
       std::uint64_t type = w1 == 0 ? 1 : read_bytes_as_int({entry, w1});
       auto field2 = static_cast<std::uint32_t>(read_bytes_as_int({entry + w1, w2}));
       auto field3 = static_cast<std::uint32_t>(read_bytes_as_int({entry + w1 + w2, w3}));
+      if (first + k > std::numeric_limits<std::uint32_t>::max()) continue;
       auto objid = static_cast<std::uint32_t>(first + k);
       if (type == 1) {
         xref.offsets[objid] = XRefEntry{std::nullopt, field2, field3, false};
@@ -245,8 +258,18 @@ std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes) {
   return dict;
 }
 
+std::span<const std::uint8_t> scanned_value(std::span<const std::uint8_t> data,
+                                            const ObjectHeader& header,
+                                            const ObjectHeaderScan& scan,
+                                            const ObjectExtents& extents) {
+  const std::size_t begin = std::min(header.end, data.size());
+  const std::size_t end = std::max(begin, extents.object_end(header.start, &scan));
+  return data.subspan(begin, end - begin);
+}
+
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
-                                                      const ObjectHeaderScan& scan) {
+                                                      const ObjectHeaderScan& scan,
+                                                      const ObjectExtents& extents) {
   std::vector<TrailerCandidate> found;
   constexpr std::string_view kTrailer = "trailer";
   for (std::size_t from = 0; from < data.size();) {
@@ -254,13 +277,16 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     if (hit == nullptr) break;
     auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
     from = at + kTrailer.size();
-    std::optional<Dict> dict = dict_within(scan.candidate_bytes(data, from));
+    // One inside a stream's data is data (an attached PDF's, say).
+    if (scan.in_stream_data(at)) continue;
+    std::optional<Dict> dict =
+        dict_within(data.subspan(from, extents.trailer_end(from, &scan) - from));
     if (dict && !dict->empty()) found.push_back({at, std::move(*dict)});
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
   for (std::size_t i = 0; i < headers.size(); ++i) {
-    std::optional<Dict> dict = xref_stream_dict(scan.candidate_bytes(data, headers[i].end));
+    std::optional<Dict> dict = xref_stream_dict(scanned_value(data, headers[i], scan, extents));
     if (!dict) continue;
     Dict trailer;
     for (const auto& [key, value] : *dict) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/document/object_extents.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/xref.h"
 #include "core/model/dict.h"
@@ -30,16 +31,20 @@ std::uint64_t read_bytes_as_int(std::span<const std::uint8_t> bytes);
 // The offset after the last "startxref" in the last 1024 bytes.
 Result<std::size_t> find_startxref(std::span<const std::uint8_t> data);
 
-// The classic table whose "xref" keyword starts at `offset`, with its trailer.
-Result<XRef> load_traditional_xref(std::span<const std::uint8_t> data, std::size_t offset);
+// The classic table whose "xref" keyword starts at `offset`, with its trailer, read no further
+// than `extents` lets a trailer reach. Entries whose object number does not fit 32 bits are
+// left out.
+Result<XRef> load_traditional_xref(std::span<const std::uint8_t> data, std::size_t offset,
+                                   const ObjectExtents& extents);
 
 // The layout of a cross-reference stream, read from its dictionary before the body is decoded.
 struct XRefStreamLayout {
   std::size_t widths[3] = {0, 0, 0};
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> ranges;  // (first object, count)
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // (first object, count)
 };
 Result<XRefStreamLayout> read_xref_stream_layout(const Dict& attrs);
-// The section described by the decoded body. Entries never extend past the decoded bytes.
+// The section described by the decoded body. Entries never extend past the decoded bytes;
+// those whose object number does not fit 32 bits are left out.
 XRef xref_from_stream(const XRefStreamLayout& layout, std::span<const std::uint8_t> decoded,
                       const Dict& attrs);
 
@@ -56,10 +61,17 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes);
 // The dictionary at the start of `bytes`, read from them alone, when its /Type is XRef: a
 // cross-reference stream's.
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);
-// Every candidate of the file, in file order, each read from ObjectHeaderScan::candidate_bytes
-// only.
+// The value of the object whose header the scan found: the bytes from just past "obj" to the
+// end of its extent.
+std::span<const std::uint8_t> scanned_value(std::span<const std::uint8_t> data,
+                                            const ObjectHeader& header,
+                                            const ObjectHeaderScan& scan,
+                                            const ObjectExtents& extents);
+// Every candidate of the file outside stream data, in file order: each "trailer" keyword's
+// dictionary read within its extent (ObjectExtents::trailer_end), each object's within its own.
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
-                                                      const ObjectHeaderScan& scan);
+                                                      const ObjectHeaderScan& scan,
+                                                      const ObjectExtents& extents);
 // The trailer of the rebuilt section: each of /Root, /Info, /ID and /Encrypt from the newest
 // candidate that has it (a /Root only when `accept_root` takes it), the other entries from the
 // newest candidate. Candidates before `own_from` (bytes in front of the file's header) come

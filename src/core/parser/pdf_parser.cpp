@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "core/parser/parser_limits.h"
 
 namespace kordune {
@@ -199,7 +201,10 @@ Result<PDFObject> PDFParser::int_or_reference(std::int64_t value) {
   TokenView second;
   const bool have_second = read_ahead(second);
   if (have_second && is_keyword(second, KeywordId::R)) {
-    // Both numbers keep their low 32 bits, unchecked, as the file wrote them.
+    // A number outside what object and generation numbers can be names no object: the
+    // reference reads as null, never as the object its low bits would name.
+    constexpr auto kMax = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+    if (value < 0 || value > kMax || genno < 0 || genno > kMax) return PDFObject();
     return PDFObject(PDFObjRef{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(genno)});
   }
   if (have_second) push_back(second.to_token());

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
+#include "core/document/pdf_page.h"
 #include "support/pdf_builder.h"
 
 namespace kordune::testing {
@@ -38,6 +40,22 @@ inline std::int64_t int_obj(const PDFDocument& doc, std::uint32_t objid) {
   auto object = doc.getobj_shared(objid);
   if (!object || !(*object)->int_if()) return -1;
   return *(*object)->int_if();
+}
+
+// The content text of each page the page iterator gives ("error" for a page that fails).
+inline std::vector<std::string> page_texts(const PDFDocument& doc) {
+  std::vector<std::string> texts;
+  PageIterator pages = PDFPage::create_pages(doc);
+  while (auto page = pages.next()) {
+    if (!*page) {
+      texts.push_back("error");
+      continue;
+    }
+    std::string text;
+    for (const auto& part : PDFPage::get_contents(**page, doc)) text += text_of(part);
+    texts.push_back(text);
+  }
+  return texts;
 }
 
 // The string object `objid`, "<not found>" when the lookup finds no object, or another

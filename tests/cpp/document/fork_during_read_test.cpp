@@ -25,9 +25,7 @@ struct DocumentLocksForTests {
   static ForkSafeMutex& object_stream_index(const PDFDocument& doc) {
     return doc.objstm_index_mutex_;
   }
-  static ForkSafeMutex& endstream_positions(const PDFDocument& doc) {
-    return doc.endstream_mutex_;
-  }
+  static ForkSafeMutex& failed_lookups(const PDFDocument& doc) { return doc.failed_lookups_mutex_; }
 };
 
 namespace {
@@ -134,9 +132,8 @@ void PrintTo(const HeldLock& lock, std::ostream* out) { *out << lock.name; }
 
 class ForkWhileLockedTest : public ::testing::TestWithParam<HeldLock> {};
 
-// The lookup through the index of every object stream takes each of the locks: the index's, the
-// "endstream" positions' (building the index reads the object streams' headers), the cache of
-// object streams'.
+// A lookup of a member and the lookup through the index of every object stream take each of the
+// locks between them: the remembered failed lookups', the index's, the cache of object streams'.
 TEST_P(ForkWhileLockedTest, ChildTakesTheLockAParentThreadHeldAtTheFork) {
   const std::string pdf = members_pdf();
   const std::vector<PDFDocument::SharedObject> expected = expected_members(pdf);
@@ -145,8 +142,9 @@ TEST_P(ForkWhileLockedTest, ChildTakesTheLockAParentThreadHeldAtTheFork) {
   ForkSafeMutex& mutex = GetParam().mutex(*doc);
   LockHeldAtFork held([&] { mutex.lock(); }, [&] { mutex.unlock(); });
   const int status = child_reading_members(expected, [&](std::uint32_t objid) {
+    auto looked_up = doc->getobj_shared(objid);
     auto member = doc->find_obj_in_objstms(objid);
-    return member ? *member : std::nullopt;
+    return member && looked_up ? *member : std::nullopt;
   });
   held.retake();
   EXPECT_EQ(status, 0);
@@ -156,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     Locks, ForkWhileLockedTest,
     ::testing::Values(HeldLock{"ObjectStreamCache", &DocumentLocksForTests::object_stream_cache},
                       HeldLock{"ObjectStreamIndex", &DocumentLocksForTests::object_stream_index},
-                      HeldLock{"EndstreamPositions", &DocumentLocksForTests::endstream_positions}),
+                      HeldLock{"FailedLookups", &DocumentLocksForTests::failed_lookups}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

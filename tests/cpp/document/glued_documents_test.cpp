@@ -8,33 +8,16 @@
 
 #include "core/document/document_base.h"
 #include "core/document/object_header_scan.h"
-#include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
-#include "core/document/pdf_page.h"
 #include "document/document_test_util.h"
 
 namespace kordune {
 namespace {
 
 using testing::open_doc;
+using testing::page_texts;
 using testing::PdfBuilder;
 using testing::XRefStreamOptions;
-
-// The content text of each page the page iterator gives ("error" for a page that fails).
-std::vector<std::string> page_texts(const PDFDocument& doc) {
-  std::vector<std::string> texts;
-  PageIterator pages = PDFPage::create_pages(doc);
-  while (auto page = pages.next()) {
-    if (!*page) {
-      texts.push_back("error");
-      continue;
-    }
-    std::string text;
-    for (const auto& part : PDFPage::get_contents(**page, doc)) text += testing::text_of(part);
-    texts.push_back(text);
-  }
-  return texts;
-}
 
 std::string string_obj(const PDFDocument& doc, std::uint32_t objid) {
   auto object = doc.getobj_shared(objid);
@@ -223,8 +206,9 @@ TEST(GluedDocumentsTest, ASectionIsRecognisedWithinItsOwnObject) {
   for (const auto& [bytes, expected] : {std::pair{open, false}, std::pair{closed, true}}) {
     auto data = testing::to_bytes(bytes);
     ObjectHeaderScan scan(data);
-    EXPECT_EQ(starts_xref_section(data, scan, bytes.find("1 0 obj")), expected) << bytes;
-    EXPECT_FALSE(starts_xref_section(data, scan, bytes.find("0 obj"))) << bytes;
+    ObjectExtents extents(data);
+    EXPECT_EQ(starts_xref_section(data, scan, extents, bytes.find("1 0 obj")), expected) << bytes;
+    EXPECT_FALSE(starts_xref_section(data, scan, extents, bytes.find("0 obj"))) << bytes;
   }
 }
 

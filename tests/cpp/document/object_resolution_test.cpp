@@ -100,7 +100,7 @@ TEST(ObjectResolutionTest, EndstreamSearchRemovesOnlyTheLineEnd) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(stream_text(*doc, 1), "ab ");
   EXPECT_EQ(stream_text(*doc, 2), "second");
-  EXPECT_EQ(stream_text(*doc, 3), "no end\nendobj\n%%EOF\n");  // runs to the end of the file
+  EXPECT_EQ(stream_text(*doc, 3), "no end");  // runs to the object's own "endobj"
 }
 
 TEST(ObjectResolutionTest, ExactLengthKeepsTheBodyAsWritten) {

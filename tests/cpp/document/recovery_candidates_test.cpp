@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/document/document_limits.h"
+#include "core/document/object_extents.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
+#include "core/document/xref_reader.h"
 #include "document/document_test_util.h"
 
 namespace kordune {
@@ -36,27 +37,41 @@ void replace_once(std::string& pdf, std::string_view from, std::string_view to) 
   pdf.replace(at, from.size(), to);
 }
 
+// A trailer's bytes end at the next object header, the next "trailer" or "xref" keyword or the
+// bound; an object's at the next header.
 TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
   struct Case {
     std::string data;
-    std::size_t from;
+    std::size_t from;  // a trailer's bytes from here; an object's when it is a header's start
     std::string bytes;
   };
   const Case cases[] = {
       {"trailer<</A 1>>trailer<<>>", 7, "<</A 1>>"},
+      {"trailer<</A 1>>\nstartxref\n0\n", 7, "<</A 1>>\nstart"},
+      {"trailer<</A 1>>\nxref\n0 0\n", 7, "<</A 1>>\n"},
       {"trailer<</A (\n4 0 obj (x) endobj\n)>>", 7, "<</A (\n"},
-      {"1 0 obj <</Type/XRef/A(2 0 obj)>>", 7, " <</Type/XRef/A("},
-      {"1 0 obj <</Type/Catalog>>", 7, " <</Type/Catalog>>"},
+      {"1 0 obj <</Type/XRef/A(2 0 obj)>>", 0, " <</Type/XRef/A("},
+      {"1 0 obj <</Type/Catalog>>", 0, " <</Type/Catalog>>"},
+      {"1 0 obj <</A(trailer xref)>>", 0, " <</A(trailer xref)>>"},
       {"trailer<</A 1>>", 15, ""},
       {"trailer<</A 1>>", 99, ""},
   };
   for (const Case& c : cases) {
     ObjectHeaderScan scan(span_of(c.data));
-    EXPECT_EQ(text_of(scan.candidate_bytes(span_of(c.data), c.from)), c.bytes) << c.data;
+    ObjectExtents extents(span_of(c.data));
+    std::string bytes;
+    if (std::optional<std::size_t> header = scan.header_at(c.from)) {
+      bytes = text_of(scanned_value(span_of(c.data), scan.headers()[*header], scan, extents));
+    } else {
+      const std::size_t from = std::min(c.from, c.data.size());
+      bytes = c.data.substr(from, extents.trailer_end(from, &scan) - from);
+    }
+    EXPECT_EQ(bytes, c.bytes) << c.data;
   }
-  const std::string long_one = "trailer<<" + std::string(kMaxRecoveryCandidateBytes + 10, ' ');
+  const std::string long_one = "trailer<<" + std::string(kMaxTrailerBytes + 10, ' ');
   ObjectHeaderScan scan(span_of(long_one));
-  EXPECT_EQ(scan.candidate_bytes(span_of(long_one), 7).size(), kMaxRecoveryCandidateBytes);
+  ObjectExtents extents(span_of(long_one));
+  EXPECT_EQ(extents.trailer_end(7, &scan) - 7, kMaxTrailerBytes);
 }
 
 // Objects 1 and 3 are both catalogs; only 3 carries /Marker. Each file's newest candidate names

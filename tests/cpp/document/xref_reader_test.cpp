@@ -18,6 +18,12 @@ std::span<const std::uint8_t> span_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The classic table at the start of `table`, its trailer bounded as in a file of those bytes.
+Result<XRef> load_table(std::string_view table) {
+  ObjectExtents extents(span_of(table));
+  return load_traditional_xref(span_of(table), 0, extents);
+}
+
 TEST(XRefReaderTest, ReadNumber) {
   struct Case {
     std::string_view input;
@@ -101,9 +107,12 @@ TEST(XRefReaderTest, ClassicTableSubsections) {
       {"xref\n7 3\n10 0 n\n20 0 f\n30 0 x\n", {{7, 10}}},
       // A count of zero, then a real subsection.
       {"xref\n3 0\n4 1\n44 0 n\ntrailer\n<<>>", {{4, 44}}},
+      // Object numbers past 32 bits, or a negative start, name no object: no entry.
+      {"xref\n4294967295 2\n10 0 n\n20 0 n\ntrailer\n<<>>", {{4294967295u, 10}}},
+      {"xref\n-1 2\n10 0 n\n20 0 n\n5 1\n50 0 n\ntrailer\n<<>>", {{5, 50}}},
   };
   for (const Case& c : cases) {
-    auto r = load_traditional_xref(span_of(c.table), 0);
+    auto r = load_table(c.table);
     ASSERT_TRUE(r.has_value()) << c.table;
     EXPECT_EQ(offsets(*r), c.expected) << c.table;
   }
@@ -118,15 +127,15 @@ TEST(XRefReaderTest, ClassicTableErrors) {
       "xref\nabc",
   };
   for (std::string_view table : bad) {
-    EXPECT_FALSE(load_traditional_xref(span_of(table), 0).has_value()) << table;
+    EXPECT_FALSE(load_table(table).has_value()) << table;
   }
 }
 
 TEST(XRefReaderTest, ClassicTrailerIsReadWhenPresent) {
-  auto r = load_traditional_xref(span_of("xref\n0 1\n0 65535 f\ntrailer\n<< /Size 1 /Root 1 0 R >>"), 0);
+  auto r = load_table("xref\n0 1\n0 65535 f\ntrailer\n<< /Size 1 /Root 1 0 R >>");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r->trailer.get("Size")->int_if(), 1);
-  auto broken = load_traditional_xref(span_of("xref\n0 1\n0 65535 f\ntrailer\n<< /Size "), 0);
+  auto broken = load_table("xref\n0 1\n0 65535 f\ntrailer\n<< /Size ");
   ASSERT_TRUE(broken.has_value());
   EXPECT_TRUE(broken->trailer.empty());
 }

@@ -48,12 +48,22 @@ const char* kEof = "unexpected end of input";
 TEST(PDFParserTest, References) {
   check({
       {"12 0 R", {Ref(12, 0)}, kEof},
-      {"12 0 obj", {PDFObject(12), PDFObject(0)},
+      {"12 0 obj",
+       {PDFObject(12), PDFObject(0)},
        "invalid token at position 8: unexpected keyword: Obj"},
-      {"-1 -1 R", {Ref(4294967295u, 4294967295u)}, kEof},
-      {"4294967297 2 R", {Ref(1, 2)}, kEof},
+      // Numbers no object or generation can have name no object: null, never the object
+      // their low bits would name.
+      {"-1 -1 R", {PDFObject()}, kEof},
+      {"-1 0 R", {PDFObject()}, kEof},
+      {"5 -1 R", {PDFObject()}, kEof},
+      {"4294967297 2 R", {PDFObject()}, kEof},
+      {"4294967296 0 R", {PDFObject()}, kEof},
+      {"5 4294967296 R", {PDFObject()}, kEof},
+      {"4294967295 4294967295 R", {Ref(4294967295u, 4294967295u)}, kEof},
+      {"[1 0 R 4294967301 0 R 2]", {PDFObject(Array{Ref(1, 0), PDFObject(), PDFObject(2)})}, kEof},
       {"1 2", {PDFObject(1), PDFObject(2)}, kEof},
-      {"1 2.0 R", {PDFObject(1), PDFObject(2.0)},
+      {"1 2.0 R",
+       {PDFObject(1), PDFObject(2.0)},
        "invalid token at position 7: unexpected keyword: R"},
       {"[1 0 R 2 5 0 R]", {PDFObject(Array{Ref(1, 0), PDFObject(2), Ref(5, 0)})}, kEof},
       {"[1 2 3]", {PDFObject(Array{PDFObject(1), PDFObject(2), PDFObject(3)})}, kEof},

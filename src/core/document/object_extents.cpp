@@ -1,0 +1,108 @@
+#include "core/document/object_extents.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "core/document/object_header_scan.h"
+#include "core/document/xref_index.h"
+
+namespace kordune {
+namespace {
+
+// Where `text` first occurs in file[from, to), or `to`.
+std::size_t find_before(std::span<const std::uint8_t> file, std::size_t from, std::size_t to,
+                        std::string_view text) {
+  if (from >= to || to - from < text.size()) return to;
+  const void* hit = memmem(file.data() + from, to - from, text.data(), text.size());
+  return hit == nullptr
+             ? to
+             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data());
+}
+
+bool fits_u32(std::int64_t n) {
+  return n >= 0 && n <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+}
+
+}  // namespace
+
+void ObjectExtents::add_section_start(std::size_t at) { chain_starts_.insert(at); }
+
+void ObjectExtents::add_section_entries(const XRefIndex& index) {
+  index_ = &index;
+  const std::vector<std::size_t>& offsets = index.section_offsets();
+  starts_.clear();
+  starts_.reserve(offsets.size() + chain_starts_.size());
+  std::set_union(offsets.begin(), offsets.end(), chain_starts_.begin(), chain_starts_.end(),
+                 std::back_inserter(starts_));
+  checks_ = std::make_unique<std::atomic<std::uint8_t>[]>(starts_.size());
+  ends_ = std::make_unique<std::atomic<std::size_t>[]>(starts_.size());
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    checks_[i].store(chain_starts_.count(starts_[i]) ? kStart : kUnchecked,
+                     std::memory_order_relaxed);
+    ends_[i].store(0, std::memory_order_relaxed);
+  }
+}
+
+bool ObjectExtents::is_start(std::size_t i) const {
+  std::uint8_t check = checks_[i].load(std::memory_order_relaxed);
+  if (check == kUnchecked) {
+    // The header there must be one a section gives for that very offset.
+    bool promised = false;
+    if (auto header = read_object_header(file_, starts_[i]);
+        header && fits_u32(header->objid) && fits_u32(header->genno)) {
+      for (const XRefIndex::Entry& entry :
+           index_->find(static_cast<std::uint32_t>(header->objid))) {
+        promised = promised ||
+                   (!entry.fallback && !entry.entry.in_stream && entry.entry.offset == starts_[i] &&
+                    entry.entry.genno == static_cast<std::uint64_t>(header->genno));
+      }
+    }
+    check = promised ? kStart : kNoStart;
+    checks_[i].store(check, std::memory_order_relaxed);
+  }
+  return check == kStart;
+}
+
+std::size_t ObjectExtents::next_start_index(std::size_t pos) const {
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) -
+                                           starts_.begin());
+  while (i < starts_.size() && !is_start(i)) ++i;
+  return i;
+}
+
+std::size_t ObjectExtents::section_object_end(std::size_t start) const {
+  if (index_ == nullptr) {
+    auto next = chain_starts_.upper_bound(start);
+    return next == chain_starts_.end() ? file_.size() : *next;
+  }
+  auto at = std::lower_bound(starts_.begin(), starts_.end(), start);
+  const bool known = at != starts_.end() && *at == start;
+  const auto slot = static_cast<std::size_t>(at - starts_.begin());
+  // Every read of an object asks again: the walk over offsets that hold no promised header is
+  // made once per start.
+  if (known) {
+    if (std::size_t end = ends_[slot].load(std::memory_order_relaxed); end != 0) return end;
+  }
+  const std::size_t next = next_start_index(start);
+  const std::size_t end = next < starts_.size() ? starts_[next] : file_.size();
+  if (known) ends_[slot].store(end, std::memory_order_relaxed);
+  return end;
+}
+
+std::size_t ObjectExtents::object_end(std::size_t start, const ObjectHeaderScan* scan) const {
+  return scan != nullptr ? scan->next_start_after(start) : section_object_end(start);
+}
+
+std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
+  start = std::min(start, file_.size());
+  std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;
+  end = std::min(end, section_object_end(start));
+  if (scan != nullptr) end = std::min(end, scan->next_start_after(start));
+  // "xref" also stops it at "startxref".
+  end = find_before(file_, start, end, "xref");
+  return find_before(file_, start, end, "trailer");
+}
+
+}  // namespace kordune

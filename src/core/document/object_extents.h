@@ -1,0 +1,70 @@
+// ObjectExtents: where the bytes of each object of a file end. An object starts at its header and
+// ends where the next known object starts, or at the end of the file; nothing read for it (its
+// value, its stream data, the members of an object stream) reaches past that end, so a value that
+// never closes or a stream without "endstream" costs its own bytes, never the rest of the file.
+//
+// The known starts of an object the cross-reference sections place are the sections' own
+// positions and the offsets they give that hold the header they promise (checked when first
+// needed, each once); those of an object the header scan found are the headers the scan found
+// outside stream data. A trailer dictionary ends at the next known start of either kind, at the
+// next "xref" or "trailer" keyword, or kMaxTrailerBytes after it starts.
+//
+// Filled while a document is opened, then read by any number of threads: the checks of offsets
+// are remembered in atomics.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace kordune {
+
+class ObjectHeaderScan;
+class XRefIndex;
+
+// A trailer dictionary is small: one not closed within this many bytes is none.
+inline constexpr std::size_t kMaxTrailerBytes = std::size_t{1} << 20;
+
+class ObjectExtents {
+ public:
+  explicit ObjectExtents(std::span<const std::uint8_t> file) : file_(file) {}
+  ObjectExtents(const ObjectExtents&) = delete;
+  ObjectExtents& operator=(const ObjectExtents&) = delete;
+
+  // Opening, while the chain of sections is read: a section starts at `at`.
+  void add_section_start(std::size_t at);
+  // Opening, once the chain is read: the offsets of `index`'s sections (those of the header scan
+  // left out) of objects stored directly. `index` must outlive this object.
+  void add_section_entries(const XRefIndex& index);
+
+  // Where the object the sections place at `start` ends.
+  std::size_t section_object_end(std::size_t start) const;
+  // Where the object whose header is at `start` ends: with the scan that found it, at the scan's
+  // next header; else as section_object_end.
+  std::size_t object_end(std::size_t start, const ObjectHeaderScan* scan) const;
+  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends; the scan's headers count
+  // when it is given.
+  std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
+
+ private:
+  enum Check : std::uint8_t { kUnchecked, kStart, kNoStart };
+  // The index of the first known start after `pos` among starts_, or starts_.size().
+  std::size_t next_start_index(std::size_t pos) const;
+  bool is_start(std::size_t i) const;
+
+  std::span<const std::uint8_t> file_;
+  const XRefIndex* index_ = nullptr;
+  // While the chain is read: the sections' positions.
+  std::set<std::size_t> chain_starts_;
+  // Once it is read: every offset, ascending, with its check and, once asked for, the end of
+  // the object starting there.
+  std::vector<std::size_t> starts_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> checks_;
+  std::unique_ptr<std::atomic<std::size_t>[]> ends_;
+};
+
+}  // namespace kordune

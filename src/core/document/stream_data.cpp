@@ -1,0 +1,88 @@
+#include "core/document/stream_data.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/parser/blank_bytes.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::string_view kStream = "stream";
+constexpr std::string_view kEndstream = "endstream";
+constexpr std::string_view kEndobj = "endobj";
+
+bool has_at(std::span<const std::uint8_t> bytes, std::size_t pos, std::string_view text) {
+  return pos <= bytes.size() && bytes.size() - pos >= text.size() &&
+         std::memcmp(bytes.data() + pos, text.data(), text.size()) == 0;
+}
+
+// `end` less the one end-of-line marker (CR LF, LF or CR) just before it, never before `begin`:
+// the marker belongs to the keyword at `end`; binary data may end in blanks of its own.
+std::size_t before_line_end(std::span<const std::uint8_t> bytes, std::size_t begin,
+                            std::size_t end) {
+  if (end - begin >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') return end - 2;
+  if (end - begin >= 1 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) return end - 1;
+  return end;
+}
+
+// The position of the last `text` within `bytes`, or nothing.
+std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::string_view text) {
+  std::optional<std::size_t> last;
+  for (std::size_t from = 0; bytes.size() - from >= text.size();) {
+    const void* hit = memmem(bytes.data() + from, bytes.size() - from, text.data(), text.size());
+    if (hit == nullptr) break;
+    last = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+    from = *last + text.size();
+  }
+  return last;
+}
+
+}  // namespace
+
+std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
+  std::size_t pos = skip_blanks(rest, 0);
+  if (!has_at(rest, pos, kStream)) return std::nullopt;
+  pos += kStream.size();
+  if (pos < rest.size() && rest[pos] == '\r') ++pos;
+  if (pos < rest.size() && rest[pos] == '\n') ++pos;
+  return pos;
+}
+
+bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, std::size_t length,
+                       std::size_t end) {
+  end = std::min(end, file.size());
+  if (start > end || length > end - start) return false;
+  // The line end before the keyword, and blanks some writers add.
+  const std::size_t pos = skip_blanks(file.first(end), start + length);
+  return has_at(file.first(end), pos, kEndstream);
+}
+
+std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kEndstream.size()) return std::nullopt;
+  const void* hit = memmem(bytes.data(), bytes.size(), kEndstream.data(), kEndstream.size());
+  if (hit == nullptr) return std::nullopt;
+  const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+  return before_line_end(bytes, 0, at);
+}
+
+std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
+                             std::optional<std::size_t> length) {
+  end = std::min(end, file.size());
+  if (start >= end) return 0;
+  // A declared length is believed only when "endstream" follows it: one too short would cut the
+  // data, one too long would swallow the keyword and what comes after. Checking costs a few
+  // bytes; the search happens only for streams whose length is missing or wrong.
+  if (length && endstream_follows(file, start, *length, end)) return *length;
+  const std::span<const std::uint8_t> object = file.subspan(start, end - start);
+  if (std::optional<std::size_t> found = find_endstream(object)) return *found;
+  // No "endstream" in the object: a length that fits is all that is known, else the object's
+  // own "endobj" ends the data.
+  if (length && *length <= object.size()) return *length;
+  if (std::optional<std::size_t> endobj = find_last(object, kEndobj)) {
+    return before_line_end(object, 0, *endobj);
+  }
+  return object.size();
+}
+
+}  // namespace kordune

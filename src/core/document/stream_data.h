@@ -1,0 +1,34 @@
+// Where the data of a stream object lies in a file: after its dictionary and the keyword "stream",
+// up to the end its declared /Length and the "endstream" keyword agree on, never past the end of
+// the object that holds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kordune {
+
+// Where stream data starts in `rest`, the bytes just after a stream's dictionary: past blanks,
+// the keyword "stream" and the end-of-line marker after it (CR LF, LF or CR). Nothing when the
+// keyword does not follow.
+std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest);
+
+// True when "endstream" follows, after blanks, `length` bytes at `start`, the keyword ending at
+// or before `end`.
+bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, std::size_t length,
+                       std::size_t end);
+
+// Where stream data ends in `bytes`: before the first "endstream" and the one end-of-line marker
+// (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
+std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
+
+// The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
+// the declared `length` when "endstream" follows it; else up to the first "endstream" before
+// `end`; else the declared length when it fits before `end`; else up to the last "endobj" before
+// `end` (less its end-of-line marker); else everything up to `end`.
+std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
+                             std::optional<std::size_t> length);
+
+}  // namespace kordune
