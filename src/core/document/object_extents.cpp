@@ -36,17 +36,15 @@ void ObjectExtents::add_section_entries(const XRefIndex& index) {
   starts_.reserve(offsets.size() + chain_starts_.size());
   std::set_union(offsets.begin(), offsets.end(), chain_starts_.begin(), chain_starts_.end(),
                  std::back_inserter(starts_));
-  checks_ = std::make_unique<std::atomic<std::uint8_t>[]>(starts_.size());
-  ends_ = std::make_unique<std::atomic<std::size_t>[]>(starts_.size());
-  for (std::size_t i = 0; i < starts_.size(); ++i) {
-    checks_[i].store(chain_starts_.count(starts_[i]) ? kStart : kUnchecked,
-                     std::memory_order_relaxed);
-    ends_[i].store(0, std::memory_order_relaxed);
+  state_ = std::make_unique<Start[]>(starts_.size());
+  for (std::size_t at : chain_starts_) {
+    auto it = std::lower_bound(starts_.begin(), starts_.end(), at);
+    state_[it - starts_.begin()].check.store(kStart, std::memory_order_relaxed);
   }
 }
 
 bool ObjectExtents::is_start(std::size_t i) const {
-  std::uint8_t check = checks_[i].load(std::memory_order_relaxed);
+  std::uint8_t check = state_[i].check.load(std::memory_order_relaxed);
   if (check == kUnchecked) {
     // The header there must be one a section gives for that very offset.
     bool promised = false;
@@ -60,7 +58,7 @@ bool ObjectExtents::is_start(std::size_t i) const {
       }
     }
     check = promised ? kStart : kNoStart;
-    checks_[i].store(check, std::memory_order_relaxed);
+    state_[i].check.store(check, std::memory_order_relaxed);
   }
   return check == kStart;
 }
@@ -83,12 +81,20 @@ std::size_t ObjectExtents::section_object_end(std::size_t start) const {
   // Every read of an object asks again: the walk over offsets that hold no promised header is
   // made once per start.
   if (known) {
-    if (std::size_t end = ends_[slot].load(std::memory_order_relaxed); end != 0) return end;
+    if (std::size_t end = state_[slot].end.load(std::memory_order_relaxed); end != 0) return end;
   }
   const std::size_t next = next_start_index(start);
   const std::size_t end = next < starts_.size() ? starts_[next] : file_.size();
-  if (known) ends_[slot].store(end, std::memory_order_relaxed);
+  if (known) state_[slot].end.store(end, std::memory_order_relaxed);
   return end;
+}
+
+ObjectExtents::Bound ObjectExtents::next_offset_after(std::size_t start) const {
+  if (index_ == nullptr) return {section_object_end(start), true};
+  const auto next = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), start) - starts_.begin());
+  if (next == starts_.size()) return {file_.size(), true};
+  return {starts_[next], state_[next].check.load(std::memory_order_relaxed) == kStart};
 }
 
 std::size_t ObjectExtents::object_end(std::size_t start, const ObjectHeaderScan* scan) const {

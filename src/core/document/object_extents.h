@@ -9,6 +9,10 @@
 // outside stream data. A trailer dictionary ends at the next known start of either kind, at the
 // next "xref" or "trailer" keyword, or kMaxTrailerBytes after it starts.
 //
+// A read need not wait for the check: the next offset the sections give is where the object
+// ends unless it holds no promised header (damage), so a read within it that ends before it
+// stands; only one that runs up to it needs the object's checked end (next_offset_after).
+//
 // Filled while a document is opened, then read by any number of threads: the checks of offsets
 // are remembered in atomics.
 #pragma once
@@ -43,6 +47,14 @@ class ObjectExtents {
 
   // Where the object the sections place at `start` ends.
   std::size_t section_object_end(std::size_t start) const;
+  // The first offset after `start` that the sections give (the end of the file when there is
+  // none), and whether it is known to be the object's end (section_object_end): the end of the
+  // file, a section's position or an offset already checked.
+  struct Bound {
+    std::size_t end;
+    bool known;
+  };
+  Bound next_offset_after(std::size_t start) const;
   // Where the object whose header is at `start` ends: with the scan that found it, at the scan's
   // next header; else as section_object_end.
   std::size_t object_end(std::size_t start, const ObjectHeaderScan* scan) const;
@@ -61,10 +73,13 @@ class ObjectExtents {
   // While the chain is read: the sections' positions.
   std::set<std::size_t> chain_starts_;
   // Once it is read: every offset, ascending, with its check and, once asked for, the end of
-  // the object starting there.
+  // the object starting there (0 until then).
+  struct Start {
+    std::atomic<std::uint8_t> check{kUnchecked};
+    std::atomic<std::size_t> end{0};
+  };
   std::vector<std::size_t> starts_;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> checks_;
-  std::unique_ptr<std::atomic<std::size_t>[]> ends_;
+  std::unique_ptr<Start[]> state_;
 };
 
 }  // namespace kordune

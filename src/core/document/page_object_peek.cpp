@@ -197,12 +197,22 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   // object's bytes as far as the lookup reads them.
   auto header = doc.read_header_at(entry.offset);
   if (!header || header->objid != objid || header->genno != entry.genno) return false;
-  const std::size_t object_end = doc.extents_.object_end(
-      entry.offset, entries.front().fallback ? &doc.header_scan() : nullptr);
   const std::span<const std::uint8_t> file = doc.data().span();
-  const std::size_t body = std::min(header->body, object_end);
-  std::size_t end = 0;
-  std::optional<TypeKeys> keys = read_type_keys(file.subspan(body, object_end - body), true, end);
+  const auto keys_within = [&](std::size_t object_end) {
+    const std::size_t body = std::min(header->body, object_end);
+    std::size_t end = 0;
+    return read_type_keys(file.subspan(body, object_end - body), true, end);
+  };
+  std::optional<TypeKeys> keys;
+  if (entries.front().fallback) {
+    keys = keys_within(doc.header_scan().next_start_after(entry.offset));
+  } else {
+    // As the lookup reads it: within the next offset the sections give, unless the keys run up
+    // to it and it may hold no header.
+    const ObjectExtents::Bound bound = doc.extents_.next_offset_after(entry.offset);
+    keys = keys_within(bound.end);
+    if (!keys && !bound.known) keys = keys_within(doc.extents_.section_object_end(entry.offset));
+  }
   return keys && keys->is_page();
 }
 

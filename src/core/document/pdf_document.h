@@ -332,10 +332,18 @@ class PDFDocument {
   // object followed by a dictionary: a look at the bytes, with no object parsed or cached.
   bool chain_places_dict(std::uint32_t objid) const;
   // The object whose header is at `offset` and whose bytes end at `end`. With `expected`, a
-  // header with other numbers fails before anything is parsed.
+  // header with other numbers fails before anything is parsed. `stands`, when given, tells
+  // whether a later end would give the same result.
   Result<IndirectObject> parse_indirect_at(std::size_t offset, std::size_t end,
                                            std::optional<ExpectedHeader> expected = std::nullopt,
-                                           bool force_endstream_search = false) const;
+                                           bool force_endstream_search = false,
+                                           bool* stands = nullptr) const;
+  // The object whose header is at `offset`, read within its extent: the one `scan` gives it when
+  // the scan found it, else the sections'. A read within the next offset the sections give that
+  // does not depend on where they end needs no check of that offset.
+  Result<IndirectObject> read_object_at(std::size_t offset, const ObjectHeaderScan* scan,
+                                        std::optional<ExpectedHeader> expected,
+                                        bool force_endstream_search = false) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
@@ -423,6 +431,7 @@ class PDFDocument {
   // Objects whose lookup after opening found nothing: looking again would find nothing again.
   mutable ForkSafeMutex failed_lookups_mutex_;
   mutable std::unordered_set<std::uint32_t> failed_lookups_;
+  mutable std::atomic<bool> any_failed_lookup_{false};
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;

@@ -82,9 +82,8 @@ std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
     if (header->objid != ref.objid) {
       return fmt::format("offset {} holds object {}", entry.offset, header->objid);
     }
-    auto object = parse_indirect_at(
-        entry.offset, extents_.object_end(entry.offset, fallback ? &header_scan() : nullptr),
-        ExpectedHeader{ref.objid, entry.genno});
+    auto object = read_object_at(entry.offset, fallback ? &header_scan() : nullptr,
+                                 ExpectedHeader{ref.objid, entry.genno});
     if (!object) return object.error().message();
   }
   return resolved.error().message();

@@ -63,9 +63,8 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
         return std::make_shared<const PDFObject>(std::move(*object));
       }
     } else {
-      const std::size_t end =
-          extents_.object_end(entry.offset, fallback ? &header_scan() : nullptr);
-      if (auto found = parse_indirect_at(entry.offset, end, ExpectedHeader{objid, entry.genno})) {
+      if (auto found = read_object_at(entry.offset, fallback ? &header_scan() : nullptr,
+                                      ExpectedHeader{objid, entry.genno})) {
         return std::make_shared<const PDFObject>(decrypt_object(
             std::move(found->object), objid, static_cast<std::uint16_t>(entry.genno)));
       }
@@ -125,6 +124,8 @@ void PDFDocument::cache_insert(std::uint32_t objid, const SharedObject& object) 
 }
 
 bool PDFDocument::lookup_failed_before(std::uint32_t objid) const {
+  // Sound files never fail a lookup: they never take the lock.
+  if (!any_failed_lookup_.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(failed_lookups_mutex_);
   return failed_lookups_.contains(objid);
 }
@@ -132,12 +133,13 @@ bool PDFDocument::lookup_failed_before(std::uint32_t objid) const {
 void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
   std::lock_guard lock(failed_lookups_mutex_);
   failed_lookups_.insert(objid);
+  any_failed_lookup_.store(true, std::memory_order_release);
 }
 
 Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
                                                bool force_endstream_search) const {
-  IndirectObject found = KD_TRY(parse_indirect_at(offset, extents_.section_object_end(offset),
-                                                  std::nullopt, force_endstream_search));
+  IndirectObject found =
+      KD_TRY(read_object_at(offset, nullptr, std::nullopt, force_endstream_search));
   return std::move(found.object);
 }
 
@@ -160,28 +162,62 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     std::size_t offset, std::size_t end, std::optional<ExpectedHeader> expected,
-    bool force_endstream_search) const {
+    bool force_endstream_search, bool* stands) const {
+  bool standing = true;  // the header does not depend on where the object ends
+  const auto done = [&](Result<IndirectObject> result) {
+    if (stands != nullptr) *stands = standing;
+    return result;
+  };
   std::span<const std::uint8_t> file = data_.span();
-  auto [objid, genno, body_at] = KD_TRY(read_header_at(offset));
+  auto header = read_header_at(offset);
+  if (!header) return done(fail(std::move(header).error()));
+  const auto [objid, genno, body_at] = *header;
   if (expected && (objid != expected->objid || genno != expected->genno)) {
-    return fail(
-        PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}", offset, objid,
-                                           genno, expected->objid, expected->genno)));
+    return done(fail(PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}",
+                                                        offset, objid, genno, expected->objid,
+                                                        expected->genno))));
   }
   end = std::max(body_at, std::min(end, file.size()));
   std::span<const std::uint8_t> value = file.subspan(body_at, end - body_at);
   PDFParser parser(value);
-  PDFObject object = KD_TRY(parser.parse_object());
-  Dict* dict = object.dict_if();
-  if (dict == nullptr) return IndirectObject{objid, genno, std::move(object)};
-  const std::optional<std::size_t> data_at = stream_data_start(value.subspan(parser.tell()));
-  if (!data_at) return IndirectObject{objid, genno, std::move(object)};
+  Result<PDFObject> object = parser.parse_object();
+  // A value that stopped short of the end is all there is; one that ran up to it may go on.
+  standing = object && parser.tell() < value.size();
+  if (!object) return done(fail(std::move(object).error()));
+  Dict* dict = object->dict_if();
+  if (dict == nullptr) return done(IndirectObject{objid, genno, std::move(*object)});
+  const std::span<const std::uint8_t> rest = value.subspan(parser.tell());
+  const std::optional<std::size_t> data_at = stream_data_start(rest);
+  if (!data_at) {
+    // Enough bytes follow the dictionary to tell that no "stream" keyword does.
+    standing = skip_blanks(rest, 0) + 6 <= rest.size();
+    return done(IndirectObject{objid, genno, std::move(*object)});
+  }
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   const std::optional<std::size_t> length =
       force_endstream_search ? std::nullopt : declared_length(*dict);
-  const std::size_t size = stream_data_size(file, start, end, length);
+  const std::size_t size = stream_data_size(file, start, end, length, &standing);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
-  return IndirectObject{objid, genno, PDFObject(std::move(stream))};
+  return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
+}
+
+Result<PDFDocument::IndirectObject> PDFDocument::read_object_at(
+    std::size_t offset, const ObjectHeaderScan* scan, std::optional<ExpectedHeader> expected,
+    bool force_endstream_search) const {
+  if (scan != nullptr) {
+    return parse_indirect_at(offset, scan->next_start_after(offset), expected,
+                             force_endstream_search);
+  }
+  const ObjectExtents::Bound bound = extents_.next_offset_after(offset);
+  bool stands = false;
+  Result<IndirectObject> read =
+      parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands);
+  if (bound.known || stands) return read;
+  // The read ran up to an offset not yet checked: the object ends there only when it holds the
+  // header its entry promises.
+  const std::size_t end = extents_.section_object_end(offset);
+  if (end == bound.end) return read;
+  return parse_indirect_at(offset, end, expected, force_endstream_search);
 }
 
 std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const {
@@ -231,8 +267,7 @@ std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const 
     if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
   }
   if (header != nullptr) {
-    if (auto found = parse_indirect_at(header->start, scan.next_start_after(header->start),
-                                       ExpectedHeader{objid, header->genno})) {
+    if (auto found = read_object_at(header->start, &scan, ExpectedHeader{objid, header->genno})) {
       return decrypt_object(std::move(found->object), objid,
                             static_cast<std::uint16_t>(header->genno));
     }

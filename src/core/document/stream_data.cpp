@@ -66,23 +66,35 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   return before_line_end(bytes, 0, at);
 }
 
-std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                             std::optional<std::size_t> length) {
+std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start,
+                             std::size_t end, std::optional<std::size_t> length, bool* settled) {
   end = std::min(end, file.size());
-  if (start >= end) return 0;
+  bool decided = false;
+  const auto done = [&](std::size_t size) {
+    if (settled != nullptr) *settled = decided;
+    return size;
+  };
+  if (start >= end) return done(0);
   // A declared length is believed only when "endstream" follows it: one too short would cut the
   // data, one too long would swallow the keyword and what comes after. Checking costs a few
   // bytes; the search happens only for streams whose length is missing or wrong.
-  if (length && endstream_follows(file, start, *length, end)) return *length;
+  if (length && endstream_follows(file, start, *length, end)) {
+    decided = true;
+    return done(*length);
+  }
+  // Whether the length was refused by bytes before `end`, not for lack of them.
+  decided = !length || (*length <= end - start &&
+                        skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
-  if (std::optional<std::size_t> found = find_endstream(object)) return *found;
+  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   // No "endstream" in the object: a length that fits is all that is known, else the object's
   // own "endobj" ends the data.
-  if (length && *length <= object.size()) return *length;
+  decided = false;
+  if (length && *length <= object.size()) return done(*length);
   if (std::optional<std::size_t> endobj = find_last(object, kEndobj)) {
-    return before_line_end(object, 0, *endobj);
+    return done(before_line_end(object, 0, *endobj));
   }
-  return object.size();
+  return done(object.size());
 }
 
 }  // namespace kordune
