@@ -173,9 +173,9 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   if (!header) return done(fail(std::move(header).error()));
   const auto [objid, genno, body_at] = *header;
   if (expected && (objid != expected->objid || genno != expected->genno)) {
-    return done(fail(PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}",
-                                                        offset, objid, genno, expected->objid,
-                                                        expected->genno))));
+    return done(
+        fail(PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}", offset,
+                                                objid, genno, expected->objid, expected->genno))));
   }
   end = std::max(body_at, std::min(end, file.size()));
   std::span<const std::uint8_t> value = file.subspan(body_at, end - body_at);

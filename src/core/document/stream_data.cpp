@@ -66,8 +66,8 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   return before_line_end(bytes, 0, at);
 }
 
-std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start,
-                             std::size_t end, std::optional<std::size_t> length, bool* settled) {
+std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
+                             std::optional<std::size_t> length, bool* settled) {
   end = std::min(end, file.size());
   bool decided = false;
   const auto done = [&](std::size_t size) {

@@ -30,8 +30,7 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
 // `end` (less its end-of-line marker); else everything up to `end`.
 // `settled`, when given, tells whether the bytes before `end` decided it: whether a later end
 // would give the same size.
-std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start,
-                             std::size_t end, std::optional<std::size_t> length,
-                             bool* settled = nullptr);
+std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
+                             std::optional<std::size_t> length, bool* settled = nullptr);
 
 }  // namespace kordune
