@@ -40,9 +40,13 @@ std::optional<std::size_t> find_document_base(
     const std::size_t pos = base + startxref;
     // Only a table's keyword or an object header's digit can start a section: most places need
     // no scan.
-    if (starts_with(data, pos, "xref")) return base;
-    if (data[pos] < '0' || data[pos] > '9') continue;
-    if (starts_xref_section(data, scan(), extents, pos)) return base;
+    if (!starts_with(data, pos, "xref") &&
+        (data[pos] < '0' || data[pos] > '9' || !starts_xref_section(data, scan(), extents, pos))) {
+      continue;
+    }
+    // A document inside the data of another's stream (an attached PDF) is data. Only a header
+    // that follows another can be: no object comes before the first.
+    if (base == headers.front() || !scan().in_stream_data(base)) return base;
   }
   return std::nullopt;
 }

@@ -24,8 +24,9 @@ bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderS
                          const ObjectExtents& extents, std::size_t pos);
 
 // For a `startxref` that lands on no section counted from the start of the file: the "%PDF-"
-// header after the file's first byte, the last first, from which it lands on one. `scan` is
-// asked for only when a landing place may be an object header.
+// header after the file's first byte, the last first, from which it lands on one, unless that
+// header lies in a stream's data. `scan` is asked for only when a landing place may be an
+// object header, or when the header follows another.
 std::optional<std::size_t> find_document_base(std::span<const std::uint8_t> data,
                                               std::size_t startxref, const ObjectExtents& extents,
                                               const std::function<const ObjectHeaderScan&()>& scan);

@@ -131,9 +131,8 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset) {
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
-  XRef section = starts_with(data_.span(), offset, "xref")
-                     ? KD_TRY(load_traditional_xref(data_.span(), offset, extents_))
-                     : KD_TRY(load_xref_stream(offset));
+  if (!starts_with(data_.span(), offset, "xref")) return load_xref_stream(offset);
+  XRef section = KD_TRY(load_traditional_xref(data_.span(), offset, extents_));
   // The sections' positions bound the objects and trailers read before them.
   extents_.add_section_start(offset);
   return section;
@@ -144,6 +143,7 @@ Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
   const PDFStream* stream = KD_TRY(object.as_stream());
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));
   std::vector<std::uint8_t> decoded = KD_TRY(decode_stream(*stream));
+  extents_.add_section_start(offset);
   // A broken filter or cut-off data loses the entries beyond: the objects they described are
   // looked for among the object headers when asked for.
   return xref_from_stream(layout, decoded, stream->attrs);

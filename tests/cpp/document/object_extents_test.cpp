@@ -157,8 +157,7 @@ TEST(ObjectExtentsTest, AnObjectStreamWithoutEndstreamEndsAtTheNextObject) {
 // Headers inside the data of a stream whose end is known (its /Length followed by "endstream")
 // are data: an attached PDF does not stand in for the document that holds it.
 TEST(ObjectExtentsTest, AnAttachedDocumentStaysData) {
-  const auto document = [](const std::vector<std::string>& texts, std::string_view tail,
-                           bool broken_startxref) {
+  const auto document = [](const std::vector<std::string>& texts, std::string_view tail) {
     PdfBuilder b;
     std::string kids;
     for (std::size_t i = 0; i < texts.size(); ++i) kids += fmt::format("{} 0 R ", 3 + 2 * i);
@@ -170,22 +169,30 @@ TEST(ObjectExtentsTest, AnAttachedDocumentStaysData) {
           .stream(4 + 2 * i, "", texts[i]);
     }
     b.raw(tail);
-    std::string pdf = b.build("/Root 1 0 R");
-    if (broken_startxref)
-      pdf.replace(pdf.rfind("startxref\n") + 10, std::string::npos, "5\n%%EOF\n");
-    return pdf;
+    return b.build("/Root 1 0 R");
   };
-  const std::string guest = document({"(guest) Tj"}, "", false);
+  const std::string guest = document({"(guest) Tj"}, "");
   const std::string attachment =
       fmt::format("20 0 obj\n<< /Type /EmbeddedFile /Length {} >>\nstream\n{}\nendstream\nendobj\n",
                   guest.size(), guest);
-  for (bool broken : {false, true}) {
-    auto doc = open_doc(document({"(host one) Tj", "(host two) Tj"}, attachment, broken));
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->xref_data_unusable(), broken);
+  const std::string sound = document({"(host one) Tj", "(host two) Tj"}, attachment);
+  std::string broken = sound;
+  broken.replace(broken.rfind("startxref\n") + 10, std::string::npos, "5\n%%EOF\n");
+  // Cut after the attachment: the last "startxref" is the attached document's.
+  const std::string cut = sound.substr(0, sound.rfind("endobj\n") + 7);
+  struct Case {
+    const char* name;
+    const std::string& pdf;
+    bool scanned;
+  };
+  for (const Case& c : {Case{"sound", sound, false}, Case{"startxref broken", broken, true},
+                        Case{"cut after the attachment", cut, true}}) {
+    auto doc = open_doc(c.pdf);
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(doc->xref_data_unusable(), c.scanned) << c.name;
     EXPECT_EQ(page_texts(*doc), (std::vector<std::string>{"(host one) Tj", "(host two) Tj"}))
-        << (broken ? "scanned" : "sound");
-    EXPECT_EQ(stream_text(*doc, 20), guest);
+        << c.name;
+    EXPECT_EQ(stream_text(*doc, 20), guest) << c.name;
   }
 }
 
