@@ -244,6 +244,41 @@ def test_damaged_file_reports_its_scanned_section():
     assert doc.xref_objids == [[1, 2]]
 
 
+def text_objects(pages, extra=None):
+    """The objects of text_pdf(pages), with `extra` added."""
+    font = 3 + len(pages)
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", font: FONT}
+    kids = []
+    for i, lines in enumerate(pages):
+        objects[3 + i] = (b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R"
+                          b" /Resources << /Font << /F1 %d 0 R >> >> >>" % (font + 1 + i, font))
+        objects[font + 1 + i] = stream(text_content(lines))
+        kids.append(b"%d 0 R" % (3 + i))
+    objects[2] = b"<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] >>" % (
+        b" ".join(kids), len(pages))
+    objects.update(extra or {})
+    return objects
+
+
+@pytest.mark.parametrize("encrypt", [b"/Encrypt null", b"/Encrypt 99 0 R"])
+@pytest.mark.parametrize("xref", [True, False])
+def test_encrypt_that_is_null_or_names_no_object_is_no_encryption(encrypt, xref):
+    pages = [["plain text page"]]
+    data = make_pdf(text_objects(pages), trailer=b"/Root 1 0 R " + encrypt, xref=xref)
+    assert PDFDocument(data).page_count() == 1
+    assert _kordune.extract_text(data) == expected_text(pages)
+
+
+@pytest.mark.parametrize("xref", [True, False])
+def test_an_attached_pdf_does_not_stand_in_for_its_host(xref):
+    guest = make_pdf(text_objects([["guest statement"]]))
+    host_pages = [["host page one"], ["host page two"]]
+    attachment = stream(guest, b"/Type /EmbeddedFile")
+    data = make_pdf(text_objects(host_pages, {30: attachment}), xref=xref)
+    assert PDFDocument(data).page_count() == 2
+    assert _kordune.extract_text(data) == expected_text(host_pages)
+
+
 # Pages
 
 

@@ -98,6 +98,13 @@ def test_pdf_parser_reads_objects_and_references():
             parser.nextobject()
 
 
+def test_references_past_what_object_numbers_hold_read_as_none():
+    parser = PDFParser(b"4294967296 0 R -1 0 R 5 4294967296 R [4294967301 0 R 7 0 R]")
+    values = [parser.nextobject()[1] for _ in range(4)]
+    assert values[:3] == [None, None, None]
+    assert values[3][0] is None and values[3][1].objid == 7
+
+
 @pytest.mark.parametrize(
     "make_input, has_path",
     [
