@@ -119,12 +119,16 @@ def test_attrs_do_not_depend_on_what_was_read_before(first):
 
 def test_objects_reached_through_cycles_keep_their_one_value():
     # An appearance stream that refers to itself and to its annotation; a chain of two
-    # references that lead to each other (no value at all); a missing object.
+    # references that lead to each other (no value at all); an object that is a reference to a
+    # dict referring back to it; a missing object.
     extra = {
-        20: b"<< /Subtype /Widget /AP << /N 21 0 R >> /Loop 22 0 R /Gone 99 0 R >>",
+        20: b"<< /Subtype /Widget /AP << /N 21 0 R >> /Loop 22 0 R /Chain 24 0 R"
+            b" /Gone 99 0 R >>",
         21: flate_stream(b"appearance", b"/Self 21 0 R /Annot 20 0 R"),
         22: b"23 0 R",
         23: b"22 0 R",
+        24: b"25 0 R",
+        25: b"<< /Back 24 0 R /Again 25 0 R >>",
     }
     doc = PDFDocument(pages_pdf([b"/Annots [20 0 R] /Contents 21 0 R"], extra=extra))
     (widget,) = doc.get_page(0).annots
@@ -133,6 +137,8 @@ def test_objects_reached_through_cycles_keep_their_one_value():
     assert appearance.attrs["Self"] is appearance and appearance.attrs["Annot"] is widget
     assert appearance.get_data() == appearance.rawdata  # annotation values have no document
     assert widget["Loop"] is None and widget["Gone"] is None
+    chained = widget["Chain"]
+    assert chained["Back"] is chained and chained["Again"] is chained
     # attrs converts on its own, with the document: the same objects, other values.
     contents = doc.get_page(0).attrs["Contents"]
     assert contents is not appearance and contents.attrs["Self"] is contents

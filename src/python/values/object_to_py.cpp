@@ -130,12 +130,18 @@ class DocumentConversion {
       made_.try_emplace(key, value);
       return value;
     }
-    // A container, stored before it is filled.
+    // A container, stored before it is filled, and so are the references that led to it
+    // through objects that are references themselves.
     Frame& frame = stack_.back();
     frame.owned = std::move(object);  // `frame.source` points into it
     frame.memo_key = key;
     in_progress_.insert(key);
-    made_.try_emplace(key, frame.kind == FrameKind::Stream ? frame.stream : frame.target);
+    const py::object& container = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
+    made_.try_emplace(key, container);
+    for (auto below = std::next(stack_.rbegin());
+         below != stack_.rend() && below->kind == FrameKind::Ref; ++below) {
+      made_.try_emplace(*below->memo_key, container);
+    }
     return py::object();
   }
 
