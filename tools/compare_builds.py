@@ -250,7 +250,7 @@ def main():
                         help="write only the layout dumps, or only the page values")
     parser.add_argument("--value-depth", type=int, default=4,
                         help="how deep the page values are written (default 4)")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
 
     work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
     work.mkdir(parents=True, exist_ok=True)

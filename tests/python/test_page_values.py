@@ -227,6 +227,7 @@ def test_threads_reading_pages_share_one_value_per_object():
             t.join()
     finally:
         gc.set_threshold(*thresholds)
+    gc.collect()  # the sleeping garbage left over
     kids = read[0][0][0]["Dest"][0]["Parent"]["Kids"]
     attr_kids = read[0][1]["Parent"]["Kids"]
     for i in range(count):
@@ -251,7 +252,7 @@ def test_a_read_from_a_finalizer_during_a_conversion_keeps_one_value_per_object(
         def __del__(self):
             inner.append((state[0], pages[5].annots))
 
-    thresholds = gc.get_threshold()
+    thresholds, enabled = gc.get_threshold(), gc.isenabled()
     gc.disable()
     try:
         gc.collect()  # from here the young objects are counted afresh
@@ -266,8 +267,8 @@ def test_a_read_from_a_finalizer_during_a_conversion_keeps_one_value_per_object(
         outer = pages[0].annots
         state[0] = "after"
     finally:
-        gc.enable()
         gc.set_threshold(*thresholds)
+        (gc.enable if enabled else gc.disable)()
     gc.collect()
     assert [when for when, _ in inner] == ["reading"]
     back, onward = inner[0][1]
