@@ -4,6 +4,7 @@ Every object reached through references is converted once per document object, w
 or entry reaches it first, and references back into an object keep the document's cycles.
 """
 import gc
+import json
 import sys
 import threading
 import time
@@ -297,6 +298,8 @@ def test_two_documents_values_compare_by_a_walk_not_by_equality():
     one, other = (PDFDocument(data).get_page(1).annots for _ in range(2))
     with pytest.raises(RecursionError):
         one == other
+    with pytest.raises(ValueError, match="^Circular reference detected$"):
+        json.dumps(one)
     assert same_values(one, other)
     one[0]["Dest"][0]["Parent"]["Count"] = 4
     assert not same_values(one, other)
