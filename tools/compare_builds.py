@@ -2,6 +2,7 @@
 """Byte-for-byte comparison of what two builds of the module give for the same PDFs.
 
     tools/compare_builds.py BEFORE_DIR AFTER_DIR [PDF_OR_FOLDER...] [--keep DIR]
+                            [--only layout|values] [--value-depth N]
 
 BEFORE_DIR and AFTER_DIR hold a built _kordune module each (the folder to put on PYTHONPATH).
 For every PDF and every layout-parameter set (the defaults, no boxes flow, vertical detection)
@@ -10,13 +11,23 @@ each build writes, in a process of its own:
   - every item of extract_pages, depth first: its class, repr, len and get_text where it has
     them, and every public attribute (properties and instance entries), each by its repr;
   - the output of XMLConverter, HTMLConverter, HOCRConverter and TextConverter over those pages.
-The two dumps must be identical; the first difference of each is printed. Without PDFs, the
-Debian documentation PDFs that scripts/run.sh reads, the PDFs under tests/data, documents the
-Python tests build and a few generated documents are compared. Exits 1 when anything differs.
+Once per PDF it also writes each page's `attrs` and `annots` (read in page order, attrs first),
+as their structure to a fixed depth (--value-depth, 4 by default): a container met again
+inside itself shows as ("cycle",), one at the depth limit as ("cut",). `--only` keeps the
+layout dumps or the page values alone.
+The two dumps must be identical; the first difference of each is printed. Where the page values
+differ, every difference is also sorted: a value that was None and is now an object (the
+objects filled in, by kind), or any other change (counted, the first few printed with their
+place). Without PDFs, the Debian documentation PDFs that scripts/run.sh reads, the PDFs under
+tests/data, documents the Python tests build and a few generated documents are compared. Exits 1
+when anything differs.
 """
 
 import argparse
+import ast
+import collections
 import filecmp
+import math
 import io
 import os
 import re
@@ -65,10 +76,53 @@ def dump_item(out, item, depth):
         dump_item(out, child, depth + 1)
 
 
-def dump(pdf, out_dir):
+def value_shape(value, depth, path=()):
+    """A page value as plain data that repr writes and ast.literal_eval reads back."""
+    is_stream = type(value).__name__ == "PDFStream"
+    if isinstance(value, (dict, list)) or is_stream:
+        if any(value is seen for seen in path):
+            return ("cycle",)
+        if depth == 0:
+            return ("cut",)
+        path = path + (value,)
+        if isinstance(value, dict):
+            return {str(k): value_shape(v, depth - 1, path) for k, v in sorted(value.items())}
+        if isinstance(value, list):
+            return [value_shape(v, depth - 1, path) for v in value]
+        return ("stream", value_shape(value.attrs, depth - 1, path), len(value.rawdata))
+    if isinstance(value, float) and not math.isfinite(value):
+        return ("float", repr(value))
+    if value is None or isinstance(value, (bool, int, float, str, bytes)):
+        return value
+    return ("object", type(value).__name__)
+
+
+def dump_page_values(data, path, depth):
+    """Each page's attrs and annots, one line each: "page N attrs|annots SHAPE"."""
+    import _kordune as k
+    with open(path, "w", encoding="utf-8", errors="surrogatepass") as f:
+        try:
+            pages = k.PDFDocument(data).get_pages()
+        except Exception as error:  # noqa: BLE001 - the error is part of the output
+            f.write(f"<{type(error).__name__}: {error}>\n")
+            return
+        for index, page in enumerate(pages):
+            for name in ("attrs", "annots"):
+                try:
+                    shown = value_shape(getattr(page, name), depth)
+                except Exception as error:  # noqa: BLE001
+                    shown = ("error", f"{type(error).__name__}: {error}")
+                f.write(f"page {index} {name} {shown!r}\n")
+
+
+def dump(pdf, out_dir, only=None, depth=4):
     """Writes the dumps of one PDF into out_dir (run in the child process)."""
     import _kordune as k
     data = Path(pdf).read_bytes()
+    if only != "layout":
+        dump_page_values(data, out_dir / "page.values", depth)
+    if only == "values":
+        return
     for label, fields in PARAMS.items():
         laparams = k.LAParams(**fields)
         with open(out_dir / f"{label}.text", "w", encoding="utf-8", errors="surrogatepass") as f:
@@ -128,6 +182,52 @@ def fixture_pdfs(folder):
     return [str(Path(folder) / name) for name in made]
 
 
+def kind_of(value):
+    if isinstance(value, tuple):
+        return value[0]
+    return type(value).__name__
+
+
+def sort_differences(before, after, place, sorted_out):
+    """Adds each difference between two page-value shapes to sorted_out."""
+    if before == after:
+        return
+    if before is None:
+        sorted_out["filled"][kind_of(after)] += 1
+    elif isinstance(before, dict) and isinstance(after, dict) and before.keys() == after.keys():
+        for key in before:
+            sort_differences(before[key], after[key], f"{place}/{key}", sorted_out)
+    elif isinstance(before, list) and isinstance(after, list) and len(before) == len(after):
+        for i, (b, a) in enumerate(zip(before, after)):
+            sort_differences(b, a, f"{place}[{i}]", sorted_out)
+    elif (isinstance(before, tuple) and isinstance(after, tuple) and before[0] == after[0] == "stream"
+          and before[2] == after[2]):
+        sort_differences(before[1], after[1], f"{place}.attrs", sorted_out)
+    else:
+        sorted_out["other"].append(f"{place}: before {str(before)[:100]}, after {str(after)[:100]}")
+
+
+def page_value_differences(before_file, after_file):
+    """The differences of two page-value dumps, sorted: {"filled": Counter, "other": [...]}."""
+    sorted_out = {"filled": collections.Counter(), "other": []}
+    with open(before_file, encoding="utf-8", errors="surrogatepass") as fb, \
+            open(after_file, encoding="utf-8", errors="surrogatepass") as fa:
+        for number, (lb, la) in enumerate(zip(fb, fa), 1):
+            if lb == la:
+                continue
+            prefix_b = " ".join(lb.split(" ", 3)[:3])
+            prefix_a = " ".join(la.split(" ", 3)[:3])
+            if not lb.startswith("page ") or prefix_a != prefix_b:
+                sorted_out["other"].append(f"line {number}: {lb[:100]!r} / {la[:100]!r}")
+                continue
+            before = ast.literal_eval(lb.split(" ", 3)[3])
+            after = ast.literal_eval(la.split(" ", 3)[3])
+            sort_differences(before, after, prefix_b, sorted_out)
+        if fb.readline() != fa.readline():
+            sorted_out["other"].append("one dump has more lines than the other")
+    return sorted_out
+
+
 def first_difference(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         for number, (la, lb) in enumerate(zip(fa, fb), 1):
@@ -137,16 +237,20 @@ def first_difference(a, b):
 
 
 def main():
-    if len(sys.argv) >= 4 and sys.argv[1] == "--dump":
+    if len(sys.argv) >= 6 and sys.argv[1] == "--dump":
         sys.path.insert(0, str(ROOT / "tests/python/stubs"))
-        dump(sys.argv[2], Path(sys.argv[3]))
+        dump(sys.argv[2], Path(sys.argv[3]), sys.argv[4] or None, int(sys.argv[5]))
         return 0
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("before")
     parser.add_argument("after")
     parser.add_argument("pdfs", nargs="*")
     parser.add_argument("--keep", help="write the dumps here instead of a temporary folder")
-    args = parser.parse_args()
+    parser.add_argument("--only", choices=["layout", "values"],
+                        help="write only the layout dumps, or only the page values")
+    parser.add_argument("--value-depth", type=int, default=4,
+                        help="how deep the page values are written (default 4)")
+    args = parser.parse_intermixed_args()
 
     work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
     work.mkdir(parents=True, exist_ok=True)
@@ -154,15 +258,15 @@ def main():
         [d for d in DEFAULT_DOCS if os.path.exists(d)] +
         list(pdf_paths([str(ROOT / "tests/data/encrypted"), str(ROOT / "tests/data/fonts")])) +
         fixture_pdfs(work) + generated_pdfs(work))
-    differing = 0
+    differing = filled_only = 0
     for number, pdf in enumerate(pdfs):
         dirs = {}
         for side, module in (("before", args.before), ("after", args.after)):
             out = work / f"{number:03d}" / side
             out.mkdir(parents=True, exist_ok=True)
             env = {**os.environ, "PYTHONPATH": str(Path(module).resolve())}
-            subprocess.run([sys.executable, __file__, "--dump", pdf, str(out)], env=env,
-                           check=True)
+            subprocess.run([sys.executable, __file__, "--dump", pdf, str(out), args.only or "",
+                            str(args.value_depth)], env=env, check=True)
             dirs[side] = out
         names = sorted(p.name for p in dirs["before"].iterdir())
         if names != sorted(p.name for p in dirs["after"].iterdir()):
@@ -174,11 +278,20 @@ def main():
         for name in mismatch + errors:
             print(f"DIFFERENT {pdf} {name}: "
                   f"{first_difference(dirs['before'] / name, dirs['after'] / name)}")
+            if name == "page.values" and name in mismatch:
+                found = page_value_differences(dirs["before"] / name, dirs["after"] / name)
+                filled = ", ".join(f"{kind} {n}" for kind, n in found["filled"].most_common())
+                print(f"    page values: {sum(found['filled'].values())} that were None are now"
+                      f" objects ({filled or 'none'}); {len(found['other'])} other differences")
+                for line in found["other"][:5]:
+                    print(f"      {line}")
+                filled_only += not found["other"] and mismatch == [name] and not errors
         differing += bool(mismatch or errors)
         size = sum((dirs["after"] / n).stat().st_size for n in names)
         print(f"{'same' if not (mismatch or errors) else 'DIFF'} {pdf} "
               f"({len(names)} dumps, {size} bytes)", flush=True)
-    print(f"{len(pdfs)} PDFs, {differing} with differences")
+    print(f"{len(pdfs)} PDFs, {differing} with differences ({filled_only} of them only in page"
+          f" values that were None and are now objects)")
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if differing else 0

@@ -116,6 +116,21 @@ def test_reference_back_into_an_object_being_converted_is_none():
     assert value == {"Self": None, "Child": {"Parent": None}}
 
 
+def test_shared_values_keep_cycles_and_a_failed_conversion_stores_nothing():
+    objects = {1: D(Kids=A(R(2), R(3))), 2: D(Parent=R(1), N=I(2)), 3: D(Parent=R(1), N=I(3)),
+               4: R(5), 5: D(Back=R(4))}
+    (failed, tree, kid, chained), lookups = _testing.shared_object_values(
+        [R(1), R(1), R(2), R(4)], objects, fail_on=3)
+    assert failed == "lookup failed"
+    # Nothing of the failed conversion was kept: the next one looks every object up again,
+    # and the one after it finds them all stored.
+    assert lookups == [1, 2, 3, 1, 2, 3, 4, 5]
+    assert [k["N"] for k in tree["Kids"]] == [2, 3]
+    assert all(k["Parent"] is tree for k in tree["Kids"])
+    assert kid is tree["Kids"][0]
+    assert chained["Back"] is chained
+
+
 def test_generation_number_is_part_of_the_memo_key():
     objects = {3: A(I(1))}
     value, lookups = _testing.object_to_py(A(R(3, 0), R(3, 1)), objects)

@@ -150,28 +150,27 @@ def test_links_share_what_they_reach(links):
     doc = PDFDocument(pages_pdf([own_annots] + [b"/Rotate 0"] * (pages - 1), extra=extra))
     listed = doc.get_page(0).annots
     assert len(listed) == links
-    # Links to one page give that page's one dictionary (or None, for the links converted
-    # while their page was: a reference back into a value being built).
+    # Links to one page give that page's one dictionary.
     by_page = {}
     for k, link in enumerate(listed):
         by_page.setdefault(k % (pages - 1), []).append(link["Dest"][0])
     for targets in by_page.values():
-        made = {id(t) for t in targets if t is not None}
-        assert len(made) == 1
+        assert None not in targets
+        assert len({id(t) for t in targets}) == 1
     # Each link (dict, /Rect, /Dest), each page (dict, /MediaBox), the tree and its /Kids.
     assert reachable_containers(listed) <= 1 + 3 * links + 2 * pages + 2 + links
 
 
-def test_a_reference_back_into_the_entry_being_converted_stays_none():
+def test_a_reference_back_into_the_entry_being_converted_gives_that_entry():
     doc = PDFDocument(pages_pdf([b"/Annots [10 0 R 11 0 R]"], extra={
         10: b"<< /Subtype /Link /Dest [3 0 R /Fit] >>",
         11: b"<< /Subtype /Link /Dest [3 0 R /Fit] >>"}))
     first, second = doc.get_page(0).annots
     page = first["Dest"][0]
     # The first entry reaches the second through its page, while that page and the first
-    # entry are still being converted; the second entry is then given as it was made there.
-    assert page["Annots"][0] is None
-    assert page["Annots"][1] is second and second["Dest"] == [None, "Fit"]
+    # entry are still being converted: both come back as themselves.
+    assert page["Annots"][0] is first
+    assert page["Annots"][1] is second and second["Dest"][0] is page
 
 
 def test_streams_in_annots_have_no_document_to_decode_through():
@@ -259,8 +258,8 @@ def test_attrs_share_the_objects_they_reach():
     assert first["Resources"]["Font"]["F1"] is second["Resources"]["Font"]["F1"]
     tree = first["Parent"]
     assert tree["Count"] == 3 and len(tree["Kids"]) == 3
-    # References back into the tree being converted are still cut.
-    assert [kid["Parent"] for kid in tree["Kids"]] == [None, None, None]
+    # References back into the tree being converted give the tree.
+    assert all(kid["Parent"] is tree for kid in tree["Kids"])
     assert tree["Kids"][0]["Contents"] is first["Contents"]
     # Another document object converts on its own.
     assert PDFDocument(flat_tree_pdf(3)).get_page(0).attrs["Parent"] is not tree

@@ -56,7 +56,10 @@ void add_from_path(DocumentClass& cls) {
 
 int PyPDFDocument::traverse(visitproc visit, void* arg) const {
   for (const auto& entry : resolved_cache) Py_VISIT(entry.second.ptr());
-  for (const auto& entry : page_attr_objects) Py_VISIT(entry.second.ptr());
+  if (page_values) {
+    if (int visited = page_values->attrs.traverse(visit, arg)) return visited;
+    if (int visited = page_values->annots.traverse(visit, arg)) return visited;
+  }
   return 0;
 }
 
@@ -64,8 +67,10 @@ void PyPDFDocument::clear() {
   // Values are dropped after the maps are emptied: their finalizers may use this object again.
   std::unordered_map<std::uint32_t, py::object> dropped;
   dropped.swap(resolved_cache);
-  ConvertedObjects dropped_attr_objects;
-  dropped_attr_objects.swap(page_attr_objects);
+  if (page_values) {
+    page_values->attrs.clear();
+    page_values->annots.clear();
+  }
 }
 
 const PDFDocument::Ptr* core_document_of(py::handle value) {

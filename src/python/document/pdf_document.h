@@ -7,15 +7,24 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "core/document/pdf_document.h"
 #include "python/values/bound_class.h"
-#include "python/values/object_to_py.h"
+#include "python/values/shared_object_values.h"
 
 namespace kordune::python {
 
 namespace py = pybind11;
+
+// The values that the attrs and annots of a document object's pages reach: one value per
+// object of the document, shared by every page. One store per kind of conversion, since
+// attribute values carry the document object and annotation values none.
+struct PageValueStores {
+  SharedObjectValues attrs;
+  SharedObjectValues annots;
+};
 
 struct PyPDFDocument {
   using bound_value_tag = BoundValueTag;
@@ -26,9 +35,10 @@ struct PyPDFDocument {
   // Object number to the value getobj returned for it; only grows. Guarded by the interpreter
   // lock, which every member holds throughout.
   std::unordered_map<std::uint32_t, py::object> resolved_cache;
-  // The referenced objects that page attribute conversions have made, shared by every page of
-  // this object: the page tree behind /Parent is converted once per document, not per page.
-  ConvertedObjects page_attr_objects;
+  // Shared by every page of this object: the page tree behind /Parent, and every page a link
+  // leads to, is converted once per document, not per page. A conversion keeps its own
+  // reference while it runs.
+  std::shared_ptr<PageValueStores> page_values = std::make_shared<PageValueStores>();
 
   // Cycle-collector support: cached values may refer back to this document object.
   int traverse(visitproc visit, void* arg) const;

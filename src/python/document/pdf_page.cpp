@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 
 #include "core/utils/debug_format.h"
 #include "python/document/classes.h"
@@ -38,19 +39,31 @@ ToPyOptions page_options(const PyPDFPage& page, bool resolve_refs) {
   return options;
 }
 
-// The map of converted objects that every page of the page's document object shares, or
-// null when the page has no such document.
-ConvertedObjects* shared_attr_objects(const PyPDFPage& page) {
+// The stores of `page`'s document object, or null when the page has no such document (or the
+// object now holds another core document than the page's).
+std::shared_ptr<PageValueStores> document_stores(const PyPDFPage& page) {
   if (!page.py_doc || !py::isinstance<PyPDFDocument>(page.py_doc)) return nullptr;
   PyPDFDocument& doc = value_of<PyPDFDocument>(page.py_doc);
-  return doc.inner == page.doc ? &doc.page_attr_objects : nullptr;
+  return doc.inner == page.doc ? doc.page_values : nullptr;
+}
+
+// The value `build` makes, sharing the values of the document's objects through the store
+// `kind` of the page's document object (or, without one, through a store of its own).
+py::object convert_shared(const PyPDFPage& page, SharedObjectValues PageValueStores::*kind,
+                          const ToPyOptions& options, const SharedObjectValues::Build& build) {
+  if (std::shared_ptr<PageValueStores> stores = document_stores(page)) {
+    return ((*stores).*kind).convert(options, build);
+  }
+  SharedObjectValues own;
+  return own.convert(options, build);
 }
 
 py::object attrs(py::handle self) {
   return cached(self, &PyPDFPage::attrs_dict, [](const PyPDFPage& page) -> py::object {
-    ToPyOptions options = page_options(page, true);
-    options.shared_objects = shared_attr_objects(page);
-    return dict_to_py(page.core->attrs, options);
+    return convert_shared(page, &PageValueStores::attrs, page_options(page, true),
+                          [&page](const ToPyOptions& options) -> py::object {
+                            return dict_to_py(page.core->attrs, options);
+                          });
   });
 }
 
@@ -62,9 +75,8 @@ py::object resources(py::handle self) {
 
 // The /Annots array (behind one reference at most), each entry resolved; entries that cannot
 // be resolved are left out. Any other value gives an empty list.
-py::list build_annots(const PyPDFPage& page) {
-  py::list out;
-  if (!page.core->annots) return out;
+py::object build_annots(const PyPDFPage& page) {
+  if (!page.core->annots) return py::list();
   const PDFObject* value = &*page.core->annots;
   PDFDocument::SharedObject resolved;
   if (const PDFObjRef* ref = value->ref_if()) {
@@ -74,19 +86,21 @@ py::list build_annots(const PyPDFPage& page) {
     }
   }
   const PDFObject::Array* items = value->array_if();
-  if (!items) return out;
-  // One map for the whole list: links lead to pages, pages to the page tree and every other
-  // page, so converting each entry afresh would copy the document once per link.
-  ConvertedObjects converted;
+  if (!items) return py::list();
+  // Links lead to pages, pages to the page tree and every other page: each of those objects
+  // gets one value, which every entry and every page of the document shares.
   ToPyOptions options;
   options.resolve_refs = true;
   options.resolver = resolver_for(page.doc);
-  options.shared_objects = &converted;
-  for (const PDFObject& item : *items) {
-    py::object entry = pdf_object_to_py_internal(item, options);
-    if (!entry.is_none()) out.append(std::move(entry));
-  }
-  return out;
+  return convert_shared(page, &PageValueStores::annots, options,
+                        [items](const ToPyOptions& shared) -> py::object {
+                          py::list entries;
+                          for (const PDFObject& item : *items) {
+                            py::object entry = pdf_object_to_py_internal(item, shared);
+                            if (!entry.is_none()) entries.append(std::move(entry));
+                          }
+                          return entries;
+                        });
 }
 
 py::object annots(py::handle self) {

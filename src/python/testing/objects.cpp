@@ -11,6 +11,7 @@
 #include "python/values/object_from_py.h"
 #include "python/values/object_to_py.h"
 #include "python/values/pdfminer_bridge.h"
+#include "python/values/shared_object_values.h"
 
 namespace kordune::python::testing {
 namespace {
@@ -141,6 +142,45 @@ void add_object_hooks(py::module_& hooks) {
       },
       py::arg("desc"), py::arg("objects") = py::none(), py::arg("names_as_literals") = false,
       py::arg("resolve_refs") = true, py::arg("doc") = py::none());
+  hooks.def(
+      "shared_object_values",
+      [](py::list roots, py::dict objects, std::int64_t fail_on) {
+        // Each root converted in turn through one store, over a fake document whose lookup of
+        // `fail_on` raises the first time it is asked for.
+        auto store = std::make_shared<std::unordered_map<std::uint32_t, SharedObject>>();
+        for (auto [objid, value] : objects) {
+          store->emplace(objid.cast<std::uint32_t>(),
+                         std::make_shared<const PDFObject>(object_from_desc(value)));
+        }
+        py::list lookups;
+        bool failed = false;
+        ToPyOptions options;
+        options.resolve_refs = true;
+        options.resolver = [&](PDFObjRef ref) -> Result<SharedObject> {
+          lookups.append(ref.objid);
+          if (ref.objid == fail_on && !failed) {
+            failed = true;
+            throw py::value_error("lookup failed");
+          }
+          auto it = store->find(ref.objid);
+          if (it == store->end()) return fail(PdfError::object_not_found(ref.objid));
+          return it->second;
+        };
+        SharedObjectValues values;
+        py::list results;
+        for (py::handle root : roots) {
+          const PDFObject object = object_from_desc(root);
+          try {
+            results.append(values.convert(options, [&](const ToPyOptions& shared) {
+              return pdf_object_to_py_internal(object, shared);
+            }));
+          } catch (py::value_error& error) {
+            results.append(py::str(error.what()));
+          }
+        }
+        return py::make_tuple(results, lookups);
+      },
+      py::arg("roots"), py::arg("objects"), py::arg("fail_on") = -1);
   hooks.def("object_to_py_simple",
             [](py::object desc) { return pdf_object_to_py_simple(object_from_desc(desc)); });
   hooks.def("token_to_py", [](py::object desc) { return pstoken_to_py(token_from_desc(desc)); });

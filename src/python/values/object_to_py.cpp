@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,7 +21,7 @@ class DocumentConversion {
   explicit DocumentConversion(const ToPyOptions& options)
       : options_(options),
         doc_(options.py_doc ? options.py_doc : py::none()),
-        converted_(options.shared_objects ? *options.shared_objects : own_converted_) {}
+        made_(options.made ? *options.made : own_made_) {}
 
   py::object run(const PDFObject& root) {
     py::object value = start(root);
@@ -41,22 +42,24 @@ class DocumentConversion {
   enum class FrameKind { Array, Dict, Stream, Ref };
 
   // A container being filled. Its source stays valid while the frame lives: it belongs to the
-  // root, to an enclosing source, or to `owned` of an enclosing Ref frame.
+  // root, to an enclosing source, or to `owned`.
   struct Frame {
     FrameKind kind;
     const PDFObject* source = nullptr;
-    SharedObject owned;                // Ref frames: the resolved object
-    std::uint64_t memo_key = 0;        // Ref frames
-    std::size_t next = 0;              // the next child to start
-    py::object target;                 // the list or dict being filled; Ref: the value
-    py::object key;                    // Dict and Stream: the key of the child in progress
+    SharedObject owned;                     // a referenced object: the resolved object
+    std::optional<std::uint64_t> memo_key;  // a referenced object: its key
+    std::size_t next = 0;                   // the next child to start
+    py::object target;                      // the list or dict being filled; Ref: the value
+    py::object key;                         // Dict and Stream: the key of the child in progress
+    py::object stream;                      // Stream: the PDFStream whose attributes `target` are
   };
 
   static std::uint64_t memo_key_of(PDFObjRef ref) {
     return (std::uint64_t{ref.objid} << 32) | ref.genno;
   }
 
-  // The Python value of a leaf, or a null object after pushing the frame of a container.
+  // The Python value of a leaf, or a null object after pushing the frame of a container. Every
+  // container is made before its children, so a reference back to it can be given it.
   py::object start(const PDFObject& object) {
     switch (object.kind()) {
       case PDFObject::Kind::Null:
@@ -78,9 +81,13 @@ class DocumentConversion {
       case PDFObject::Kind::Dict:
         push(FrameKind::Dict, &object, py::dict());
         return py::object();
-      case PDFObject::Kind::Stream:
-        push(FrameKind::Stream, &object, py::dict());
+      case PDFObject::Kind::Stream: {
+        // The PDFStream object shows this very dict, filled once the object is made.
+        py::dict attrs;
+        py::object stream = make_py_stream(*object.stream_if(), attrs, doc_);
+        push(FrameKind::Stream, &object, std::move(attrs)).stream = std::move(stream);
         return py::object();
+      }
       case PDFObject::Kind::Ref:
         if (!options_.resolve_refs) return make_pdfminer_objref(doc_, *object.ref_if(), false);
         return start_ref(*object.ref_if());
@@ -89,26 +96,58 @@ class DocumentConversion {
   }
 
   py::object start_ref(PDFObjRef ref) {
-    std::uint64_t key = memo_key_of(ref);
-    if (in_progress_.contains(key)) return py::none();  // a reference back into itself
+    const std::uint64_t key = memo_key_of(ref);
+    if (in_progress_.contains(key)) {
+      // A reference back into an object still being converted. A chain of references that
+      // leads back to itself has no value at all.
+      auto found = made_.find(key);
+      return options_.keep_cycles && found != made_.end() ? found->second : py::none();
+    }
     // Converted before: the same value again.
-    if (auto found = converted_.find(key); found != converted_.end()) return found->second;
+    if (auto found = made_.find(key); found != made_.end()) return found->second;
+    if (options_.finished) {
+      if (auto found = options_.finished->find(key); found != options_.finished->end()) {
+        return found->second;
+      }
+    }
     Result<SharedObject> resolved =
         options_.resolver ? options_.resolver(ref) : fail(PdfError::object_not_found(ref.objid));
     if (!resolved || !*resolved) {
-      converted_.try_emplace(key, py::none());
+      made_.try_emplace(key, py::none());
       return py::none();
     }
-    in_progress_.insert(key);
-    Frame& frame = push(FrameKind::Ref, nullptr, py::object());
-    frame.owned = std::move(*resolved);
-    frame.source = frame.owned.get();
+    SharedObject object = std::move(*resolved);
+    if (object->ref_if()) {
+      // An object that is itself a reference: its value is the one the reference leads to.
+      in_progress_.insert(key);
+      Frame& frame = push(FrameKind::Ref, nullptr, py::object());
+      frame.owned = std::move(object);
+      frame.source = frame.owned.get();
+      frame.memo_key = key;
+      return py::object();
+    }
+    if (py::object value = start(*object)) {
+      made_.try_emplace(key, value);
+      return value;
+    }
+    // A container, stored before it is filled, and so are the references that led to it
+    // through objects that are references themselves.
+    Frame& frame = stack_.back();
+    frame.owned = std::move(object);  // `frame.source` points into it
     frame.memo_key = key;
+    in_progress_.insert(key);
+    const py::object& container = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
+    made_.try_emplace(key, container);
+    for (auto below = std::next(stack_.rbegin());
+         below != stack_.rend() && below->kind == FrameKind::Ref; ++below) {
+      made_.try_emplace(*below->memo_key, container);
+    }
     return py::object();
   }
 
   Frame& push(FrameKind kind, const PDFObject* source, py::object target) {
-    stack_.push_back(Frame{kind, source, nullptr, 0, 0, std::move(target), py::object()});
+    stack_.push_back(Frame{kind, source, nullptr, std::nullopt, 0, std::move(target),
+                           py::object(), py::object()});
     return stack_.back();
   }
 
@@ -154,29 +193,19 @@ class DocumentConversion {
   }
 
   py::object finish(Frame& frame) {
-    switch (frame.kind) {
-      case FrameKind::Stream:
-        return make_py_stream(*frame.source->stream_if(),
-                              py::reinterpret_borrow<py::dict>(frame.target), doc_);
-      case FrameKind::Ref: {
-        in_progress_.erase(frame.memo_key);
-        // Only finished values are stored, so a failed conversion leaves a shared map sound.
-        // Another thread may have stored one meanwhile (conversions run Python code): the
-        // first stored stays, so that every holder sees one value.
-        auto stored = converted_.try_emplace(frame.memo_key, frame.target).first;
-        return stored->second;
-      }
-      default:
-        return frame.target;
-    }
+    py::object value = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
+    if (!frame.memo_key) return value;
+    in_progress_.erase(*frame.memo_key);
+    // Containers were stored when they were made; a chain of references gets its value now.
+    return made_.try_emplace(*frame.memo_key, std::move(value)).first->second;
   }
 
   const ToPyOptions& options_;
   py::object doc_;
   std::vector<Frame> stack_;
-  ConvertedObjects own_converted_;  // declared before converted_, which may refer to it
-  ConvertedObjects& converted_;
-  // The references whose values this conversion is building.
+  ConvertedObjects own_made_;  // declared before made_, which may refer to it
+  ConvertedObjects& made_;
+  // The referenced objects whose values this conversion is building.
   std::unordered_set<std::uint64_t> in_progress_;
 };
 

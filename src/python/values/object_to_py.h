@@ -34,19 +34,25 @@ struct ToPyOptions {
   ObjectResolver resolver;
   // Handed to unresolved references and to the PDFStream objects made; null means None.
   py::object py_doc;
-  // When set, resolved references are looked up in this map and their new values added to
-  // it, so that every conversion sharing it gives one Python value per object (the caller
-  // keeps the map alive and uses it only with these same settings); otherwise each conversion
-  // keeps its own.
-  ConvertedObjects* shared_objects = nullptr;
+  // A reference back into an object still being converted gives that object's (unfinished)
+  // list, dict or PDFStream when set, so the value keeps the document's cycles; None otherwise.
+  bool keep_cycles = false;
+  // When set, resolved references are looked up here first: values made before, finished,
+  // with these same settings (SharedObjectValues keeps them).
+  const ConvertedObjects* finished = nullptr;
+  // When set, the values this conversion makes for referenced objects go here, so that the
+  // conversions sharing it give one Python value per object; otherwise each conversion keeps
+  // its own. A conversion that fails leaves unfinished values in it: the caller drops it.
+  ConvertedObjects* made = nullptr;
 };
 
 // One top-level conversion of a document's object. Each reference is resolved and converted
 // once per call (or once per shared map): a reference met again gives the very same Python
-// value, a reference back into an object still being converted by this call (a cycle) gives
-// None, and one that cannot be resolved gives None. The work is linear in the number of
-// distinct objects reached, and long chains of references cannot exhaust the stack. Raises
-// the Python errors of making the values (an ImportError of pdfminer, for one).
+// value, and one that cannot be resolved gives None. A reference back into an object still
+// being converted (a cycle) gives None, or that object's own value with `keep_cycles`; a chain
+// of references that leads back to itself gives None either way. The work is linear in the
+// number of distinct objects reached, and long chains of references cannot exhaust the stack.
+// Raises the Python errors of making the values (an ImportError of pdfminer, for one).
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options);
 
 // Names as str, references resolved through `resolver`, no document object.
