@@ -415,6 +415,48 @@ def test_page_on_its_way_to_a_closed_loop_goes_to_the_next_loop():
     assert [p.pageid for p in run(collect, stream)] == [1, 2]
 
 
+# ---- An exception raised while a page is scheduled reaches the awaiting code.
+
+class Boom(Exception):
+    pass
+
+
+@pytest.mark.parametrize("queued", [False, True], ids=["before-queueing", "after-queueing"])
+@pytest.mark.parametrize("delay", [0.0, 0.05], ids=["pages-queued", "pages-awaited"])
+def test_call_soon_threadsafe_raising_reaches_the_awaiting_code(queued, delay):
+    """The loop's call_soon_threadsafe raises for the third page, before or after it queued the
+    delivery: on the loop's own thread when pages wait in the queue (the __anext__ is served at
+    once), from the run time's thread when they are still computed."""
+    async def main():
+        loop = asyncio.get_running_loop()
+        stream = T.scripted_page_stream([("page", i, delay) for i in range(1, 7)])
+        if delay == 0.0:
+            while T.async_stream_queued(stream) < 6:
+                await asyncio.sleep(0.01)
+        original, calls = loop.call_soon_threadsafe, []
+
+        def schedule(callback, *args, **kwargs):
+            calls.append(callback)
+            if len(calls) == 3 and not queued:
+                raise Boom("before")
+            handle = original(callback, *args, **kwargs)
+            if len(calls) == 3:
+                raise Boom("after")
+            return handle
+        loop.call_soon_threadsafe = schedule
+        got = []
+        with pytest.raises(Boom, match="^after$" if queued else "^before$"):
+            async for page in stream:
+                got.append(page.pageid)
+        # The stream is closed, as after a failed page.
+        with pytest.raises(StopAsyncIteration):
+            await stream.__anext__()
+        return got
+    # A delivery that is never queued must not leave the loop waiting: this would time out.
+    assert asyncio.run(asyncio.wait_for(main(), 30)) == [1, 2]
+    assert no_stream_threads()
+
+
 # ---- The loop stays responsive.
 
 def test_loop_keeps_ticking_while_pages_are_produced():
