@@ -457,6 +457,53 @@ def test_call_soon_threadsafe_raising_reaches_the_awaiting_code(queued, delay):
     assert no_stream_threads()
 
 
+def test_exception_raised_while_the_awaitable_is_completed_reaches_the_awaiting_code():
+    """The loop's call_soon raises (as a signal handler that runs there does) while the third
+    page's delivery completes its awaitable: the awaiting task wakes with that exception, rather
+    than sleeping for ever beside a future that holds its page."""
+    async def main():
+        loop = asyncio.get_running_loop()
+        stream = T.scripted_page_stream([("page", i) for i in range(1, 7)])
+        threadsafe, call_soon = loop.call_soon_threadsafe, loop.call_soon
+        state = {"deliveries": 0, "delivering": False, "raised": False}
+
+        def watched(callback):
+            def run():
+                state["delivering"] = True
+                try:
+                    callback()
+                finally:
+                    state["delivering"] = False
+            return run
+
+        def schedule(callback, *args, **kwargs):
+            state["deliveries"] += 1
+            if state["deliveries"] == 3:
+                callback = watched(callback)
+            return threadsafe(callback, *args, **kwargs)
+
+        def soon(*args, **kwargs):
+            if state["delivering"] and not state["raised"]:
+                state["raised"] = True
+                raise Boom("while completing")
+            return call_soon(*args, **kwargs)
+        loop.call_soon_threadsafe, loop.call_soon = schedule, soon
+        got = []
+        with pytest.raises(Boom, match="^while completing$"):
+            async for page in stream:
+                got.append(page.pageid)
+        with pytest.raises(StopAsyncIteration):
+            await stream.__anext__()
+        return got, state["raised"]
+
+    loop = asyncio.new_event_loop()
+    try:
+        loop.call_later(20, loop.stop)  # a task left asleep fails the test instead of hanging it
+        assert loop.run_until_complete(main()) == ([1, 2], True)
+    finally:
+        loop.close()
+
+
 # ---- The loop stays responsive.
 
 def test_loop_keeps_ticking_while_pages_are_produced():

@@ -139,10 +139,11 @@ class Delivery {
       py::handle future = future_.get();
       if (failure_.get()) {
         py::object failure = take_failure();
-        stray = pending(future) ? complete(future, failure, true) : failure;
+        // Should another handler raise meanwhile, its exception goes in and this one on.
+        stray = !pending(future) || complete(future, failure, true) ? failure : py::object();
       } else if (pending(future)) {
         // A cancelled awaitable takes nothing: the entry goes back for the next __anext__.
-        stray = settle(future);
+        settle(future);
       }
       turn_.finish();
     } else if (failure_.get()) {
@@ -152,36 +153,40 @@ class Delivery {
     if (stray) hand_on(stray, as_callback);
   }
 
-  // Hands the awaitable its turn's entry; returns what a handler raised meanwhile that the
-  // awaitable did not get.
-  py::object settle(py::handle future) {
+  // Hands the awaitable its turn's entry (a handler's exception instead, should one raise
+  // meanwhile: the page, the end or the failed page's error is then dropped, the stream being
+  // closed).
+  void settle(py::handle future) {
     std::optional<PageResult> entry = turn_.take();
     if (!entry) {
       source_->done.store(true);
-      return complete(future, py::reinterpret_borrow<py::object>(PyExc_StopAsyncIteration), true);
+      complete(future, py::reinterpret_borrow<py::object>(PyExc_StopAsyncIteration), true);
+      return;
     }
     if (!*entry) {
       source_->close();
-      return complete(future, page_error(entry->error()), true);
+      complete(future, page_error(entry->error()), true);
+      return;
     }
     py::object page;
     try {
       page = ltpage_to_py(std::move(**entry));
     } catch (py::error_already_set& error) {
       // Wrapping the page failed (no memory): the awaitable gets that error.
-      return complete(future, error.value(), true);
+      complete(future, error.value(), true);
+      return;
     }
-    return complete(future, page, false);
+    complete(future, page, false);
   }
 
-  // Completes the awaitable. A handler that raises meanwhile closes the stream; the awaitable
-  // gets its exception instead of a page, and otherwise it is returned.
-  py::object complete(py::handle future, const py::object& value, bool is_exception) {
-    py::object raised = complete_future(loop_.get(), future, own_callback_.get(), value,
-                                        is_exception);
-    if (!raised) return raised;
+  // Completes the awaitable; true when a handler raised meanwhile, whose exception the
+  // awaitable then got instead of `value`, and the stream is closed.
+  bool complete(py::handle future, const py::object& value, bool is_exception) {
+    if (!complete_future(loop_.get(), future, own_callback_.get(), value, is_exception)) {
+      return false;
+    }
     source_->close();
-    return is_exception ? raised : py::object();
+    return true;
   }
 
   // An exception whose awaitable no longer waits: the next __anext__ raises it. Once the stream

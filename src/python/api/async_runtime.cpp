@@ -189,15 +189,29 @@ namespace {
 // Queueing one callback is tried this many times before it is given up.
 constexpr int kQueueAttempts = 3;
 
+// The body of run_once's callbacks. `self` is the list [fn, future], emptied by the first call.
+PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
+  if (PyList_GET_SIZE(self) != 2) Py_RETURN_NONE;
+  const py::object fn = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 0));
+  const py::object future = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 1));
+  if (PyList_SetSlice(self, 0, 2, nullptr) != 0) return nullptr;
+  return PyObject_CallOneArg(fn.ptr(), future.ptr());
+}
+
+PyMethodDef g_call_once{"call_once", &call_once, METH_NOARGS, nullptr};
+
 // A callback that calls fn(future) the first time it runs and does nothing later: queued again
-// after queueing it raised, it may stand in the loop's queue twice.
-py::object run_once(py::object fn, py::object future) {
-  auto ran = std::make_shared<bool>(false);
-  return py::cpp_function([fn = std::move(fn), future = std::move(future), ran] {
-    if (*ran) return;
-    *ran = true;
-    fn(future);
-  });
+// after queueing it raised, it may stand in the loop's queue twice. A built-in function over a
+// list, which is much cheaper to make than a bound C++ function, once for every page.
+py::object run_once(const py::object& fn, py::handle future) {
+  PyObject* state = PyList_New(2);
+  if (!state) throw py::error_already_set();
+  const py::object held = py::reinterpret_steal<py::object>(state);
+  PyList_SET_ITEM(state, 0, fn.inc_ref().ptr());
+  PyList_SET_ITEM(state, 1, future.inc_ref().ptr());
+  PyObject* callback = PyCFunction_New(&g_call_once, state);
+  if (!callback) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(callback);
 }
 
 // The done callbacks of `future` as (callback, context) pairs, taken off the future, `own`
@@ -253,7 +267,7 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
   if (callbacks) {
     const py::object call_soon = loop.attr("call_soon");
     for (const auto& [fn, context] : *callbacks) {
-      const py::object once = run_once(fn, py::reinterpret_borrow<py::object>(future));
+      const py::object once = run_once(fn, future);
       for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
         try {
           call_soon(once, py::arg("context") = context);
@@ -272,12 +286,10 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
   // another kind may, and what it raises goes in place of the outcome when it can.
   for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
     try {
-      if (is_exception) {
-        future.attr("set_exception")(value);
-      } else if (raised) {
+      if (raised) {
         future.attr("set_exception")(raised);
       } else {
-        future.attr("set_result")(value);
+        future.attr(is_exception ? "set_exception" : "set_result")(value);
       }
       break;
     } catch (py::error_already_set& error) {

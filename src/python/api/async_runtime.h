@@ -99,11 +99,10 @@ bool loop_is_closed(py::handle loop);
 // outcome set and the callbacks (the awaiting task's wake-up among them) dropped. Here the
 // callbacks are taken off the future first and queued one by one, each wrapped to run once
 // (queued again when queueing it raised), and the outcome is set last, when no callback is left
-// to queue. The callback `own` is dropped instead of queued. Returns what a handler raised on
-// the way (the first exception; later ones go to the unraisable-exception hook), or a null
-// object: the future gets it instead of a result, while an exception `value` is kept and the
-// caller is left to hand on what was raised. A future that does not list its callbacks is
-// completed as asyncio does.
+// to queue. The callback `own` is dropped instead of queued. What a handler raised on the way
+// (the first exception; later ones go to the unraisable-exception hook) is what the future gets
+// instead of `value`, and is returned; a null object otherwise. A future that does not list its
+// callbacks is completed as asyncio does.
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
                            const py::object& value, bool is_exception);
 
