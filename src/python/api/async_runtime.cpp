@@ -198,8 +198,6 @@ PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
   return PyObject_CallOneArg(fn.ptr(), future.ptr());
 }
 
-PyMethodDef g_call_once{"call_once", &call_once, METH_NOARGS, nullptr};
-
 // A callback that calls fn(future) the first time it runs and does nothing later: queued again
 // after queueing it raised, it may stand in the loop's queue twice. A built-in function over a
 // list, which is much cheaper to make than a bound C++ function, once for every page.
@@ -209,7 +207,9 @@ py::object run_once(const py::object& fn, py::handle future) {
   const py::object held = py::reinterpret_steal<py::object>(state);
   PyList_SET_ITEM(state, 0, fn.inc_ref().ptr());
   PyList_SET_ITEM(state, 1, future.inc_ref().ptr());
-  PyObject* callback = PyCFunction_New(&g_call_once, state);
+  // Read only; CPython's method definitions live as long as the functions made from them.
+  static PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
+  PyObject* callback = PyCFunction_New(&call_once_def, state);
   if (!callback) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(callback);
 }
