@@ -64,6 +64,17 @@ def decoded(decoder, bits):
     decoder.output_line(0, bits)
     return decoder.close()
 
+class Reader:
+    '''A file object whose read() gives `data`.'''
+    def __init__(self, data):
+        self.data = data
+    def read(self):
+        return self.data
+
+def tokens(data):
+    parser = K.PSBaseParser(Reader(data))
+    return [parser.nexttoken() for _ in range(3)]
+
 def parsed_line(cells):
     parser = K.CCITTG4Parser(4)
     parser._curline = cells
@@ -84,6 +95,7 @@ CASES = {
     "original_path": lambda seq: set_and_get(curve(), "original_path", [("c", seq(points(3)))]),
     "output_line": lambda seq: decoded(K.CCITTFaxDecoder(40), seq(range(300, 340))),
     "_curline": lambda seq: parsed_line(seq(Made([0, 1, 1, 0], Index))),
+    "read() result": lambda seq: tokens(seq(Made(b"/Name 12 (str) ", Index))),
 }
 
 def run(name):
@@ -103,7 +115,8 @@ print("PDFStream attrs ->", K._testing.pdf_object(stream)[1], flush=True)
 """
 
 NAMES = ["page_numbers", "table stream page_numbers", "stroking_color", "non_stroking_color",
-         "dashing", "pts", "dashing_style", "original_path", "output_line", "_curline"]
+         "dashing", "pts", "dashing_style", "original_path", "output_line", "_curline",
+         "read() result"]
 
 
 @pytest.fixture(scope="module")
