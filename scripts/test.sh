@@ -23,17 +23,37 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR
   -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
 cmake --build build/release -j "$jobs"
 
+# Runs pytest over tests/python with the module built above; extra arguments go to pytest.
+python_tests() {
+  local status
+  set +e
+  PYTHONPATH="$root/build/release/src/python${PYTHONPATH:+:$PYTHONPATH}" \
+    python3 -m pytest -q -p no:cacheprovider tests/python "$@"
+  status=$?
+  set -e
+  if [ $status -eq 5 ]; then
+    echo "pytest collected no tests: the test setup is broken" >&2
+    exit 1
+  fi
+  [ $status -eq 0 ] || exit $status
+}
+
 section "Python tests"
-set +e
-PYTHONPATH="$root/build/release/src/python${PYTHONPATH:+:$PYTHONPATH}" \
-  python3 -m pytest -q -p no:cacheprovider tests/python
-status=$?
-set -e
-if [ $status -eq 5 ]; then
-  echo "pytest collected no tests: the test setup is broken" >&2
-  exit 1
-fi
-[ $status -eq 0 ] || exit $status
+python_tests
+
+# The debug allocator overwrites freed memory at once and checks every block, so a binding that
+# uses a Python object it holds no reference to (an item a range made and let go of) fails here
+# at once, not by chance. Left out, to keep the run short: the tests of threads, signals, exits
+# and forks, which spend most of the suite's time waiting on threads and child processes and
+# hand the module no Python values the others do not, and the async stream's comparisons on
+# whole real documents (the rest of its tests still run).
+section "Python tests under the debug allocator (PYTHONMALLOC=debug)"
+PYTHONMALLOC=debug python_tests \
+  --ignore=tests/python/test_call_threads.py --ignore=tests/python/test_exit_during_calls.py \
+  --ignore=tests/python/test_extract_threads.py --ignore=tests/python/test_forked_children.py \
+  --ignore=tests/python/test_interrupted_calls.py --ignore=tests/python/test_interrupted_pages.py \
+  --ignore=tests/python/test_interrupted_stream_steps.py \
+  --deselect=tests/python/test_async_pages.py::test_real_documents_equal_extract_pages
 
 section "Sanitizer build (clang: ASan + UBSan; C++ tests and fuzz targets)"
 KORDUNE_UNITY=ON bash scripts/fuzz.sh --build-only

@@ -415,6 +415,95 @@ def test_page_on_its_way_to_a_closed_loop_goes_to_the_next_loop():
     assert [p.pageid for p in run(collect, stream)] == [1, 2]
 
 
+# ---- An exception raised while a page is scheduled reaches the awaiting code.
+
+class Boom(Exception):
+    pass
+
+
+@pytest.mark.parametrize("queued", [False, True], ids=["before-queueing", "after-queueing"])
+@pytest.mark.parametrize("delay", [0.0, 0.05], ids=["pages-queued", "pages-awaited"])
+def test_call_soon_threadsafe_raising_reaches_the_awaiting_code(queued, delay):
+    """The loop's call_soon_threadsafe raises for the third page, before or after it queued the
+    delivery: on the loop's own thread when pages wait in the queue (the __anext__ is served at
+    once), from the run time's thread when they are still computed."""
+    async def main():
+        loop = asyncio.get_running_loop()
+        stream = T.scripted_page_stream([("page", i, delay) for i in range(1, 7)])
+        if delay == 0.0:
+            while T.async_stream_queued(stream) < 6:
+                await asyncio.sleep(0.01)
+        original, calls = loop.call_soon_threadsafe, []
+
+        def schedule(callback, *args, **kwargs):
+            calls.append(callback)
+            if len(calls) == 3 and not queued:
+                raise Boom("before")
+            handle = original(callback, *args, **kwargs)
+            if len(calls) == 3:
+                raise Boom("after")
+            return handle
+        loop.call_soon_threadsafe = schedule
+        got = []
+        with pytest.raises(Boom, match="^after$" if queued else "^before$"):
+            async for page in stream:
+                got.append(page.pageid)
+        # The stream is closed, as after a failed page.
+        with pytest.raises(StopAsyncIteration):
+            await stream.__anext__()
+        return got
+    # A delivery that is never queued must not leave the loop waiting: this would time out.
+    assert asyncio.run(asyncio.wait_for(main(), 30)) == [1, 2]
+    assert no_stream_threads()
+
+
+def test_exception_raised_while_the_awaitable_is_completed_reaches_the_awaiting_code():
+    """The loop's call_soon raises (as a signal handler that runs there does) while the third
+    page's delivery completes its awaitable: the awaiting task wakes with that exception, rather
+    than sleeping for ever beside a future that holds its page."""
+    async def main():
+        loop = asyncio.get_running_loop()
+        stream = T.scripted_page_stream([("page", i) for i in range(1, 7)])
+        threadsafe, call_soon = loop.call_soon_threadsafe, loop.call_soon
+        state = {"deliveries": 0, "delivering": False, "raised": False}
+
+        def watched(callback):
+            def run():
+                state["delivering"] = True
+                try:
+                    callback()
+                finally:
+                    state["delivering"] = False
+            return run
+
+        def schedule(callback, *args, **kwargs):
+            state["deliveries"] += 1
+            if state["deliveries"] == 3:
+                callback = watched(callback)
+            return threadsafe(callback, *args, **kwargs)
+
+        def soon(*args, **kwargs):
+            if state["delivering"] and not state["raised"]:
+                state["raised"] = True
+                raise Boom("while completing")
+            return call_soon(*args, **kwargs)
+        loop.call_soon_threadsafe, loop.call_soon = schedule, soon
+        got = []
+        with pytest.raises(Boom, match="^while completing$"):
+            async for page in stream:
+                got.append(page.pageid)
+        with pytest.raises(StopAsyncIteration):
+            await stream.__anext__()
+        return got, state["raised"]
+
+    loop = asyncio.new_event_loop()
+    try:
+        loop.call_later(20, loop.stop)  # a task left asleep fails the test instead of hanging it
+        assert loop.run_until_complete(main()) == ([1, 2], True)
+    finally:
+        loop.close()
+
+
 # ---- The loop stays responsive.
 
 def test_loop_keeps_ticking_while_pages_are_produced():

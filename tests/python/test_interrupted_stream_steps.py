@@ -1,7 +1,8 @@
 """A signal whose handler runs while a stream hands over a page: the page is either delivered or
 kept, never dropped while the stream goes on. A table stream's interrupted step delivers nothing
-and closes the stream; an async stream's interrupted delivery does the same, and Ctrl-C under
-asyncio.run (which cancels the main task) leaves the page to the next __anext__.
+and closes the stream; an async stream's interrupted delivery does the same, handing the
+handler's exception to the code awaiting the stream, and Ctrl-C under asyncio.run (which cancels
+the main task) leaves the page to the next __anext__.
 
 The signal is made pending just as a step or a delivery begins (the `call_with_pending_signal`
 hook), so that its handler runs at the first check for signals inside the module: the moment a
@@ -114,4 +115,85 @@ def test_interrupted_async_page_delivery_drops_no_page():
     assert lines == [
         "asyncio.run [1, 2, 3, 4, 5, 6] 1",
         "run_until_complete interrupted [1, 2] []",
+    ]
+
+
+HANDLER_SCRIPT = ASYNC_SCRIPT.split("async def read_through_cancellation")[0] + """
+class Boom(Exception):
+    pass
+
+def raise_boom(signum, frame):
+    raise Boom("from the handler")
+
+def raise_interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+async def consume(stream):
+    got = []
+    try:
+        async for page in stream:
+            got.append(page.pageid)
+        caught = "nothing"
+    except BaseException as error:  # the awaiting code itself
+        caught = type(error).__name__
+    try:
+        after = "page %d" % (await stream.__anext__()).pageid
+    except StopAsyncIteration:
+        after = "the end"
+    return got, caught, after
+
+async def run_consume():
+    interrupt_delivery(asyncio.get_running_loop(), 3)
+    return await consume(T.scripted_page_stream(PAGES))
+
+handlers = [("Python's", signal.default_int_handler), ("raising Boom", raise_boom),
+            ("raising KeyboardInterrupt", raise_interrupt)]
+for name, handler in handlers:
+    signal.signal(signal.SIGINT, handler)
+    loop = asyncio.new_event_loop()
+    print("run_until_complete", name, *loop.run_until_complete(run_consume()))
+    loop.close()
+    # asyncio.run answers Ctrl-C with its own handler instead of Python's.
+    if handler is not signal.default_int_handler:
+        print("asyncio.run", name, *asyncio.run(run_consume()))
+
+# The handler cancels the awaiting task before it raises: the awaitable no longer waits, and
+# the next __anext__ raises the exception.
+async def read_on(stream):
+    got, seen = [], []
+    while True:
+        try:
+            got.append((await stream.__anext__()).pageid)
+        except StopAsyncIteration:
+            return got, seen
+        except asyncio.CancelledError:
+            seen.append("CancelledError")
+            asyncio.current_task().uncancel()
+        except Boom:
+            seen.append("Boom")
+
+async def cancelled_then_boom():
+    task = asyncio.current_task()
+    def handler(signum, frame):
+        task.cancel()
+        raise Boom("after the cancellation")
+    signal.signal(signal.SIGINT, handler)
+    interrupt_delivery(asyncio.get_running_loop(), 3)
+    return await read_on(T.scripted_page_stream(PAGES))
+
+loop = asyncio.new_event_loop()
+print("cancelled", *loop.run_until_complete(cancelled_then_boom()))
+loop.close()
+"""
+
+
+def test_handler_exception_in_async_delivery_reaches_the_awaiting_code():
+    lines = run_child(HANDLER_SCRIPT, timeout=300, sigint_ignored=True)
+    assert lines == [
+        "run_until_complete Python's [1, 2] KeyboardInterrupt the end",
+        "run_until_complete raising Boom [1, 2] Boom the end",
+        "asyncio.run raising Boom [1, 2] Boom the end",
+        "run_until_complete raising KeyboardInterrupt [1, 2] KeyboardInterrupt the end",
+        "asyncio.run raising KeyboardInterrupt [1, 2] KeyboardInterrupt the end",
+        "cancelled [1, 2] ['CancelledError', 'Boom']",
     ]

@@ -1,6 +1,7 @@
 import gc
 import inspect
 import random
+import sys
 import weakref
 
 import pytest
@@ -133,18 +134,34 @@ def test_same_object_twice_and_removal_by_identity():
     assert plane.find((0, 0, 3, 3)) == []
 
 
-def test_removed_objects_stay_referenced_by_the_index():
+def test_removed_objects_are_let_go_by_the_index():
     plane = Plane((0, 0, 10, 10))
     obj = Box(1, 1, 2, 2)
+    kept = Box(3, 3, 4, 4)
     ref = weakref.ref(obj)
     plane.add(obj)
+    plane.add(kept)
     plane.remove(obj)
     del obj
-    gc.collect()
-    assert ref() is not None
-    del plane
-    gc.collect()
-    assert ref() is None
+    assert ref() is None  # while the index lives on
+    assert plane.find((0, 0, 10, 10)) == [kept]
+
+
+@pytest.mark.parametrize("put", [
+    lambda plane, obj: plane.add(obj),
+    lambda plane, obj: plane.extend([obj, obj]),
+    lambda plane, obj: plane.extend(Seq(obj)),
+], ids=["add", "extend", "extend-sequence"])
+def test_add_and_remove_give_back_every_reference(put):
+    plane = Plane((0, 0, 10, 10))
+    obj = Box(1, 1, 2, 2)
+    before = sys.getrefcount(obj)
+    for _ in range(200):  # the first extend fills the packed part, later ones the dynamic part
+        put(plane, obj)
+        while plane.remove(obj):
+            pass
+    assert sys.getrefcount(obj) == before
+    assert plane.find((0, 0, 10, 10)) == [] and list(plane) == []
 
 
 def test_cycles_through_the_index_are_collected():

@@ -5,6 +5,7 @@ Convention: every ```python block of README.md is a complete script that reads "
 from the current folder. Each block runs as __main__ in a fresh folder holding the sample report
 of guide_fixtures (a page of text, a page with a ruled table, a page of images); what it prints
 and writes is then checked by the check registered under the heading the block stands under."""
+import collections
 import io
 import os
 import pathlib
@@ -500,6 +501,44 @@ def test_explicit_lines_skip_entries_of_no_form():
 
     assert tables([72, "z", None, 192, 312, [1], 432]) == tables([72, 192, 312, 432]) == [G.TABLE]
     assert tables("ab") == tables([]) == []
+
+
+class Indexed:
+    """A sequence by __len__ and __getitem__ only, as a NumPy array is: no collections.abc
+    Sequence."""
+
+    def __init__(self, items):
+        self.items = list(items)
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+@pytest.mark.parametrize("kind, accepted", [
+    (tuple, True), (collections.deque, True), (Indexed, False), (lambda xs: iter(list(xs)), False),
+], ids=["tuple", "deque", "len-and-getitem", "iterator"])
+def test_explicit_lines_and_geometries_are_sequences_as_the_guide_says(kind, accepted):
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    assert "is a list, a tuple, a range or any other `collections.abc.Sequence`" in text
+    doc = _kordune.PDFDocument(G.report_pdf())
+    boxes = doc.page_mediaboxes()
+    letter = boxes[1]
+    settings = {"vertical_strategy": "explicit", "horizontal_strategy": "explicit",
+                "explicit_vertical_lines": kind([72, 192, 312, 432]),
+                "explicit_horizontal_lines": kind([792 - y for y in (700, 680, 660, 640)])}
+    geometries = kind([(box, box, 0.0, False) for box in boxes])
+    if accepted:
+        assert _kordune._extract_tables_core(doc, 1, letter, letter,
+                                             table_settings=settings) == [G.TABLE]
+        assert _kordune.extract_tables_from_document(doc, geometries) == [[], [G.TABLE], []]
+        return
+    with pytest.raises(ValueError, match="^explicit lines must be a list/tuple$"):
+        _kordune._extract_tables_core(doc, 1, letter, letter, table_settings=settings)
+    with pytest.raises(ValueError, match="^geometries must be a list/tuple$"):
+        _kordune.extract_tables_from_document(doc, geometries)
 
 
 @pytest.mark.parametrize("selection", [{0, 2}, (i for i in (0, 2)), "02"],

@@ -8,8 +8,12 @@
 //
 // A cancelled `__anext__` never consumes a page: it leaves the line, or, when its page was
 // already on the way, the delivery puts the page back at the front for the next `__anext__`.
-// A signal handler that raises as a delivery begins closes the stream, as it closes a table
-// stream whose step it interrupts: that delivery hands over nothing and cancels its awaitable.
+// An exception raised while a delivery is scheduled or runs (a signal handler's, Ctrl-C's
+// KeyboardInterrupt, or one from the loop's call_soon_threadsafe) closes the stream, as an
+// interrupted step closes a table stream: that delivery hands over the exception instead of
+// its page, so that it reaches the code awaiting the stream. The future is completed with its
+// done callbacks taken off and queued first, so that no handler can run between the two halves
+// of the completion and leave the awaiting task asleep.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -36,7 +40,7 @@ struct PyAsyncPageStream {
   PyAsyncPageStream(const PyAsyncPageStream&) = delete;
   PyAsyncPageStream& operator=(const PyAsyncPageStream&) = delete;
   // Sets the cancel flag: the forwarding thread and the core workers stop. Awaitables still
-  // pending keep what they share.
+  // pending keep what they share. Holds the interpreter lock.
   ~PyAsyncPageStream();
 
   std::shared_ptr<AsyncPageSource> source;

@@ -6,10 +6,12 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/utils/fork_reset.h"
 #include "python/values/interpreter_state.h"
@@ -172,6 +174,130 @@ bool call_soon_threadsafe(py::handle loop, py::object callback) {
   } catch (py::error_already_set&) {
     return false;  // "Event loop is closed"
   }
+}
+
+bool loop_is_closed(py::handle loop) {
+  try {
+    return loop.attr("is_closed")().cast<bool>();
+  } catch (py::error_already_set&) {
+    return false;
+  }
+}
+
+namespace {
+
+// Queueing one callback is tried this many times before it is given up.
+constexpr int kQueueAttempts = 3;
+
+// The body of run_once's callbacks. `self` is the list [fn, future], emptied by the first call.
+PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
+  if (PyList_GET_SIZE(self) != 2) Py_RETURN_NONE;
+  const py::object fn = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 0));
+  const py::object future = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 1));
+  if (PyList_SetSlice(self, 0, 2, nullptr) != 0) return nullptr;
+  return PyObject_CallOneArg(fn.ptr(), future.ptr());
+}
+
+// A callback that calls fn(future) the first time it runs and does nothing later: queued again
+// after queueing it raised, it may stand in the loop's queue twice. A built-in function over a
+// list, which is much cheaper to make than a bound C++ function, once for every page.
+py::object run_once(const py::object& fn, py::handle future) {
+  PyObject* state = PyList_New(2);
+  if (!state) throw py::error_already_set();
+  const py::object held = py::reinterpret_steal<py::object>(state);
+  PyList_SET_ITEM(state, 0, fn.inc_ref().ptr());
+  PyList_SET_ITEM(state, 1, future.inc_ref().ptr());
+  // Read only; CPython's method definitions live as long as the functions made from them.
+  static PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
+  PyObject* callback = PyCFunction_New(&call_once_def, state);
+  if (!callback) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(callback);
+}
+
+// The done callbacks of `future` as (callback, context) pairs, taken off the future, `own`
+// left out; nothing (and the future left as it was) when it does not list them in asyncio's
+// way.
+std::optional<std::vector<std::pair<py::object, py::object>>> detach_callbacks(py::handle future,
+                                                                               py::handle own) {
+  PyObject* listed = PyObject_GetAttrString(future.ptr(), "_callbacks");
+  if (!listed) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const py::object held = py::reinterpret_steal<py::object>(listed);
+  std::vector<std::pair<py::object, py::object>> pairs;
+  if (held.is_none()) return pairs;
+  PyObject* copy = PySequence_List(listed);
+  if (!copy) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const py::list snapshot = py::reinterpret_steal<py::list>(copy);
+  for (py::handle pair : snapshot) {
+    if (!PyTuple_Check(pair.ptr()) || PyTuple_GET_SIZE(pair.ptr()) != 2) return std::nullopt;
+    pairs.emplace_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 0)),
+                       py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 1)));
+  }
+  const py::object remove = future.attr("remove_done_callback");
+  for (const auto& [fn, context] : pairs) remove(fn);
+  std::erase_if(pairs, [&](const auto& pair) { return pair.first.ptr() == own.ptr(); });
+  return pairs;
+}
+
+}  // namespace
+
+py::object complete_future(py::handle loop, py::handle future, py::handle own,
+                           const py::object& value, bool is_exception) {
+  py::object raised;
+  const auto keep = [&](py::error_already_set& error) {
+    if (!raised) {
+      raised = error.value();
+      return;
+    }
+    // A second handler's exception while the first is on its way: reported as unraisable.
+    error.restore();
+    PyErr_WriteUnraisable(future.ptr());
+  };
+  std::optional<std::vector<std::pair<py::object, py::object>>> callbacks;
+  try {
+    callbacks = detach_callbacks(future, own);
+  } catch (py::error_already_set& error) {
+    keep(error);
+  }
+  if (callbacks) {
+    const py::object call_soon = loop.attr("call_soon");
+    for (const auto& [fn, context] : *callbacks) {
+      const py::object once = run_once(fn, future);
+      for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
+        try {
+          call_soon(once, py::arg("context") = context);
+          break;
+        } catch (py::error_already_set& error) {
+          keep(error);
+        }
+      }
+    }
+  }
+  if (!raised && PyErr_CheckSignals() != 0) {
+    py::error_already_set error;
+    keep(error);
+  }
+  // With no callback left to queue, asyncio's future runs no Python code here; a future of
+  // another kind may, and what it raises goes in place of the outcome when it can.
+  for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
+    try {
+      if (raised) {
+        future.attr("set_exception")(raised);
+      } else {
+        future.attr(is_exception ? "set_exception" : "set_result")(value);
+      }
+      break;
+    } catch (py::error_already_set& error) {
+      keep(error);
+      if (future.attr("done")().cast<bool>()) break;
+    }
+  }
+  return raised;
 }
 
 py::object resolve_on_runtime(py::object loop, py::object value) {

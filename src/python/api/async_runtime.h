@@ -89,6 +89,23 @@ py::object running_loop();
 // longer take callbacks (it was closed). Holds the interpreter lock.
 bool call_soon_threadsafe(py::handle loop, py::object callback);
 
+// Whether `loop` was closed (and so takes no callbacks any more); false when asking fails.
+bool loop_is_closed(py::handle loop);
+
+// Completes `future`, on the thread of its event loop `loop`, with the result `value` or, when
+// `is_exception`, with the exception `value`, so that no signal handler can break the
+// completion in two. asyncio's own completion sets the outcome and then queues the future's
+// done callbacks through Python code, where a handler may run; one that raises there leaves the
+// outcome set and the callbacks (the awaiting task's wake-up among them) dropped. Here the
+// callbacks are taken off the future first and queued one by one, each wrapped to run once
+// (queued again when queueing it raised), and the outcome is set last, when no callback is left
+// to queue. The callback `own` is dropped instead of queued. What a handler raised on the way
+// (the first exception; later ones go to the unraisable-exception hook) is what the future gets
+// instead of `value`, and is returned; a null object otherwise. A future that does not list its
+// callbacks is completed as asyncio does.
+py::object complete_future(py::handle loop, py::handle future, py::handle own,
+                           const py::object& value, bool is_exception);
+
 // A future of `loop` that the runtime resolves with `value` from its own thread (the bridge's
 // check: `async_runtime_poc` resolves to 42 this way).
 py::object resolve_on_runtime(py::object loop, py::object value);

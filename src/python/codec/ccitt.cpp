@@ -9,6 +9,7 @@
 #include "python/values/args.h"
 #include "python/values/bound_class.h"
 #include "python/values/properties.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python {
 namespace {
@@ -79,10 +80,9 @@ std::vector<CcittPixel> cells_from_py(py::handle bits) {
     }
   }
   if (PyUnicode_Check(bits.ptr()) || !PySequence_Check(bits.ptr())) raise_type(kMessage);
-  py::sequence seq = py::reinterpret_borrow<py::sequence>(bits);
   std::vector<CcittPixel> cells;
-  cells.reserve(seq.size());
-  for (py::handle item : seq) {
+  cells.reserve(reserve_hint(bits.ptr(), sequence_length(bits)));
+  for_each_item(bits, [&](py::handle item) {
     if (!PyIndex_Check(item.ptr())) raise_type(kMessage);
     py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
     if (!index) throw py::error_already_set();
@@ -91,7 +91,7 @@ std::vector<CcittPixel> cells_from_py(py::handle bits) {
     if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
     if (overflow != 0) raise_type(kMessage);
     cells.push_back(cell_of(v));
-  }
+  });
   return cells;
 }
 

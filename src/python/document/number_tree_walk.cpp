@@ -24,7 +24,7 @@ std::optional<RefAttrs> ref_attrs(py::handle obj) {
 }
 
 // The length of `value` when it is a sequence whose length can be taken.
-std::optional<Py_ssize_t> sequence_length(py::handle value) {
+std::optional<Py_ssize_t> length_if_sequence(py::handle value) {
   if (!PySequence_Check(value.ptr())) return std::nullopt;
   Py_ssize_t length = PySequence_Size(value.ptr());
   if (length < 0) {
@@ -84,14 +84,14 @@ void NumberTreeWalk::visit(py::handle node, int depth) {
   if (py::object nums = dict_entry(resolved, "Nums")) read_nums(resolve_pdf_obj(nums));
   if (py::object kids_entry = dict_entry(resolved, "Kids")) {
     py::object kids = resolve_pdf_obj(kids_entry);
-    std::optional<Py_ssize_t> length = sequence_length(kids);
+    std::optional<Py_ssize_t> length = length_if_sequence(kids);
     if (!length) return;
     for (Py_ssize_t i = 0; i < *length; ++i) visit(item_at(kids, i), depth + 1);
   }
 }
 
 void NumberTreeWalk::read_nums(py::handle nums) {
-  std::optional<Py_ssize_t> length = sequence_length(nums);
+  std::optional<Py_ssize_t> length = length_if_sequence(nums);
   if (!length || *length < 2) return;
   for (Py_ssize_t i = 0; i + 1 < *length; i += 2) {
     std::optional<std::int64_t> key = lenient_int64(resolve_pdf_obj(item_at(nums, i)));

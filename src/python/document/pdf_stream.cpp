@@ -9,6 +9,7 @@
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/object_from_py.h"
+#include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
 
 namespace kordune::python {
@@ -24,9 +25,9 @@ Dict attrs_from_py(py::handle attrs) {
                "' object cannot be converted to 'PyDict'");
   }
   Dict out;
-  // Iterating a snapshot of the items: a conversion may run Python code that changes the dict.
-  py::list items(attrs.attr("items")());
-  for (py::handle item : items) {
+  // The dict's own entries, whatever `items` a subclass defines, as a snapshot: a conversion
+  // may run Python code that changes the dict.
+  for (py::handle item : dict_items(attrs)) {
     std::string key = Converter<std::string>::from(PyTuple_GET_ITEM(item.ptr(), 0));
     out.set(std::move(key), py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1)));
   }

@@ -12,6 +12,7 @@
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python {
 namespace {
@@ -25,14 +26,6 @@ struct PyPDFCIDFont {
   using bound_value_tag = BoundValueTag;
   std::shared_ptr<const PDFCIDFont> inner;
 };
-
-// The items of a dict (or subclass) as read by the dict itself, snapshot first: converting
-// them may run Python code that changes the dict.
-py::list dict_items(py::handle dict) {
-  PyObject* items = PyDict_Items(dict.ptr());
-  if (!items) throw py::error_already_set();
-  return py::reinterpret_steal<py::list>(items);
-}
 
 // A decimal unsigned 32-bit number: digits after one optional "+", nothing else.
 std::optional<std::uint32_t> decimal_cid(py::handle text) {

@@ -236,7 +236,7 @@ TableSettings parse_table_settings(py::handle table_settings) {
   for (py::handle entry : dict_entries(table_settings)) {
     py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
     const std::string key = key_text(pair[0]);
-    py::handle value = pair[1];
+    const py::object value = pair[1];
     if (key == "text_settings") {
       if (value.is_none()) continue;
       if (!PyDict_Check(value.ptr())) raise_value("text_settings must be a dict when provided");

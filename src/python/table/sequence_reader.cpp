@@ -21,12 +21,6 @@ std::optional<Py_ssize_t> lenient_length(py::handle sequence) {
   return length;
 }
 
-py::object sequence_item(py::handle sequence, Py_ssize_t index) {
-  PyObject* item = PySequence_GetItem(sequence.ptr(), index);
-  if (!item) raise_current_error();
-  return py::reinterpret_steal<py::object>(item);
-}
-
 py::object dict_lookup(py::handle dict, const char* key) {
   py::str name(key);
   PyObject* value = PyDict_GetItemWithError(dict.ptr(), name.ptr());  // borrowed

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "python/values/sequence_items.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -19,9 +21,6 @@ bool is_sequence(py::handle value);
 
 // The length of a sequence, or nothing when it cannot be taken (that error is discarded).
 std::optional<Py_ssize_t> lenient_length(py::handle sequence);
-
-// Item `index` of a sequence; raises what fetching it raises.
-py::object sequence_item(py::handle sequence, Py_ssize_t index);
 
 // The value under `key` in the dict (or dict subclass) `dict`, or a null object when absent;
 // raises what the lookup raises.

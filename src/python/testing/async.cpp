@@ -14,6 +14,7 @@
 #include "python/api/async_runtime.h"
 #include "python/testing/testing.h"
 #include "python/values/args.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python::testing {
 namespace {
@@ -31,7 +32,7 @@ struct ScriptedPage {
 
 std::vector<ScriptedPage> script_from(py::handle script) {
   std::vector<ScriptedPage> pages;
-  for (py::handle item : py::reinterpret_borrow<py::sequence>(script)) {
+  for_each_item(script, [&](py::handle item) {
     py::tuple entry = py::reinterpret_borrow<py::tuple>(item);
     ScriptedPage page;
     const std::string kind = arg<std::string>(entry[0], "kind");
@@ -43,7 +44,7 @@ std::vector<ScriptedPage> script_from(py::handle script) {
     }
     page.delay = entry.size() > 2 ? arg<double>(entry[2], "delay") : 0.0;
     pages.push_back(std::move(page));
-  }
+  });
   return pages;
 }
 

@@ -58,9 +58,13 @@ Matrix matrix_field(py::handle desc) {
   return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
+// A list of its own (holding the items), which the conversions of the items cannot change.
 py::list items_field(py::handle desc) {
   py::object items = field(desc, "items");
-  return items.is_none() ? py::list() : py::list(items);
+  if (items.is_none()) return py::list();
+  PyObject* copy = PySequence_List(items.ptr());
+  if (!copy) throw py::error_already_set();
+  return py::reinterpret_steal<py::list>(copy);
 }
 
 LTChar char_from(py::handle desc) {

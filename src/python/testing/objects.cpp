@@ -1,6 +1,8 @@
 // Object-conversion probes of the hidden testing submodule.
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <pybind11/stl.h>
 
@@ -11,6 +13,7 @@
 #include "python/values/object_from_py.h"
 #include "python/values/object_to_py.h"
 #include "python/values/pdfminer_bridge.h"
+#include "python/values/sequence_items.h"
 #include "python/values/shared_object_values.h"
 
 namespace kordune::python::testing {
@@ -25,6 +28,16 @@ py::object part(py::handle desc, std::size_t i) {
 }
 
 std::string bytes_of(py::handle value) { return value.cast<std::string>(); }
+
+// The (key, value) pairs of a dict, held by a snapshot that converting them cannot change.
+std::vector<std::pair<py::object, py::object>> entries_of(py::handle dict) {
+  std::vector<std::pair<py::object, py::object>> out;
+  for (py::handle pair : dict_items(py::dict(py::reinterpret_borrow<py::object>(dict)))) {
+    out.emplace_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 0)),
+                     py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 1)));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -47,7 +60,7 @@ PDFObject object_from_desc(py::handle desc) {
   }
   if (tag == "dict" || tag == "stream") {
     Dict dict;
-    for (auto [key, value] : py::dict(part(desc, 1))) {
+    for (auto [key, value] : entries_of(part(desc, 1))) {
       dict.set(key.cast<std::string>(), object_from_desc(value));
     }
     if (tag == "dict") return PDFObject(std::move(dict));
@@ -71,7 +84,7 @@ PSToken token_from_desc(py::handle desc) {
   }
   if (tag == "dict") {
     PSToken::Dict dict;
-    for (auto [key, value] : py::dict(part(desc, 1))) {
+    for (auto [key, value] : entries_of(part(desc, 1))) {
       dict.set(key.cast<std::string>(), token_from_desc(value));
     }
     return PSToken(std::move(dict));
@@ -121,7 +134,7 @@ void add_object_hooks(py::module_& hooks) {
         // A fake document: object number to object, recording every lookup.
         auto store = std::make_shared<std::unordered_map<std::uint32_t, SharedObject>>();
         if (!objects.is_none()) {
-          for (auto [objid, value] : py::dict(objects)) {
+          for (auto [objid, value] : entries_of(objects)) {
             store->emplace(objid.cast<std::uint32_t>(),
                            std::make_shared<const PDFObject>(object_from_desc(value)));
           }

@@ -16,6 +16,7 @@
 #include "python/table/stream.h"
 #include "python/testing/testing.h"
 #include "python/values/args.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python::testing {
 namespace {
@@ -168,9 +169,7 @@ py::list points_desc(py::object value) {
 // come, so they end early when the stream is cancelled.
 py::object timed_table_stream(py::handle seconds, std::size_t threads) {
   std::vector<double> listed;
-  for (py::handle item : py::reinterpret_borrow<py::sequence>(seconds)) {
-    listed.push_back(arg<double>(item, "seconds"));
-  }
+  for_each_item(seconds, [&](py::handle item) { listed.push_back(arg<double>(item, "seconds")); });
   // The stream's pipeline, known only once the workers have started: guarded, since they read
   // it while it is set.
   struct Pipeline {

@@ -99,8 +99,21 @@ void PyPlane::extend(py::handle objs) {
 }
 
 bool PyPlane::remove(py::handle obj) {
-  Borrow borrow(*this, true);
-  return inner_.remove([&](const PyPlaneItem& item) { return item.ptr == obj.ptr(); });
+  // Let go of once the index is free again: dropping the last reference may run a finalizer
+  // that uses this index.
+  py::object released;
+  bool removed = false;
+  {
+    Borrow borrow(*this, true);
+    for (std::size_t i = 0; i < inner_.size(); ++i) {
+      const PyPlaneItem& item = inner_.item(i);
+      if (!inner_.is_alive(i) || item.ptr != obj.ptr()) continue;
+      removed = inner_.remove_by_id(i);
+      released = std::move(item.obj);
+      break;
+    }
+  }
+  return removed;
 }
 
 py::list PyPlane::find(const PlaneBox& query) const {

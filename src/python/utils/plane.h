@@ -15,11 +15,14 @@ namespace kordune::python {
 namespace py = pybind11;
 
 // One stored object: its box as read when it was added, its identity, and a strong reference
-// that keeps it alive as long as the entry exists (dead entries included).
+// that keeps it alive while the entry is live. The index keeps a removed entry as a dead one
+// and never hands it out again, so removal gives the reference back: a dead entry holds none.
 struct PyPlaneItem {
   PlaneBox box;
   PyObject* ptr = nullptr;
-  py::object obj;
+  // Mutable: the index hands out its entries read-only, and only the reference of a dead entry
+  // is ever dropped through that.
+  mutable py::object obj;
   PlaneBox bbox() const { return box; }
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "python/values/sequence_abc.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python {
 
@@ -97,10 +98,10 @@ template <class T>
 struct Converter<std::vector<T>> {
   static std::vector<T> from(py::handle value) {
     check_sequence(value);
-    py::sequence seq = py::reinterpret_borrow<py::sequence>(value);
     std::vector<T> out;
-    out.reserve(reserve_hint(seq.ptr(), static_cast<Py_ssize_t>(seq.size())));
-    for (py::handle item : seq) out.push_back(Converter<T>::from(item));
+    out.reserve(reserve_hint(value.ptr(), sequence_length(value)));
+    // Each item is held while it is converted: a range makes its items as they are asked for.
+    for_each_item(value, [&](py::handle item) { out.push_back(Converter<T>::from(item)); });
     return out;
   }
 };
