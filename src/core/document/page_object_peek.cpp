@@ -198,20 +198,28 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   auto header = doc.read_header_at(entry.offset);
   if (!header || header->objid != objid || header->genno != entry.genno) return false;
   const std::span<const std::uint8_t> file = doc.data().span();
-  const auto keys_within = [&](std::size_t object_end) {
+  // `settled`: the page dictionary is followed by enough bytes to tell that no "stream"
+  // keyword comes after it, as the lookup requires before it takes a read as final.
+  const auto keys_within = [&](std::size_t object_end, bool& settled) {
     const std::size_t body = std::min(header->body, object_end);
+    const std::span<const std::uint8_t> value = file.subspan(body, object_end - body);
     std::size_t end = 0;
-    return read_type_keys(file.subspan(body, object_end - body), true, end);
+    std::optional<TypeKeys> keys = read_type_keys(value, true, end);
+    settled = !keys || !keys->is_page() || skip_blanks(value, end) + 6 <= value.size();
+    return keys;
   };
+  bool settled = true;
   std::optional<TypeKeys> keys;
   if (entries.front().fallback) {
-    keys = keys_within(doc.header_scan().next_start_after(entry.offset));
+    keys = keys_within(doc.header_scan().next_start_after(entry.offset), settled);
   } else {
-    // As the lookup reads it: within the next offset the sections give, unless the keys run up
+    // As the lookup reads it: within the next offset the sections give, unless the read runs up
     // to it and it may hold no header.
     const ObjectExtents::Bound bound = doc.extents_.next_offset_after(entry.offset);
-    keys = keys_within(bound.end);
-    if (!keys && !bound.known) keys = keys_within(doc.extents_.section_object_end(entry.offset));
+    keys = keys_within(bound.end, settled);
+    if ((!keys || !settled) && !bound.known) {
+      keys = keys_within(doc.extents_.section_object_end(entry.offset), settled);
+    }
   }
   return keys && keys->is_page();
 }

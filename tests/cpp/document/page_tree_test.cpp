@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/document/page_object_peek.h"
 
 #include "page_test_support.h"
@@ -327,6 +329,28 @@ TEST(PageTreeTest, PageObjectsAreToldFromTheirKeysAsTheParserReadsThem) {
   EXPECT_FALSE(is_page_object(*doc, 2));
   EXPECT_FALSE(is_page_object(*doc, 9));
   EXPECT_EQ(walk(*doc), (Steps{"3", "4"}));
+
+  // A page-typed stream whose dictionary ends right where the table places another object (an
+  // offset inside the stream that holds no header): the lookup reads on past that offset and
+  // finds a stream, so the walk must not take it for a page.
+  {
+    testing::PdfBuilder inside;
+    inside.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    inside.object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /MediaBox [0 0 1 1] >>");
+    inside.stream(3, "/Type /Page", "BT (Hi) Tj ET");
+    inside.object(4, "<< /Type /Page >>");
+    inside.object(5, "<< /Type /Font >>");
+    std::string file = inside.build("/Root 1 0 R");
+    const std::size_t dict_end = file.find(">>", inside.offset_of(3)) + 2;
+    const std::string entry = fmt::format("{:010} 00000 n", inside.offset_of(5));
+    file.replace(file.find(entry), 10, fmt::format("{:010}", dict_end));
+    auto placed = open_pdf(file);
+    ASSERT_TRUE(placed);
+    EXPECT_FALSE(loads_as_page(*placed, 3));
+    EXPECT_FALSE(is_page_object(*placed, 3));
+    EXPECT_EQ(walk(*placed), (Steps{"4"}));
+    EXPECT_EQ(placed->page_count(), 1u);
+  }
 
   // Object 0 is never an object, even where a damaged file, opened by scanning, has one.
   auto scanned = open_pdf(
