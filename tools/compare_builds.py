@@ -272,6 +272,8 @@ def main():
         if names != sorted(p.name for p in dirs["after"].iterdir()):
             print(f"DIFFERENT {pdf}: the dumps made are not the same")
             differing += 1
+            if not args.keep:
+                shutil.rmtree(work / f"{number:03d}", ignore_errors=True)
             continue
         _, mismatch, errors = filecmp.cmpfiles(dirs["before"], dirs["after"], names,
                                                shallow=False)
@@ -290,6 +292,9 @@ def main():
         size = sum((dirs["after"] / n).stat().st_size for n in names)
         print(f"{'same' if not (mismatch or errors) else 'DIFF'} {pdf} "
               f"({len(names)} dumps, {size} bytes)", flush=True)
+        if not args.keep:
+            # A large document's dumps run to gigabytes: a corpus would fill the disk.
+            shutil.rmtree(work / f"{number:03d}", ignore_errors=True)
     print(f"{len(pdfs)} PDFs, {differing} with differences ({filled_only} of them only in page"
           f" values that were None and are now objects)")
     if not args.keep:
