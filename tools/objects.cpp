@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/document/pdf_document.h"
+#include "core/document/stream_data.h"
 #include "core/parser/pdf_parser.h"
 
 namespace {
@@ -90,10 +91,11 @@ std::size_t stream_end(std::string_view data, std::size_t after_keyword, const P
   if (body < data.size() && data[body] == '\n') ++body;
   const std::span<const std::uint8_t> file = bytes_of(data);
   if (const std::int64_t* n = length ? length->int_if() : nullptr;
-      n && *n > 0 && kordune::PDFDocument::endstream_follows(file, body, static_cast<std::size_t>(*n))) {
+      n && *n > 0 &&
+      kordune::endstream_follows(file, body, static_cast<std::size_t>(*n), file.size())) {
     return body + static_cast<std::size_t>(*n);
   }
-  const std::optional<std::size_t> found = kordune::PDFDocument::find_endstream(file.subspan(body));
+  const std::optional<std::size_t> found = kordune::find_endstream(file.subspan(body));
   return found ? body + *found : data.size();
 }
 

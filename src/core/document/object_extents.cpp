@@ -1,10 +1,9 @@
 #include "core/document/object_extents.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <string_view>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/xref_index.h"
 
@@ -14,15 +13,7 @@ namespace {
 // Where `text` first occurs in file[from, to), or `to`.
 std::size_t find_before(std::span<const std::uint8_t> file, std::size_t from, std::size_t to,
                         std::string_view text) {
-  if (from >= to || to - from < text.size()) return to;
-  const void* hit = memmem(file.data() + from, to - from, text.data(), text.size());
-  return hit == nullptr
-             ? to
-             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data());
-}
-
-bool fits_u32(std::int64_t n) {
-  return n >= 0 && n <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+  return find_text(file.first(to), text, from).value_or(to);
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ bool ObjectExtents::is_start(std::size_t i) const {
     // The header there must be one a section gives for that very offset.
     bool promised = false;
     if (auto header = read_object_header(file_, starts_[i]);
-        header && fits_u32(header->objid) && fits_u32(header->genno)) {
+        header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
       for (const XRefIndex::Entry& entry :
            index_->find(static_cast<std::uint32_t>(header->objid))) {
         promised = promised ||

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/document/byte_search.h"
 #include "core/document/stream_data.h"
 #include "core/document/xref_reader.h"
 #include "core/parser/blank_bytes.h"
@@ -17,11 +18,6 @@ namespace {
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 bool is_word(std::uint8_t c) {
   return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return bytes.size() >= text.size() &&
-         memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
 }
 
 constexpr std::size_t kPreviewBytes = 10;
@@ -197,7 +193,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     headers_.push_back(header);
     last_[header.objid] = headers_.size() - 1;
     const std::span<const std::uint8_t> bytes = object_bytes(i);
-    if (!contains(bytes, "stream")) continue;
+    if (!contains_text(bytes, "stream")) continue;
     PDFParser parser(bytes);
     auto object = parser.parse_object();
     const Dict* dict = object ? object->dict_if() : nullptr;

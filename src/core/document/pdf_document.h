@@ -148,12 +148,6 @@ class PDFDocument {
   // The indirect object whose header starts at `offset`, read no further than the sections let
   // an object there reach. With `force_endstream_search`, a stream's /Length is not used.
   Result<PDFObject> parse_object_at(std::size_t offset, bool force_endstream_search) const;
-  // Where stream data ends: before the first "endstream" and the one end-of-line marker
-  // (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
-  static std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
-  // True when "endstream" follows a body of `length` bytes at `start` (after blanks).
-  static bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start,
-                                std::size_t length);
   // The index-th member of object stream `stream_objid`.
   Result<PDFObject> parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
   // Looks the object up in an index of every object stream of the file (built on first use).

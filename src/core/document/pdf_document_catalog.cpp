@@ -6,21 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <limits>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
 #include "core/document/xref_reader.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
-namespace {
-
-bool contains(std::span<const std::uint8_t> bytes, std::string_view text) {
-  return memmem(bytes.data(), bytes.size(), text.data(), text.size()) != nullptr;
-}
-
-}  // namespace
 
 bool PDFDocument::has_catalog_type(const Dict& dict) {
   const PDFObject* type = dict.get("Type");
@@ -183,7 +176,7 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
       const ObjStmIndex::Stream& stream = index->streams[streams - 1];
       for (std::size_t k = stream.members.size(); k-- > 0;) {
         const std::int64_t number = stream.members[k];
-        if (number < 0 || number > std::numeric_limits<std::uint32_t>::max()) continue;
+        if (!fits_object_number(number)) continue;
         const auto objid = static_cast<std::uint32_t>(number);
         auto member = read_stream_member(stream.objid, k, objid);
         const Dict* dict = member ? member->dict_if() : nullptr;
@@ -191,12 +184,9 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
       }
       continue;
     }
-    const std::size_t end = extents_.object_end(headers[i].start, &scan);
-    if (end <= headers[i].end ||
-        !contains(data.subspan(headers[i].end, end - headers[i].end), "Catalog")) {
-      continue;
-    }
-    auto object = parse_indirect_at(headers[i].start, end,
+    const std::span<const std::uint8_t> value = scanned_value(data, headers[i], scan, extents_);
+    if (!contains_text(value, "Catalog")) continue;
+    auto object = parse_indirect_at(headers[i].start, headers[i].end + value.size(),
                                     ExpectedHeader{headers[i].objid, headers[i].genno});
     const Dict* dict = object ? object->object.dict_if() : nullptr;
     if (dict != nullptr && has_catalog_type(*dict)) {

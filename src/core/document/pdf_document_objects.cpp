@@ -230,15 +230,6 @@ std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const
   return static_cast<std::size_t>(*n);
 }
 
-bool PDFDocument::endstream_follows(std::span<const std::uint8_t> file, std::size_t start,
-                                    std::size_t length) {
-  return kordune::endstream_follows(file, start, length, file.size());
-}
-
-std::optional<std::size_t> PDFDocument::find_endstream(std::span<const std::uint8_t> bytes) {
-  return kordune::find_endstream(bytes);
-}
-
 const ObjectHeaderScan& PDFDocument::header_scan() const {
   std::call_once(header_scan_once_, [this] {
     header_scan_ = std::make_unique<const ObjectHeaderScan>(data_.span());

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/codec/inflate_chain.h"
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/object_stream_cache.h"
 #include "core/document/object_stream_reader.h"
@@ -131,12 +132,10 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
   std::span<const std::uint8_t> data = data_.span();
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
     const ObjectHeader& header = scan.headers()[i];
-    const std::size_t end = extents_.object_end(header.start, &scan);
-    if (end <= header.end ||
-        memmem(data.data() + header.end, end - header.end, "ObjStm", 6) == nullptr) {
-      continue;
-    }
-    auto object = parse_indirect_at(header.start, end, ExpectedHeader{header.objid, header.genno});
+    const std::span<const std::uint8_t> value = scanned_value(data, header, scan, extents_);
+    if (!contains_text(value, "ObjStm")) continue;
+    auto object = parse_indirect_at(header.start, header.end + value.size(),
+                                    ExpectedHeader{header.objid, header.genno});
     const PDFStream* stream = object ? object->object.stream_if() : nullptr;
     const PDFObject* type = stream != nullptr ? stream->attrs.get("Type") : nullptr;
     if (type == nullptr || !type->is_name("ObjStm")) continue;
@@ -146,7 +145,7 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
     std::vector<std::int64_t> members = (*reader)->member_numbers();
     // A later stream's member replaces an earlier one (a later definition of the object).
     for (std::size_t k = 0; k < members.size(); ++k) {
-      if (members[k] < 0 || members[k] > std::numeric_limits<std::uint32_t>::max()) continue;
+      if (!fits_object_number(members[k])) continue;
       index->members.insert_or_assign(static_cast<std::uint32_t>(members[k]),
                                       ObjStmMember{header.objid, k, header.start});
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/document/byte_search.h"
 #include "core/parser/blank_bytes.h"
 
 namespace kordune {
@@ -29,11 +30,9 @@ std::size_t before_line_end(std::span<const std::uint8_t> bytes, std::size_t beg
 // The position of the last `text` within `bytes`, or nothing.
 std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::string_view text) {
   std::optional<std::size_t> last;
-  for (std::size_t from = 0; bytes.size() - from >= text.size();) {
-    const void* hit = memmem(bytes.data() + from, bytes.size() - from, text.data(), text.size());
-    if (hit == nullptr) break;
-    last = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-    from = *last + text.size();
+  for (std::optional<std::size_t> hit = find_text(bytes, text); hit;
+       hit = find_text(bytes, text, *hit + text.size())) {
+    last = hit;
   }
   return last;
 }
@@ -59,11 +58,9 @@ bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, st
 }
 
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kEndstream.size()) return std::nullopt;
-  const void* hit = memmem(bytes.data(), bytes.size(), kEndstream.data(), kEndstream.size());
-  if (hit == nullptr) return std::nullopt;
-  const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-  return before_line_end(bytes, 0, at);
+  const std::optional<std::size_t> at = find_text(bytes, kEndstream);
+  if (!at) return std::nullopt;
+  return before_line_end(bytes, 0, *at);
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,

@@ -35,10 +35,6 @@ Result<std::int64_t> number_at(std::span<const std::uint8_t> data, std::size_t& 
   return value;
 }
 
-bool fits_u32(std::int64_t n) {
-  return n >= 0 && n <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
-}
-
 bool is_stream_key(std::string_view key) {
   return key == "W" || key == "Index" || key == "Length" || key == "Filter" || key == "DecodeParms";
 }
@@ -143,7 +139,8 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
       pos = skip_line(data, pos);
       // A number outside what object numbers can be names no object: no entry, rather than
       // one for the object its low bits name.
-      if (type == 'n' && fits_u32(first) && fits_u32(first + k) && fits_u32(generation)) {
+      if (type == 'n' && fits_object_number(first) && fits_object_number(first + k) &&
+          fits_object_number(generation)) {
         xref.offsets[static_cast<std::uint32_t>(first + k)] =
             XRefEntry{std::nullopt, static_cast<std::size_t>(entry_offset),
                       static_cast<std::uint32_t>(generation), false};

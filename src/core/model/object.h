@@ -22,6 +22,12 @@ struct PDFObjRef {
   friend bool operator==(const PDFObjRef&, const PDFObjRef&) = default;
 };
 
+// Whether `n` can be an object or generation number (32 bits). One that cannot names no
+// object: it never stands for the object its low bits would name.
+constexpr bool fits_object_number(std::int64_t n) {
+  return n >= 0 && n <= std::int64_t{0xFFFFFFFF};
+}
+
 class PDFStream;
 
 class PDFObject {

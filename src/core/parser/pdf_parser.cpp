@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 #include "core/parser/parser_limits.h"
 
 namespace kordune {
@@ -203,8 +201,7 @@ Result<PDFObject> PDFParser::int_or_reference(std::int64_t value) {
   if (have_second && is_keyword(second, KeywordId::R)) {
     // A number outside what object and generation numbers can be names no object: the
     // reference reads as null, never as the object its low bits would name.
-    constexpr auto kMax = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
-    if (value < 0 || value > kMax || genno < 0 || genno > kMax) return PDFObject();
+    if (!fits_object_number(value) || !fits_object_number(genno)) return PDFObject();
     return PDFObject(PDFObjRef{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(genno)});
   }
   if (have_second) push_back(second.to_token());

@@ -4,6 +4,7 @@
 
 #include "python/values/lenient_numbers.h"
 #include "python/values/optional_attr.h"
+#include "python/values/sequence_items.h"
 
 namespace kordune::python {
 namespace {
@@ -32,12 +33,6 @@ std::optional<Py_ssize_t> length_if_sequence(py::handle value) {
     return std::nullopt;
   }
   return length;
-}
-
-py::object item_at(py::handle sequence, Py_ssize_t i) {
-  PyObject* item = PySequence_GetItem(sequence.ptr(), i);
-  if (!item) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(item);
 }
 
 // The entry `key` of a dict (or dict subclass), or a null object.
@@ -86,7 +81,7 @@ void NumberTreeWalk::visit(py::handle node, int depth) {
     py::object kids = resolve_pdf_obj(kids_entry);
     std::optional<Py_ssize_t> length = length_if_sequence(kids);
     if (!length) return;
-    for (Py_ssize_t i = 0; i < *length; ++i) visit(item_at(kids, i), depth + 1);
+    for (Py_ssize_t i = 0; i < *length; ++i) visit(sequence_item(kids, i), depth + 1);
   }
 }
 
@@ -94,9 +89,9 @@ void NumberTreeWalk::read_nums(py::handle nums) {
   std::optional<Py_ssize_t> length = length_if_sequence(nums);
   if (!length || *length < 2) return;
   for (Py_ssize_t i = 0; i + 1 < *length; i += 2) {
-    std::optional<std::int64_t> key = lenient_int64(resolve_pdf_obj(item_at(nums, i)));
+    std::optional<std::int64_t> key = lenient_int64(resolve_pdf_obj(sequence_item(nums, i)));
     if (!key) continue;
-    out_.append(py::make_tuple(*key, item_at(nums, i + 1)));
+    out_.append(py::make_tuple(*key, sequence_item(nums, i + 1)));
   }
 }
 

@@ -39,6 +39,18 @@ std::vector<std::pair<py::object, py::object>> entries_of(py::handle dict) {
   return out;
 }
 
+// A fake document's objects: object number to object, from a dict of descriptions (or None).
+using FakeObjects = std::unordered_map<std::uint32_t, SharedObject>;
+std::shared_ptr<FakeObjects> fake_objects(py::handle objects) {
+  auto store = std::make_shared<FakeObjects>();
+  if (objects.is_none()) return store;
+  for (auto [objid, value] : entries_of(objects)) {
+    store->emplace(objid.cast<std::uint32_t>(),
+                   std::make_shared<const PDFObject>(object_from_desc(value)));
+  }
+  return store;
+}
+
 }  // namespace
 
 PDFObject object_from_desc(py::handle desc) {
@@ -131,14 +143,8 @@ void add_object_hooks(py::module_& hooks) {
       "object_to_py",
       [](py::object desc, py::object objects, bool names_as_literals, bool resolve_refs,
          py::object doc) {
-        // A fake document: object number to object, recording every lookup.
-        auto store = std::make_shared<std::unordered_map<std::uint32_t, SharedObject>>();
-        if (!objects.is_none()) {
-          for (auto [objid, value] : entries_of(objects)) {
-            store->emplace(objid.cast<std::uint32_t>(),
-                           std::make_shared<const PDFObject>(object_from_desc(value)));
-          }
-        }
+        // A fake document, recording every lookup.
+        std::shared_ptr<FakeObjects> store = fake_objects(objects);
         py::list lookups;
         ToPyOptions options;
         options.name_as_psliteral = names_as_literals;
@@ -160,11 +166,7 @@ void add_object_hooks(py::module_& hooks) {
       [](py::list roots, py::dict objects, std::int64_t fail_on) {
         // Each root converted in turn through one store, over a fake document whose lookup of
         // `fail_on` raises the first time it is asked for.
-        auto store = std::make_shared<std::unordered_map<std::uint32_t, SharedObject>>();
-        for (auto [objid, value] : objects) {
-          store->emplace(objid.cast<std::uint32_t>(),
-                         std::make_shared<const PDFObject>(object_from_desc(value)));
-        }
+        std::shared_ptr<FakeObjects> store = fake_objects(objects);
         py::list lookups;
         bool failed = false;
         ToPyOptions options;

@@ -6,6 +6,7 @@
 
 #include "core/document/object_cache.h"
 #include "core/document/pdf_document.h"
+#include "core/document/stream_data.h"
 #include "document/document_test_util.h"
 
 namespace kordune {
@@ -80,7 +81,7 @@ TEST(ObjectResolutionTest, UnusableLengthsSearchForEndstream) {
 TEST(ObjectResolutionTest, EndstreamSearchRemovesOnlyTheLineEnd) {
   using Bytes = std::span<const std::uint8_t>;
   auto find = [](std::string_view s) {
-    return PDFDocument::find_endstream(Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    return find_endstream(Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
   };
   EXPECT_EQ(find("ab \r\nendstream"), 3u);   // binary data ending in a space keeps it
   EXPECT_EQ(find("ab\n\nendstream"), 3u);    // one LF removed
