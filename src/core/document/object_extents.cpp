@@ -97,9 +97,12 @@ std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan
   std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;
   end = std::min(end, section_object_end(start));
   if (scan != nullptr) end = std::min(end, scan->next_start_after(start));
-  // "xref" also stops it at "startxref".
-  end = find_before(file_, start, end, "xref");
-  return find_before(file_, start, end, "trailer");
+  // The next "trailer" first: it bounds the search for "xref" (which also stops the trailer at
+  // "startxref"), so that the trailers of a file full of them cost one pass over it, not one
+  // pass each over the rest of the file.
+  end = find_before(file_, start, end, "trailer");
+  trailer_bytes_searched_.fetch_add(end - start, std::memory_order_relaxed);
+  return find_before(file_, start, end, "xref");
 }
 
 }  // namespace kordune

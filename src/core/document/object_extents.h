@@ -61,6 +61,10 @@ class ObjectExtents {
   // Where a trailer dictionary (or a "trailer" keyword) at `start` ends; the scan's headers count
   // when it is given.
   std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
+  // The bytes trailer_end has searched for "xref" so far (for tests).
+  std::size_t trailer_bytes_searched() const {
+    return trailer_bytes_searched_.load(std::memory_order_relaxed);
+  }
 
  private:
   enum Check : std::uint8_t { kUnchecked, kStart, kNoStart };
@@ -80,6 +84,7 @@ class ObjectExtents {
   };
   std::vector<std::size_t> starts_;
   std::unique_ptr<Start[]> state_;
+  mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
 };
 
 }  // namespace kordune

@@ -74,6 +74,18 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
   EXPECT_EQ(extents.trailer_end(7, &scan) - 7, kMaxTrailerBytes);
 }
 
+// A file full of "trailer" keywords whose dictionaries never close, and no "xref" keyword: each
+// trailer's search for "xref" stops at the next trailer, so finding every candidate searches each
+// byte once, not the rest of the file once per trailer.
+TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
+  std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n";
+  for (int i = 0; i < 20000; ++i) data += "trailer<</A(";
+  ObjectHeaderScan scan(span_of(data));
+  ObjectExtents extents(span_of(data));
+  EXPECT_TRUE(find_trailer_candidates(span_of(data), scan, extents).empty());
+  EXPECT_LE(extents.trailer_bytes_searched(), data.size());
+}
+
 // Objects 1 and 3 are both catalogs; only 3 carries /Marker. Each file's newest candidate names
 // 3 but its dictionary does not close before the next object header or "trailer" keyword, so it
 // is no candidate and the catalog is 1.
