@@ -21,17 +21,16 @@ std::vector<std::size_t> find_pdf_headers(std::span<const std::uint8_t> data) {
 }
 
 bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderScan& scan,
-                         const ObjectExtents& extents, std::size_t pos) {
+                         std::size_t pos) {
   if (starts_with(data, pos, "xref")) return true;
   const std::optional<std::size_t> index = scan.header_at(pos);
   // Read within the object's extent only: each header is read at most once whatever the number
   // of "%PDF-" headers tried, so a hostile file costs one pass.
-  return index &&
-         xref_stream_dict(scanned_value(data, scan.headers()[*index], scan, extents)).has_value();
+  return index && xref_stream_dict(scanned_value(data, scan, *index)).has_value();
 }
 
 std::optional<std::size_t> find_document_base(
-    std::span<const std::uint8_t> data, std::size_t startxref, const ObjectExtents& extents,
+    std::span<const std::uint8_t> data, std::size_t startxref,
     const std::function<const ObjectHeaderScan&()>& scan) {
   std::vector<std::size_t> headers = find_pdf_headers(data);
   for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
@@ -41,7 +40,7 @@ std::optional<std::size_t> find_document_base(
     // Only a table's keyword or an object header's digit can start a section: most places need
     // no scan.
     if (!starts_with(data, pos, "xref") &&
-        (data[pos] < '0' || data[pos] > '9' || !starts_xref_section(data, scan(), extents, pos))) {
+        (data[pos] < '0' || data[pos] > '9' || !starts_xref_section(data, scan(), pos))) {
       continue;
     }
     // A document inside the data of another's stream (an attached PDF) is data. Only a header

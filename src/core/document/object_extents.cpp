@@ -88,10 +88,6 @@ ObjectExtents::Bound ObjectExtents::next_offset_after(std::size_t start) const {
   return {starts_[next], state_[next].check.load(std::memory_order_relaxed) == kStart};
 }
 
-std::size_t ObjectExtents::object_end(std::size_t start, const ObjectHeaderScan* scan) const {
-  return scan != nullptr ? scan->next_start_after(start) : section_object_end(start);
-}
-
 std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
   start = std::min(start, file_.size());
   std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;

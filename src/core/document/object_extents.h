@@ -6,8 +6,9 @@
 // The known starts of an object the cross-reference sections place are the sections' own
 // positions and the offsets they give that hold the header they promise (checked when first
 // needed, each once); those of an object the header scan found are the headers the scan found
-// outside stream data. A trailer dictionary ends at the next known start of either kind, at the
-// next "xref" or "trailer" keyword, or kMaxTrailerBytes after it starts.
+// outside stream data (ObjectHeaderScan::next_start_after and object_end). A trailer dictionary
+// ends at the next known start of either kind, at the next "xref" or "trailer" keyword, or
+// kMaxTrailerBytes after it starts.
 //
 // A read need not wait for the check: the next offset the sections give is where the object
 // ends unless it holds no promised header (damage), so a read within it that ends before it
@@ -55,9 +56,6 @@ class ObjectExtents {
     bool known;
   };
   Bound next_offset_after(std::size_t start) const;
-  // Where the object whose header is at `start` ends: with the scan that found it, at the scan's
-  // next header; else as section_object_end.
-  std::size_t object_end(std::size_t start, const ObjectHeaderScan* scan) const;
   // Where a trailer dictionary (or a "trailer" keyword) at `start` ends; the scan's headers count
   // when it is given.
   std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;

@@ -67,6 +67,10 @@ class ObjectHeaderScan {
   // Where the next header after `pos` starts (the end of the file when there is none): the end
   // of the object whose header is at `pos`.
   std::size_t next_start_after(std::size_t pos) const;
+  // The same for the index-th header, without a search.
+  std::size_t object_end(std::size_t index) const {
+    return index + 1 < headers_.size() ? headers_[index + 1].start : file_size_;
+  }
   // Whether `pos` lies in the data of a stream: after its "stream" keyword, before its end.
   bool in_stream_data(std::size_t pos) const;
   // The distinct object numbers found.

@@ -285,8 +285,9 @@ class PDFDocument {
   // The section of every object the header scan finds and every member of the object streams
   // among them (once decryption is set up), without a trailer.
   XRef scanned_section() const;
-  // The dictionaries of the whole file that may serve as its trailer (xref_reader.h).
-  std::vector<TrailerCandidate> trailer_candidates() const;
+  // The dictionaries of the whole file that may serve as its trailer (xref_reader.h), found
+  // once: opening may need them twice, for the scanned section's trailer and for the catalog.
+  const std::vector<TrailerCandidate>& trailer_candidates();
 
   // The catalog (pdf_document_catalog.cpp). The dictionary a /Root or /Info value leads to:
   // through the usual lookup, else where the header scan finds its object (`scanned`); each
@@ -406,6 +407,9 @@ class PDFDocument {
   std::string password_;
   // Set once opening is done: lookups that fail from then on are remembered.
   bool opened_ = false;
+  // What trailer_candidates found, once it has looked.
+  std::vector<TrailerCandidate> trailer_candidates_;
+  bool trailer_candidates_found_ = false;
 
   mutable ObjectCacheMutex cache_mutex_;
   mutable ObjectCache cache_;

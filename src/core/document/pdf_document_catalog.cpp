@@ -122,7 +122,7 @@ void PDFDocument::find_catalog_in_trailers_then_file() {
     }
   }
   if (!found && xrefs_.back().is_fallback) {
-    const std::vector<TrailerCandidate> candidates = trailer_candidates();
+    const std::vector<TrailerCandidate>& candidates = trailer_candidates();
     Dict trailer = merge_trailer_candidates(
         candidates, header_scan().pdf_header_offset(), [&](const PDFObject& root) {
           SharedObject object = find_dict(root, lookups).object;
@@ -184,7 +184,7 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
       }
       continue;
     }
-    const std::span<const std::uint8_t> value = scanned_value(data, headers[i], scan, extents_);
+    const std::span<const std::uint8_t> value = scanned_value(data, scan, i);
     if (!contains_text(value, "Catalog")) continue;
     auto object = parse_indirect_at(headers[i].start, headers[i].end + value.size(),
                                     ExpectedHeader{headers[i].objid, headers[i].genno});

@@ -132,7 +132,7 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
   std::span<const std::uint8_t> data = data_.span();
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
     const ObjectHeader& header = scan.headers()[i];
-    const std::span<const std::uint8_t> value = scanned_value(data, header, scan, extents_);
+    const std::span<const std::uint8_t> value = scanned_value(data, scan, i);
     if (!contains_text(value, "ObjStm")) continue;
     auto object = parse_indirect_at(header.start, header.end + value.size(),
                                     ExpectedHeader{header.objid, header.genno});

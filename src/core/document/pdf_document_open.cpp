@@ -74,6 +74,9 @@ Result<void> PDFDocument::parse(std::string_view password) {
       keep_dict(*pages, found);
     }
   }
+  // Needed only while opening.
+  std::vector<TrailerCandidate>().swap(trailer_candidates_);
+  trailer_candidates_found_ = false;
   opened_ = true;
   return {};
 }
@@ -88,8 +91,12 @@ XRef PDFDocument::scanned_section() const {
   return xref_from_scan(header_scan(), scanned_members());
 }
 
-std::vector<TrailerCandidate> PDFDocument::trailer_candidates() const {
-  return find_trailer_candidates(data_.span(), header_scan(), extents_);
+const std::vector<TrailerCandidate>& PDFDocument::trailer_candidates() {
+  if (!trailer_candidates_found_) {
+    trailer_candidates_ = find_trailer_candidates(data_.span(), header_scan(), extents_);
+    trailer_candidates_found_ = true;
+  }
+  return trailer_candidates_;
 }
 
 bool PDFDocument::load_xrefs(std::size_t startxref) {
@@ -98,9 +105,8 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   std::size_t base = 0;
   auto section = load_xref_at(startxref);
   if (!section) {
-    std::optional<std::size_t> found =
-        find_document_base(data_.span(), startxref, extents_,
-                           [this]() -> const ObjectHeaderScan& { return header_scan(); });
+    std::optional<std::size_t> found = find_document_base(
+        data_.span(), startxref, [this]() -> const ObjectHeaderScan& { return header_scan(); });
     if (!found) return false;
     base = *found;
     section = load_xref_at(past(base, startxref));

@@ -256,11 +256,9 @@ std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes) {
 }
 
 std::span<const std::uint8_t> scanned_value(std::span<const std::uint8_t> data,
-                                            const ObjectHeader& header,
-                                            const ObjectHeaderScan& scan,
-                                            const ObjectExtents& extents) {
-  const std::size_t begin = std::min(header.end, data.size());
-  const std::size_t end = std::max(begin, extents.object_end(header.start, &scan));
+                                            const ObjectHeaderScan& scan, std::size_t index) {
+  const std::size_t begin = std::min(scan.headers()[index].end, data.size());
+  const std::size_t end = std::max(begin, std::min(scan.object_end(index), data.size()));
   return data.subspan(begin, end - begin);
 }
 
@@ -283,7 +281,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
   for (std::size_t i = 0; i < headers.size(); ++i) {
-    std::optional<Dict> dict = xref_stream_dict(scanned_value(data, headers[i], scan, extents));
+    std::optional<Dict> dict = xref_stream_dict(scanned_value(data, scan, i));
     if (!dict) continue;
     Dict trailer;
     for (const auto& [key, value] : *dict) {

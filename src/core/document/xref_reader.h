@@ -61,12 +61,10 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes);
 // The dictionary at the start of `bytes`, read from them alone, when its /Type is XRef: a
 // cross-reference stream's.
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);
-// The value of the object whose header the scan found: the bytes from just past "obj" to the
-// end of its extent.
+// The value of the index-th object the scan found: the bytes from just past "obj" to the end of
+// its extent, the next header.
 std::span<const std::uint8_t> scanned_value(std::span<const std::uint8_t> data,
-                                            const ObjectHeader& header,
-                                            const ObjectHeaderScan& scan,
-                                            const ObjectExtents& extents);
+                                            const ObjectHeaderScan& scan, std::size_t index);
 // Every candidate of the file outside stream data, in file order: each "trailer" keyword's
 // dictionary read within its extent (ObjectExtents::trailer_end), each object's within its own.
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,

@@ -206,9 +206,8 @@ TEST(GluedDocumentsTest, ASectionIsRecognisedWithinItsOwnObject) {
   for (const auto& [bytes, expected] : {std::pair{open, false}, std::pair{closed, true}}) {
     auto data = testing::to_bytes(bytes);
     ObjectHeaderScan scan(data);
-    ObjectExtents extents(data);
-    EXPECT_EQ(starts_xref_section(data, scan, extents, bytes.find("1 0 obj")), expected) << bytes;
-    EXPECT_FALSE(starts_xref_section(data, scan, extents, bytes.find("0 obj"))) << bytes;
+    EXPECT_EQ(starts_xref_section(data, scan, bytes.find("1 0 obj")), expected) << bytes;
+    EXPECT_FALSE(starts_xref_section(data, scan, bytes.find("0 obj"))) << bytes;
   }
 }
 

@@ -61,7 +61,7 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
     ObjectExtents extents(span_of(c.data));
     std::string bytes;
     if (std::optional<std::size_t> header = scan.header_at(c.from)) {
-      bytes = text_of(scanned_value(span_of(c.data), scan.headers()[*header], scan, extents));
+      bytes = text_of(scanned_value(span_of(c.data), scan, *header));
     } else {
       const std::size_t from = std::min(c.from, c.data.size());
       bytes = c.data.substr(from, extents.trailer_end(from, &scan) - from);
