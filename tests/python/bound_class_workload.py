@@ -4,6 +4,7 @@ creates, cycles and drops them while the cycle collector runs at every allocatio
 
 Run on its own by the tests, in a child process: a fault in a collector slot kills the process.
 """
+import asyncio
 import atexit
 import gc
 import os
@@ -184,6 +185,20 @@ def _fax_decoder():
     return _cycle(decoder)
 
 
+def _page_awaitable():
+    """A stream's next-page awaitable (never awaited), in a cycle through the loop it holds."""
+    loop = asyncio.new_event_loop()
+
+    async def make():
+        return _kordune.extract_pages_async(PDF).__anext__()
+    try:
+        awaitable = loop.run_until_complete(make())
+    finally:
+        loop.close()
+    loop.kept = awaitable
+    return awaitable
+
+
 def _cycle(obj):
     """A list cycle holding an object whose class holds no Python values."""
     holder = [obj]
@@ -266,6 +281,7 @@ FACTORIES = {
     **{name: _converter(getattr(_kordune, name)) for name in (
         "TextConverter", "HTMLConverter", "XMLConverter", "HOCRConverter", "TagExtractor")},
     "AsyncPageStream": lambda: _cycle(_kordune.extract_pages_async(PDF)),
+    "AsyncPageAwaitable": lambda: _page_awaitable(),
 }
 
 NEVER_INSTANTIATED = {"CMapDB", "EncodingDB"}

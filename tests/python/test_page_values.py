@@ -303,3 +303,27 @@ def test_two_documents_values_compare_by_a_walk_not_by_equality():
     assert same_values(one, other)
     one[0]["Dest"][0]["Parent"]["Count"] = 4
     assert not same_values(one, other)
+
+
+@pytest.mark.parametrize("reader", ["annots", "attrs"])
+def test_references_that_differ_only_in_generation_give_one_value(reader):
+    """Lookups ignore the generation number, so `7 0 R` and `7 1 R` are one object and give
+    one value, within a page and across pages."""
+    data = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Annots [5 0 R 6 1 R] /Target 7 0 R >>",
+        4: b"<< /Type /Page /Parent 2 0 R /Annots [6 0 R] /Target 7 1 R >>",
+        5: b"<< /Type /Annot /Subtype /Link /Dest [7 0 R /Fit] >>",
+        6: b"<< /Type /Annot /Subtype /Link /Dest [7 1 R /Fit] >>",
+        7: b"<< /Title (the one target) >>",
+    })
+    first, second = PDFDocument(data).get_pages()[:2]
+    if reader == "annots":
+        (link5, link6), (again6,) = first.annots, second.annots
+        assert link5["Dest"][0] is link6["Dest"][0]
+        assert link6 is again6
+        assert link5["Dest"][0] == {"Title": b"the one target"}
+    else:
+        assert first.attrs["Target"] is second.attrs["Target"]
+        assert first.attrs["Target"] == {"Title": b"the one target"}

@@ -1,19 +1,15 @@
 // The asynchronous page stream: `async for page in extract_pages_async(data)`.
 //
 // A forwarding thread reads the core page stream (pages in page order, laid out by its workers)
-// and sends each result into a hand-off queue of 50 entries. Every `__anext__` returns a future
-// of the running event loop and puts a taker in the queue's line; when its turn comes, the async
-// run time schedules the delivery on the loop's thread, which wraps the page into an LTPage and
-// completes the future. Nothing waits on the loop's thread, and nothing polls.
+// and sends each result into a hand-off queue of 50 entries. Every `__anext__` hands out an
+// awaitable (page_awaitable.h) that, once awaited, waits in the queue's line; when its turn
+// comes its task is woken on the loop's thread, and takes the page as it resumes. Nothing waits
+// on the loop's thread, and nothing polls.
 //
-// A cancelled `__anext__` never consumes a page: it leaves the line, or, when its page was
-// already on the way, the delivery puts the page back at the front for the next `__anext__`.
-// An exception raised while a delivery is scheduled or runs (a signal handler's, Ctrl-C's
-// KeyboardInterrupt, or one from the loop's call_soon_threadsafe) closes the stream, as an
-// interrupted step closes a table stream: that delivery hands over the exception instead of
-// its page, so that it reaches the code awaiting the stream. The future is completed with its
-// done callbacks taken off and queued first, so that no handler can run between the two halves
-// of the completion and leave the awaiting task asleep.
+// A page leaves the stream only when the awaiting code receives it: a cancellation at any moment
+// leaves it for the next `__anext__`. The stream closes at its end, on `aclose`, and when an
+// exception reaches the code awaiting it (a failed page's, or one a signal handler or the loop
+// raised while the page was handed over).
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -29,7 +25,6 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
-// What a stream object, its pending awaitables and its forwarding thread share.
 struct AsyncPageSource;
 
 // PyAsyncPageStream, the Python class AsyncPageStream (handed out, not named by the module).

@@ -186,6 +186,11 @@ bool loop_is_closed(py::handle loop) {
 
 namespace {
 
+// asyncio.InvalidStateError.
+py::object invalid_state_error() {
+  return py::module_::import("asyncio").attr("InvalidStateError");
+}
+
 // Queueing one callback is tried this many times before it is given up.
 constexpr int kQueueAttempts = 3;
 
@@ -293,8 +298,12 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
       }
       break;
     } catch (py::error_already_set& error) {
+      const bool done = future.attr("done")().cast<bool>();
+      // The future was done or cancelled before (its task cancelled meanwhile): asyncio's
+      // complaint about that is no handler's exception.
+      if (done && error.matches(invalid_state_error())) break;
       keep(error);
-      if (future.attr("done")().cast<bool>()) break;
+      if (done) break;
     }
   }
   return raised;

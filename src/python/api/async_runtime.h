@@ -101,8 +101,10 @@ bool loop_is_closed(py::handle loop);
 // (queued again when queueing it raised), and the outcome is set last, when no callback is left
 // to queue. The callback `own` is dropped instead of queued. What a handler raised on the way
 // (the first exception; later ones go to the unraisable-exception hook) is what the future gets
-// instead of `value`, and is returned; a null object otherwise. A future that does not list its
-// callbacks is completed as asyncio does.
+// instead of `value`, and is returned; a null object otherwise. A future done or cancelled
+// before its outcome is set keeps its state, and asyncio's InvalidStateError about that is
+// dropped, being no handler's exception. A future that does not list its callbacks is
+// completed as asyncio does.
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
                            const py::object& value, bool is_exception);
 

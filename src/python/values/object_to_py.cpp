@@ -54,7 +54,8 @@ class DocumentConversion {
     py::object stream;                      // Stream: the PDFStream whose attributes `target` are
   };
 
-  static std::uint64_t memo_key_of(PDFObjRef ref) {
+  std::uint64_t memo_key_of(PDFObjRef ref) const {
+    if (options_.key_by_number) return ref.objid;
     return (std::uint64_t{ref.objid} << 32) | ref.genno;
   }
 

@@ -22,7 +22,8 @@ namespace py = pybind11;
 using SharedObject = std::shared_ptr<const PDFObject>;
 using ObjectResolver = std::function<Result<SharedObject>(PDFObjRef)>;
 
-// Referenced objects already converted, by (objid << 32 | genno), to their Python values.
+// Referenced objects already converted, by (objid << 32 | genno), or by objid alone with
+// `key_by_number`, to their Python values.
 using ConvertedObjects = std::unordered_map<std::uint64_t, py::object>;
 
 struct ToPyOptions {
@@ -44,6 +45,9 @@ struct ToPyOptions {
   // conversions sharing it give one Python value per object; otherwise each conversion keeps
   // its own. A conversion that fails leaves unfinished values in it: the caller drops it.
   ConvertedObjects* made = nullptr;
+  // Referenced objects are told apart by their number alone, as lookups do (`3 0 R` and
+  // `3 1 R` are one object); by number and generation otherwise.
+  bool key_by_number = false;
 };
 
 // One top-level conversion of a document's object. Each reference is resolved and converted

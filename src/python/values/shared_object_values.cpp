@@ -4,6 +4,8 @@ namespace kordune::python {
 
 py::object SharedObjectValues::convert(ToPyOptions options, const Build& build) {
   options.keep_cycles = true;
+  // One value per object, whichever generation a reference names: lookups ignore it.
+  options.key_by_number = true;
   options.finished = &values_;
   for (;;) {
     ConvertedObjects made;

@@ -1,6 +1,7 @@
 // The Python values of a document's objects, made once and shared by every conversion that
 // uses one store: each object reached through references gets one value, whichever
-// conversion reaches it first, and the values keep the document's cycles.
+// conversion reaches it first and whichever generation its reference names, and the values keep
+// the document's cycles.
 #pragma once
 
 #include <Python.h>

@@ -1,0 +1,77 @@
+// PageClaim: the place of one awaited __anext__ at its stream's queue.
+//
+// A claim waits in the queue's line; when its turn comes it is served the next entry (a page, a
+// failed page, or nothing for the end), which it keeps, and its awaiting task is woken on its
+// event loop. The entry leaves the stream only when that task resumes and takes it; a claim
+// given up before (its task cancelled at any moment, its awaitable dropped) puts the entry back
+// at the front of the queue for the next __anext__. Taking or giving up the entry frees the
+// queue for the next claim, so awaitables receive consecutive pages in the order they started
+// waiting.
+//
+// Waking goes through the loop's call_soon_threadsafe. A wake-up the loop drops without running
+// it (an exception raised as the loop takes it) is queued again; one the loop refuses to queue
+// hands the refusal to the claim and is queued through asyncio's own thread-safe queueing, so
+// that the refusal reaches the awaiting code.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "python/api/async_page_source.h"
+#include "python/api/async_runtime.h"
+
+namespace kordune::python {
+
+namespace py = pybind11;
+
+class PageClaim final : public PageQueue::Taker, public std::enable_shared_from_this<PageClaim> {
+ public:
+  // On the loop's thread, holding the interpreter lock; `wakeup` is a future of `loop` that the
+  // awaiting task waits on.
+  PageClaim(std::shared_ptr<AsyncPageSource> source, py::object loop, py::object wakeup);
+
+  // Any thread (the queue's): keeps the entry and has the awaiting task woken.
+  void serve(std::optional<PageResult> entry) override;
+
+  // The rest holds the interpreter lock.
+
+  // The claim's turn came and its entry is still here (the task may take it).
+  bool served() const;
+  // Takes the entry (nothing meaning the end) and frees the queue for the next claim; null
+  // when the claim was not served.
+  std::optional<std::optional<PageResult>> take();
+  // Gives the claim up: out of the line, or its entry back to the front of the queue. An
+  // exception meant for it goes to the stream's next __anext__ unless `drop_failure`.
+  void abandon(bool drop_failure);
+
+  // Waking could not be scheduled: the awaiting code is to get `failure` instead of the entry.
+  void fail(py::handle failure);
+  // The exception meant for the claim, taken; null when none.
+  py::object take_failure();
+
+  // Completes the wake-up future, on the loop's thread. `as_callback`: run by the loop.
+  void wake(bool as_callback);
+  // Queues the wake-up on the loop (see the file comment).
+  void schedule_wake();
+
+ private:
+  enum class State { kInLine, kServed, kAbandoned, kFinished };
+  void release();
+  void hand_on(const py::object& failure, bool as_callback);
+
+  AsyncRuntime& runtime_;
+  std::shared_ptr<AsyncPageSource> source_;
+  LockedRef loop_;
+  LockedRef wakeup_;
+  LockedRef failure_;
+  unsigned long loop_thread_;
+
+  mutable std::mutex mutex_;  // state_ and entry_: serve() may run on any thread
+  State state_ = State::kInLine;
+  std::optional<PageResult> entry_;
+};
+
+}  // namespace kordune::python
