@@ -9,6 +9,9 @@
 # KORDUNE_UNITY=ON compiles the engine in unity batches (as the test script does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The CMake and Ninja of .venv, once scripts/setup.sh has made it.
+source scripts/python_env.sh
+[ ! -x "$kordune_python" ] || kordune_use_venv
 
 build_targets() {
   # The clang scripts/setup.sh chose (see scripts/clang.sh for the rule).

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up (Debian and Python packages, the engine, the installed module), then runs
-# the main job: the text of the PDFs given (files or folders), or of three small Debian
-# documentation PDFs when none is given. Only the text goes to standard output; what the
-# set-up says goes to standard error.
+# Sets everything up (Debian and Python packages, the engine, the module installed into .venv;
+# once: a later run with nothing changed skips it), then runs the main job: the text of the PDFs
+# given (files or folders), or of three small Debian documentation PDFs when none is given. Only
+# the text goes to standard output; what the set-up says goes to standard error.
 #   scripts/run.sh [PATH...] [--pages LIST] [--password PASSWORD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >&2
+source scripts/python_env.sh
 paths=()
 options=()
 while [ $# -gt 0 ]; do
@@ -28,4 +29,4 @@ if [ ${#paths[@]} -eq 0 ]; then
     paths=(build/sample.pdf)
   fi
 fi
-exec python3 tools/pdf_text.py "${paths[@]}" "${options[@]}"
+exec "$kordune_python" tools/pdf_text.py "${paths[@]}" "${options[@]}"

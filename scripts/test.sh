@@ -11,6 +11,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-10}
 
 bash scripts/setup.sh --deps-only
+# The Python, CMake and Ninja of .venv, which setup.sh made.
+source scripts/python_env.sh
+kordune_use_venv
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
@@ -20,7 +23,7 @@ bash scripts/check_style.sh
 section "Release build (g++: engine, benchmarks, tools, Python module)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
   -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
-  -Dpybind11_DIR="$(python3 -m pybind11 --cmakedir)" >/dev/null
+  -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)" >/dev/null
 cmake --build build/release -j "$jobs"
 
 # Runs pytest over tests/python with the module built above; extra arguments go to pytest.
@@ -28,7 +31,7 @@ python_tests() {
   local status
   set +e
   PYTHONPATH="$root/build/release/src/python${PYTHONPATH:+:$PYTHONPATH}" \
-    python3 -m pytest -q -p no:cacheprovider tests/python "$@"
+    "$kordune_python" -m pytest -q -p no:cacheprovider tests/python "$@"
   status=$?
   set -e
   if [ $status -eq 5 ]; then

@@ -110,9 +110,11 @@ def test_all_lists_the_registered_names_in_registration_order():
 
 BAD_FLOW = LAParams(boxes_flow=2.0)
 FLOW_ERROR = r"^boxes_flow should be None, or a number between -1 and \+1$"
-# The interpreter's own texts: integers out of range are not renamed.
-NEGATIVE = r"^can't convert negative int to unsigned$"
-TOO_BIG = r"^int too big to convert$"
+# Page indices and counts: the argument named, and what it takes.
+NEGATIVE_PAGE = (r"^argument 'page_numbers': a page index cannot be negative \(the first page "
+                 r"is 0\), got -1$")
+NEGATIVE_COUNT = (r"^argument 'maxpages': a page count cannot be negative \(0 reads every page\), "
+                  r"got -1$")
 
 
 def argument_cases(tmp):
@@ -120,15 +122,21 @@ def argument_cases(tmp):
     missing = str(tmp / "missing.pdf")
     return [
         (lambda: extract_text(PDF, page_numbers="01"), TypeError,
-         r"^argument 'page_numbers': Can't extract `str` to `Vec`$"),
-        (lambda: extract_text(PDF, page_numbers=[0, -1]), OverflowError, NEGATIVE),
-        (lambda: extract_text(PDF, page_numbers=[2**64]), OverflowError, TOO_BIG),
+         r"^argument 'page_numbers': a str cannot be taken as a list of page indices: pass a "
+         r"list of ints, such as \[0, 2\]$"),
+        (lambda: extract_text(PDF, page_numbers=[0, -1]), OverflowError, NEGATIVE_PAGE),
+        (lambda: extract_text(PDF, page_numbers=[-2**64]), OverflowError,
+         r"^argument 'page_numbers': a page index cannot be negative .*, got -18446744073709551616$"),
         (lambda: extract_text(PDF, page_numbers=["0"]), TypeError,
-         r"^argument 'page_numbers': 'str' object cannot be interpreted as an integer$"),
-        (lambda: extract_text(PDF, page_numbers=5), TypeError, r"^argument 'page_numbers': "),
-        (lambda: extract_text(PDF, maxpages=-1), OverflowError, NEGATIVE),
-        (lambda: extract_text(PDF, maxpages=2**64), OverflowError, TOO_BIG),
-        (lambda: extract_text(PDF, maxpages=1.0), TypeError, r"^argument 'maxpages': "),
+         r"^argument 'page_numbers': a page index must be an int, not 'str'$"),
+        (lambda: extract_text(PDF, page_numbers=5), TypeError,
+         r"^argument 'page_numbers': expected a sequence of 0-based page indices \(a list, a tuple "
+         r"or a range\), not 'int'$"),
+        (lambda: extract_text(PDF, maxpages=-1), OverflowError, NEGATIVE_COUNT),
+        (lambda: extract_text(PDF, maxpages=2**64), OverflowError,
+         r"^argument 'maxpages': a page count must be below 2\*\*64, got 18446744073709551616$"),
+        (lambda: extract_text(PDF, maxpages=1.0), TypeError,
+         r"^argument 'maxpages': a page count must be an int, not 'float'$"),
         (lambda: extract_text(PDF, caching=1), TypeError,
          r"^argument 'caching': 'int' object cannot be converted to 'PyBool'$"),
         (lambda: extract_text(PDF, password=b"user"), TypeError,
@@ -138,7 +146,7 @@ def argument_cases(tmp):
         (lambda: extract_text(PDF, laparams=LAParams.__new__(LAParams)), TypeError,
          r"^argument 'laparams': _kordune.LAParams object is not initialised$"),
         (lambda: extract_text("%PDF-1.7"), TypeError, r"^data must be a bytes-like object$"),
-        (lambda: extract_pages(b"x", maxpages=-1), OverflowError, NEGATIVE),
+        (lambda: extract_pages(b"x", maxpages=-1), OverflowError, NEGATIVE_COUNT),
         (lambda: extract_pages_with_images(PDF, pathlib.Path(tmp)), TypeError,
          r"^argument 'output_dir': 'PosixPath' object cannot be converted to 'PyString'$"),
         (lambda: extract_text_from_path(pathlib.Path(missing)), TypeError,
@@ -157,6 +165,9 @@ def argument_cases(tmp):
          r"^'pages' is an invalid keyword argument for extract_text\(\)$"),
         (lambda: _kordune.repair_pdf(12), TypeError,
          r"^expected bytes-like object, file-like object, or path-like$"),
+        (lambda: _kordune.repair_pdf(io.StringIO("%PDF-1.7")), TypeError,
+         r"^the file object's read\(\) returned str, not bytes: open the file in binary mode "
+         r"\('rb'\)$"),
         # Conversion order: the selection before the input on the bytes road, and the layout
         # parameters' values before the input is read...
         (lambda: extract_text(12, page_numbers="0"), TypeError, r"^argument 'page_numbers'"),
@@ -186,6 +197,11 @@ def test_accepted_arguments():
     assert extract_text(PDF, page_numbers=[3, 1], maxpages=1) == expected_text([PAGES[1]])
     assert extract_text(PDF, page_numbers=[]) == ""
     assert extract_pages(PDF, page_numbers=[]) == []
+    # Past the last page of any document, however large: ignored as well.
+    for huge in (2**63, 2**64, 2**200):
+        assert extract_text(PDF, page_numbers=[huge, 1]) == expected_text([PAGES[1]])
+        assert extract_text(PDF, page_numbers=[huge]) == ""
+    assert extract_text(PDF, maxpages=2**64 - 1) == expected_text(PAGES)
     assert extract_text(PDF, caching=False) == extract_text(PDF) == expected_text(PAGES)
     assert extract_text(data=PDF, password="", page_numbers=None, maxpages=0, caching=True,
                         laparams=LAParams()) == expected_text(PAGES)

@@ -72,8 +72,14 @@ def test_run_script_writes_only_the_text_to_standard_output(tmp_path):
     apt, pip and the build do: only the documents' text reaches standard output."""
     (tmp_path / "scripts").mkdir()
     shutil.copy(ROOT / "scripts" / "run.sh", tmp_path / "scripts")
+    shutil.copy(ROOT / "scripts" / "python_env.sh", tmp_path / "scripts")
     (tmp_path / "scripts" / "setup.sh").write_text(
         'echo "setup: installing"\necho "setup: a warning" >&2\n')
+    # The environment's interpreter, as the set-up makes it: here the one running the tests.
+    interpreter = tmp_path / ".venv" / "bin" / "python3"
+    interpreter.parent.mkdir(parents=True)
+    interpreter.write_text(f'#!/bin/sh\nexec "{sys.executable}" "$@"\n')
+    interpreter.chmod(0o755)
     shutil.copytree(ROOT / "tools", tmp_path / "tools",
                     ignore=shutil.ignore_patterns("*.cpp", "*.h", "CMakeLists.txt"))
     first, second = tmp_path / "first.pdf", tmp_path / "second.pdf"

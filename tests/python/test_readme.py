@@ -191,8 +191,106 @@ CHECKS = {
 PREPARE = {"Threads, processes and asyncio": prepare_concurrency}
 
 
+# ------------------------------------------------ the same examples on documents of other shapes
+
+def check_any_quick_start(namespace, folder, out, count):
+    assert namespace["text"].count("\f") == min(count, 2)
+    assert [page.pageid for page in namespace["pages"]] == list(range(1, count + 1))
+
+
+def check_any_documents(namespace, folder, out, count):
+    lines = out.splitlines()
+    assert lines[0].startswith(f"{count} pages, labelled ") and len(lines) == 1 + count
+    empty = {i for i, text in enumerate(_kordune.extract_text_from_path("report.pdf").split(
+        "\f")[:-1]) if not text.strip()}
+    for index, line in enumerate(lines[1:]):
+        assert line.startswith(f"page {index + 1} (")
+        assert line.endswith("text within None") == (index in empty)
+
+
+def check_any_text(namespace, folder, out, count):
+    assert sorted(namespace["index"]) == list(range(1, count + 1))
+    assert [line.split(":")[0] for line in out.splitlines()] == [
+        f"page {i + 1}" for i in (0, 2) if i < count]
+
+
+def check_any_tables(namespace, folder, out, count):
+    assert all(p.name.startswith("page2-table") for p in folder.glob("*.csv"))
+
+
+def check_any_images(namespace, folder, out, count):
+    exported = [line for line in out.splitlines() if not line.endswith("not exported")]
+    assert len(exported) == len(list((folder / "images").iterdir()))
+
+
+def check_any_async(namespace, folder, out, count):
+    first = [(i + 1, len(page)) for i, page in
+             enumerate(_kordune.extract_pages_from_path("report.pdf", maxpages=2))]
+    assert out.splitlines()[0] == str(first) and out.splitlines()[-1] == "1"
+
+
+def check_any_lines(namespace, folder, out, count):
+    assert {int(line.split(" ", 1)[0]) for line in out.splitlines()} <= set(range(1, count + 1))
+
+
+def check_any_renderings(namespace, folder, out, count):
+    for name in ("report.hocr", "report.xml"):
+        ET.fromstring((folder / name).read_bytes())  # parses
+    assert (folder / "report.txt").read_text(encoding="utf-8") == (
+        _kordune.extract_text_from_path("report.pdf"))
+
+
+def check_any_concurrency(namespace, folder, out, count):
+    assert out.splitlines()[-1].startswith(f"report.pdf: {count} pages, ")
+
+
+CHECKS_ON_ANY_DOCUMENT = {
+    "Documents and pages": check_any_documents,
+    "HTML, hOCR, XML and text renderings": check_any_renderings,
+    "Threads, processes and asyncio": check_any_concurrency,
+    "Quick start": check_any_quick_start,
+    "Text of each page": check_any_text,
+    "Tables of one page": check_any_tables,
+    "Images to a folder": check_any_images,
+    "Pages in an asyncio program": check_any_async,
+    "Lines with their boxes and fonts": check_any_lines,
+}
+
+DEBIAN_PDFS = [pathlib.Path(p) for p in (
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+    "/usr/share/doc/camlidl/camlidl-1.04.doc.pdf")]
+
+
+def empty_page_pdf():
+    return pages_pdf([b""])
+
+
+@pytest.mark.parametrize("document", [*DEBIAN_PDFS, "empty page"],
+                         ids=[*(p.name for p in DEBIAN_PDFS), "empty-page"])
+def test_readme_examples_on_other_documents(document, tmp_path, monkeypatch, capsys):
+    """Every example runs as printed on the Debian PDFs scripts/run.sh reads and on a file whose
+    one page is empty: pages without text, labels or tables, and documents of many pages."""
+    if document == "empty page":
+        data = empty_page_pdf()
+    elif document.is_file():
+        data = document.read_bytes()
+    else:
+        pytest.skip(f"{document} is not installed")
+    count = _kordune.PDFDocument(data).page_count()
+    for heading, first_line, code in BLOCKS:
+        folder = tmp_path / str(first_line)
+        folder.mkdir()
+        (folder / "report.pdf").write_bytes(data)
+        monkeypatch.chdir(folder)
+        capsys.readouterr()
+        namespace = run_block(first_line, code)
+        CHECKS_ON_ANY_DOCUMENT[heading](namespace, folder, capsys.readouterr().out, count)
+
+
 def test_every_check_has_its_example():
     assert sorted({heading for heading, _, _ in BLOCKS}) == sorted(CHECKS)
+    assert sorted(CHECKS) == sorted(CHECKS_ON_ANY_DOCUMENT)
 
 
 @pytest.mark.parametrize("heading, first_line, code", BLOCKS,
@@ -597,3 +695,114 @@ for name, call in calls.items():
                                                   "info", "ncs", "scs", "graphicstate",
                                                   "get_cmap", "get_unicode_map")},
                     "attrs": "ok", "parser": "ValueError unexpected end of input"}
+
+
+def test_page_values_copy_and_json_as_the_guide_says():
+    import copy
+    import json
+
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    attrs = _kordune.PDFDocument(G.report_pdf()).get_page(0).attrs
+    with pytest.raises((TypeError, ValueError)):
+        json.dumps(attrs)
+    with pytest.raises(TypeError) as info:
+        json.dumps({"Contents": attrs["Contents"]})
+    assert f'"{info.value}"' in text
+    with pytest.raises(ValueError) as info:
+        json.dumps(attrs, default=repr)
+    assert f'"{info.value}"' in text
+    for copier in (copy.copy, copy.deepcopy):
+        copied = copier(attrs)
+        assert copied["Contents"].get_data() == attrs["Contents"].get_data()
+    copied = copy.deepcopy(attrs)
+    assert copied["Parent"]["Kids"][0]["Parent"] is copied["Parent"] is not attrs["Parent"]
+    assert copied["Contents"].attrs is not attrs["Contents"].attrs
+    assert copy.copy(attrs["Contents"]).attrs is attrs["Contents"].attrs
+
+
+@pytest.mark.parametrize("font, text", [
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 >>", "scienti(cid:12)c"),
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [12 /kdlig] >> >>",
+     "scienti(cid:12)c"),
+    # A standard glyph name gives its text.
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [12 /fi] >> >>",
+     "scienti\ufb01c"),
+], ids=["no-encoding", "unknown-name", "standard-name"])
+def test_a_glyph_without_text_gives_its_code_as_the_guide_says(font, text):
+    data = pages_pdf([b"/Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >>"],
+                     extra={10: stream(b"BT /F1 12 Tf 72 700 Td (scienti\\014c) Tj ET"), 11: font})
+    assert _kordune.extract_text(data) == text + "\n\n\f"
+    assert '"scienti(cid:12)c"' in " ".join(README.read_text(encoding="utf-8").split())
+
+
+def test_text_running_up_the_page_needs_detect_vertical_as_the_guide_says():
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+    def page(content, entries=b""):
+        return pages_pdf([b"/Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >> " + entries],
+                         extra={10: stream(content), 11: font})
+
+    on_turned_page = page(b"BT /F1 12 Tf 72 700 Td (Potato) Tj ET", b"/Rotate 90")
+    turned_text = page(b"BT /F1 12 Tf 0 1 -1 0 300 400 Tm (Potato) Tj ET")
+    assert _kordune.extract_text(on_turned_page) == "P\no\nt\na\nt\no\n\n\f"
+    vertical = _kordune.LAParams(detect_vertical=True)
+    for data in (on_turned_page, turned_text):
+        assert sorted(_kordune.extract_text(data).split()) == sorted("Potato")
+        assert _kordune.extract_text(data, laparams=vertical) == "Potato\n\n\f"
+        boxes = _kordune.extract_pages(data, laparams=vertical)[0]
+        assert [type(line) for box in boxes for line in box] == [_kordune.LTTextLineVertical]
+    assert '"P\\no\\nt\\na\\nt\\no\\n"' in " ".join(README.read_text(encoding="utf-8").split())
+
+
+def test_repair_pdf_mends_inverted_boxes_only_as_the_guide_says(tmp_path):
+    damaged = pages_pdf([b"/MediaBox [612 792 0 0] /CropBox [0 792 612 0]"],
+                        pages_entries=b"/MediaBox [0 0 612 792]")
+    damaged = damaged.replace(b"startxref", b"startxfer")  # damage it does not mend
+    repaired = _kordune.repair_pdf(damaged)
+    assert len(repaired) == len(damaged)
+    assert repaired == damaged.replace(b"[612 792 0 0]", b"[0 0 612 792]").replace(
+        b"[0 792 612 0]", b"[0 0 612 792]")
+    assert b"startxfer" in repaired
+    assert _kordune.PDFDocument(repaired).page_mediaboxes() == [(0.0, 0.0, 612.0, 792.0)]
+    plain = G.report_pdf()
+    assert _kordune.repair_pdf(plain) == plain
+    path = tmp_path / "plain.pdf"
+    path.write_bytes(plain)
+    with open(path, encoding="latin-1") as text_mode, pytest.raises(TypeError) as info:
+        _kordune.repair_pdf(text_mode)
+    assert f'"{info.value}"' in " ".join(README.read_text(encoding="utf-8").split())
+
+
+SHRUNK_SCRIPT = """
+import os, sys
+import _kordune
+path = sys.argv[1]
+doc = _kordune.PDFDocument.from_path(path)
+counted, pages = doc.page_count(), doc.get_pages()
+os.truncate(path, 0)
+print(doc.page_count() == counted == len(pages), len(doc.get_pages()) == counted)
+for call in (lambda: _kordune.process_pages(doc), doc.page_count):
+    try:
+        call()
+        print("answered")
+    except ValueError as error:
+        print(error)
+"""
+
+
+def test_a_shrunk_file_answers_from_the_cache_until_read_as_the_guide_says(tmp_path):
+    # Pages that lie beyond the first memory page of the file, which truncating takes away.
+    path = tmp_path / "report.pdf"
+    path.write_bytes(pages_pdf([b"/Contents 10 0 R"] * 2, extra={
+        10: stream(b"BT ET " + b" " * 20000), 11: b"(%s)" % (b"x" * 20000)}))
+    result = subprocess.run([sys.executable, "-c", SHRUNK_SCRIPT, str(path)],
+                            env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr[-3000:]
+    changed = "io error: the file changed while it was read"
+    assert result.stdout.splitlines() == [
+        "True True", f"Failed to process pages: {changed}", f"Failed to get page count: {changed}"]
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    assert f'"Failed to get page count: {changed}"' in text
+    assert ("answers from its cache (`page_count()` once the pages were counted, `get_pages()` "
+            "once they were read)") in text

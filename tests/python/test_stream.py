@@ -1,11 +1,12 @@
 """The PDFStream class: made from Python values or met in documents, decoded through them."""
+import copy
 import inspect
 import zlib
 
 import pytest
 
 from _kordune import LIT, PDFDocument, PDFStream, _testing
-from pdf_fixtures import pages_pdf
+from pdf_fixtures import flate_stream, pages_pdf
 
 DOC = pages_pdf([b""])
 
@@ -105,3 +106,41 @@ def test_signature_and_docstring():
     assert str(inspect.signature(PDFStream)) == "(attrs, rawdata, doc=None)"
     assert PDFStream.__doc__ == "PDF Stream - dictionary attributes + binary data."
     assert str(inspect.signature(PDFStream.get_data)) == "(self)"
+
+
+# A page whose content stream leads back to the page (/P), so that its values form a cycle
+# through the stream: page -> /Contents -> stream -> /P -> page.
+CYCLIC = pages_pdf([b"/Contents 10 0 R"],
+                   extra={10: flate_stream(b"BT ET", b"/P 3 0 R /Note (kept)")})
+
+
+def test_copy_shares_the_data_and_the_attribute_dict():
+    doc = PDFDocument(CYCLIC)
+    original = doc.get_page(0).attrs["Contents"]
+    shallow = copy.copy(original)
+    assert type(shallow) is PDFStream and shallow is not original
+    assert shallow.attrs is original.attrs
+    assert shallow.rawdata == original.rawdata
+    assert shallow.get_data() == original.get_data() == b"BT ET"
+    made = PDFStream({"Length": 3}, b"abc")
+    assert copy.copy(made).attrs is made.attrs and copy.copy(made).get_data() == b"abc"
+
+
+def test_deepcopy_copies_the_attributes_and_keeps_the_cycles():
+    doc = PDFDocument(CYCLIC)
+    attrs = doc.get_page(0).attrs
+    copied = copy.deepcopy(attrs)
+    stream = copied["Contents"]
+    assert type(stream) is PDFStream and stream is not attrs["Contents"]
+    assert stream.attrs is not attrs["Contents"].attrs
+    assert stream.attrs["Note"] == b"kept"
+    # The page the stream leads to is copied once, and leads back to the copied stream.
+    page = stream.attrs["P"]
+    assert page is not attrs["Contents"].attrs["P"] and page["Contents"] is stream
+    assert page["Parent"] is copied["Parent"] and copied["Parent"]["Kids"] == [page]
+    # The copy still decodes through the document; changing it leaves the original alone.
+    assert stream.get_data() == b"BT ET"
+    stream.attrs["Note"] = b"changed"
+    assert attrs["Contents"].attrs["Note"] == b"kept"
+    lone = copy.deepcopy(PDFStream({"Kids": [1, [2]]}, b"abc"))
+    assert lone.attrs == {"Kids": [1, [2]]} and lone.rawdata == b"abc"

@@ -299,8 +299,14 @@ def test_stream_order_and_errors():
         _kordune.extract_tables_stream_from_document(doc, geometries, page_numbers="01")
     with pytest.raises(TypeError, match="^argument 'caching': "):
         _kordune.extract_tables_stream_from_document(doc, geometries, caching=1)
-    with pytest.raises(OverflowError):
+    with pytest.raises(OverflowError, match="^argument 'maxpages': "):
         _kordune.extract_tables_stream_from_document(doc, geometries, maxpages=-1)
+    with pytest.raises(OverflowError, match="^argument 'page_numbers': .* negative"):
+        _kordune.extract_tables_stream_from_document(doc, geometries, page_numbers=[-1])
+    # An index past any document's last page is ignored, as smaller ones past the end are.
+    assert list(_kordune.extract_tables_stream_from_document(doc, geometries,
+                                                             page_numbers=[2**64, 2])) == [
+        (2, [grid_rows("C")])]
     with pytest.raises(TypeError):
         _kordune.PyTableStream()
     assert _kordune.extract_tables_stream_from_document.__doc__.endswith(

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "python/layout/la_params.h"
+#include "python/values/page_selection_args.h"
 
 namespace kordune::python {
 
@@ -10,9 +11,9 @@ SelectionArgs selection_args(std::span<PyObject* const> slots) {
   SelectionArgs out;
   if (slots[0]) out.password = arg<std::string>(slots[0], "password");
   if (slots[1]) {
-    out.page_numbers = arg<std::optional<std::vector<std::size_t>>>(slots[1], "page_numbers");
+    out.page_numbers = page_numbers_arg(slots[1]);
   }
-  if (slots[2]) out.maxpages = arg<std::size_t>(slots[2], "maxpages");
+  if (slots[2]) out.maxpages = maxpages_arg(slots[2]);
   if (slots[3]) out.caching = arg<bool>(slots[3], "caching");
   if (slots[4] && slots[4] != Py_None) {
     py::handle value(slots[4]);

@@ -68,6 +68,29 @@ py::bytes get_data(const PyPDFStream& self) {
   return bytes_of(*data);
 }
 
+// copy.copy: a new stream over the same data, with the same attribute dict and document, as a
+// Python object's shallow copy shares its attributes.
+py::object copy_stream(const PyPDFStream& self) {
+  return py::cast(PyPDFStream{self.stream, self.attrs, self.doc});
+}
+
+// copy.deepcopy: a new stream over the same (immutable) data whose attribute dict is a deep copy,
+// made through `memo` so that the cycles a file's objects form (a stream whose dictionary leads
+// back to it) are copied as cycles. The document is shared: it is no value of the stream's own.
+py::object deepcopy_stream(py::handle self, py::handle memo) {
+  const PyPDFStream& source = value_of<PyPDFStream>(self);
+  py::object copy = py::cast(PyPDFStream{source.stream, py::dict(), source.doc});
+  if (!memo.is_none()) {
+    PyObject* key = PyLong_FromVoidPtr(self.ptr());
+    if (!key) throw py::error_already_set();
+    py::object held = py::reinterpret_steal<py::object>(key);
+    if (PyObject_SetItem(memo.ptr(), key, copy.ptr()) < 0) throw py::error_already_set();
+  }
+  py::object attrs = py::module_::import("copy").attr("deepcopy")(source.attrs, memo);
+  value_of<PyPDFStream>(copy).attrs = std::move(attrs);
+  return copy;
+}
+
 // The conversions' side of the link.
 py::object stream_from_core(PDFStream stream, py::dict attrs, py::object doc) {
   return py::cast(PyPDFStream{std::move(stream), std::move(attrs), std::move(doc)});
@@ -107,6 +130,8 @@ void add_stream_class(ModuleBuilder& builder) {
       "get_rawdata(self)\n--\n\n");
   cls.def_property_readonly("decipher", [](const PyPDFStream&) { return py::none(); });
   cls.def("get_data", &get_data, "get_data(self)\n--\n\n");
+  cls.def("__copy__", &copy_stream, "__copy__(self)\n--\n\n");
+  cls.def("__deepcopy__", &deepcopy_stream, "__deepcopy__(self, memo)\n--\n\n", py::arg("memo"));
   cls.def(
       "__repr__",
       [](const PyPDFStream& self) {

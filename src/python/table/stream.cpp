@@ -10,6 +10,7 @@
 #include "python/values/args.h"
 #include "python/values/errors.h"
 #include "python/values/interruptible_wait.h"
+#include "python/values/page_selection_args.h"
 #include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
@@ -90,13 +91,13 @@ py::object next_item(PyTableStream& self) {
 
 std::unique_ptr<PyTableStream> start_stream(py::object doc_arg, py::object geometries,
                                             py::object table_settings, py::object laparams_arg,
-                                            py::object page_numbers_arg, py::object maxpages_arg,
+                                            py::object page_numbers_value,
+                                            py::object maxpages_value,
                                             py::object caching_arg) {
   PDFDocument::Ptr doc = document_arg(doc_arg, "doc");
   check_laparams_arg(laparams_arg, "laparams");
-  auto page_numbers =
-      arg<std::optional<std::vector<std::size_t>>>(page_numbers_arg, "page_numbers");
-  const auto maxpages = arg<std::size_t>(maxpages_arg, "maxpages");
+  auto page_numbers = page_numbers_arg(page_numbers_value);
+  const auto maxpages = maxpages_arg(maxpages_value);
   const auto caching = arg<bool>(caching_arg, "caching");
   table::TableSettings settings = parse_table_settings(table_settings);
   std::vector<table::PageGeometry> parsed = parse_page_geometries(geometries);

@@ -82,7 +82,7 @@ std::uint64_t uint64_from(py::handle value) {
 }
 
 void check_sequence(py::handle value) {
-  if (PyUnicode_Check(value.ptr())) raise_type("Can't extract `str` to `Vec`");
+  if (PyUnicode_Check(value.ptr())) raise_type("expected a sequence other than a str, got 'str'");
   if (!PySequence_Check(value.ptr())) {
     raise_type("'" + type_name_of(value) + "' object cannot be converted to 'Sequence'");
   }

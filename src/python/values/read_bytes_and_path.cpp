@@ -89,7 +89,15 @@ std::vector<std::uint8_t> bytes_of_read_result(py::handle result) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(value));
     return std::vector<std::uint8_t>(data, data + PyByteArray_GET_SIZE(value));
   }
-  // A str is refused (text is not bytes); other sequences are taken item by item.
+  // Text is not bytes: a file opened in text mode is refused. Other sequences are taken item by
+  // item (an item outside 0 to 255 raises OverflowError).
+  if (PyUnicode_Check(value)) {
+    raise_type("the file object's read() returned str, not bytes: open the file in binary "
+               "mode ('rb')");
+  }
+  if (!PySequence_Check(value)) {
+    raise_type("the file object's read() must return bytes, not '" + type_name_of(result) + "'");
+  }
   return Converter<std::vector<std::uint8_t>>::from(result);
 }
 

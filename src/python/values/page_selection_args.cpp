@@ -1,0 +1,97 @@
+#include "python/values/page_selection_args.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "python/values/args.h"
+#include "python/values/sequence_abc.h"
+#include "python/values/sequence_items.h"
+
+namespace kordune::python {
+namespace {
+
+[[noreturn]] void raise_named_overflow(const std::string& message) {
+  PyErr_SetString(PyExc_OverflowError, message.c_str());
+  throw py::error_already_set();
+}
+
+// The int of `value` (an int or an object with __index__) for argument `name`, which takes
+// `what`.
+py::object index_for(py::handle value, const char* name, const char* what) {
+  if (!PyLong_Check(value.ptr()) && !PyIndex_Check(value.ptr())) {
+    raise_type(std::string("argument '") + name + "': " + what + " must be an int, not '" +
+               type_name_of(value) + "'");
+  }
+  PyObject* index = PyNumber_Index(value.ptr());
+  if (!index) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(index);
+}
+
+// The sign of an int: -1, 0 or +1.
+int sign_of(const py::object& index) {
+  py::object zero = py::int_(0);
+  int below = PyObject_RichCompareBool(index.ptr(), zero.ptr(), Py_LT);
+  if (below < 0) throw py::error_already_set();
+  if (below) return -1;
+  return PyObject_IsTrue(index.ptr()) ? 1 : 0;
+}
+
+// The value of a non-negative int, or nothing when it is 2**64 or more.
+std::optional<std::uint64_t> uint64_of(const py::object& index) {
+  unsigned long long v = PyLong_AsUnsignedLongLong(index.ptr());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::size_t>> page_numbers_arg(py::handle value) {
+  if (value.is_none()) return std::nullopt;
+  if (PyUnicode_Check(value.ptr())) {
+    raise_type("argument 'page_numbers': a str cannot be taken as a list of page indices: "
+               "pass a list of ints, such as [0, 2]");
+  }
+  if (!PySequence_Check(value.ptr())) {
+    raise_type("argument 'page_numbers': expected a sequence of 0-based page indices (a list, "
+               "a tuple or a range), not '" + type_name_of(value) + "'");
+  }
+  std::vector<std::size_t> pages;
+  pages.reserve(reserve_hint(value.ptr(), sequence_length(value)));
+  // Each item is held while it is converted: a range makes its items as they are asked for.
+  for_each_item(value, [&](py::handle item) {
+    py::object index = index_for(item, "page_numbers", "a page index");
+    if (sign_of(index) < 0) {
+      raise_named_overflow("argument 'page_numbers': a page index cannot be negative (the first "
+                     "page is 0), got " + py::str(index).cast<std::string>());
+    }
+    // An index past the size_t range is past the last page of any document: it selects
+    // nothing, as every index past the last page does.
+    std::optional<std::uint64_t> page = uint64_of(index);
+    if (page && *page <= std::numeric_limits<std::size_t>::max()) {
+      pages.push_back(static_cast<std::size_t>(*page));
+    }
+  });
+  return pages;
+}
+
+std::size_t maxpages_arg(py::handle value) {
+  py::object index = index_for(value, "maxpages", "a page count");
+  if (sign_of(index) < 0) {
+    raise_named_overflow("argument 'maxpages': a page count cannot be negative (0 reads every page), "
+                   "got " + py::str(index).cast<std::string>());
+  }
+  std::optional<std::uint64_t> count = uint64_of(index);
+  if (!count || *count > std::numeric_limits<std::size_t>::max()) {
+    raise_named_overflow("argument 'maxpages': a page count must be below 2**64, got " +
+                   py::str(index).cast<std::string>());
+  }
+  return static_cast<std::size_t>(*count);
+}
+
+}  // namespace kordune::python
