@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
@@ -41,12 +42,11 @@ bool ObjectExtents::is_start(std::size_t i) const {
     bool promised = false;
     if (auto header = read_object_header(file_, starts_[i]);
         header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
-      for (const XRefIndex::Entry& entry :
-           index_->find(static_cast<std::uint32_t>(header->objid))) {
-        promised = promised ||
-                   (!entry.fallback && !entry.entry.in_stream && entry.entry.offset == starts_[i] &&
-                    entry.entry.genno == static_cast<std::uint64_t>(header->genno));
-      }
+      const std::vector<Promise>& promises = promises_sorted();
+      promised = std::binary_search(
+          promises.begin(), promises.end(),
+          Promise{starts_[i], static_cast<std::uint32_t>(header->objid),
+                  static_cast<std::uint64_t>(header->genno)});
     }
     check = promised ? kStart : kNoStart;
     state_[i].check.store(check, std::memory_order_relaxed);
@@ -54,11 +54,36 @@ bool ObjectExtents::is_start(std::size_t i) const {
   return check == kStart;
 }
 
+const std::vector<ObjectExtents::Promise>& ObjectExtents::promises_sorted() const {
+  // Made when the first offset is checked, which sound files seldom need.
+  std::call_once(promises_once_, [this] {
+    for (std::uint32_t objid : index_->object_numbers()) {
+      for (const XRefIndex::Entry& entry : index_->find(objid)) {
+        if (!entry.fallback && !entry.entry.in_stream) {
+          promises_.push_back({entry.entry.offset, objid, entry.entry.genno});
+        }
+      }
+    }
+    std::sort(promises_.begin(), promises_.end());
+  });
+  return promises_;
+}
+
 std::size_t ObjectExtents::next_start_index(std::size_t pos) const {
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) -
-                                           starts_.begin());
-  while (i < starts_.size() && !is_start(i)) ++i;
-  return i;
+  const auto first = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin());
+  // Each offset that holds no promised header is walked over once: its skip then leads past the
+  // run of such offsets it belongs to.
+  std::size_t at = first;
+  while (at < starts_.size() && !is_start(at)) {
+    at = std::max(at + 1, state_[at].skip.load(std::memory_order_relaxed));
+  }
+  for (std::size_t k = first; k < at;) {
+    const std::size_t next = std::max(k + 1, state_[k].skip.load(std::memory_order_relaxed));
+    if (next < at) state_[k].skip.store(at, std::memory_order_relaxed);
+    k = next;
+  }
+  return at;
 }
 
 std::size_t ObjectExtents::section_object_end(std::size_t start) const {

@@ -22,8 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace kordune {
@@ -69,6 +71,16 @@ class ObjectExtents {
   // The index of the first known start after `pos` among starts_, or starts_.size().
   std::size_t next_start_index(std::size_t pos) const;
   bool is_start(std::size_t i) const;
+  // What a section other than the fallback one promises at an offset: object and generation.
+  struct Promise {
+    std::size_t offset;
+    std::uint32_t objid;
+    std::uint64_t genno;
+    friend bool operator<(const Promise& a, const Promise& b) {
+      return std::tie(a.offset, a.objid, a.genno) < std::tie(b.offset, b.objid, b.genno);
+    }
+  };
+  const std::vector<Promise>& promises_sorted() const;
 
   std::span<const std::uint8_t> file_;
   const XRefIndex* index_ = nullptr;
@@ -79,9 +91,14 @@ class ObjectExtents {
   struct Start {
     std::atomic<std::uint8_t> check{kUnchecked};
     std::atomic<std::size_t> end{0};
+    // Once the offset is known to hold no promised header: an index at or before the next one
+    // that may hold one (0 until then).
+    std::atomic<std::size_t> skip{0};
   };
   std::vector<std::size_t> starts_;
   std::unique_ptr<Start[]> state_;
+  mutable std::once_flag promises_once_;
+  mutable std::vector<Promise> promises_;
   mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
 };
 
