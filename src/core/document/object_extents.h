@@ -48,6 +48,8 @@ class ObjectExtents {
   // left out) of objects stored directly. `index` must outlive this object.
   void add_section_entries(const XRefIndex& index);
 
+  // Whether add_section_entries was called: the chain is read.
+  bool sections_indexed() const { return index_ != nullptr; }
   // Where the object the sections place at `start` ends.
   std::size_t section_object_end(std::size_t start) const;
   // The first offset after `start` that the sections give (the end of the file when there is

@@ -136,6 +136,22 @@ void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
   any_failed_lookup_.store(true, std::memory_order_release);
 }
 
+std::optional<PdfError> PDFDocument::value_failed_before(std::size_t at, std::size_t end) const {
+  // Sound files never fail to parse a value: they never take the lock.
+  if (!any_failed_value_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(failed_lookups_mutex_);
+  auto it = failed_values_.find({at, end});
+  if (it == failed_values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PDFDocument::remember_failed_value(std::size_t at, std::size_t end,
+                                        const PdfError& error) const {
+  std::lock_guard lock(failed_lookups_mutex_);
+  failed_values_.emplace(std::make_pair(at, end), error);
+  any_failed_value_.store(true, std::memory_order_release);
+}
+
 Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
                                                bool force_endstream_search) const {
   IndirectObject found =
@@ -179,11 +195,18 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   }
   end = std::max(body_at, std::min(end, file.size()));
   std::span<const std::uint8_t> value = file.subspan(body_at, end - body_at);
+  if (std::optional<PdfError> failed = value_failed_before(body_at, end)) {
+    standing = false;
+    return done(fail(std::move(*failed)));
+  }
   PDFParser parser(value);
   Result<PDFObject> object = parser.parse_object();
   // A value that stopped short of the end is all there is; one that ran up to it may go on.
   standing = object && parser.tell() < value.size();
-  if (!object) return done(fail(std::move(object).error()));
+  if (!object) {
+    remember_failed_value(body_at, end, object.error());
+    return done(fail(std::move(object).error()));
+  }
   Dict* dict = object->dict_if();
   if (dict == nullptr) return done(IndirectObject{objid, genno, std::move(*object)});
   const std::span<const std::uint8_t> rest = value.subspan(parser.tell());
@@ -196,6 +219,12 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   const std::optional<std::size_t> length =
       force_endstream_search ? std::nullopt : declared_length(*dict);
+  if (stands != nullptr && !(length && endstream_follows(file, start, *length, end))) {
+    // The data's end needs a search: the caller reads again within the object's checked extent,
+    // so the search covers the object's own bytes only.
+    standing = false;
+    return done(IndirectObject{objid, genno, PDFObject(PDFStream(std::move(*dict), SharedBytes()))});
+  }
   const std::size_t size = stream_data_size(file, start, end, length, &standing);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
@@ -212,11 +241,20 @@ Result<PDFDocument::IndirectObject> PDFDocument::read_object_at(
   bool stands = false;
   Result<IndirectObject> read =
       parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands);
-  if (bound.known || stands) return read;
-  // The read ran up to an offset not yet checked: the object ends there only when it holds the
-  // header its entry promises.
-  const std::size_t end = extents_.section_object_end(offset);
-  if (end == bound.end) return read;
+  if (stands) return read;
+  std::size_t end = bound.end;
+  if (!extents_.sections_indexed()) {
+    // While the chain is read only the sections found so far bound an object (a chain whose
+    // /Prev points forward has not given the next one yet): the next object header does too.
+    end = std::min(end, header_scan().next_start_after(offset));
+  } else if (!bound.known) {
+    // The read ran up to an offset not yet checked: the object ends there only when it holds
+    // the header its entry promises.
+    end = extents_.section_object_end(offset);
+  }
+  // A stream was left unfinished for this read; any other value that ran up to the same end
+  // stands.
+  if (end == bound.end && !(read && read->object.stream_if() != nullptr)) return read;
   return parse_indirect_at(offset, end, expected, force_endstream_search);
 }
 
