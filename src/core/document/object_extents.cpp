@@ -113,11 +113,17 @@ ObjectExtents::Bound ObjectExtents::next_offset_after(std::size_t start) const {
   return {starts_[next], state_[next].check.load(std::memory_order_relaxed) == kStart};
 }
 
-std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
+std::size_t ObjectExtents::trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const {
   start = std::min(start, file_.size());
   std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;
   end = std::min(end, section_object_end(start));
   if (scan != nullptr) end = std::min(end, scan->next_start_after(start));
+  return end;
+}
+
+std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
+  start = std::min(start, file_.size());
+  std::size_t end = trailer_extent(start, scan);
   // The next "trailer" first: it bounds the search for "xref" (which also stops the trailer at
   // "startxref"), so that the trailers of a file full of them cost one pass over it, not one
   // pass each over the rest of the file.

@@ -60,8 +60,12 @@ class ObjectExtents {
     bool known;
   };
   Bound next_offset_after(std::size_t start) const;
-  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends; the scan's headers count
-  // when it is given.
+  // The most a trailer dictionary at `start` may take: up to the next known start of either
+  // kind (the scan's headers count when it is given), at most kMaxTrailerBytes.
+  std::size_t trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const;
+  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends when its bytes are not
+  // read as syntax: trailer_extent, cut at the next "xref" or "trailer" keyword; the scan's
+  // headers count when it is given.
   std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
   // The bytes trailer_end has searched for "xref" so far (for tests).
   std::size_t trailer_bytes_searched() const {

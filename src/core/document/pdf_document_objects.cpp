@@ -219,7 +219,14 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   const std::optional<std::size_t> length =
       force_endstream_search ? std::nullopt : declared_length(*dict);
-  if (stands != nullptr && !(length && endstream_follows(file, start, *length, end))) {
+  if (length && endstream_follows(file, start, *length, file.size())) {
+    // A /Length that lands on "endstream": the data are the stream's, whatever they show and
+    // whatever offset points into them.
+    standing = true;
+    PDFStream stream(std::move(*dict), data_.slice(start, *length));
+    return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
+  }
+  if (stands != nullptr) {
     // The data's end needs a search: the caller reads again within the object's checked extent,
     // so the search covers the object's own bytes only.
     standing = false;
