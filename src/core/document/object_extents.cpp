@@ -40,8 +40,9 @@ bool ObjectExtents::is_start(std::size_t i) const {
   if (check == kUnchecked) {
     // The header there must be one a section gives for that very offset.
     bool promised = false;
-    if (auto header = read_object_header(file_, starts_[i]);
-        header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
+    auto header = read_object_header(file_, starts_[i]);
+    count(header ? header->body - starts_[i] : kMaxHeaderBytes);
+    if (header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
       const std::vector<Promise>& promises = promises_sorted();
       promised = std::binary_search(
           promises.begin(), promises.end(),
@@ -78,6 +79,7 @@ std::size_t ObjectExtents::next_start_index(std::size_t pos) const {
   while (at < starts_.size() && !is_start(at)) {
     at = std::max(at + 1, state_[at].skip.load(std::memory_order_relaxed));
   }
+  count(at - first);  // the offsets walked over, a byte each
   for (std::size_t k = first; k < at;) {
     const std::size_t next = std::max(k + 1, state_[k].skip.load(std::memory_order_relaxed));
     if (next < at) state_[k].skip.store(at, std::memory_order_relaxed);
@@ -129,6 +131,7 @@ std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan
   // pass each over the rest of the file.
   end = find_before(file_, start, end, "trailer");
   trailer_bytes_searched_.fetch_add(end - start, std::memory_order_relaxed);
+  count(end - start);
   return find_before(file_, start, end, "xref");
 }
 

@@ -67,6 +67,20 @@ class ObjectExtents {
   // read as syntax: trailer_extent, cut at the next "xref" or "trailer" keyword; the scan's
   // headers count when it is given.
   std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
+  // Every read of the file's bytes made for the document (parsing a value, searching for a
+  // keyword, skipping blanks, checking a header) adds the bytes it spans, once per read; the
+  // total bounds the work done on the file, whatever its shape.
+  void count(std::size_t bytes) const { touched_.fetch_add(bytes, std::memory_order_relaxed); }
+  std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
+  // Trailers that a keyword cut short are read again as syntax, within their extent, until
+  // such reads have taken as many bytes as the file holds: trailers nested in one another's
+  // strings then cost the file once, not once each.
+  bool syntax_budget_left() const {
+    return syntax_spent_.load(std::memory_order_relaxed) < file_.size();
+  }
+  void spend_syntax_budget(std::size_t bytes) const {
+    syntax_spent_.fetch_add(bytes, std::memory_order_relaxed);
+  }
   // The bytes trailer_end has searched for "xref" so far (for tests).
   std::size_t trailer_bytes_searched() const {
     return trailer_bytes_searched_.load(std::memory_order_relaxed);
@@ -106,6 +120,8 @@ class ObjectExtents {
   mutable std::once_flag promises_once_;
   mutable std::vector<Promise> promises_;
   mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
+  mutable std::atomic<std::size_t> touched_{0};
+  mutable std::atomic<std::size_t> syntax_spent_{0};
 };
 
 }  // namespace kordune

@@ -164,6 +164,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
   if (at != nullptr) {
     pdf_header_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data());
   }
+  touched_ = 2 * data.size();  // the search for "obj" and for "stream" within each object
   std::vector<ObjectHeader> found;
   // Object number -> the indexes in `found` of its headers, in file order.
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found;
@@ -186,6 +187,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     if (added) {
       PDFParser parser(object_bytes(i));
       auto object = parser.parse_object();
+      touched_ += parser.tell();
       it->second = object ? positive_int(&*object) : std::nullopt;
     }
     return it->second;
@@ -198,6 +200,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     const PDFObjRef* ref = value != nullptr ? value->ref_if() : nullptr;
     if (ref == nullptr) {
       std::optional<std::size_t> length = positive_int(value);
+      touched_ += kMaxBlankRun;
       if (length && endstream_follows(data, start, *length, data.size())) return length;
       return std::nullopt;
     }
@@ -207,6 +210,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     for (auto k = it->second.rbegin(); k != it->second.rend() && tried < kLengthCandidates; ++k) {
       if (in_stream_data(found[*k].start)) continue;
       ++tried;
+      touched_ += kMaxBlankRun;
       std::optional<std::size_t> length = value_at(*k);
       if (length && endstream_follows(data, start, *length, data.size())) return length;
     }
@@ -230,6 +234,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
   const auto endstream_after = [&](std::size_t start) -> std::optional<std::size_t> {
     if (!endstreams_found) {
       endstreams_found = true;
+      touched_ += data.size();
       for (std::optional<std::size_t> hit = find_text(data, "endstream"); hit;
            hit = find_text(data, "endstream", *hit + 9)) {
         endstreams.push_back(*hit);
@@ -237,6 +242,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     }
     auto it = std::lower_bound(endstreams.begin(), endstreams.end(), start);
     if (it == endstreams.end()) return std::nullopt;
+    touched_ += *it + 9 - start;
     return start + *find_endstream(data.subspan(start, *it + 9 - start));
   };
 
@@ -250,6 +256,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     if (!contains_text(bytes, "stream")) continue;
     PDFParser parser(bytes);
     auto object = parser.parse_object();
+    touched_ += parser.tell();
     const Dict* dict = object ? object->dict_if() : nullptr;
     if (dict == nullptr) continue;
     const std::optional<std::size_t> start_in_rest =

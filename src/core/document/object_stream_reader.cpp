@@ -175,7 +175,8 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
     std::size_t end = 0;
     auto result = read(rest, end);
     if (!chain_ || at_limit || (result && end < rest.size())) {
-      parsed_bytes_ = saturating_add(parsed_bytes_, end);
+      parsed_bytes_.store(saturating_add(parsed_bytes_.load(std::memory_order_relaxed), end),
+                          std::memory_order_relaxed);
       return result;
     }
     target = std::min(saturating_add(decoded().size(), std::max(rest.size(), kFirstWindow)), limit);

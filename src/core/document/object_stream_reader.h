@@ -77,7 +77,7 @@ class ObjectStreamReader {
   // nothing when /N or /First is unusable (the checks of read_member).
   std::vector<std::int64_t> member_numbers();
   // The bytes the reads of members' values have parsed so far (read by one thread at a time).
-  std::size_t parsed_bytes() const { return parsed_bytes_; }
+  std::size_t parsed_bytes() const { return parsed_bytes_.load(std::memory_order_relaxed); }
   // Bytes held: decoded bytes and decoding state.
   std::size_t held_bytes() const { return held_bytes_.load(std::memory_order_relaxed); }
 
@@ -141,7 +141,7 @@ class ObjectStreamReader {
   std::condition_variable idle_;
   std::uint64_t idle_generation_ = fork_generation();
   // The rest is changed only by the thread that has taken the reader.
-  std::size_t parsed_bytes_ = 0;  // by the reads of members' values so far
+  std::atomic<std::size_t> parsed_bytes_{0};  // by the reads of members' values so far
   Result<std::size_t> n_;
   Result<std::size_t> first_;
   std::vector<std::uint8_t> bytes_;

@@ -197,6 +197,9 @@ class PDFDocument {
   // Objects looked up in the file because the object cache did not hold them, since opening
   // (for tests). A lookup answered by a remembered failure reads nothing.
   std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
+  // The bytes of the file the document's reads have spanned so far (ObjectExtents::count), the
+  // header scan's included: in proportion to the file's size whatever its shape.
+  std::size_t bytes_touched() const;
   // How many times the whole file was scanned for object headers: 0 until a lookup or the
   // opening needed it, then 1 (for tests).
   std::size_t header_scans() const { return header_scans_built_.load(std::memory_order_relaxed); }

@@ -160,7 +160,23 @@ Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
 }
 
 Result<ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
-  return read_object_header(data_.span(), offset);
+  // A position that holds no header is read once, however many entries give it.
+  constexpr std::size_t kHeaderOnly = SIZE_MAX;
+  if (std::optional<PdfError> failed = value_failed_before(offset, kHeaderOnly)) {
+    return fail(std::move(*failed));
+  }
+  Result<ObjectHeaderAt> header = read_object_header(data_.span(), offset);
+  extents_.count(header ? header->body - offset : kMaxHeaderBytes);
+  if (!header) remember_failed_value(offset, kHeaderOnly, header.error());
+  return header;
+}
+
+std::size_t PDFDocument::bytes_touched() const {
+  std::size_t total = extents_.bytes_touched();
+  if (header_scans_built_.load(std::memory_order_acquire) != 0) {
+    total += header_scan_->bytes_touched();
+  }
+  return total;
 }
 
 bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
@@ -201,6 +217,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   }
   PDFParser parser(value);
   Result<PDFObject> object = parser.parse_object();
+  extents_.count(parser.tell());
   // A value that stopped short of the end is all there is; one that ran up to it may go on.
   standing = object && parser.tell() < value.size();
   if (!object) {
@@ -219,6 +236,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   const std::optional<std::size_t> length =
       force_endstream_search ? std::nullopt : declared_length(*dict);
+  extents_.count(kMaxBlankRun);  // the check for "endstream" after the declared length
   if (length && endstream_follows(file, start, *length, file.size())) {
     // A /Length that lands on "endstream": the data are the stream's, whatever they show and
     // whatever offset points into them.
@@ -232,6 +250,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     standing = false;
     return done(IndirectObject{objid, genno, PDFObject(PDFStream(std::move(*dict), SharedBytes()))});
   }
+  extents_.count(end - std::min(start, end));  // the searches for "endstream" and "endobj"
   const std::size_t size = stream_data_size(file, start, end, length, &standing);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
@@ -278,7 +297,7 @@ std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const
 const ObjectHeaderScan& PDFDocument::header_scan() const {
   std::call_once(header_scan_once_, [this] {
     header_scan_ = std::make_unique<const ObjectHeaderScan>(data_.span());
-    header_scans_built_.fetch_add(1, std::memory_order_relaxed);
+    header_scans_built_.fetch_add(1, std::memory_order_release);
   });
   return *header_scan_;
 }

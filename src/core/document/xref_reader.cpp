@@ -148,6 +148,7 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
     }
   }
   const std::size_t trailer = offset + std::min(pos, data.size());
+  extents.count(std::min(pos, data.size()));
   xref.trailer = trailer_dict(file, trailer, extents, nullptr).dict.value_or(Dict{});
   return xref;
 }
@@ -254,14 +255,16 @@ TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
   // cheaply as ever.
   const std::size_t cut = extents.trailer_end(at, scan);
   std::size_t used = 0;
-  if (std::optional<Dict> dict = dict_within(file.subspan(at, cut - at), &used)) {
-    return {std::move(dict), at + used};
-  }
+  std::optional<Dict> dict = dict_within(file.subspan(at, cut - at), &used);
+  extents.count(used);
+  if (dict) return {std::move(dict), at + used};
   // A keyword inside a string, a name or a comment is none: the dictionary is read as syntax,
   // up to where it closes within its extent.
   const std::size_t extent = extents.trailer_extent(at, scan);
-  if (extent == cut) return {std::nullopt, at + used};
-  std::optional<Dict> dict = dict_within(file.subspan(at, extent - at), &used);
+  if (extent == cut || !extents.syntax_budget_left()) return {std::nullopt, at + used};
+  dict = dict_within(file.subspan(at, extent - at), &used);
+  extents.count(used);
+  extents.spend_syntax_budget(used);
   return {std::move(dict), at + used};
 }
 
@@ -285,6 +288,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
                                                       const ObjectHeaderScan& scan,
                                                       const ObjectExtents& extents) {
   std::vector<TrailerCandidate> found;
+  extents.count(data.size());  // the search for "trailer"
   constexpr std::string_view kTrailer = "trailer";
   for (std::size_t from = 0; from < data.size();) {
     const void* hit = memmem(data.data() + from, data.size() - from, kTrailer.data(), kTrailer.size());
@@ -300,6 +304,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
+  extents.count(data.size());  // the search for "XRef" in each object
   for (std::size_t i = 0; i < headers.size(); ++i) {
     std::optional<Dict> dict = xref_stream_dict(scanned_value(data, scan, i));
     if (!dict) continue;
