@@ -76,10 +76,12 @@ std::size_t ObjectExtents::next_start_index(std::size_t pos) const {
   // Each offset that holds no promised header is walked over once: its skip then leads past the
   // run of such offsets it belongs to.
   std::size_t at = first;
+  std::size_t steps = 0;
   while (at < starts_.size() && !is_start(at)) {
     at = std::max(at + 1, state_[at].skip.load(std::memory_order_relaxed));
+    ++steps;
   }
-  count(at - first);  // the offsets walked over, a byte each
+  count(steps);  // the offsets walked over, a byte each
   for (std::size_t k = first; k < at;) {
     const std::size_t next = std::max(k + 1, state_[k].skip.load(std::memory_order_relaxed));
     if (next < at) state_[k].skip.store(at, std::memory_order_relaxed);

@@ -334,10 +334,13 @@ class PDFDocument {
   // header with other numbers fails before anything is parsed. `stands`, when given, tells
   // whether a later end would give the same result; a stream whose data's end needs a search
   // is then left without data and not standing, for a read within a checked end.
+  // `resolved_length`, when given, holds the stream's resolved /Length across such reads.
   Result<IndirectObject> parse_indirect_at(std::size_t offset, std::size_t end,
                                            std::optional<ExpectedHeader> expected = std::nullopt,
                                            bool force_endstream_search = false,
-                                           bool* stands = nullptr) const;
+                                           bool* stands = nullptr,
+                                           std::optional<std::optional<std::size_t>>*
+                                               resolved_length = nullptr) const;
   // The object whose header is at `offset`, read within its extent: the one `scan` gives it when
   // the scan found it, else the sections'. A read within the next offset the sections give that
   // does not depend on where they end needs no check of that offset.

@@ -194,7 +194,8 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     std::size_t offset, std::size_t end, std::optional<ExpectedHeader> expected,
-    bool force_endstream_search, bool* stands) const {
+    bool force_endstream_search, bool* stands,
+    std::optional<std::optional<std::size_t>>* resolved_length) const {
   bool standing = true;  // the header does not depend on where the object ends
   const auto done = [&](Result<IndirectObject> result) {
     if (stands != nullptr) *stands = standing;
@@ -234,8 +235,15 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return done(IndirectObject{objid, genno, std::move(*object)});
   }
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
-  const std::optional<std::size_t> length =
-      force_endstream_search ? std::nullopt : declared_length(*dict);
+  // A read made again within another end reuses the length the first one resolved: resolving
+  // it anew at every level of a chain of /Length streams would double the work per level.
+  std::optional<std::size_t> length;
+  if (resolved_length != nullptr && resolved_length->has_value()) {
+    length = **resolved_length;
+  } else {
+    length = force_endstream_search ? std::nullopt : declared_length(*dict);
+    if (resolved_length != nullptr) *resolved_length = length;
+  }
   extents_.count(kMaxBlankRun);  // the check for "endstream" after the declared length
   if (length && endstream_follows(file, start, *length, file.size())) {
     // A /Length that lands on "endstream": the data are the stream's, whatever they show and
@@ -265,8 +273,9 @@ Result<PDFDocument::IndirectObject> PDFDocument::read_object_at(
   }
   const ObjectExtents::Bound bound = extents_.next_offset_after(offset);
   bool stands = false;
+  std::optional<std::optional<std::size_t>> length;
   Result<IndirectObject> read =
-      parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands);
+      parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands, &length);
   if (stands) return read;
   std::size_t end = bound.end;
   if (!extents_.sections_indexed()) {
@@ -281,7 +290,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::read_object_at(
   // A stream was left unfinished for this read; any other value that ran up to the same end
   // stands.
   if (end == bound.end && !(read && read->object.stream_if() != nullptr)) return read;
-  return parse_indirect_at(offset, end, expected, force_endstream_search);
+  return parse_indirect_at(offset, end, expected, force_endstream_search, nullptr, &length);
 }
 
 std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const {

@@ -248,6 +248,24 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t
   return std::move(*dict);
 }
 
+namespace {
+
+// Whether the keyword at `at` ("xref" or "trailer") starts what it names: a table ("xref" and
+// its first subsection's number), the "startxref" line, or a trailer's dictionary.
+bool starts_structure(std::span<const std::uint8_t> file, std::size_t at) {
+  if (starts_with(file, at, "xref")) {
+    if (at >= 5 && starts_with(file, at - 5, "start")) return true;
+    const std::size_t next = skip_blanks_within(file, at + 4, kMaxBlankRun);
+    return next < file.size() && is_digit(file[next]);
+  }
+  if (starts_with(file, at, "trailer")) {
+    return starts_with(file, skip_blanks_within(file, at + 7, kMaxBlankRun), "<<");
+  }
+  return true;
+}
+
+}  // namespace
+
 TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
                          const ObjectExtents& extents, const ObjectHeaderScan* scan) {
   at = std::min(at, file.size());
@@ -258,10 +276,13 @@ TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
   std::optional<Dict> dict = dict_within(file.subspan(at, cut - at), &used);
   extents.count(used);
   if (dict) return {std::move(dict), at + used};
-  // A keyword inside a string, a name or a comment is none: the dictionary is read as syntax,
-  // up to where it closes within its extent.
+  // A keyword inside a string, a name or a comment is none: unless what cut the dictionary
+  // short starts a structure (a table, a trailer dictionary, "startxref"), the dictionary is
+  // read as syntax, up to where it closes within its extent.
   const std::size_t extent = extents.trailer_extent(at, scan);
-  if (extent == cut || !extents.syntax_budget_left()) return {std::nullopt, at + used};
+  if (extent == cut || starts_structure(file, cut) || !extents.syntax_budget_left()) {
+    return {std::nullopt, at + used};
+  }
   dict = dict_within(file.subspan(at, extent - at), &used);
   extents.count(used);
   extents.spend_syntax_budget(used);
