@@ -192,17 +192,30 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     }
     return it->second;
   };
+  // A declared length that ends the object: "endobj" or the next header follows it (after
+  // blanks) within the object's bytes, which end at `next`.
+  const auto closes_object = [&](std::size_t start, std::size_t length, std::size_t next) {
+    if (start > next || length > next - start) return false;
+    const std::size_t after = skip_blanks_within(data.first(next), start + length, kMaxBlankRun);
+    return after == next || starts_with(data.first(next), after, "endobj");
+  };
   // A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect
   // one is the value of a header of the object it names that lies outside the streams found so
-  // far, the last such one whose value lands on "endstream" (of the last few).
-  const auto length_for = [&](const PDFObject* value,
-                              std::size_t start) -> std::optional<std::size_t> {
+  // far, the last such one whose value lands on "endstream" (of the last few). `closing` gets
+  // the first of the lengths that ends the object instead (a stream without "endstream").
+  const auto length_for = [&](const PDFObject* value, std::size_t start, std::size_t next,
+                              std::optional<std::size_t>& closing) -> std::optional<std::size_t> {
+    const auto lands = [&](std::optional<std::size_t> length) {
+      touched_ += kMaxBlankRun;
+      if (!length) return false;
+      if (endstream_follows(data, start, *length, data.size())) return true;
+      if (!closing && closes_object(start, *length, next)) closing = length;
+      return false;
+    };
     const PDFObjRef* ref = value != nullptr ? value->ref_if() : nullptr;
     if (ref == nullptr) {
       std::optional<std::size_t> length = positive_int(value);
-      touched_ += kMaxBlankRun;
-      if (length && endstream_follows(data, start, *length, data.size())) return length;
-      return std::nullopt;
+      return lands(length) ? length : std::nullopt;
     }
     auto it = all_found.find(ref->objid);
     if (it == all_found.end()) return std::nullopt;
@@ -210,23 +223,12 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     for (auto k = it->second.rbegin(); k != it->second.rend() && tried < kLengthCandidates; ++k) {
       if (in_stream_data(found[*k].start)) continue;
       ++tried;
-      touched_ += kMaxBlankRun;
       std::optional<std::size_t> length = value_at(*k);
-      if (length && endstream_follows(data, start, *length, data.size())) return length;
+      if (lands(length)) return length;
     }
     return std::nullopt;
   };
 
-  // A direct /Length followed by "endobj" or the next header: the stream only lacks its
-  // "endstream".
-  const auto length_closing_object = [&](const PDFObject* value, std::size_t start,
-                                         std::size_t next) -> std::optional<std::size_t> {
-    std::optional<std::size_t> length = positive_int(value);
-    if (!length || *length > next - std::min(start, next)) return std::nullopt;
-    const std::size_t after = skip_blanks_within(data.first(next), start + *length, kMaxBlankRun);
-    if (after == next || starts_with(data.first(next), after, "endobj")) return length;
-    return std::nullopt;
-  };
   // Where the data before the first "endstream" at or after `start` end (the keyword's line end
   // left out); every "endstream" of the file is found once, when first needed.
   std::vector<std::size_t> endstreams;
@@ -265,11 +267,11 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     const std::size_t start = header.end + parser.tell() + *start_in_rest;
     const std::size_t next = header.end + bytes.size();
     std::size_t end = next;
-    const PDFObject* declared = dict->get("Length");
-    if (std::optional<std::size_t> length = length_for(declared, start)) {
+    std::optional<std::size_t> closing;
+    if (std::optional<std::size_t> length = length_for(dict->get("Length"), start, next, closing)) {
       end = start + *length;
-    } else if (std::optional<std::size_t> closes = length_closing_object(declared, start, next)) {
-      end = start + *closes;
+    } else if (closing) {
+      end = start + *closing;
     } else if (std::optional<std::size_t> found = endstream_after(start)) {
       // A wrong, missing or dangling /Length: the data run to the first "endstream", whatever
       // headers they show.

@@ -229,6 +229,12 @@ TEST(ObjectExtentsTest, TheScanTakesNoHeaderFromKnownStreamData) {
        {1, 2},
        true},
       // A right length followed by "endobj": only "endstream" is missing.
+      {"right indirect length, endobj",
+       fmt::format("1 0 obj << /Length 3 0 R >>\nstream\nabc\nendobj\n3 0 obj 3 endobj\n{}\n"
+                   "endstream\n",
+                   inner),
+       {1, 3, 7},
+       false},
       {"right length, endobj",
        fmt::format("1 0 obj << /Length 3 >>\nstream\nabc\nendobj\n{}\nendstream\n", inner),
        {1, 7},
