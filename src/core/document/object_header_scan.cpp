@@ -153,9 +153,10 @@ constexpr std::size_t kLengthCandidates = 4;
 
 // Headers are taken in file order. An object whose bytes (up to the next header) hold the keyword
 // "stream" is read as far as its dictionary: a stream whose declared /Length is followed by
-// "endstream" ends there, and the headers before that end are its data; any other stream's data
-// ends at its first "endstream" or at the next header. Only stream objects are parsed, and only
-// their dictionaries, so the scan stays one pass over the file.
+// "endstream" ends there, and the headers before that end are its data; one whose /Length is
+// followed by "endobj" or the next header ends there; any other stream's data end at the first
+// "endstream" after them (or at the next header when there is none). Only stream objects are
+// parsed, only their dictionaries, and each /Length object once, so the scan stays one pass.
 ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_size_(data.size()) {
   constexpr std::string_view kPdfHeader = "%PDF-";
   const void* at = data.size() < kPdfHeader.size()

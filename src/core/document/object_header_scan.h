@@ -2,8 +2,11 @@
 // the cross-reference data of a file whose own is unusable, finds the objects that data places
 // wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
 // scanning left to right, with ASCII digits and, for \s, the blank bytes every reader of object
-// headers skips (core/parser/blank_bytes.h). Headers inside the data of a stream whose end is
-// known (its /Length followed by "endstream": an attached PDF, say) are data, not objects.
+// headers skips (core/parser/blank_bytes.h), in runs of at most kMaxBlankRun. Headers inside the
+// data of a stream are data, not objects: streams are recognised in file order; one whose /Length
+// (direct, or an object found outside the streams before it) is followed by "endstream" ends
+// there (an attached PDF, say), one whose /Length ends the object without "endstream" ends
+// there, and any other runs to the first "endstream" after it.
 #pragma once
 
 #include <cstddef>
