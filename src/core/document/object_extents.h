@@ -70,7 +70,11 @@ class ObjectExtents {
   // Every read of the file's bytes made for the document (parsing a value, searching for a
   // keyword, skipping blanks, checking a header) adds the bytes it spans, once per read; the
   // total bounds the work done on the file, whatever its shape.
-  void count(std::size_t bytes) const { touched_.fetch_add(bytes, std::memory_order_relaxed); }
+  // A load and a store, not a locked add: reads of one document on several threads may lose a
+  // few counts, which only tests (single-threaded) read; sound files' reads pay next to nothing.
+  void count(std::size_t bytes) const {
+    touched_.store(touched_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  }
   std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
   // Trailers that a keyword cut short are read again as syntax, within their extent, until
   // such reads have taken as many bytes as the file holds: trailers nested in one another's
