@@ -7,8 +7,9 @@
 // positions and the offsets they give that hold the header they promise (checked when first
 // needed, each once); those of an object the header scan found are the headers the scan found
 // outside stream data (ObjectHeaderScan::next_start_after and object_end). A trailer dictionary
-// ends at the next known start of either kind, at the next "xref" or "trailer" keyword, or
-// kMaxTrailerBytes after it starts.
+// ends where it closes, read as syntax, never past the next known start of either kind or
+// kMaxTrailerBytes after it starts; the next "xref" or "trailer" keyword ends it only when that
+// keyword starts a table or a trailer (trailer_dict in xref_reader.h).
 //
 // A read need not wait for the check: the next offset the sections give is where the object
 // ends unless it holds no promised header (damage), so a read within it that ends before it
