@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
@@ -39,14 +40,14 @@ bool ObjectExtents::is_start(std::size_t i) const {
   if (check == kUnchecked) {
     // The header there must be one a section gives for that very offset.
     bool promised = false;
-    if (auto header = read_object_header(file_, starts_[i]);
-        header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
-      for (const XRefIndex::Entry& entry :
-           index_->find(static_cast<std::uint32_t>(header->objid))) {
-        promised = promised ||
-                   (!entry.fallback && !entry.entry.in_stream && entry.entry.offset == starts_[i] &&
-                    entry.entry.genno == static_cast<std::uint64_t>(header->genno));
-      }
+    auto header = read_object_header(file_, starts_[i]);
+    count(header ? header->body - starts_[i] : kMaxHeaderBytes);
+    if (header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
+      const std::vector<Promise>& promises = promises_sorted();
+      promised = std::binary_search(
+          promises.begin(), promises.end(),
+          Promise{starts_[i], static_cast<std::uint32_t>(header->objid),
+                  static_cast<std::uint64_t>(header->genno)});
     }
     check = promised ? kStart : kNoStart;
     state_[i].check.store(check, std::memory_order_relaxed);
@@ -54,11 +55,39 @@ bool ObjectExtents::is_start(std::size_t i) const {
   return check == kStart;
 }
 
+const std::vector<ObjectExtents::Promise>& ObjectExtents::promises_sorted() const {
+  // Made when the first offset is checked, which sound files seldom need.
+  std::call_once(promises_once_, [this] {
+    for (std::uint32_t objid : index_->object_numbers()) {
+      for (const XRefIndex::Entry& entry : index_->find(objid)) {
+        if (!entry.fallback && !entry.entry.in_stream) {
+          promises_.push_back({entry.entry.offset, objid, entry.entry.genno});
+        }
+      }
+    }
+    std::sort(promises_.begin(), promises_.end());
+  });
+  return promises_;
+}
+
 std::size_t ObjectExtents::next_start_index(std::size_t pos) const {
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) -
-                                           starts_.begin());
-  while (i < starts_.size() && !is_start(i)) ++i;
-  return i;
+  const auto first = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin());
+  // Each offset that holds no promised header is walked over once: its skip then leads past the
+  // run of such offsets it belongs to.
+  std::size_t at = first;
+  std::size_t steps = 0;
+  while (at < starts_.size() && !is_start(at)) {
+    at = std::max(at + 1, state_[at].skip.load(std::memory_order_relaxed));
+    ++steps;
+  }
+  count(steps);  // the offsets walked over, a byte each
+  for (std::size_t k = first; k < at;) {
+    const std::size_t next = std::max(k + 1, state_[k].skip.load(std::memory_order_relaxed));
+    if (next < at) state_[k].skip.store(at, std::memory_order_relaxed);
+    k = next;
+  }
+  return at;
 }
 
 std::size_t ObjectExtents::section_object_end(std::size_t start) const {
@@ -88,16 +117,23 @@ ObjectExtents::Bound ObjectExtents::next_offset_after(std::size_t start) const {
   return {starts_[next], state_[next].check.load(std::memory_order_relaxed) == kStart};
 }
 
-std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
+std::size_t ObjectExtents::trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const {
   start = std::min(start, file_.size());
   std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;
   end = std::min(end, section_object_end(start));
   if (scan != nullptr) end = std::min(end, scan->next_start_after(start));
+  return end;
+}
+
+std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
+  start = std::min(start, file_.size());
+  std::size_t end = trailer_extent(start, scan);
   // The next "trailer" first: it bounds the search for "xref" (which also stops the trailer at
   // "startxref"), so that the trailers of a file full of them cost one pass over it, not one
   // pass each over the rest of the file.
   end = find_before(file_, start, end, "trailer");
   trailer_bytes_searched_.fetch_add(end - start, std::memory_order_relaxed);
+  count(end - start);
   return find_before(file_, start, end, "xref");
 }
 

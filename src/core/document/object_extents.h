@@ -7,8 +7,9 @@
 // positions and the offsets they give that hold the header they promise (checked when first
 // needed, each once); those of an object the header scan found are the headers the scan found
 // outside stream data (ObjectHeaderScan::next_start_after and object_end). A trailer dictionary
-// ends at the next known start of either kind, at the next "xref" or "trailer" keyword, or
-// kMaxTrailerBytes after it starts.
+// ends where it closes, read as syntax, never past the next known start of either kind or
+// kMaxTrailerBytes after it starts; the next "xref" or "trailer" keyword ends it only when that
+// keyword starts a table or a trailer (trailer_dict in xref_reader.h).
 //
 // A read need not wait for the check: the next offset the sections give is where the object
 // ends unless it holds no promised header (damage), so a read within it that ends before it
@@ -22,8 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace kordune {
@@ -46,6 +49,8 @@ class ObjectExtents {
   // left out) of objects stored directly. `index` must outlive this object.
   void add_section_entries(const XRefIndex& index);
 
+  // Whether add_section_entries was called: the chain is read.
+  bool sections_indexed() const { return index_ != nullptr; }
   // Where the object the sections place at `start` ends.
   std::size_t section_object_end(std::size_t start) const;
   // The first offset after `start` that the sections give (the end of the file when there is
@@ -56,9 +61,31 @@ class ObjectExtents {
     bool known;
   };
   Bound next_offset_after(std::size_t start) const;
-  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends; the scan's headers count
-  // when it is given.
+  // The most a trailer dictionary at `start` may take: up to the next known start of either
+  // kind (the scan's headers count when it is given), at most kMaxTrailerBytes.
+  std::size_t trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const;
+  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends when its bytes are not
+  // read as syntax: trailer_extent, cut at the next "xref" or "trailer" keyword; the scan's
+  // headers count when it is given.
   std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
+  // Every read of the file's bytes made for the document (parsing a value, searching for a
+  // keyword, skipping blanks, checking a header) adds the bytes it spans, once per read; the
+  // total bounds the work done on the file, whatever its shape.
+  // A load and a store, not a locked add: reads of one document on several threads may lose a
+  // few counts, which only tests (single-threaded) read; sound files' reads pay next to nothing.
+  void count(std::size_t bytes) const {
+    touched_.store(touched_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  }
+  std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
+  // Trailers that a keyword cut short are read again as syntax, within their extent, until
+  // such reads have taken as many bytes as the file holds: trailers nested in one another's
+  // strings then cost the file once, not once each.
+  bool syntax_budget_left() const {
+    return syntax_spent_.load(std::memory_order_relaxed) < file_.size();
+  }
+  void spend_syntax_budget(std::size_t bytes) const {
+    syntax_spent_.fetch_add(bytes, std::memory_order_relaxed);
+  }
   // The bytes trailer_end has searched for "xref" so far (for tests).
   std::size_t trailer_bytes_searched() const {
     return trailer_bytes_searched_.load(std::memory_order_relaxed);
@@ -69,6 +96,16 @@ class ObjectExtents {
   // The index of the first known start after `pos` among starts_, or starts_.size().
   std::size_t next_start_index(std::size_t pos) const;
   bool is_start(std::size_t i) const;
+  // What a section other than the fallback one promises at an offset: object and generation.
+  struct Promise {
+    std::size_t offset;
+    std::uint32_t objid;
+    std::uint64_t genno;
+    friend bool operator<(const Promise& a, const Promise& b) {
+      return std::tie(a.offset, a.objid, a.genno) < std::tie(b.offset, b.objid, b.genno);
+    }
+  };
+  const std::vector<Promise>& promises_sorted() const;
 
   std::span<const std::uint8_t> file_;
   const XRefIndex* index_ = nullptr;
@@ -79,10 +116,17 @@ class ObjectExtents {
   struct Start {
     std::atomic<std::uint8_t> check{kUnchecked};
     std::atomic<std::size_t> end{0};
+    // Once the offset is known to hold no promised header: an index at or before the next one
+    // that may hold one (0 until then).
+    std::atomic<std::size_t> skip{0};
   };
   std::vector<std::size_t> starts_;
   std::unique_ptr<Start[]> state_;
+  mutable std::once_flag promises_once_;
+  mutable std::vector<Promise> promises_;
   mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
+  mutable std::atomic<std::size_t> touched_{0};
+  mutable std::atomic<std::size_t> syntax_spent_{0};
 };
 
 }  // namespace kordune

@@ -81,14 +81,14 @@ Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, st
   }
   std::span<const std::uint8_t> data = file.subspan(offset);
   auto [objid, used_id] = KD_TRY(read_number(data));
-  std::size_t pos = skip_blanks(data, used_id);
+  std::size_t pos = skip_blanks_within(data, used_id, kMaxBlankRun);
   auto [genno, used_gen] = KD_TRY(read_number(data.subspan(pos)));
-  pos = skip_blanks(data, pos + used_gen);
+  pos = skip_blanks_within(data, pos + used_gen, kMaxBlankRun);
   if (!starts_with(data, pos, "obj")) {
     return fail(PdfError::syntax_error(
         fmt::format("expected 'obj' at offset {}, got {}", offset, preview(data.subspan(pos)))));
   }
-  return ObjectHeaderAt{objid, genno, offset + skip_blanks(data, pos + 3)};
+  return ObjectHeaderAt{objid, genno, offset + skip_blanks_within(data, pos + 3, kMaxBlankRun)};
 }
 
 // Works backwards from each "obj": matches cannot overlap (a match ends in "obj" and holds no
@@ -108,13 +108,13 @@ void scan_object_headers(std::span<const std::uint8_t> data,
     std::size_t i = at;
     std::size_t blanks = i;
     while (i > 0 && is_blank_byte(base[i - 1])) --i;
-    if (i == blanks) continue;
+    if (i == blanks || blanks - i > kMaxBlankRun) continue;
     std::size_t gen_end = i;
     while (i > 0 && is_digit(base[i - 1])) --i;
     if (i == gen_end) continue;
     std::size_t gen_begin = i;
     while (i > 0 && is_blank_byte(base[i - 1])) --i;
-    if (i == gen_begin) continue;
+    if (i == gen_begin || gen_begin - i > kMaxBlankRun) continue;
     std::size_t num_end = i;
     while (i > 0 && is_digit(base[i - 1])) --i;
     if (i == num_end) continue;
@@ -146,13 +146,17 @@ std::optional<std::size_t> positive_int(const PDFObject* value) {
   return static_cast<std::size_t>(*n);
 }
 
+// The headers of a /Length object tried for one stream, the last first.
+constexpr std::size_t kLengthCandidates = 4;
+
 }  // namespace
 
 // Headers are taken in file order. An object whose bytes (up to the next header) hold the keyword
 // "stream" is read as far as its dictionary: a stream whose declared /Length is followed by
-// "endstream" ends there, and the headers before that end are its data; any other stream's data
-// ends at its first "endstream" or at the next header. Only stream objects are parsed, and only
-// their dictionaries, so the scan stays one pass over the file.
+// "endstream" ends there, and the headers before that end are its data; one whose /Length is
+// followed by "endobj" or the next header ends there; any other stream's data end at the first
+// "endstream" after them (or at the next header when there is none). Only stream objects are
+// parsed, only their dictionaries, and each /Length object once, so the scan stays one pass.
 ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_size_(data.size()) {
   constexpr std::string_view kPdfHeader = "%PDF-";
   const void* at = data.size() < kPdfHeader.size()
@@ -161,29 +165,88 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
   if (at != nullptr) {
     pdf_header_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data.data());
   }
+  touched_ = 2 * data.size();  // the search for "obj" and for "stream" within each object
   std::vector<ObjectHeader> found;
-  std::unordered_map<std::uint32_t, std::size_t> last_found;
+  // Object number -> the indexes in `found` of its headers, in file order.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found;
   scan_object_headers(data, [&](const ObjectHeaderMatch& m) {
     auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
     auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
     if (!objid || !genno) return;
     found.push_back(
         {m.start, m.end, static_cast<std::uint32_t>(*objid), static_cast<std::uint32_t>(*genno)});
-    last_found[found.back().objid] = found.size() - 1;
+    all_found[found.back().objid].push_back(found.size() - 1);
   });
   const auto object_bytes = [&](std::size_t i) {
     const std::size_t end = i + 1 < found.size() ? found[i + 1].start : data.size();
     return data.subspan(found[i].end, end - found[i].end);
   };
-  // A reference's value: the integer after the last header of the object it names.
-  const auto length_of = [&](const PDFObject* value) -> std::optional<std::size_t> {
+  // The integer after a header, parsed once however many streams name its object.
+  std::unordered_map<std::size_t, std::optional<std::size_t>> values;
+  const auto value_at = [&](std::size_t i) {
+    auto [it, added] = values.try_emplace(i);
+    if (added) {
+      PDFParser parser(object_bytes(i));
+      auto object = parser.parse_object();
+      touched_ += parser.tell();
+      it->second = object ? positive_int(&*object) : std::nullopt;
+    }
+    return it->second;
+  };
+  // A declared length that ends the object: "endobj" or the next header follows it (after
+  // blanks) within the object's bytes, which end at `next`.
+  const auto closes_object = [&](std::size_t start, std::size_t length, std::size_t next) {
+    if (start > next || length > next - start) return false;
+    const std::size_t after = skip_blanks_within(data.first(next), start + length, kMaxBlankRun);
+    return after == next || starts_with(data.first(next), after, "endobj");
+  };
+  // A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect
+  // one is the value of a header of the object it names that lies outside the streams found so
+  // far, the last such one whose value lands on "endstream" (of the last few). `closing` gets
+  // the first of the lengths that ends the object instead (a stream without "endstream").
+  const auto length_for = [&](const PDFObject* value, std::size_t start, std::size_t next,
+                              std::optional<std::size_t>& closing) -> std::optional<std::size_t> {
+    const auto lands = [&](std::optional<std::size_t> length) {
+      touched_ += kMaxBlankRun;
+      if (!length) return false;
+      if (endstream_follows(data, start, *length, data.size())) return true;
+      if (!closing && closes_object(start, *length, next)) closing = length;
+      return false;
+    };
     const PDFObjRef* ref = value != nullptr ? value->ref_if() : nullptr;
-    if (ref == nullptr) return positive_int(value);
-    auto it = last_found.find(ref->objid);
-    if (it == last_found.end()) return std::nullopt;
-    PDFParser parser(object_bytes(it->second));
-    auto object = parser.parse_object();
-    return object ? positive_int(&*object) : std::nullopt;
+    if (ref == nullptr) {
+      std::optional<std::size_t> length = positive_int(value);
+      return lands(length) ? length : std::nullopt;
+    }
+    auto it = all_found.find(ref->objid);
+    if (it == all_found.end()) return std::nullopt;
+    std::size_t tried = 0;
+    for (auto k = it->second.rbegin(); k != it->second.rend() && tried < kLengthCandidates; ++k) {
+      if (in_stream_data(found[*k].start)) continue;
+      ++tried;
+      std::optional<std::size_t> length = value_at(*k);
+      if (lands(length)) return length;
+    }
+    return std::nullopt;
+  };
+
+  // Where the data before the first "endstream" at or after `start` end (the keyword's line end
+  // left out); every "endstream" of the file is found once, when first needed.
+  std::vector<std::size_t> endstreams;
+  bool endstreams_found = false;
+  const auto endstream_after = [&](std::size_t start) -> std::optional<std::size_t> {
+    if (!endstreams_found) {
+      endstreams_found = true;
+      touched_ += data.size();
+      for (std::optional<std::size_t> hit = find_text(data, "endstream"); hit;
+           hit = find_text(data, "endstream", *hit + 9)) {
+        endstreams.push_back(*hit);
+      }
+    }
+    auto it = std::lower_bound(endstreams.begin(), endstreams.end(), start);
+    if (it == endstreams.end()) return std::nullopt;
+    touched_ += *it + 9 - start;
+    return start + *find_endstream(data.subspan(start, *it + 9 - start));
   };
 
   std::size_t data_end = 0;  // the end of the last stream's data: headers before it are data
@@ -196,6 +259,7 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     if (!contains_text(bytes, "stream")) continue;
     PDFParser parser(bytes);
     auto object = parser.parse_object();
+    touched_ += parser.tell();
     const Dict* dict = object ? object->dict_if() : nullptr;
     if (dict == nullptr) continue;
     const std::optional<std::size_t> start_in_rest =
@@ -204,11 +268,15 @@ ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_si
     const std::size_t start = header.end + parser.tell() + *start_in_rest;
     const std::size_t next = header.end + bytes.size();
     std::size_t end = next;
-    if (std::optional<std::size_t> length = length_of(dict->get("Length"));
-        length && endstream_follows(data, start, *length, data.size())) {
+    std::optional<std::size_t> closing;
+    if (std::optional<std::size_t> length = length_for(dict->get("Length"), start, next, closing)) {
       end = start + *length;
-    } else if (start < next) {
-      end = start + find_endstream(data.subspan(start, next - start)).value_or(next - start);
+    } else if (closing) {
+      end = start + *closing;
+    } else if (std::optional<std::size_t> found = endstream_after(start)) {
+      // A wrong, missing or dangling /Length: the data run to the first "endstream", whatever
+      // headers they show.
+      end = *found;
     }
     if (start < end) stream_data_.emplace_back(start, end);
     data_end = std::max(data_end, end);

@@ -2,8 +2,11 @@
 // the cross-reference data of a file whose own is unusable, finds the objects that data places
 // wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
 // scanning left to right, with ASCII digits and, for \s, the blank bytes every reader of object
-// headers skips (core/parser/blank_bytes.h). Headers inside the data of a stream whose end is
-// known (its /Length followed by "endstream": an attached PDF, say) are data, not objects.
+// headers skips (core/parser/blank_bytes.h), in runs of at most kMaxBlankRun. Headers inside the
+// data of a stream are data, not objects: streams are recognised in file order; one whose /Length
+// (direct, or an object found outside the streams before it) is followed by "endstream" ends
+// there (an attached PDF, say), one whose /Length ends the object without "endstream" ends
+// there, and any other runs to the first "endstream" after it.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +46,9 @@ struct ObjectHeaderAt {
 };
 Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset);
 
+// The most bytes a header check reads: two numbers, two runs of blanks, "obj" and blanks.
+inline constexpr std::size_t kMaxHeaderBytes = 3 * 64 + 2 * 20 + 3;
+
 // A header whose numbers fit 32 bits.
 struct ObjectHeader {
   std::size_t start = 0;  // the object number's first digit
@@ -77,6 +83,9 @@ class ObjectHeaderScan {
   std::size_t object_count() const { return last_.size(); }
   // Where "%PDF-" first occurs (0 when it does not): bytes before it are not the file's own.
   std::size_t pdf_header_offset() const { return pdf_header_offset_; }
+  // The bytes the scan read (ObjectExtents::count): its pass over the file, the dictionaries
+  // and /Length values it parsed, its searches for "endstream".
+  std::size_t bytes_touched() const { return touched_; }
 
  private:
   std::vector<ObjectHeader> headers_;
@@ -85,6 +94,7 @@ class ObjectHeaderScan {
   std::vector<std::pair<std::size_t, std::size_t>> stream_data_;
   std::size_t file_size_ = 0;
   std::size_t pdf_header_offset_ = 0;
+  std::size_t touched_ = 0;
 };
 
 }  // namespace kordune

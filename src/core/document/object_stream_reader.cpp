@@ -126,8 +126,15 @@ Result<void> ObjectStreamReader::check_sizes(std::size_t& n, std::size_t& first)
   }
   if (!header_) {
     header_ = read_header(n, first);
-    header_->sorted_positions = header_->positions;
-    std::sort(header_->sorted_positions.begin(), header_->sorted_positions.end());
+    std::vector<std::size_t>& sorted = header_->sorted_positions;
+    sorted = header_->positions;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      if (sorted[i] == sorted[i - 1] &&
+          (header_->shared_positions.empty() || header_->shared_positions.back() != sorted[i])) {
+        header_->shared_positions.push_back(sorted[i]);
+      }
+    }
   }
   return {};
 }
@@ -168,7 +175,8 @@ auto ObjectStreamReader::read_from(std::size_t position, Read read) {
     std::size_t end = 0;
     auto result = read(rest, end);
     if (!chain_ || at_limit || (result && end < rest.size())) {
-      parsed_bytes_ = saturating_add(parsed_bytes_, end);
+      parsed_bytes_.store(saturating_add(parsed_bytes_.load(std::memory_order_relaxed), end),
+                          std::memory_order_relaxed);
       return result;
     }
     target = std::min(saturating_add(decoded().size(), std::max(rest.size(), kFirstWindow)), limit);
@@ -211,12 +219,24 @@ Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
                                                   std::optional<std::uint32_t> expected) {
   Reading reading(*this);
   const std::size_t position = KD_TRY(member_position(index, expected));
-  return read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
-    PDFParser parser(bytes);
-    Result<PDFObject> object = parser.parse_object();
-    end = parser.tell();
-    return object;
-  });
+  const bool shared = is_shared_position(position);
+  if (shared) {
+    if (auto it = shared_values_.find(position); it != shared_values_.end()) return it->second;
+  }
+  Result<PDFObject> value =
+      read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
+        PDFParser parser(bytes);
+        Result<PDFObject> object = parser.parse_object();
+        end = parser.tell();
+        return object;
+      });
+  if (shared) shared_values_.emplace(position, value);
+  return value;
+}
+
+bool ObjectStreamReader::is_shared_position(std::size_t position) const {
+  const std::vector<std::size_t>& shared = header_->shared_positions;
+  return !shared.empty() && std::binary_search(shared.begin(), shared.end(), position);
 }
 
 std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint32_t expected,
@@ -224,7 +244,12 @@ std::optional<bool> ObjectStreamReader::peek_member(std::size_t index, std::uint
   Reading reading(*this);
   Result<std::size_t> position = member_position(index, expected);
   if (!position) return std::nullopt;
-  return read_from(*position, peek);
+  if (!is_shared_position(*position)) return read_from(*position, peek);
+  const auto key = std::make_pair(*position, peek);
+  if (auto it = shared_peeks_.find(key); it != shared_peeks_.end()) return it->second;
+  std::optional<bool> answer = read_from(*position, peek);
+  shared_peeks_.emplace(key, answer);
+  return answer;
 }
 
 ObjectStreamReader::Header ObjectStreamReader::read_header(std::size_t n, std::size_t first) const {

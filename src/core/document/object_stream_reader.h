@@ -21,9 +21,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/codec/inflate_chain.h"
@@ -75,7 +77,7 @@ class ObjectStreamReader {
   // nothing when /N or /First is unusable (the checks of read_member).
   std::vector<std::int64_t> member_numbers();
   // The bytes the reads of members' values have parsed so far (read by one thread at a time).
-  std::size_t parsed_bytes() const { return parsed_bytes_; }
+  std::size_t parsed_bytes() const { return parsed_bytes_.load(std::memory_order_relaxed); }
   // Bytes held: decoded bytes and decoding state.
   std::size_t held_bytes() const { return held_bytes_.load(std::memory_order_relaxed); }
 
@@ -93,6 +95,7 @@ class ObjectStreamReader {
     std::vector<std::int64_t> numbers;
     std::vector<std::size_t> positions;  // absolute positions of the values
     std::vector<std::size_t> sorted_positions;  // the same, ascending
+    std::vector<std::size_t> shared_positions;  // those given by several members, ascending
     std::optional<PdfError> error;
   };
   Header read_header(std::size_t n, std::size_t first) const;
@@ -109,6 +112,8 @@ class ObjectStreamReader {
   // The smallest member position the header lists after `position`, or SIZE_MAX (header read).
   std::size_t next_member_position(std::size_t position) const;
   void update_held_bytes();
+  // Whether several members give `position` (header read): their value is read once.
+  bool is_shared_position(std::size_t position) const;
 
   // Takes the reader for this thread's read for as long as it lives, waiting while another
   // thread reads it.
@@ -136,7 +141,7 @@ class ObjectStreamReader {
   std::condition_variable idle_;
   std::uint64_t idle_generation_ = fork_generation();
   // The rest is changed only by the thread that has taken the reader.
-  std::size_t parsed_bytes_ = 0;  // by the reads of members' values so far
+  std::atomic<std::size_t> parsed_bytes_{0};  // by the reads of members' values so far
   Result<std::size_t> n_;
   Result<std::size_t> first_;
   std::vector<std::uint8_t> bytes_;
@@ -150,6 +155,9 @@ class ObjectStreamReader {
   std::size_t length_ = 0;
   // Read once.
   std::optional<Header> header_;
+  // The values (or failures) at positions several members give, and the peeks' answers there.
+  std::map<std::size_t, Result<PDFObject>> shared_values_;
+  std::map<std::pair<std::size_t, MemberPeek>, std::optional<bool>> shared_peeks_;
   std::atomic<std::size_t> held_bytes_{0};
 };
 

@@ -205,6 +205,7 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
     const std::span<const std::uint8_t> value = file.subspan(body, object_end - body);
     std::size_t end = 0;
     std::optional<TypeKeys> keys = read_type_keys(value, true, end);
+    doc.extents_.count(end);
     settled = !keys || !keys->is_page() || skip_blanks(value, end) + 6 <= value.size();
     return keys;
   };

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,9 @@ class PDFDocument {
   // Objects looked up in the file because the object cache did not hold them, since opening
   // (for tests). A lookup answered by a remembered failure reads nothing.
   std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
+  // The bytes of the file the document's reads have spanned so far (ObjectExtents::count), the
+  // header scan's included: in proportion to the file's size whatever its shape.
+  std::size_t bytes_touched() const;
   // How many times the whole file was scanned for object headers: 0 until a lookup or the
   // opening needed it, then 1 (for tests).
   std::size_t header_scans() const { return header_scans_built_.load(std::memory_order_relaxed); }
@@ -328,11 +332,15 @@ class PDFDocument {
   bool chain_places_dict(std::uint32_t objid) const;
   // The object whose header is at `offset` and whose bytes end at `end`. With `expected`, a
   // header with other numbers fails before anything is parsed. `stands`, when given, tells
-  // whether a later end would give the same result.
+  // whether a later end would give the same result; a stream whose data's end needs a search
+  // is then left without data and not standing, for a read within a checked end.
+  // `resolved_length`, when given, holds the stream's resolved /Length across such reads.
   Result<IndirectObject> parse_indirect_at(std::size_t offset, std::size_t end,
                                            std::optional<ExpectedHeader> expected = std::nullopt,
                                            bool force_endstream_search = false,
-                                           bool* stands = nullptr) const;
+                                           bool* stands = nullptr,
+                                           std::optional<std::optional<std::size_t>>*
+                                               resolved_length = nullptr) const;
   // The object whose header is at `offset`, read within its extent: the one `scan` gives it when
   // the scan found it, else the sections'. A read within the next offset the sections give that
   // does not depend on where they end needs no check of that offset.
@@ -340,6 +348,10 @@ class PDFDocument {
                                         std::optional<ExpectedHeader> expected,
                                         bool force_endstream_search = false) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
+  // The error of parsing the value at `at` within `end` when it failed before (guarded by
+  // failed_lookups_mutex_).
+  std::optional<PdfError> value_failed_before(std::size_t at, std::size_t end) const;
+  void remember_failed_value(std::size_t at, std::size_t end, const PdfError& error) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
                                                std::vector<XRefIndex::Entry>& scratch) const;
@@ -430,6 +442,10 @@ class PDFDocument {
   mutable ForkSafeMutex failed_lookups_mutex_;
   mutable std::unordered_set<std::uint32_t> failed_lookups_;
   mutable std::atomic<bool> any_failed_lookup_{false};
+  // Values that failed to parse, by where they start and end: each such read is made once,
+  // however many lookups (while opening too) reach it.
+  mutable std::map<std::pair<std::size_t, std::size_t>, PdfError> failed_values_;
+  mutable std::atomic<bool> any_failed_value_{false};
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;

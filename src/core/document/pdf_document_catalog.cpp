@@ -167,6 +167,7 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
   std::shared_ptr<const ObjStmIndex> index = objstm_index();
   std::span<const std::uint8_t> data = data_.span();
   const std::vector<ObjectHeader>& headers = scan.headers();
+  extents_.count(data.size());  // the search for "Catalog" in each object
   std::size_t streams = index ? index->streams.size() : 0;
   // From the end, so the first catalog met is the last one. Only objects whose bytes name
   // Catalog are parsed, each within its extent.

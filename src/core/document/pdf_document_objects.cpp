@@ -136,6 +136,22 @@ void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
   any_failed_lookup_.store(true, std::memory_order_release);
 }
 
+std::optional<PdfError> PDFDocument::value_failed_before(std::size_t at, std::size_t end) const {
+  // Sound files never fail to parse a value: they never take the lock.
+  if (!any_failed_value_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(failed_lookups_mutex_);
+  auto it = failed_values_.find({at, end});
+  if (it == failed_values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PDFDocument::remember_failed_value(std::size_t at, std::size_t end,
+                                        const PdfError& error) const {
+  std::lock_guard lock(failed_lookups_mutex_);
+  failed_values_.emplace(std::make_pair(at, end), error);
+  any_failed_value_.store(true, std::memory_order_release);
+}
+
 Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
                                                bool force_endstream_search) const {
   IndirectObject found =
@@ -144,7 +160,23 @@ Result<PDFObject> PDFDocument::parse_object_at(std::size_t offset,
 }
 
 Result<ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
-  return read_object_header(data_.span(), offset);
+  // A position that holds no header is read once, however many entries give it.
+  constexpr std::size_t kHeaderOnly = SIZE_MAX;
+  if (std::optional<PdfError> failed = value_failed_before(offset, kHeaderOnly)) {
+    return fail(std::move(*failed));
+  }
+  Result<ObjectHeaderAt> header = read_object_header(data_.span(), offset);
+  extents_.count(header ? header->body - offset : kMaxHeaderBytes);
+  if (!header) remember_failed_value(offset, kHeaderOnly, header.error());
+  return header;
+}
+
+std::size_t PDFDocument::bytes_touched() const {
+  std::size_t total = extents_.bytes_touched();
+  if (header_scans_built_.load(std::memory_order_acquire) != 0) {
+    total += header_scan_->bytes_touched();
+  }
+  return total;
 }
 
 bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
@@ -162,7 +194,8 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
 
 Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     std::size_t offset, std::size_t end, std::optional<ExpectedHeader> expected,
-    bool force_endstream_search, bool* stands) const {
+    bool force_endstream_search, bool* stands,
+    std::optional<std::optional<std::size_t>>* resolved_length) const {
   bool standing = true;  // the header does not depend on where the object ends
   const auto done = [&](Result<IndirectObject> result) {
     if (stands != nullptr) *stands = standing;
@@ -179,11 +212,19 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   }
   end = std::max(body_at, std::min(end, file.size()));
   std::span<const std::uint8_t> value = file.subspan(body_at, end - body_at);
+  if (std::optional<PdfError> failed = value_failed_before(body_at, end)) {
+    standing = false;
+    return done(fail(std::move(*failed)));
+  }
   PDFParser parser(value);
   Result<PDFObject> object = parser.parse_object();
+  extents_.count(parser.tell());
   // A value that stopped short of the end is all there is; one that ran up to it may go on.
   standing = object && parser.tell() < value.size();
-  if (!object) return done(fail(std::move(object).error()));
+  if (!object) {
+    remember_failed_value(body_at, end, object.error());
+    return done(fail(std::move(object).error()));
+  }
   Dict* dict = object->dict_if();
   if (dict == nullptr) return done(IndirectObject{objid, genno, std::move(*object)});
   const std::span<const std::uint8_t> rest = value.subspan(parser.tell());
@@ -194,8 +235,30 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return done(IndirectObject{objid, genno, std::move(*object)});
   }
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
-  const std::optional<std::size_t> length =
-      force_endstream_search ? std::nullopt : declared_length(*dict);
+  // A read made again within another end reuses the length the first one resolved: resolving
+  // it anew at every level of a chain of /Length streams would double the work per level.
+  std::optional<std::size_t> length;
+  if (resolved_length != nullptr && resolved_length->has_value()) {
+    length = **resolved_length;
+  } else {
+    length = force_endstream_search ? std::nullopt : declared_length(*dict);
+    if (resolved_length != nullptr) *resolved_length = length;
+  }
+  extents_.count(kMaxBlankRun);  // the check for "endstream" after the declared length
+  if (length && endstream_follows(file, start, *length, file.size())) {
+    // A /Length that lands on "endstream": the data are the stream's, whatever they show and
+    // whatever offset points into them.
+    standing = true;
+    PDFStream stream(std::move(*dict), data_.slice(start, *length));
+    return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
+  }
+  if (stands != nullptr) {
+    // The data's end needs a search: the caller reads again within the object's checked extent,
+    // so the search covers the object's own bytes only.
+    standing = false;
+    return done(IndirectObject{objid, genno, PDFObject(PDFStream(std::move(*dict), SharedBytes()))});
+  }
+  extents_.count(end - std::min(start, end));  // the searches for "endstream" and "endobj"
   const std::size_t size = stream_data_size(file, start, end, length, &standing);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
@@ -210,14 +273,24 @@ Result<PDFDocument::IndirectObject> PDFDocument::read_object_at(
   }
   const ObjectExtents::Bound bound = extents_.next_offset_after(offset);
   bool stands = false;
+  std::optional<std::optional<std::size_t>> length;
   Result<IndirectObject> read =
-      parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands);
-  if (bound.known || stands) return read;
-  // The read ran up to an offset not yet checked: the object ends there only when it holds the
-  // header its entry promises.
-  const std::size_t end = extents_.section_object_end(offset);
-  if (end == bound.end) return read;
-  return parse_indirect_at(offset, end, expected, force_endstream_search);
+      parse_indirect_at(offset, bound.end, expected, force_endstream_search, &stands, &length);
+  if (stands) return read;
+  std::size_t end = bound.end;
+  if (!extents_.sections_indexed()) {
+    // While the chain is read only the sections found so far bound an object (a chain whose
+    // /Prev points forward has not given the next one yet): the next object header does too.
+    end = std::min(end, header_scan().next_start_after(offset));
+  } else if (!bound.known) {
+    // The read ran up to an offset not yet checked: the object ends there only when it holds
+    // the header its entry promises.
+    end = extents_.section_object_end(offset);
+  }
+  // A stream was left unfinished for this read; any other value that ran up to the same end
+  // stands.
+  if (end == bound.end && !(read && read->object.stream_if() != nullptr)) return read;
+  return parse_indirect_at(offset, end, expected, force_endstream_search, nullptr, &length);
 }
 
 std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const {
@@ -233,7 +306,7 @@ std::optional<std::size_t> PDFDocument::declared_length(const Dict& attrs) const
 const ObjectHeaderScan& PDFDocument::header_scan() const {
   std::call_once(header_scan_once_, [this] {
     header_scan_ = std::make_unique<const ObjectHeaderScan>(data_.span());
-    header_scans_built_.fetch_add(1, std::memory_order_relaxed);
+    header_scans_built_.fetch_add(1, std::memory_order_release);
   });
   return *header_scan_;
 }

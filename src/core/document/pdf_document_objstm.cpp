@@ -52,7 +52,9 @@ Result<PDFObject> PDFDocument::parse_object_from_stream(std::uint32_t stream_obj
 Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, std::size_t index,
                                                   std::optional<std::uint32_t> objid) const {
   std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
+  const std::size_t parsed = reader->parsed_bytes();
   Result<PDFObject> member = reader->read_member(index, objid);
+  extents_.count(reader->parsed_bytes() - std::min(parsed, reader->parsed_bytes()));
   objstm_cache_->update(stream_objid);  // it may have decoded more
   return member;
 }
@@ -62,7 +64,9 @@ std::optional<bool> PDFDocument::peek_stream_member(
     std::optional<bool> (*peek)(std::span<const std::uint8_t>, std::size_t&)) const {
   auto reader = load_object_stream(stream_objid);
   if (!reader) return std::nullopt;
+  const std::size_t parsed = (*reader)->parsed_bytes();
   std::optional<bool> answer = (*reader)->peek_member(index, objid, peek);
+  extents_.count((*reader)->parsed_bytes() - std::min(parsed, (*reader)->parsed_bytes()));
   objstm_cache_->update(stream_objid);  // it may have decoded more
   return answer;
 }
@@ -130,6 +134,7 @@ std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::build_objstm_index(
   auto index = std::make_shared<ObjStmIndex>();
   const ObjectHeaderScan& scan = header_scan();
   std::span<const std::uint8_t> data = data_.span();
+  extents_.count(data.size());  // the search for "ObjStm" in each object
   for (std::size_t i = 0; i < scan.headers().size(); ++i) {
     const ObjectHeader& header = scan.headers()[i];
     const std::span<const std::uint8_t> value = scanned_value(data, scan, i);

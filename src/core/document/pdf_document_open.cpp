@@ -148,6 +148,7 @@ Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
   PDFObject object = KD_TRY(parse_object_at(offset, false));
   const PDFStream* stream = KD_TRY(object.as_stream());
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));
+  extents_.count(stream->get_rawdata().size());
   std::vector<std::uint8_t> decoded = KD_TRY(decode_stream(*stream));
   extents_.add_section_start(offset);
   // A broken filter or cut-off data loses the entries beyond: the objects they described are

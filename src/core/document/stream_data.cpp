@@ -53,7 +53,7 @@ bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, st
   end = std::min(end, file.size());
   if (start > end || length > end - start) return false;
   // The line end before the keyword, and blanks some writers add.
-  const std::size_t pos = skip_blanks(file.first(end), start + length);
+  const std::size_t pos = skip_blanks_within(file.first(end), start + length, kMaxBlankRun);
   return has_at(file.first(end), pos, kEndstream);
 }
 
@@ -81,7 +81,9 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   }
   // Whether the length was refused by bytes before `end`, not for lack of them.
   decided = !length || (*length <= end - start &&
-                        skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
+                        skip_blanks_within(file.first(end), start + *length, kMaxBlankRun) +
+                                kEndstream.size() <=
+                            end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   // No "endstream" in the object: a length that fits is all that is known, else the object's

@@ -38,4 +38,11 @@ std::span<const XRefIndex::Entry> XRefIndex::find(std::uint32_t objid) const {
   return std::span<const Entry>(entries_).subspan(it->second.start, it->second.count);
 }
 
+std::vector<std::uint32_t> XRefIndex::object_numbers() const {
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(ranges_.size());
+  for (const auto& [objid, range] : ranges_) numbers.push_back(objid);
+  return numbers;
+}
+
 }  // namespace kordune

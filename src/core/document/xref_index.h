@@ -29,6 +29,8 @@ class XRefIndex {
   // The object's entries in section order; empty when no section describes it. Borrowed from
   // the index.
   std::span<const Entry> find(std::uint32_t objid) const;
+  // Every object number some section describes, in no particular order.
+  std::vector<std::uint32_t> object_numbers() const;
   // True when every section came from the fallback scan (also when there is none).
   bool all_fallback() const { return all_fallback_; }
   // Every offset at which a section other than the fallback one places an object stored

@@ -148,8 +148,8 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
     }
   }
   const std::size_t trailer = offset + std::min(pos, data.size());
-  xref.trailer = dict_within(file.subspan(trailer, extents.trailer_end(trailer, nullptr) - trailer))
-                     .value_or(Dict{});
+  extents.count(std::min(pos, data.size()));
+  xref.trailer = trailer_dict(file, trailer, extents, nullptr).dict.value_or(Dict{});
   return xref;
 }
 
@@ -236,14 +236,57 @@ bool is_trailer_key(std::string_view key) {
 
 }  // namespace
 
-std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes) {
+std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t* used) {
   const std::size_t pos = skip_blanks(bytes, 0);
+  if (used != nullptr) *used = pos;
   if (!starts_with(bytes, pos, "<<")) return std::nullopt;
   PDFParser parser(bytes.subspan(pos));
   auto object = parser.parse_object();
+  if (used != nullptr) *used = pos + parser.tell();
   Dict* dict = object ? object->dict_if() : nullptr;
   if (dict == nullptr) return std::nullopt;
   return std::move(*dict);
+}
+
+namespace {
+
+// Whether the keyword at `at` ("xref" or "trailer") starts what it names: a table ("xref" and
+// its first subsection's number), the "startxref" line, or a trailer's dictionary.
+bool starts_structure(std::span<const std::uint8_t> file, std::size_t at) {
+  if (starts_with(file, at, "xref")) {
+    if (at >= 5 && starts_with(file, at - 5, "start")) return true;
+    const std::size_t next = skip_blanks_within(file, at + 4, kMaxBlankRun);
+    return next < file.size() && is_digit(file[next]);
+  }
+  if (starts_with(file, at, "trailer")) {
+    return starts_with(file, skip_blanks_within(file, at + 7, kMaxBlankRun), "<<");
+  }
+  return true;
+}
+
+}  // namespace
+
+TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
+                         const ObjectExtents& extents, const ObjectHeaderScan* scan) {
+  at = std::min(at, file.size());
+  // Most trailers close before any keyword: they are read within the keyword's bound, as
+  // cheaply as ever.
+  const std::size_t cut = extents.trailer_end(at, scan);
+  std::size_t used = 0;
+  std::optional<Dict> dict = dict_within(file.subspan(at, cut - at), &used);
+  extents.count(used);
+  if (dict) return {std::move(dict), at + used};
+  // A keyword inside a string, a name or a comment is none: unless what cut the dictionary
+  // short starts a structure (a table, a trailer dictionary, "startxref"), the dictionary is
+  // read as syntax, up to where it closes within its extent.
+  const std::size_t extent = extents.trailer_extent(at, scan);
+  if (extent == cut || starts_structure(file, cut) || !extents.syntax_budget_left()) {
+    return {std::nullopt, at + used};
+  }
+  dict = dict_within(file.subspan(at, extent - at), &used);
+  extents.count(used);
+  extents.spend_syntax_budget(used);
+  return {std::move(dict), at + used};
 }
 
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes) {
@@ -266,6 +309,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
                                                       const ObjectHeaderScan& scan,
                                                       const ObjectExtents& extents) {
   std::vector<TrailerCandidate> found;
+  extents.count(data.size());  // the search for "trailer"
   constexpr std::string_view kTrailer = "trailer";
   for (std::size_t from = 0; from < data.size();) {
     const void* hit = memmem(data.data() + from, data.size() - from, kTrailer.data(), kTrailer.size());
@@ -274,12 +318,14 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     from = at + kTrailer.size();
     // One inside a stream's data is data (an attached PDF's, say).
     if (scan.in_stream_data(at)) continue;
-    std::optional<Dict> dict =
-        dict_within(data.subspan(from, extents.trailer_end(from, &scan) - from));
-    if (dict && !dict->empty()) found.push_back({at, std::move(*dict)});
+    TrailerDict trailer = trailer_dict(data, from, extents, &scan);
+    if (trailer.dict && !trailer.dict->empty()) found.push_back({at, std::move(*trailer.dict)});
+    // What the dictionary's syntax took (a string, say) holds no keyword.
+    from = std::max(from, trailer.end);
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();
+  extents.count(data.size());  // the search for "XRef" in each object
   for (std::size_t i = 0; i < headers.size(); ++i) {
     std::optional<Dict> dict = xref_stream_dict(scanned_value(data, scan, i));
     if (!dict) continue;

@@ -57,7 +57,16 @@ struct TrailerCandidate {
 };
 // The dictionary at the start of `bytes` (after blanks), read from those bytes alone: nothing
 // when they do not begin with "<<" or the dictionary does not close within them.
-std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes);
+std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
+
+// The trailer dictionary at `at` (after the "trailer" keyword), read as syntax within its extent
+// (ObjectExtents::trailer_extent), and where its reading stopped.
+struct TrailerDict {
+  std::optional<Dict> dict;
+  std::size_t end = 0;
+};
+TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
+                         const ObjectExtents& extents, const ObjectHeaderScan* scan);
 // The dictionary at the start of `bytes`, read from them alone, when its /Type is XRef: a
 // cross-reference stream's.
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);

@@ -19,4 +19,17 @@ inline std::size_t skip_blanks(std::span<const std::uint8_t> data, std::size_t p
   return pos;
 }
 
+// The longest run of blanks read between the parts of an object header ("12 0 obj") and before
+// a keyword that ends a stream's data: writers put one or two there. A longer run is no such
+// separator, so checking a position costs the same however many blanks follow it.
+inline constexpr std::size_t kMaxBlankRun = 64;
+
+// skip_blanks, skipping at most `limit` blanks (a blank is then at the position returned).
+inline std::size_t skip_blanks_within(std::span<const std::uint8_t> data, std::size_t pos,
+                                      std::size_t limit) {
+  const std::size_t stop = pos < data.size() && data.size() - pos > limit ? pos + limit : data.size();
+  while (pos < stop && is_blank_byte(data[pos])) ++pos;
+  return pos;
+}
+
 }  // namespace kordune

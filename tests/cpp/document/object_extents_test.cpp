@@ -59,15 +59,20 @@ TEST(ObjectExtentsTest, StreamDataWithoutEndstreamIsItsOwnBytes) {
 TEST(ObjectExtentsTest, StreamDataEndsByItsLengthEndstreamOrEndobj) {
   struct Case {
     const char* name;
-    std::string stream;  // object 5's body
-    std::string data;    // what its stream holds
+    std::string stream;        // object 5's body
+    std::string data;          // what its stream holds
+    std::string scanned_data;  // the same when the file is scanned
   };
+  // Scanned, a stream whose /Length is wrong or missing runs to the first "endstream" after it,
+  // whatever headers come before: object 6's here.
+  const std::string into_six = "\nendobj\n6 0 obj\n<< /Length 4 >>\nstream\nnext";
   const Case cases[] = {
-      {"length and endstream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc"},
-      {"wrong length, endstream", "<< /Length 99 >>\nstream\nabc\nendstream", "abc"},
-      {"right length, no endstream", "<< /Length 3 >>\nstream\nabc", "abc"},
-      {"wrong length, no endstream", "<< /Length 99 >>\nstream\nabcd", "abcd"},
-      {"no length, no endstream", "<< >>\nstream\nab cd", "ab cd"},
+      {"length and endstream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc", "abc"},
+      {"wrong length, endstream", "<< /Length 99 >>\nstream\nabc\nendstream", "abc", "abc"},
+      {"right length, no endstream", "<< /Length 3 >>\nstream\nabc", "abc", "abc"},
+      {"wrong length, no endstream", "<< /Length 99 >>\nstream\nabcd", "abcd",
+       "abcd" + into_six},
+      {"no length, no endstream", "<< >>\nstream\nab cd", "ab cd", "ab cd" + into_six},
   };
   for (const Case& c : cases) {
     PdfBuilder b;
@@ -78,10 +83,9 @@ TEST(ObjectExtentsTest, StreamDataEndsByItsLengthEndstreamOrEndobj) {
     ASSERT_TRUE(doc) << c.name;
     EXPECT_EQ(stream_text(*doc, 5), c.data) << c.name;
     EXPECT_EQ(stream_text(*doc, 6), "next") << c.name;
-    // The file read without its table reads the same.
     auto scanned = open_doc(b.build_without_xref());
     ASSERT_TRUE(scanned) << c.name;
-    EXPECT_EQ(stream_text(*scanned, 5), c.data) << c.name;
+    EXPECT_EQ(stream_text(*scanned, 5), c.scanned_data) << c.name;
   }
 }
 
@@ -215,9 +219,24 @@ TEST(ObjectExtentsTest, TheScanTakesNoHeaderFromKnownStreamData) {
                    inner, inner.size()),
        {1, 3},
        true},
-      // A length that "endstream" does not follow says nothing: the headers stay objects.
+      // A length that "endstream" does not follow: the data run to the first "endstream".
       {"wrong length",
        fmt::format("1 0 obj << /Length 5 >>\nstream\n{}\nendstream endobj\n", inner),
+       {1},
+       true},
+      {"missing length",
+       fmt::format("1 0 obj << >>\nstream\n{}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
+       {1, 2},
+       true},
+      // A right length followed by "endobj": only "endstream" is missing.
+      {"right indirect length, endobj",
+       fmt::format("1 0 obj << /Length 3 0 R >>\nstream\nabc\nendobj\n3 0 obj 3 endobj\n{}\n"
+                   "endstream\n",
+                   inner),
+       {1, 3, 7},
+       false},
+      {"right length, endobj",
+       fmt::format("1 0 obj << /Length 3 >>\nstream\nabc\nendobj\n{}\nendstream\n", inner),
        {1, 7},
        false},
       {"no stream",

@@ -102,8 +102,6 @@ TEST(RecoveryCandidatesTest, ADictionaryNotClosedBeforeTheNextCandidateIsNone) {
   const Case cases[] = {
       {"trailer over a header",
        head + three + "trailer <</Root 1 0 R>>\ntrailer <</Root 3 0 R" + spanning + ">>\n"},
-      {"trailer over a trailer keyword",
-       head + three + "trailer <</Root 1 0 R>>\ntrailer <</Root 3 0 R/X(trailer)>>\n"},
       {"cross-reference stream over a header",
        head + three + "trailer <</Root 1 0 R>>\n9 0 obj <</Type/XRef/Root 3 0 R" + spanning +
            ">>\nstream\nendstream endobj\n"},
@@ -119,6 +117,39 @@ TEST(RecoveryCandidatesTest, ADictionaryNotClosedBeforeTheNextCandidateIsNone) {
     EXPECT_TRUE(type != nullptr && type->is_name("Catalog")) << c.name;
     EXPECT_FALSE(doc->catalog().contains("Marker")) << c.name;
   }
+}
+
+// A keyword inside a string, a name or a comment is no keyword: the trailer holding it ends where
+// its dictionary closes, and its /Root (the catalog with /Marker) is the newest.
+TEST(RecoveryCandidatesTest, AKeywordInsideATrailersStringEndsNothing) {
+  const std::string head =
+      "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[]/Count 0>> endobj\n"
+      "3 0 obj <</Type/Catalog/Pages 2 0 R/Marker(three)>> endobj\n"
+      "trailer <</Root 1 0 R>>\n";
+  for (const std::string newest : {"trailer <</Root 3 0 R/X(trailer)>>\n",
+                                   "trailer <</Note(xref)/Root 3 0 R>>\n",
+                                   "trailer <</Title(Notes on xref tables)/Root 3 0 R>>\n",
+                                   "trailer <</X/xref_name/Root 3 0 R>>\n",
+                                   "trailer <</X 1 %xref in a comment\n/Root 3 0 R>>\n"}) {
+    auto doc = open_doc(head + newest);
+    ASSERT_TRUE(doc) << newest;
+    ASSERT_TRUE(doc->xref_data_unusable()) << newest;
+    EXPECT_TRUE(doc->catalog().contains("Marker")) << newest;
+  }
+}
+
+// The trailer of a sound table whose string holds "xref": the /Info it names is kept.
+TEST(RecoveryCandidatesTest, ASectionsTrailerHoldingXrefInAStringIsReadWhole) {
+  PdfBuilder b;
+  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .object(3, "<< /Title (three) >>");
+  auto doc = open_doc(b.build("/Note (see xref) /Info 3 0 R /Root 1 0 R"));
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->xref_data_unusable());
+  ASSERT_EQ(doc->info().size(), 1u);
+  EXPECT_TRUE(doc->info()[0].contains("Title"));
 }
 
 TEST(RecoveryCandidatesTest, AnObjectStreamWhoseDictionaryRunsPastTheNextHeaderListsNothing) {
