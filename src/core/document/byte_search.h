@@ -11,10 +11,21 @@
 
 namespace kordune {
 
+// glibc's memmem builds a table of shifts before it searches: a short span (the rest of a small
+// object, a trailer at the end of the file) is searched directly instead.
+inline constexpr std::size_t kShortSearch = 256;
+
 // Where `text` first occurs in `bytes` at or after `from`, or nothing.
 inline std::optional<std::size_t> find_text(std::span<const std::uint8_t> bytes,
                                             std::string_view text, std::size_t from = 0) {
   if (from > bytes.size() || bytes.size() - from < text.size()) return std::nullopt;
+  if (bytes.size() - from < kShortSearch) {
+    const std::string_view rest(reinterpret_cast<const char*>(bytes.data()) + from,
+                                bytes.size() - from);
+    const std::size_t at = rest.find(text);
+    if (at == std::string_view::npos) return std::nullopt;
+    return from + at;
+  }
   const void* hit = memmem(bytes.data() + from, bytes.size() - from, text.data(), text.size());
   if (hit == nullptr) return std::nullopt;
   return static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
