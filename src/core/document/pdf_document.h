@@ -349,8 +349,13 @@ class PDFDocument {
                                         bool force_endstream_search = false) const;
   Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
   // The error of parsing the value at `at` within `end` when it failed before (guarded by
-  // failed_lookups_mutex_).
-  std::optional<PdfError> value_failed_before(std::size_t at, std::size_t end) const;
+  // failed_lookups_mutex_). Sound files never fail to parse a value: inline, their reads pay
+  // one load for it.
+  std::optional<PdfError> value_failed_before(std::size_t at, std::size_t end) const {
+    if (!any_failed_value_.load(std::memory_order_acquire)) return std::nullopt;
+    return remembered_failed_value(at, end);
+  }
+  std::optional<PdfError> remembered_failed_value(std::size_t at, std::size_t end) const;
   void remember_failed_value(std::size_t at, std::size_t end, const PdfError& error) const;
   // The object's entries in section order (from the merged index once the chain is read).
   std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,

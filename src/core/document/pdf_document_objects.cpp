@@ -136,9 +136,8 @@ void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
   any_failed_lookup_.store(true, std::memory_order_release);
 }
 
-std::optional<PdfError> PDFDocument::value_failed_before(std::size_t at, std::size_t end) const {
-  // Sound files never fail to parse a value: they never take the lock.
-  if (!any_failed_value_.load(std::memory_order_acquire)) return std::nullopt;
+std::optional<PdfError> PDFDocument::remembered_failed_value(std::size_t at,
+                                                             std::size_t end) const {
   std::lock_guard lock(failed_lookups_mutex_);
   auto it = failed_values_.find({at, end});
   if (it == failed_values_.end()) return std::nullopt;
