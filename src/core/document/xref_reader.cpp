@@ -250,18 +250,54 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t
 
 namespace {
 
-// Whether the keyword at `at` ("xref" or "trailer") starts what it names: a table ("xref" and
-// its first subsection's number), the "startxref" line, or a trailer's dictionary.
-bool starts_structure(std::span<const std::uint8_t> file, std::size_t at) {
+// The digits at `at`, and where they end (nothing when there are none). At most 10 are read:
+// no offset or object number of a table needs more.
+std::optional<std::size_t> digits_end(std::span<const std::uint8_t> file, std::size_t at) {
+  std::size_t end = at;
+  while (end < file.size() && end - at < 10 && is_digit(file[end])) ++end;
+  if (end == at) return std::nullopt;
+  return end;
+}
+
+// Whether a table starts at `at`, just after "xref": a subsection's first object number and
+// count, then (unless the count is 0) an entry of ten and five digits.
+bool starts_table(std::span<const std::uint8_t> file, std::size_t at) {
+  auto first = digits_end(file, skip_blanks_within(file, at, kMaxBlankRun));
+  if (!first) return false;
+  const std::size_t count_at = skip_blanks_within(file, *first, kMaxBlankRun);
+  auto count = digits_end(file, count_at);
+  if (!count) return false;
+  if (*count == count_at + 1 && file[count_at] == '0') return true;  // an empty subsection
+  const std::size_t entry = skip_blanks_within(file, *count, kMaxBlankRun);
+  auto offset = digits_end(file, entry);
+  if (!offset || *offset - entry != 10) return false;
+  const std::size_t gen_at = skip_blanks_within(file, *offset, kMaxBlankRun);
+  auto gen = digits_end(file, gen_at);
+  return gen && *gen - gen_at == 5;
+}
+
+// Whether the keyword at `at` ("xref" or "trailer"), which cut a trailer dictionary short,
+// starts what it names: a table, or a trailer whose own dictionary closes within `extent`. Read
+// on as syntax, the dictionary would hold such a structure whole when a string of it opened
+// before it; words that only look like one ("(xref trailer <<)") start nothing, and the
+// dictionary around them is read on as syntax.
+bool starts_structure(std::span<const std::uint8_t> file, std::size_t at, std::size_t extent,
+                      const ObjectExtents& extents) {
   if (starts_with(file, at, "xref")) {
-    if (at >= 5 && starts_with(file, at - 5, "start")) return true;
-    const std::size_t next = skip_blanks_within(file, at + 4, kMaxBlankRun);
-    return next < file.size() && is_digit(file[next]);
+    // A "startxref" outside a string stops the syntax too (no value is a keyword), so only
+    // what a string can swallow whole, a table or a trailer, is checked for.
+    if (at >= 5 && starts_with(file, at - 5, "start")) return false;
+    return starts_table(file, at + 4);
   }
-  if (starts_with(file, at, "trailer")) {
-    return starts_with(file, skip_blanks_within(file, at + 7, kMaxBlankRun), "<<");
-  }
-  return true;
+  if (!starts_with(file, at, "trailer")) return true;
+  const std::size_t dict_at = skip_blanks_within(file, at + 7, kMaxBlankRun);
+  if (dict_at >= extent || !starts_with(file, dict_at, "<<")) return false;
+  if (!extents.syntax_budget_left()) return true;
+  std::size_t used = 0;
+  const bool closes = dict_within(file.subspan(dict_at, extent - dict_at), &used).has_value();
+  extents.count(used);
+  extents.spend_syntax_budget(used);
+  return closes;
 }
 
 }  // namespace
@@ -280,7 +316,8 @@ TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
   // short starts a structure (a table, a trailer dictionary, "startxref"), the dictionary is
   // read as syntax, up to where it closes within its extent.
   const std::size_t extent = extents.trailer_extent(at, scan);
-  if (extent == cut || starts_structure(file, cut) || !extents.syntax_budget_left()) {
+  if (extent == cut || !extents.syntax_budget_left() ||
+      starts_structure(file, cut, extent, extents)) {
     return {std::nullopt, at + used};
   }
   dict = dict_within(file.subspan(at, extent - at), &used);

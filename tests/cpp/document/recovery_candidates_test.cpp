@@ -131,7 +131,10 @@ TEST(RecoveryCandidatesTest, AKeywordInsideATrailersStringEndsNothing) {
                                    "trailer <</Note(xref)/Root 3 0 R>>\n",
                                    "trailer <</Title(Notes on xref tables)/Root 3 0 R>>\n",
                                    "trailer <</X/xref_name/Root 3 0 R>>\n",
-                                   "trailer <</X 1 %xref in a comment\n/Root 3 0 R>>\n"}) {
+                                   "trailer <</X 1 %xref in a comment\n/Root 3 0 R>>\n",
+                                   "trailer <</X(trailer << xref 0 1 startxref)/Root 3 0 R>>\n",
+                                   "trailer <</X(xref\n0 1\nstartxref 12)/Root 3 0 R>>\n",
+                                   "trailer <</X(a trailer <</Y 1 with no end)/Root 3 0 R>>\n"}) {
     auto doc = open_doc(head + newest);
     ASSERT_TRUE(doc) << newest;
     ASSERT_TRUE(doc->xref_data_unusable()) << newest;
@@ -139,17 +142,21 @@ TEST(RecoveryCandidatesTest, AKeywordInsideATrailersStringEndsNothing) {
   }
 }
 
-// The trailer of a sound table whose string holds "xref": the /Info it names is kept.
+// The trailer of a sound table whose string holds "xref", or words that look like a table or a
+// trailer of their own: the /Info it names is kept.
 TEST(RecoveryCandidatesTest, ASectionsTrailerHoldingXrefInAStringIsReadWhole) {
-  PdfBuilder b;
-  b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
-      .object(3, "<< /Title (three) >>");
-  auto doc = open_doc(b.build("/Note (see xref) /Info 3 0 R /Root 1 0 R"));
-  ASSERT_TRUE(doc);
-  EXPECT_FALSE(doc->xref_data_unusable());
-  ASSERT_EQ(doc->info().size(), 1u);
-  EXPECT_TRUE(doc->info()[0].contains("Title"));
+  for (const std::string note : {"(see xref)", "(trailer << xref 0 1 startxref)",
+                                 "(xref 0 1 trailer)", "(startxref 0)"}) {
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .object(3, "<< /Title (three) >>");
+    auto doc = open_doc(b.build("/Note " + note + " /Info 3 0 R /Root 1 0 R"));
+    ASSERT_TRUE(doc) << note;
+    EXPECT_FALSE(doc->xref_data_unusable()) << note;
+    ASSERT_EQ(doc->info().size(), 1u) << note;
+    EXPECT_TRUE(doc->info()[0].contains("Title")) << note;
+  }
 }
 
 TEST(RecoveryCandidatesTest, AnObjectStreamWhoseDictionaryRunsPastTheNextHeaderListsNothing) {
