@@ -23,8 +23,10 @@ void raise_value(std::string message) {
   throw py::error_already_set();
 }
 
-void raise_overflow() {
-  PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+void raise_overflow() { raise_overflow("out of range integral type conversion attempted"); }
+
+void raise_overflow(std::string message) {
+  PyErr_SetString(PyExc_OverflowError, message.c_str());
   throw py::error_already_set();
 }
 

@@ -66,6 +66,7 @@ struct Converter<py::object> {
 std::int64_t int64_from(py::handle value);
 std::uint64_t uint64_from(py::handle value);
 [[noreturn]] void raise_overflow();
+[[noreturn]] void raise_overflow(std::string message);
 
 template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)

@@ -12,11 +12,6 @@
 namespace kordune::python {
 namespace {
 
-[[noreturn]] void raise_named_overflow(const std::string& message) {
-  PyErr_SetString(PyExc_OverflowError, message.c_str());
-  throw py::error_already_set();
-}
-
 // The int of `value` (an int or an object with __index__) for argument `name`, which takes
 // `what`.
 py::object index_for(py::handle value, const char* name, const char* what) {
@@ -67,8 +62,8 @@ std::optional<std::vector<std::size_t>> page_numbers_arg(py::handle value) {
   for_each_item(value, [&](py::handle item) {
     py::object index = index_for(item, "page_numbers", "a page index");
     if (sign_of(index) < 0) {
-      raise_named_overflow("argument 'page_numbers': a page index cannot be negative (the first "
-                     "page is 0), got " + py::str(index).cast<std::string>());
+      raise_overflow("argument 'page_numbers': a page index cannot be negative (the first page "
+                     "is 0), got " + py::str(index).cast<std::string>());
     }
     // An index past the size_t range is past the last page of any document: it selects
     // nothing, as every index past the last page does.
@@ -83,12 +78,12 @@ std::optional<std::vector<std::size_t>> page_numbers_arg(py::handle value) {
 std::size_t maxpages_arg(py::handle value) {
   py::object index = index_for(value, "maxpages", "a page count");
   if (sign_of(index) < 0) {
-    raise_named_overflow("argument 'maxpages': a page count cannot be negative (0 reads every page), "
+    raise_overflow("argument 'maxpages': a page count cannot be negative (0 reads every page), "
                    "got " + py::str(index).cast<std::string>());
   }
   std::optional<std::uint64_t> count = uint64_of(index);
   if (!count || *count > std::numeric_limits<std::size_t>::max()) {
-    raise_named_overflow("argument 'maxpages': a page count must be below 2**64, got " +
+    raise_overflow("argument 'maxpages': a page count must be below 2**64, got " +
                    py::str(index).cast<std::string>());
   }
   return static_cast<std::size_t>(*count);
