@@ -56,6 +56,7 @@ void add_from_path(DocumentClass& cls) {
 
 int PyPDFDocument::traverse(visitproc visit, void* arg) const {
   for (const auto& entry : resolved_cache) Py_VISIT(entry.second.ptr());
+  for (const auto& entry : resolved_values) Py_VISIT(entry.second.value.ptr());
   if (page_values) {
     if (int visited = page_values->attrs.traverse(visit, arg)) return visited;
     if (int visited = page_values->annots.traverse(visit, arg)) return visited;
@@ -67,6 +68,8 @@ void PyPDFDocument::clear() {
   // Values are dropped after the maps are emptied: their finalizers may use this object again.
   std::unordered_map<std::uint32_t, py::object> dropped;
   dropped.swap(resolved_cache);
+  std::unordered_map<const PDFObject*, ConvertedObjects::Made> dropped_values;
+  dropped_values.swap(resolved_values);
   if (page_values) {
     page_values->attrs.clear();
     page_values->annots.clear();

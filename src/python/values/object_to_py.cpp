@@ -43,11 +43,14 @@ class DocumentConversion {
 
   // A container being filled. Its source stays valid while the frame lives: it belongs to the
   // root, to an enclosing source, or to `owned`.
+  using ValueKey = ConvertedObjects::ValueKey;
+
   struct Frame {
     FrameKind kind;
     const PDFObject* source = nullptr;
     SharedObject owned;                     // a referenced object: the resolved object
     std::optional<std::uint64_t> memo_key;  // a referenced object: its key
+    std::optional<ValueKey> value_key;      // a referenced object: the key of its value
     std::size_t next = 0;                   // the next child to start
     py::object target;                      // the list or dict being filled; Ref: the value
     py::object key;                         // Dict and Stream: the key of the child in progress
@@ -57,6 +60,29 @@ class DocumentConversion {
   std::uint64_t memo_key_of(PDFObjRef ref) const {
     if (options_.key_by_number) return ref.objid;
     return (std::uint64_t{ref.objid} << 32) | ref.genno;
+  }
+
+  ValueKey value_key_of(const SharedObject& value, PDFObjRef ref) const {
+    return {value.get(), options_.key_by_number ? 0 : ref.genno};
+  }
+
+  // The finished value made for `key`, by this conversion or before it; null when none is.
+  const py::object* made_value(const ValueKey& key) const {
+    if (auto found = made_.by_value.find(key); found != made_.by_value.end()) {
+      return &found->second.value;
+    }
+    if (options_.finished) {
+      auto found = options_.finished->by_value.find(key);
+      if (found != options_.finished->by_value.end()) return &found->second.value;
+    }
+    return nullptr;
+  }
+
+  // `value` is what the reference `key` and the value `value_key` (held by `source`) give.
+  void remember(std::uint64_t key, const ValueKey& value_key, const SharedObject& source,
+                const py::object& value) {
+    made_.by_reference.try_emplace(key, value);
+    made_.by_value.try_emplace(value_key, ConvertedObjects::Made{source, value});
   }
 
   // The Python value of a leaf, or a null object after pushing the frame of a container. Every
@@ -101,34 +127,50 @@ class DocumentConversion {
     if (in_progress_.contains(key)) {
       // A reference back into an object still being converted. A chain of references that
       // leads back to itself has no value at all.
-      auto found = made_.find(key);
-      return options_.keep_cycles && found != made_.end() ? found->second : py::none();
+      auto found = made_.by_reference.find(key);
+      return options_.keep_cycles && found != made_.by_reference.end() ? found->second
+                                                                       : py::none();
     }
     // Converted before: the same value again.
-    if (auto found = made_.find(key); found != made_.end()) return found->second;
+    if (auto found = made_.by_reference.find(key); found != made_.by_reference.end()) {
+      return found->second;
+    }
     if (options_.finished) {
-      if (auto found = options_.finished->find(key); found != options_.finished->end()) {
-        return found->second;
-      }
+      auto found = options_.finished->by_reference.find(key);
+      if (found != options_.finished->by_reference.end()) return found->second;
     }
     Result<SharedObject> resolved =
         options_.resolver ? options_.resolver(ref) : fail(PdfError::object_not_found(ref.objid));
     if (!resolved || !*resolved) {
-      made_.try_emplace(key, py::none());
+      made_.by_reference.try_emplace(key, py::none());
       return py::none();
     }
     SharedObject object = std::move(*resolved);
+    const ValueKey value_key = value_key_of(object, ref);
+    if (in_progress_values_.contains(value_key)) {
+      // Another number that leads to a value still being converted: a cycle too.
+      auto found = made_.by_value.find(value_key);
+      return options_.keep_cycles && found != made_.by_value.end() ? found->second.value
+                                                                   : py::none();
+    }
+    // A value that another number led to: the same Python value again.
+    if (const py::object* value = made_value(value_key)) {
+      made_.by_reference.try_emplace(key, *value);
+      return *value;
+    }
     if (object->ref_if()) {
       // An object that is itself a reference: its value is the one the reference leads to.
       in_progress_.insert(key);
+      in_progress_values_.insert(value_key);
       Frame& frame = push(FrameKind::Ref, nullptr, py::object());
       frame.owned = std::move(object);
       frame.source = frame.owned.get();
       frame.memo_key = key;
+      frame.value_key = value_key;
       return py::object();
     }
     if (py::object value = start(*object)) {
-      made_.try_emplace(key, value);
+      remember(key, value_key, object, value);
       return value;
     }
     // A container, stored before it is filled, and so are the references that led to it
@@ -136,19 +178,21 @@ class DocumentConversion {
     Frame& frame = stack_.back();
     frame.owned = std::move(object);  // `frame.source` points into it
     frame.memo_key = key;
+    frame.value_key = value_key;
     in_progress_.insert(key);
+    in_progress_values_.insert(value_key);
     const py::object& container = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
-    made_.try_emplace(key, container);
+    remember(key, value_key, frame.owned, container);
     for (auto below = std::next(stack_.rbegin());
          below != stack_.rend() && below->kind == FrameKind::Ref; ++below) {
-      made_.try_emplace(*below->memo_key, container);
+      remember(*below->memo_key, *below->value_key, below->owned, container);
     }
     return py::object();
   }
 
   Frame& push(FrameKind kind, const PDFObject* source, py::object target) {
-    stack_.push_back(Frame{kind, source, nullptr, std::nullopt, 0, std::move(target),
-                           py::object(), py::object()});
+    stack_.push_back(Frame{kind, source, nullptr, std::nullopt, std::nullopt, 0,
+                           std::move(target), py::object(), py::object()});
     return stack_.back();
   }
 
@@ -197,8 +241,10 @@ class DocumentConversion {
     py::object value = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
     if (!frame.memo_key) return value;
     in_progress_.erase(*frame.memo_key);
+    in_progress_values_.erase(*frame.value_key);
     // Containers were stored when they were made; a chain of references gets its value now.
-    return made_.try_emplace(*frame.memo_key, std::move(value)).first->second;
+    made_.by_value.try_emplace(*frame.value_key, ConvertedObjects::Made{frame.owned, value});
+    return made_.by_reference.try_emplace(*frame.memo_key, std::move(value)).first->second;
   }
 
   const ToPyOptions& options_;
@@ -206,8 +252,9 @@ class DocumentConversion {
   std::vector<Frame> stack_;
   ConvertedObjects own_made_;  // declared before made_, which may refer to it
   ConvertedObjects& made_;
-  // The referenced objects whose values this conversion is building.
+  // The referenced objects whose values this conversion is building, by reference and by value.
   std::unordered_set<std::uint64_t> in_progress_;
+  std::unordered_set<ValueKey, ConvertedObjects::ValueKeyHash> in_progress_values_;
 };
 
 }  // namespace

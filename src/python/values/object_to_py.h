@@ -22,9 +22,30 @@ namespace py = pybind11;
 using SharedObject = std::shared_ptr<const PDFObject>;
 using ObjectResolver = std::function<Result<SharedObject>(PDFObjRef)>;
 
-// Referenced objects already converted, by (objid << 32 | genno), or by objid alone with
-// `key_by_number`, to their Python values.
-using ConvertedObjects = std::unordered_map<std::uint64_t, py::object>;
+// Referenced objects already converted to their Python values. By the reference: (objid << 32 |
+// genno), or objid alone with `key_by_number`. And by the shared value the lookup gave, with
+// the reference's generation (none with `key_by_number`): numbers that lead to one value (the
+// members of an object stream that give one position) get one Python value, made once. An
+// entry by value holds the value, so that its address names it alone while the entry lives.
+struct ConvertedObjects {
+  struct ValueKey {
+    const PDFObject* value;
+    std::uint32_t genno;
+    friend bool operator==(const ValueKey&, const ValueKey&) = default;
+  };
+  struct ValueKeyHash {
+    std::size_t operator()(const ValueKey& key) const {
+      return std::hash<const PDFObject*>()(key.value) ^ (std::size_t{key.genno} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  struct Made {
+    SharedObject source;
+    py::object value;
+  };
+
+  std::unordered_map<std::uint64_t, py::object> by_reference;
+  std::unordered_map<ValueKey, Made, ValueKeyHash> by_value;
+};
 
 struct ToPyOptions {
   // Names become pdfminer.psparser.PSLiteral objects when set, str otherwise.
