@@ -24,8 +24,10 @@ def shared_members_pdf(value):
     return make_pdf({
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
-        3: b"<< /Type /Page /Parent 2 0 R /Annots [%s] /Shared [%s] >>" % (refs(MEMBERS), refs(MEMBERS)),
-        4: b"<< /Type /Page /Parent 2 0 R /Annots [%d 0 R] /Shared [%d 0 R] >>" % (FIRST + 20, FIRST + 39),
+        3: b"<< /Type /Page /Parent 2 0 R /Annots [%s] /Shared [%s] >>"
+           % (refs(MEMBERS), refs(MEMBERS)),
+        4: b"<< /Type /Page /Parent 2 0 R /Annots [%d 0 R] /Shared [%d 0 R] >>"
+           % (FIRST + 20, FIRST + 39),
         5: b"<< /Producer (x) /Shared [%s] >>" % refs(MEMBERS),
         10: stream(header + value, b"/Type /ObjStm /N %d /First %d" % (COUNT, len(header))),
     }, trailer=b"/Root 1 0 R /Info 5 0 R")

@@ -41,9 +41,8 @@ py::object getobj(py::handle self, py::handle objid_arg) {
   // the same number or the same value: keep the first stored, so every caller gets one
   // identical object.
   PyPDFDocument& stored = document(self);
-  if (auto made = stored.resolved_values.find(object->get()); made != stored.resolved_values.end()) {
-    value = made->second.value;
-  }
+  auto made = stored.resolved_values.find(object->get());
+  if (made != stored.resolved_values.end()) value = made->second.value;
   auto [slot, inserted] = stored.resolved_cache.try_emplace(objid, std::move(value));
   stored.resolved_values.try_emplace(object->get(), ConvertedObjects::Made{*object, slot->second});
   return slot->second;

@@ -58,11 +58,24 @@ py::object convert_shared(const PyPDFPage& page, SharedObjectValues PageValueSto
   return own.convert(options, build);
 }
 
+// The page's own entries, then those it inherits: a value that the pages under one node inherit
+// is converted once, and every page shares it, as it shares what references lead to.
+py::object page_attrs_to_py(const PageAttrs& attrs, const ToPyOptions& options) {
+  py::dict out = dict_to_py(attrs.own(), options);
+  for (const auto& [key, value] : attrs.inherited()) {
+    py::object converted = pdf_shared_object_to_py(value, options);
+    if (PyDict_SetItem(out.ptr(), text_to_py(key).ptr(), converted.ptr()) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return out;
+}
+
 py::object attrs(py::handle self) {
   return cached(self, &PyPDFPage::attrs_dict, [](const PyPDFPage& page) -> py::object {
     return convert_shared(page, &PageValueStores::attrs, page_options(page, true),
                           [&page](const ToPyOptions& options) -> py::object {
-                            return dict_to_py(page.core->attrs, options);
+                            return page_attrs_to_py(page.core->attrs, options);
                           });
   });
 }

@@ -23,8 +23,25 @@ class DocumentConversion {
         doc_(options.py_doc ? options.py_doc : py::none()),
         made_(options.made ? *options.made : own_made_) {}
 
-  py::object run(const PDFObject& root) {
-    py::object value = start(root);
+  py::object run(const PDFObject& root) { return finish_all(start(root)); }
+
+  // A root that is a shared value (an inherited page attribute): converted once for every
+  // holder of it that shares the values made.
+  py::object run_shared(const SharedObject& root) {
+    const ValueKey value_key{root.get(), 0};
+    if (const py::object* value = made_value(value_key)) return *value;
+    // A reference, or any other value that is no container, converts as a value in place does.
+    const PDFObject::Kind kind = root->kind();
+    if (kind != PDFObject::Kind::Array && kind != PDFObject::Kind::Dict &&
+        kind != PDFObject::Kind::Stream) {
+      return run(*root);
+    }
+    return finish_all(start_value(std::nullopt, value_key, root));
+  }
+
+ private:
+  // Converts the children of every frame pushed, given the value `start` gave.
+  py::object finish_all(py::object value) {
     while (!stack_.empty()) {
       if (value) accept(stack_.back(), std::move(value));
       Frame& top = stack_.back();
@@ -38,7 +55,6 @@ class DocumentConversion {
     return value;
   }
 
- private:
   enum class FrameKind { Array, Dict, Stream, Ref };
 
   // A container being filled. Its source stays valid while the frame lives: it belongs to the
@@ -78,10 +94,11 @@ class DocumentConversion {
     return nullptr;
   }
 
-  // `value` is what the reference `key` and the value `value_key` (held by `source`) give.
-  void remember(std::uint64_t key, const ValueKey& value_key, const SharedObject& source,
-                const py::object& value) {
-    made_.by_reference.try_emplace(key, value);
+  // `value` is what the reference `key` (when one led there) and the value `value_key` (held
+  // by `source`) give.
+  void remember(std::optional<std::uint64_t> key, const ValueKey& value_key,
+                const SharedObject& source, const py::object& value) {
+    if (key) made_.by_reference.try_emplace(*key, value);
     made_.by_value.try_emplace(value_key, ConvertedObjects::Made{source, value});
   }
 
@@ -158,9 +175,16 @@ class DocumentConversion {
       made_.by_reference.try_emplace(key, *value);
       return *value;
     }
+    return start_value(key, value_key, std::move(object));
+  }
+
+  // The value of `object`, which the reference `key` (when one did) led to, or a null object
+  // after pushing the frame of a container.
+  py::object start_value(std::optional<std::uint64_t> key, const ValueKey& value_key,
+                         SharedObject object) {
     if (object->ref_if()) {
       // An object that is itself a reference: its value is the one the reference leads to.
-      in_progress_.insert(key);
+      if (key) in_progress_.insert(*key);
       in_progress_values_.insert(value_key);
       Frame& frame = push(FrameKind::Ref, nullptr, py::object());
       frame.owned = std::move(object);
@@ -179,13 +203,13 @@ class DocumentConversion {
     frame.owned = std::move(object);  // `frame.source` points into it
     frame.memo_key = key;
     frame.value_key = value_key;
-    in_progress_.insert(key);
+    if (key) in_progress_.insert(*key);
     in_progress_values_.insert(value_key);
     const py::object& container = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
     remember(key, value_key, frame.owned, container);
     for (auto below = std::next(stack_.rbegin());
          below != stack_.rend() && below->kind == FrameKind::Ref; ++below) {
-      remember(*below->memo_key, *below->value_key, below->owned, container);
+      remember(below->memo_key, *below->value_key, below->owned, container);
     }
     return py::object();
   }
@@ -239,11 +263,14 @@ class DocumentConversion {
 
   py::object finish(Frame& frame) {
     py::object value = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
-    if (!frame.memo_key) return value;
-    in_progress_.erase(*frame.memo_key);
+    if (!frame.value_key) return value;
     in_progress_values_.erase(*frame.value_key);
     // Containers were stored when they were made; a chain of references gets its value now.
-    made_.by_value.try_emplace(*frame.value_key, ConvertedObjects::Made{frame.owned, value});
+    const py::object& made =
+        made_.by_value.try_emplace(*frame.value_key, ConvertedObjects::Made{frame.owned, value})
+            .first->second.value;
+    if (!frame.memo_key) return made;
+    in_progress_.erase(*frame.memo_key);
     return made_.by_reference.try_emplace(*frame.memo_key, std::move(value)).first->second;
   }
 
@@ -261,6 +288,10 @@ class DocumentConversion {
 
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options) {
   return DocumentConversion(options).run(object);
+}
+
+py::object pdf_shared_object_to_py(const SharedObject& object, const ToPyOptions& options) {
+  return DocumentConversion(options).run_shared(object);
 }
 
 py::object pdf_object_to_py(const PDFObject& object, ObjectResolver resolver) {

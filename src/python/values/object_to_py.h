@@ -35,7 +35,8 @@ struct ConvertedObjects {
   };
   struct ValueKeyHash {
     std::size_t operator()(const ValueKey& key) const {
-      return std::hash<const PDFObject*>()(key.value) ^ (std::size_t{key.genno} * 0x9E3779B97F4A7C15u);
+      return std::hash<const PDFObject*>()(key.value) ^
+             (std::size_t{key.genno} * 0x9E3779B97F4A7C15u);
     }
   };
   struct Made {
@@ -79,6 +80,11 @@ struct ToPyOptions {
 // number of distinct objects reached, and long chains of references cannot exhaust the stack.
 // Raises the Python errors of making the values (an ImportError of pdfminer, for one).
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options);
+
+// As pdf_object_to_py_internal, for a value that several holders share (an attribute that
+// pages inherit from one node): with `made` or `finished`, the value is converted once for all
+// of them, and each gets the very same Python value.
+py::object pdf_shared_object_to_py(const SharedObject& object, const ToPyOptions& options);
 
 // Names as str, references resolved through `resolver`, no document object.
 py::object pdf_object_to_py(const PDFObject& object, ObjectResolver resolver);

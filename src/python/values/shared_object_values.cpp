@@ -29,7 +29,9 @@ bool SharedObjectValues::store(ConvertedObjects& made) {
   while (!made.by_reference.empty()) {
     values_.by_reference.insert(made.by_reference.extract(made.by_reference.begin()));
   }
-  while (!made.by_value.empty()) values_.by_value.insert(made.by_value.extract(made.by_value.begin()));
+  while (!made.by_value.empty()) {
+    values_.by_value.insert(made.by_value.extract(made.by_value.begin()));
+  }
   return true;
 }
 
