@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "core/document/pdf_document.h"
+#include "core/model/shared_dict.h"
 #include "python/values/bound_class.h"
 #include "python/values/shared_object_values.h"
 
@@ -24,6 +26,13 @@ namespace py = pybind11;
 struct PageValueStores {
   SharedObjectValues attrs;
   SharedObjectValues annots;
+  // The resources dictionary that pages share (by reference or by inheritance) to its value:
+  // one value, made once. Each entry holds the dictionary, so that its address names it alone.
+  std::unordered_map<const Dict*, std::pair<SharedDict, py::object>> resources;
+
+  // Cycle-collector support.
+  int traverse(visitproc visit, void* arg) const;
+  void clear();
 };
 
 struct PyPDFDocument {

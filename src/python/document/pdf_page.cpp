@@ -80,10 +80,24 @@ py::object attrs(py::handle self) {
   });
 }
 
+// Pages that share one resources dictionary share its value, through the store of the page's
+// document object (without one, or for no resources, each page makes its own).
+py::object build_resources(const PyPDFPage& page) {
+  const SharedDict& resources = page.core->resources;
+  std::shared_ptr<PageValueStores> stores = document_stores(page);
+  if (!stores || resources.empty()) return dict_to_py(resources, page_options(page, false));
+  if (auto found = stores->resources.find(&resources.dict()); found != stores->resources.end()) {
+    return found->second.second;
+  }
+  py::object value = dict_to_py(resources, page_options(page, false));
+  // Making it runs Python code, during which another page may have stored one: the first stays.
+  return stores->resources.try_emplace(&resources.dict(), resources, std::move(value))
+      .first->second.second;
+}
+
 py::object resources(py::handle self) {
-  return cached(self, &PyPDFPage::resources_dict, [](const PyPDFPage& page) -> py::object {
-    return dict_to_py(page.core->resources, page_options(page, false));
-  });
+  return cached(self, &PyPDFPage::resources_dict,
+                [](const PyPDFPage& page) -> py::object { return build_resources(page); });
 }
 
 // The /Annots array (behind one reference at most), each entry resolved; entries that cannot

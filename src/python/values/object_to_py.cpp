@@ -57,10 +57,10 @@ class DocumentConversion {
 
   enum class FrameKind { Array, Dict, Stream, Ref };
 
-  // A container being filled. Its source stays valid while the frame lives: it belongs to the
-  // root, to an enclosing source, or to `owned`.
   using ValueKey = ConvertedObjects::ValueKey;
 
+  // A container being filled. Its source stays valid while the frame lives: it belongs to the
+  // root, to an enclosing source, or to `owned`.
   struct Frame {
     FrameKind kind;
     const PDFObject* source = nullptr;
