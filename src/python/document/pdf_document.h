@@ -46,7 +46,7 @@ struct PyPDFDocument {
   std::unordered_map<std::uint32_t, py::object> resolved_cache;
   // The core document's value that getobj converted, to the value returned: numbers that lead
   // to one shared value (the members of an object stream that give one position) get one
-  // Python value, made once. Each entry holds the value, so that its address names it alone.
+  // Python value, made once. Each entry watches its value (ConvertedObjects::Made).
   std::unordered_map<const PDFObject*, ConvertedObjects::Made> resolved_values;
   // Shared by every page of this object: the page tree behind /Parent, and every page a link
   // leads to, is converted once per document, not per page. A conversion keeps its own

@@ -33,7 +33,8 @@ py::object getobj(py::handle self, py::handle objid_arg) {
   if (cached != doc.resolved_cache.end()) return cached->second;
   Result<PDFDocument::SharedObject> object = document(self).inner->getobj_shared(objid);
   if (!object) raise_pdf_error("Failed to resolve object: ", object.error());
-  if (auto made = doc.resolved_values.find(object->get()); made != doc.resolved_values.end()) {
+  if (auto made = doc.resolved_values.find(object->get());
+      made != doc.resolved_values.end() && made->second.live()) {
     return doc.resolved_cache.try_emplace(objid, made->second.value).first->second;
   }
   py::object value = pdf_object_to_py_internal(**object, document_options(self, false));
@@ -42,9 +43,9 @@ py::object getobj(py::handle self, py::handle objid_arg) {
   // identical object.
   PyPDFDocument& stored = document(self);
   auto made = stored.resolved_values.find(object->get());
-  if (made != stored.resolved_values.end()) value = made->second.value;
+  if (made != stored.resolved_values.end() && made->second.live()) value = made->second.value;
   auto [slot, inserted] = stored.resolved_cache.try_emplace(objid, std::move(value));
-  stored.resolved_values.try_emplace(object->get(), ConvertedObjects::Made{*object, slot->second});
+  ConvertedObjects::store_value(stored.resolved_values, object->get(), {*object, slot->second});
   return slot->second;
 }
 

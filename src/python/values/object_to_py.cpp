@@ -84,12 +84,15 @@ class DocumentConversion {
 
   // The finished value made for `key`, by this conversion or before it; null when none is.
   const py::object* made_value(const ValueKey& key) const {
-    if (auto found = made_.by_value.find(key); found != made_.by_value.end()) {
+    if (auto found = made_.by_value.find(key);
+        found != made_.by_value.end() && found->second.live()) {
       return &found->second.value;
     }
     if (options_.finished) {
       auto found = options_.finished->by_value.find(key);
-      if (found != options_.finished->by_value.end()) return &found->second.value;
+      if (found != options_.finished->by_value.end() && found->second.live()) {
+        return &found->second.value;
+      }
     }
     return nullptr;
   }
@@ -99,7 +102,7 @@ class DocumentConversion {
   void remember(std::optional<std::uint64_t> key, const ValueKey& value_key,
                 const SharedObject& source, const py::object& value) {
     if (key) made_.by_reference.try_emplace(*key, value);
-    made_.by_value.try_emplace(value_key, ConvertedObjects::Made{source, value});
+    ConvertedObjects::store_value(made_.by_value, value_key, {source, value});
   }
 
   // The Python value of a leaf, or a null object after pushing the frame of a container. Every
@@ -266,10 +269,8 @@ class DocumentConversion {
     if (!frame.value_key) return value;
     in_progress_values_.erase(*frame.value_key);
     // Containers were stored when they were made; a chain of references gets its value now.
-    const py::object& made =
-        made_.by_value.try_emplace(*frame.value_key, ConvertedObjects::Made{frame.owned, value})
-            .first->second.value;
-    if (!frame.memo_key) return made;
+    ConvertedObjects::store_value(made_.by_value, *frame.value_key, {frame.owned, value});
+    if (!frame.memo_key) return made_.by_value.at(*frame.value_key).value;
     in_progress_.erase(*frame.memo_key);
     return made_.by_reference.try_emplace(*frame.memo_key, std::move(value)).first->second;
   }

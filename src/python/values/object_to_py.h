@@ -26,7 +26,8 @@ using ObjectResolver = std::function<Result<SharedObject>(PDFObjRef)>;
 // genno), or objid alone with `key_by_number`. And by the shared value the lookup gave, with
 // the reference's generation (none with `key_by_number`): numbers that lead to one value (the
 // members of an object stream that give one position) get one Python value, made once. An
-// entry by value holds the value, so that its address names it alone while the entry lives.
+// entry by value watches the value without keeping it: while the value lives, no other value
+// can have its address; once it is gone, the entry stands for nothing (`live` is false).
 struct ConvertedObjects {
   struct ValueKey {
     const PDFObject* value;
@@ -40,9 +41,16 @@ struct ConvertedObjects {
     }
   };
   struct Made {
-    SharedObject source;
+    std::weak_ptr<const PDFObject> source;
     py::object value;
+    bool live() const { return !source.expired(); }
   };
+  // Stores `made` under `key` unless a live entry is there.
+  template <class Map>
+  static void store_value(Map& map, const typename Map::key_type& key, Made made) {
+    auto [it, inserted] = map.try_emplace(key, made);
+    if (!inserted && !it->second.live()) it->second = std::move(made);
+  }
 
   std::unordered_map<std::uint64_t, py::object> by_reference;
   std::unordered_map<ValueKey, Made, ValueKeyHash> by_value;

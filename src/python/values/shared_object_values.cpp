@@ -21,7 +21,8 @@ bool SharedObjectValues::store(ConvertedObjects& made) {
     if (values_.by_reference.contains(entry.first)) return false;
   }
   for (const auto& entry : made.by_value) {
-    if (values_.by_value.contains(entry.first)) return false;
+    auto stored = values_.by_value.find(entry.first);
+    if (stored != values_.by_value.end() && stored->second.live()) return false;
   }
   // Room first (this may throw, before anything moved); moving the nodes then allocates nothing.
   values_.by_reference.reserve(values_.by_reference.size() + made.by_reference.size());
@@ -30,7 +31,13 @@ bool SharedObjectValues::store(ConvertedObjects& made) {
     values_.by_reference.insert(made.by_reference.extract(made.by_reference.begin()));
   }
   while (!made.by_value.empty()) {
-    values_.by_value.insert(made.by_value.extract(made.by_value.begin()));
+    auto node = made.by_value.extract(made.by_value.begin());
+    // An entry whose value is gone stands for nothing: the new one takes its place.
+    if (auto stored = values_.by_value.find(node.key()); stored != values_.by_value.end()) {
+      stored->second = std::move(node.mapped());
+    } else {
+      values_.by_value.insert(std::move(node));
+    }
   }
   return true;
 }
