@@ -31,7 +31,6 @@ class PageAttrs {
 
   // The page's own value of `key`, else the one it inherits; null when it has neither.
   const PDFObject* get(std::string_view key) const;
-  bool contains(std::string_view key) const { return get(key) != nullptr; }
   // The same value, shared: it lives as long as the caller holds it.
   SharedObject get_shared(std::string_view key) const;
 
@@ -39,7 +38,7 @@ class PageAttrs {
   const Dict& own() const { return own_; }
   // The entries it inherits, in order: each key with the node's value.
   std::vector<std::pair<std::string_view, SharedObject>> inherited() const;
-  // Every entry, each value copied into one owned dictionary.
+  // Every entry, each value copied into one owned dictionary (for callers that own one).
   Dict to_dict() const;
 
  private:
