@@ -215,23 +215,33 @@ std::condition_variable& ObjectStreamReader::idle() {
   return idle_;
 }
 
-Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
-                                                  std::optional<std::uint32_t> expected) {
+Result<ObjectStreamReader::SharedValue> ObjectStreamReader::read_member_shared(
+    std::size_t index, std::optional<std::uint32_t> expected) {
   Reading reading(*this);
   const std::size_t position = KD_TRY(member_position(index, expected));
   const bool shared = is_shared_position(position);
   if (shared) {
     if (auto it = shared_values_.find(position); it != shared_values_.end()) return it->second;
   }
-  Result<PDFObject> value =
-      read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
-        PDFParser parser(bytes);
-        Result<PDFObject> object = parser.parse_object();
-        end = parser.tell();
-        return object;
-      });
+  const auto parse = [&]() -> Result<SharedValue> {
+    PDFObject object =
+        KD_TRY(read_from(position, [](std::span<const std::uint8_t> bytes, std::size_t& end) {
+          PDFParser parser(bytes);
+          Result<PDFObject> parsed = parser.parse_object();
+          end = parser.tell();
+          return parsed;
+        }));
+    return std::make_shared<const PDFObject>(std::move(object));
+  };
+  Result<SharedValue> value = parse();
   if (shared) shared_values_.emplace(position, value);
   return value;
+}
+
+Result<PDFObject> ObjectStreamReader::read_member(std::size_t index,
+                                                  std::optional<std::uint32_t> expected) {
+  SharedValue value = KD_TRY(read_member_shared(index, expected));
+  return PDFObject(*value);
 }
 
 bool ObjectStreamReader::is_shared_position(std::size_t position) const {

@@ -58,10 +58,16 @@ class ObjectStreamReader {
   // middle of a read. Null (nothing runs) everywhere else.
   static inline std::atomic<void (*)() noexcept> while_reading_for_tests{nullptr};
 
+  using SharedValue = std::shared_ptr<const PDFObject>;
+
   // The index-th member, with the errors of reading it (/N, /First, the index, the header, the
   // member's offset, its value, which fails when it runs past the member's bytes). With
   // `expected`, the header must list that object number for the member, else the member is not
-  // the object asked for (a SyntaxError).
+  // the object asked for (a SyntaxError). Members at one position share one value: it is parsed
+  // once and every read of them gives that very value.
+  Result<SharedValue> read_member_shared(std::size_t index,
+                                         std::optional<std::uint32_t> expected = std::nullopt);
+  // An owned copy of read_member_shared's value.
   Result<PDFObject> read_member(std::size_t index,
                                 std::optional<std::uint32_t> expected = std::nullopt);
   // A yes-or-no question about a value answered from its bytes without building it (the value
@@ -156,7 +162,7 @@ class ObjectStreamReader {
   // Read once.
   std::optional<Header> header_;
   // The values (or failures) at positions several members give, and the peeks' answers there.
-  std::map<std::size_t, Result<PDFObject>> shared_values_;
+  std::map<std::size_t, Result<SharedValue>> shared_values_;
   std::map<std::pair<std::size_t, MemberPeek>, std::optional<bool>> shared_peeks_;
   std::atomic<std::size_t> held_bytes_{0};
 };

@@ -10,11 +10,11 @@ InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& node,
   std::shared_ptr<InheritedNode> made(new InheritedNode());
   made->usable_mediabox_ = mediabox ? mediabox : parent ? parent->usable_mediabox_ : std::nullopt;
   for (std::size_t k = 0; k < kKeys.size(); ++k) {
-    if (const PDFObject* value = node.get(kKeys[k])) made->values_[k] = *value;
-  }
-  for (std::size_t k = 0; k < kKeys.size(); ++k) {
-    // Points into this node or into an ancestor, which the parent link keeps alive.
-    made->nearest_[k] = made->values_[k] ? &*made->values_[k] : parent ? parent->nearest_[k] : nullptr;
+    if (const PDFObject* value = node.get(kKeys[k])) {
+      made->nearest_[k] = std::make_shared<const PDFObject>(*value);
+    } else if (parent) {
+      made->nearest_[k] = parent->nearest_[k];
+    }
   }
   made->parent_ = std::move(parent);
   return made;
@@ -30,18 +30,12 @@ InheritedNode::~InheritedNode() {
   }
 }
 
-const PDFObject* InheritedNode::lookup(std::string_view key) const {
+const InheritedNode::SharedObject& InheritedNode::lookup(std::string_view key) const {
+  static const SharedObject kNone;
   for (std::size_t k = 0; k < kKeys.size(); ++k) {
     if (kKeys[k] == key) return nearest_[k];
   }
-  return nullptr;
-}
-
-void InheritedNode::apply_to(Dict& page) const {
-  for (std::size_t k = 0; k < kKeys.size(); ++k) {
-    if (page.contains(kKeys[k]) || nearest_[k] == nullptr) continue;
-    page.set(std::string(kKeys[k]), *nearest_[k]);
-  }
+  return kNone;
 }
 
 PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(doc) {

@@ -22,10 +22,12 @@
 namespace kordune {
 
 // The inheritable entries of one /Pages node (or of the catalog, the root of every walk), as
-// stored: references are not followed. Nodes are shared by all their descendants.
+// stored: references are not followed. Nodes are shared by all their descendants, and so are
+// their values: a page reads what it inherits in place (PageAttrs), never a copy of its own.
 class InheritedNode {
  public:
   using Shared = std::shared_ptr<const InheritedNode>;
+  using SharedObject = std::shared_ptr<const PDFObject>;
 
   // The keys in the order they are applied.
   static constexpr std::array<std::string_view, 4> kKeys = {"Resources", "MediaBox", "CropBox",
@@ -35,12 +37,9 @@ class InheritedNode {
   static Shared from_dict(Shared parent, const Dict& node,
                           std::optional<Rect> mediabox = std::nullopt);
 
-  // Adds to `page` each inheritable key it lacks (a key present with a null value counts as
-  // present), taking the value of the nearest node that has it.
-  void apply_to(Dict& page) const;
-
-  // The value of `key` (one of kKeys) on this node or its nearest ancestor that has it.
-  const PDFObject* lookup(std::string_view key) const;
+  // The value of `key` (one of kKeys) on this node or its nearest ancestor that has it; null
+  // when none has it, and for any other key.
+  const SharedObject& lookup(std::string_view key) const;
 
   // The media box of this node or of its nearest ancestor whose /MediaBox reads as a box:
   // what a page under this node whose own media box is missing or unusable takes.
@@ -58,9 +57,8 @@ class InheritedNode {
   InheritedNode() = default;
 
   Shared parent_;
-  std::array<std::optional<PDFObject>, kKeys.size()> values_;
   // Per key: this node's value or the nearest ancestor's, so lookups never walk the chain.
-  std::array<const PDFObject*, kKeys.size()> nearest_{};
+  std::array<SharedObject, kKeys.size()> nearest_;
   std::optional<Rect> usable_mediabox_;
 };
 

@@ -363,7 +363,7 @@ class PDFDocument {
   // The object's last definition in the file: its last header, or its member in the last object
   // stream that lists it when that stream's header comes later; the other one when that cannot
   // be read.
-  std::optional<PDFObject> lookup_by_scan(std::uint32_t objid) const;
+  std::optional<SharedObject> lookup_by_scan(std::uint32_t objid) const;
   // Built on first use, once per document.
   const ObjectHeaderScan& header_scan() const;
   // The stream's /Length (direct or indirect) when it is a positive integer.
@@ -383,8 +383,11 @@ class PDFDocument {
                                                                         std::uint32_t objid,
                                                                         std::uint16_t genno) const;
   // Member `index` of the stream; with `objid`, only when the stream lists that object there.
-  Result<PDFObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
-                                       std::optional<std::uint32_t> objid) const;
+  // Members at one position of the stream share one value.
+  Result<SharedObject> read_stream_member(std::uint32_t stream_objid, std::size_t index,
+                                          std::optional<std::uint32_t> objid) const;
+  // find_obj_in_objstms, giving the member's shared value.
+  Result<std::optional<SharedObject>> find_shared_in_objstms(std::uint32_t objid) const;
   // `peek`'s answer about member `index` of the stream, read as read_stream_member(stream_objid,
   // index, objid) reads it (ObjectStreamReader::peek_member); nothing when that read would fail.
   std::optional<bool> peek_stream_member(std::uint32_t stream_objid, std::size_t index,

@@ -33,9 +33,9 @@ PDFDocument::FoundDict PDFDocument::find_dict(const PDFObject& value, FoundDicts
   if (auto resolved = resolve_shared(value); resolved && (*resolved)->dict_if() != nullptr) {
     result.object = *resolved;
   } else if (ref != nullptr) {
-    if (std::optional<PDFObject> scanned = lookup_by_scan(ref->objid);
-        scanned && scanned->dict_if() != nullptr) {
-      result.object = std::make_shared<const PDFObject>(std::move(*scanned));
+    if (std::optional<SharedObject> scanned = lookup_by_scan(ref->objid);
+        scanned && (*scanned)->dict_if() != nullptr) {
+      result.object = std::move(*scanned);
       result.scanned = true;
     }
   }
@@ -180,7 +180,7 @@ std::optional<PDFObjRef> PDFDocument::find_last_catalog() const {
         if (!fits_object_number(number)) continue;
         const auto objid = static_cast<std::uint32_t>(number);
         auto member = read_stream_member(stream.objid, k, objid);
-        const Dict* dict = member ? member->dict_if() : nullptr;
+        const Dict* dict = member ? (*member)->dict_if() : nullptr;
         if (dict != nullptr && has_catalog_type(*dict)) return PDFObjRef{objid, 0};
       }
       continue;

@@ -59,9 +59,7 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
     if (entry.in_stream) {
       // Members of object streams were decrypted with their stream as a whole.
       const std::uint32_t stream = entry.stream_objid.value_or(0);
-      if (auto object = read_stream_member(stream, entry.offset, objid)) {
-        return std::make_shared<const PDFObject>(std::move(*object));
-      }
+      if (auto object = read_stream_member(stream, entry.offset, objid)) return std::move(*object);
     } else {
       if (auto found = read_object_at(entry.offset, fallback ? &header_scan() : nullptr,
                                       ExpectedHeader{objid, entry.genno})) {
@@ -71,17 +69,13 @@ Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t obj
     }
     if (!scanned && !fallback) {
       scanned = true;
-      if (auto object = lookup_by_scan(objid)) {
-        return std::make_shared<const PDFObject>(std::move(*object));
-      }
+      if (auto object = lookup_by_scan(objid)) return std::move(*object);
     }
   }
   // No section describes the object (a chain cut short, a reference to an object stored only in
   // an object stream): it may still be in the file.
   if (!scanned) {
-    if (auto object = lookup_by_scan(objid)) {
-      return std::make_shared<const PDFObject>(std::move(*object));
-    }
+    if (auto object = lookup_by_scan(objid)) return std::move(*object);
   }
   return fail(PdfError::object_not_found(objid));
 }
@@ -310,7 +304,7 @@ const ObjectHeaderScan& PDFDocument::header_scan() const {
   return *header_scan_;
 }
 
-std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
+std::optional<PDFDocument::SharedObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const {
   const ObjectHeaderScan& scan = header_scan();
   const ObjectHeader* header = scan.find(objid);
   // The header scan sees only objects stored directly; members of object streams come from the
@@ -327,16 +321,16 @@ std::optional<PDFObject> PDFDocument::lookup_by_scan(std::uint32_t objid) const 
   }
   const bool member_first = member_at && (header == nullptr || *member_at > header->start);
   if (member_first) {
-    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+    if (auto object = find_shared_in_objstms(objid); object && *object) return std::move(**object);
   }
   if (header != nullptr) {
     if (auto found = read_object_at(header->start, &scan, ExpectedHeader{objid, header->genno})) {
-      return decrypt_object(std::move(found->object), objid,
-                            static_cast<std::uint16_t>(header->genno));
+      return std::make_shared<const PDFObject>(decrypt_object(
+          std::move(found->object), objid, static_cast<std::uint16_t>(header->genno)));
     }
   }
   if (member_at && !member_first) {
-    if (auto object = find_obj_in_objstms(objid); object && *object) return std::move(**object);
+    if (auto object = find_shared_in_objstms(objid); object && *object) return std::move(**object);
   }
   return std::nullopt;
 }

@@ -46,14 +46,15 @@ Result<std::shared_ptr<ObjectStreamReader>> PDFDocument::load_object_stream(
 
 Result<PDFObject> PDFDocument::parse_object_from_stream(std::uint32_t stream_objid,
                                                         std::size_t index) const {
-  return read_stream_member(stream_objid, index, std::nullopt);
+  SharedObject member = KD_TRY(read_stream_member(stream_objid, index, std::nullopt));
+  return PDFObject(*member);
 }
 
-Result<PDFObject> PDFDocument::read_stream_member(std::uint32_t stream_objid, std::size_t index,
-                                                  std::optional<std::uint32_t> objid) const {
+Result<PDFDocument::SharedObject> PDFDocument::read_stream_member(
+    std::uint32_t stream_objid, std::size_t index, std::optional<std::uint32_t> objid) const {
   std::shared_ptr<ObjectStreamReader> reader = KD_TRY(load_object_stream(stream_objid));
   const std::size_t parsed = reader->parsed_bytes();
-  Result<PDFObject> member = reader->read_member(index, objid);
+  Result<SharedObject> member = reader->read_member_shared(index, objid);
   extents_.count(reader->parsed_bytes() - std::min(parsed, reader->parsed_bytes()));
   objstm_cache_->update(stream_objid);  // it may have decoded more
   return member;
@@ -80,12 +81,20 @@ thread_local const void* building_objstm_index = nullptr;
 }  // namespace
 
 Result<std::optional<PDFObject>> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
+  std::optional<SharedObject> member = KD_TRY(find_shared_in_objstms(objid));
+  if (!member) return std::optional<PDFObject>();
+  return std::optional<PDFObject>(**member);
+}
+
+Result<std::optional<PDFDocument::SharedObject>> PDFDocument::find_shared_in_objstms(
+    std::uint32_t objid) const {
   std::shared_ptr<const ObjStmIndex> index = objstm_index();
-  if (!index) return std::optional<PDFObject>();
+  if (!index) return std::optional<SharedObject>();
   auto it = index->members.find(objid);
-  if (it == index->members.end()) return std::optional<PDFObject>();
-  PDFObject object = KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
-  return std::optional<PDFObject>(std::move(object));
+  if (it == index->members.end()) return std::optional<SharedObject>();
+  SharedObject object =
+      KD_TRY(read_stream_member(it->second.stream_objid, it->second.index, objid));
+  return std::optional<SharedObject>(std::move(object));
 }
 
 std::shared_ptr<const PDFDocument::ObjStmIndex> PDFDocument::objstm_index() const {

@@ -26,7 +26,7 @@ struct ContentStream {
   std::uint32_t objid = 0;
 };
 
-std::vector<ContentStream> list_content_streams(const Dict& attrs, const PDFDocument& doc) {
+std::vector<ContentStream> list_content_streams(const PageAttrs& attrs, const PDFDocument& doc) {
   std::vector<ContentStream> out;
   const PDFObject* contents = attrs.get("Contents");
   if (contents == nullptr) return out;
@@ -59,12 +59,26 @@ std::optional<std::vector<std::uint8_t>> decode_content(const PDFStream& stream,
   return std::move(*decoded);
 }
 
+// The box a /MediaBox value gives, else the nearest usable one up the tree, else the default.
+Rect mediabox_of(const PDFObject* value, const InheritedNode* parent, const PDFDocument& doc) {
+  if (value != nullptr) {
+    if (std::optional<Rect> own = PDFPage::parse_box_obj(*value, doc)) return *own;
+  }
+  if (parent != nullptr && parent->usable_mediabox()) return *parent->usable_mediabox();
+  return PDFPage::kDefaultMediaBox;
+}
+
 }  // namespace
 
 std::optional<Rect> PDFPage::parse_box_obj(const PDFObject& value, const PDFDocument& doc) {
-  auto resolved = doc.resolve_shared(value);
-  if (!resolved) return std::nullopt;
-  const PDFObject::Array* array = (*resolved)->array_if();
+  // A direct value is read where it stands: an inherited one is shared by every page.
+  PDFDocument::SharedObject resolved;
+  if (value.ref_if() != nullptr) {
+    auto looked_up = doc.resolve_shared(value);
+    if (!looked_up) return std::nullopt;
+    resolved = std::move(*looked_up);
+  }
+  const PDFObject::Array* array = (resolved ? *resolved : value).array_if();
   if (array == nullptr || array->size() != 4) return std::nullopt;
   std::array<double, 4> numbers{};
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -82,14 +96,24 @@ std::optional<Rect> PDFPage::parse_box(const Dict& dict, std::string_view key,
   return parse_box_obj(*value, doc);
 }
 
-Rect PDFPage::mediabox_for(const Dict& page, const InheritedNode* parent,
-                           const PDFDocument& doc) {
-  if (std::optional<Rect> own = parse_box(page, "MediaBox", doc)) return *own;
-  if (parent != nullptr && parent->usable_mediabox()) return *parent->usable_mediabox();
-  return kDefaultMediaBox;
+std::optional<Rect> PDFPage::parse_box(const PageAttrs& attrs, std::string_view key,
+                                       const PDFDocument& doc) {
+  const PDFObject* value = attrs.get(key);
+  if (value == nullptr) return std::nullopt;
+  return parse_box_obj(*value, doc);
 }
 
-Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
+Rect PDFPage::mediabox_for(const Dict& page, const InheritedNode* parent,
+                           const PDFDocument& doc) {
+  return mediabox_of(page.get("MediaBox"), parent, doc);
+}
+
+Rect PDFPage::mediabox_for(const PageAttrs& page, const InheritedNode* parent,
+                           const PDFDocument& doc) {
+  return mediabox_of(page.get("MediaBox"), parent, doc);
+}
+
+Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, PageAttrs attrs,
                                     std::optional<std::string> label, const PDFDocument& doc,
                                     const InheritedNode* parent) {
   PDFPage page;
@@ -108,8 +132,12 @@ Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
   if (user_unit != nullptr) page.user_unit = user_unit->number_if().value_or(1.0);
   if (const PDFObject* annots = attrs.get("Annots")) page.annots = *annots;
   if (const PDFObject* resources = attrs.get("Resources")) {
-    auto resolved = doc.resolve_shared(*resources);
-    if (resolved) page.resources = SharedDict::of_object(std::move(*resolved));
+    if (resources->ref_if() == nullptr) {
+      // Direct (an inherited one too): shared as it stands, not copied for the page.
+      page.resources = SharedDict::of_object(attrs.get_shared("Resources"));
+    } else if (auto resolved = doc.resolve_shared(*resources)) {
+      page.resources = SharedDict::of_object(std::move(*resolved));
+    }
   }
 
   page.pageid = pageid;
@@ -118,7 +146,7 @@ Result<PDFPage> PDFPage::from_attrs(std::uint32_t pageid, Dict attrs,
   return page;
 }
 
-std::vector<std::vector<std::uint8_t>> PDFPage::parse_contents(const Dict& attrs,
+std::vector<std::vector<std::uint8_t>> PDFPage::parse_contents(const PageAttrs& attrs,
                                                                const PDFDocument& doc) {
   std::vector<std::vector<std::uint8_t>> out;
   std::size_t budget = doc.limits().max_decoded_stream_bytes;
@@ -132,7 +160,8 @@ std::vector<std::vector<std::uint8_t>> PDFPage::parse_contents(const Dict& attrs
   return out;
 }
 
-std::vector<SharedBytes> PDFPage::load_content_segments(const Dict& attrs, const PDFDocument& doc) {
+std::vector<SharedBytes> PDFPage::load_content_segments(const PageAttrs& attrs,
+                                                        const PDFDocument& doc) {
   std::vector<SharedBytes> out;
   std::unordered_map<std::uint32_t, SharedBytes> decoded_by_objid;
   std::size_t budget = doc.limits().max_decoded_stream_bytes;
@@ -170,8 +199,7 @@ Result<PDFPage> PDFPage::get_page_by_index(const PDFDocument& doc, std::size_t p
   const PageRef& ref = index.pages()[position];
   auto object = KD_TRY(doc.getobj_shared(ref.objid));
   if (object->dict_if() == nullptr) return fail(PdfError::syntax_error("Page object missing dict"));
-  Dict attrs = *object->dict_if();
-  if (ref.inherited) ref.inherited->apply_to(attrs);
+  PageAttrs attrs(SharedDict::of_object(std::move(object)), ref.inherited);
   return from_attrs(ref.objid, std::move(attrs), ref.label, doc, ref.inherited.get());
 }
 

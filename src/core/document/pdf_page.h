@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document/page_attrs.h"
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
 #include "core/model/shared_dict.h"
@@ -25,9 +26,9 @@ class PageIterator;
 struct PDFPage {
   // The object number of the page object.
   std::uint32_t pageid = 0;
-  // The page dictionary with the inherited entries added (tree pages) or as stored (pages found
-  // by scanning the whole document).
-  Dict attrs;
+  // The page dictionary with the inherited entries (tree pages) or as stored (pages found by
+  // scanning the whole document).
+  PageAttrs attrs;
   std::optional<std::string> label;
   // Boxes in the order written (x0, y0, x1, y1), not normalised: an inverted box stays inverted.
   // A built page always has a media box (mediabox_for) and a crop box (the media box when none
@@ -55,7 +56,7 @@ struct PDFPage {
   // A page from its (already inherited) dictionary; `parent` is the node of its parent /Pages
   // (null for pages found by scanning), which supplies the media box when the page's own is
   // missing or unusable.
-  static Result<PDFPage> from_attrs(std::uint32_t pageid, Dict attrs,
+  static Result<PDFPage> from_attrs(std::uint32_t pageid, PageAttrs attrs,
                                     std::optional<std::string> label, const PDFDocument& doc,
                                     const InheritedNode* parent = nullptr);
 
@@ -63,9 +64,13 @@ struct PDFPage {
   // /MediaBox when that reads as a box, else the nearest usable one up the page tree from
   // `parent`, else kDefaultMediaBox. One unusable box never fails a page or a document.
   static Rect mediabox_for(const Dict& page, const InheritedNode* parent, const PDFDocument& doc);
+  static Rect mediabox_for(const PageAttrs& page, const InheritedNode* parent,
+                           const PDFDocument& doc);
 
   // The box stored under `key`: the value resolved, then exactly four numbers (not resolved).
   static std::optional<Rect> parse_box(const Dict& dict, std::string_view key,
+                                       const PDFDocument& doc);
+  static std::optional<Rect> parse_box(const PageAttrs& attrs, std::string_view key,
                                        const PDFDocument& doc);
   static std::optional<Rect> parse_box_obj(const PDFObject& value, const PDFDocument& doc);
 
@@ -73,11 +78,12 @@ struct PDFPage {
   // streams that cannot be resolved or decoded are left out. Never fails. The streams together
   // hold at most the document's limit for one decoded stream (each copy counted): content past
   // it is dropped, as a damaged stream's would be.
-  static std::vector<std::vector<std::uint8_t>> parse_contents(const Dict& attrs,
+  static std::vector<std::vector<std::uint8_t>> parse_contents(const PageAttrs& attrs,
                                                                const PDFDocument& doc);
   // The same streams as shared segments, for interpreting them: a stream listed several times
   // is decoded once and shared, and the limit counts each distinct stream once.
-  static std::vector<SharedBytes> load_content_segments(const Dict& attrs, const PDFDocument& doc);
+  static std::vector<SharedBytes> load_content_segments(const PageAttrs& attrs,
+                                                        const PDFDocument& doc);
   // The page's `contents` when it holds any, else parse_contents of its dictionary.
   static std::vector<std::vector<std::uint8_t>> get_contents(const PDFPage& page,
                                                              const PDFDocument& doc);

@@ -33,6 +33,13 @@ class SharedDict {
   operator const Dict&() const { return dict(); }  // NOLINT: reads as the dictionary it shares
 
   const PDFObject* get(std::string_view key) const { return dict().get(key); }
+  // The value of `key`, sharing the dictionary's ownership: it lives as long as the caller holds
+  // it. Null when the key is absent.
+  std::shared_ptr<const PDFObject> get_shared(std::string_view key) const {
+    const PDFObject* value = get(key);
+    if (value == nullptr) return nullptr;
+    return std::shared_ptr<const PDFObject>(dict_, value);
+  }
   bool contains(std::string_view key) const { return dict().contains(key); }
   std::size_t size() const { return dict().size(); }
   bool empty() const { return dict().empty(); }

@@ -56,10 +56,8 @@ void add_from_path(DocumentClass& cls) {
 
 int PyPDFDocument::traverse(visitproc visit, void* arg) const {
   for (const auto& entry : resolved_cache) Py_VISIT(entry.second.ptr());
-  if (page_values) {
-    if (int visited = page_values->attrs.traverse(visit, arg)) return visited;
-    if (int visited = page_values->annots.traverse(visit, arg)) return visited;
-  }
+  for (const auto& entry : resolved_values) Py_VISIT(entry.second.value.ptr());
+  if (page_values) return page_values->traverse(visit, arg);
   return 0;
 }
 
@@ -67,10 +65,24 @@ void PyPDFDocument::clear() {
   // Values are dropped after the maps are emptied: their finalizers may use this object again.
   std::unordered_map<std::uint32_t, py::object> dropped;
   dropped.swap(resolved_cache);
-  if (page_values) {
-    page_values->attrs.clear();
-    page_values->annots.clear();
-  }
+  std::unordered_map<const PDFObject*, ConvertedObjects::Made> dropped_values;
+  dropped_values.swap(resolved_values);
+  if (page_values) page_values->clear();
+}
+
+int PageValueStores::traverse(visitproc visit, void* arg) const {
+  if (int visited = attrs.traverse(visit, arg)) return visited;
+  if (int visited = annots.traverse(visit, arg)) return visited;
+  for (const auto& entry : resources) Py_VISIT(entry.second.second.ptr());
+  return 0;
+}
+
+void PageValueStores::clear() {
+  attrs.clear();
+  annots.clear();
+  // The values are dropped after the map is emptied: their finalizers may use it again.
+  std::unordered_map<const Dict*, std::pair<SharedDict, py::object>> dropped;
+  dropped.swap(resources);
 }
 
 const PDFDocument::Ptr* core_document_of(py::handle value) {

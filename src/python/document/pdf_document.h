@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "core/document/pdf_document.h"
+#include "core/model/shared_dict.h"
 #include "python/values/bound_class.h"
 #include "python/values/shared_object_values.h"
 
@@ -24,6 +26,13 @@ namespace py = pybind11;
 struct PageValueStores {
   SharedObjectValues attrs;
   SharedObjectValues annots;
+  // The resources dictionary that pages share (by reference or by inheritance) to its value:
+  // one value, made once. Each entry holds the dictionary, so that its address names it alone.
+  std::unordered_map<const Dict*, std::pair<SharedDict, py::object>> resources;
+
+  // Cycle-collector support.
+  int traverse(visitproc visit, void* arg) const;
+  void clear();
 };
 
 struct PyPDFDocument {
@@ -35,6 +44,10 @@ struct PyPDFDocument {
   // Object number to the value getobj returned for it; only grows. Guarded by the interpreter
   // lock, which every member holds throughout.
   std::unordered_map<std::uint32_t, py::object> resolved_cache;
+  // The core document's value that getobj converted, to the value returned: numbers that lead
+  // to one shared value (the members of an object stream that give one position) get one
+  // Python value, made once. Each entry watches its value (ConvertedObjects::Made).
+  std::unordered_map<const PDFObject*, ConvertedObjects::Made> resolved_values;
   // Shared by every page of this object: the page tree behind /Parent, and every page a link
   // leads to, is converted once per document, not per page. A conversion keeps its own
   // reference while it runs.

@@ -33,10 +33,19 @@ py::object getobj(py::handle self, py::handle objid_arg) {
   if (cached != doc.resolved_cache.end()) return cached->second;
   Result<PDFDocument::SharedObject> object = document(self).inner->getobj_shared(objid);
   if (!object) raise_pdf_error("Failed to resolve object: ", object.error());
+  if (auto made = doc.resolved_values.find(object->get());
+      made != doc.resolved_values.end() && made->second.live()) {
+    return doc.resolved_cache.try_emplace(objid, made->second.value).first->second;
+  }
   py::object value = pdf_object_to_py_internal(**object, document_options(self, false));
   // The conversion runs Python code, during which another thread may have stored a value for
-  // the same number: keep the first stored, so every caller gets one identical object.
-  auto [slot, inserted] = document(self).resolved_cache.try_emplace(objid, std::move(value));
+  // the same number or the same value: keep the first stored, so every caller gets one
+  // identical object.
+  PyPDFDocument& stored = document(self);
+  auto made = stored.resolved_values.find(object->get());
+  if (made != stored.resolved_values.end() && made->second.live()) value = made->second.value;
+  auto [slot, inserted] = stored.resolved_cache.try_emplace(objid, std::move(value));
+  ConvertedObjects::store_value(stored.resolved_values, object->get(), {*object, slot->second});
   return slot->second;
 }
 

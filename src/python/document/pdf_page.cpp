@@ -58,19 +58,46 @@ py::object convert_shared(const PyPDFPage& page, SharedObjectValues PageValueSto
   return own.convert(options, build);
 }
 
+// The page's own entries, then those it inherits: a value that the pages under one node inherit
+// is converted once, and every page shares it, as it shares what references lead to.
+py::object page_attrs_to_py(const PageAttrs& attrs, const ToPyOptions& options) {
+  py::dict out = dict_to_py(attrs.own(), options);
+  for (const auto& [key, value] : attrs.inherited()) {
+    py::object converted = pdf_shared_object_to_py(value, options);
+    if (PyDict_SetItem(out.ptr(), text_to_py(key).ptr(), converted.ptr()) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  return out;
+}
+
 py::object attrs(py::handle self) {
   return cached(self, &PyPDFPage::attrs_dict, [](const PyPDFPage& page) -> py::object {
     return convert_shared(page, &PageValueStores::attrs, page_options(page, true),
                           [&page](const ToPyOptions& options) -> py::object {
-                            return dict_to_py(page.core->attrs, options);
+                            return page_attrs_to_py(page.core->attrs, options);
                           });
   });
 }
 
+// Pages that share one resources dictionary share its value, through the store of the page's
+// document object (without one, or for no resources, each page makes its own).
+py::object build_resources(const PyPDFPage& page) {
+  const SharedDict& resources = page.core->resources;
+  std::shared_ptr<PageValueStores> stores = document_stores(page);
+  if (!stores || resources.empty()) return dict_to_py(resources, page_options(page, false));
+  if (auto found = stores->resources.find(&resources.dict()); found != stores->resources.end()) {
+    return found->second.second;
+  }
+  py::object value = dict_to_py(resources, page_options(page, false));
+  // Making it runs Python code, during which another page may have stored one: the first stays.
+  return stores->resources.try_emplace(&resources.dict(), resources, std::move(value))
+      .first->second.second;
+}
+
 py::object resources(py::handle self) {
-  return cached(self, &PyPDFPage::resources_dict, [](const PyPDFPage& page) -> py::object {
-    return dict_to_py(page.core->resources, page_options(page, false));
-  });
+  return cached(self, &PyPDFPage::resources_dict,
+                [](const PyPDFPage& page) -> py::object { return build_resources(page); });
 }
 
 // The /Annots array (behind one reference at most), each entry resolved; entries that cannot

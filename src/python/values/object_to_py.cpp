@@ -23,8 +23,25 @@ class DocumentConversion {
         doc_(options.py_doc ? options.py_doc : py::none()),
         made_(options.made ? *options.made : own_made_) {}
 
-  py::object run(const PDFObject& root) {
-    py::object value = start(root);
+  py::object run(const PDFObject& root) { return finish_all(start(root)); }
+
+  // A root that is a shared value (an inherited page attribute): converted once for every
+  // holder of it that shares the values made.
+  py::object run_shared(const SharedObject& root) {
+    const ValueKey value_key{root.get(), 0};
+    if (const py::object* value = made_value(value_key)) return *value;
+    // A reference, or any other value that is no container, converts as a value in place does.
+    const PDFObject::Kind kind = root->kind();
+    if (kind != PDFObject::Kind::Array && kind != PDFObject::Kind::Dict &&
+        kind != PDFObject::Kind::Stream) {
+      return run(*root);
+    }
+    return finish_all(start_value(std::nullopt, value_key, root));
+  }
+
+ private:
+  // Converts the children of every frame pushed, given the value `start` gave.
+  py::object finish_all(py::object value) {
     while (!stack_.empty()) {
       if (value) accept(stack_.back(), std::move(value));
       Frame& top = stack_.back();
@@ -38,8 +55,9 @@ class DocumentConversion {
     return value;
   }
 
- private:
   enum class FrameKind { Array, Dict, Stream, Ref };
+
+  using ValueKey = ConvertedObjects::ValueKey;
 
   // A container being filled. Its source stays valid while the frame lives: it belongs to the
   // root, to an enclosing source, or to `owned`.
@@ -48,6 +66,7 @@ class DocumentConversion {
     const PDFObject* source = nullptr;
     SharedObject owned;                     // a referenced object: the resolved object
     std::optional<std::uint64_t> memo_key;  // a referenced object: its key
+    std::optional<ValueKey> value_key;      // a referenced object: the key of its value
     std::size_t next = 0;                   // the next child to start
     py::object target;                      // the list or dict being filled; Ref: the value
     py::object key;                         // Dict and Stream: the key of the child in progress
@@ -57,6 +76,33 @@ class DocumentConversion {
   std::uint64_t memo_key_of(PDFObjRef ref) const {
     if (options_.key_by_number) return ref.objid;
     return (std::uint64_t{ref.objid} << 32) | ref.genno;
+  }
+
+  ValueKey value_key_of(const SharedObject& value, PDFObjRef ref) const {
+    return {value.get(), options_.key_by_number ? 0 : ref.genno};
+  }
+
+  // The finished value made for `key`, by this conversion or before it; null when none is.
+  const py::object* made_value(const ValueKey& key) const {
+    if (auto found = made_.by_value.find(key);
+        found != made_.by_value.end() && found->second.live()) {
+      return &found->second.value;
+    }
+    if (options_.finished) {
+      auto found = options_.finished->by_value.find(key);
+      if (found != options_.finished->by_value.end() && found->second.live()) {
+        return &found->second.value;
+      }
+    }
+    return nullptr;
+  }
+
+  // `value` is what the reference `key` (when one led there) and the value `value_key` (held
+  // by `source`) give.
+  void remember(std::optional<std::uint64_t> key, const ValueKey& value_key,
+                const SharedObject& source, const py::object& value) {
+    if (key) made_.by_reference.try_emplace(*key, value);
+    ConvertedObjects::store_value(made_.by_value, value_key, {source, value});
   }
 
   // The Python value of a leaf, or a null object after pushing the frame of a container. Every
@@ -101,34 +147,57 @@ class DocumentConversion {
     if (in_progress_.contains(key)) {
       // A reference back into an object still being converted. A chain of references that
       // leads back to itself has no value at all.
-      auto found = made_.find(key);
-      return options_.keep_cycles && found != made_.end() ? found->second : py::none();
+      auto found = made_.by_reference.find(key);
+      return options_.keep_cycles && found != made_.by_reference.end() ? found->second
+                                                                       : py::none();
     }
     // Converted before: the same value again.
-    if (auto found = made_.find(key); found != made_.end()) return found->second;
+    if (auto found = made_.by_reference.find(key); found != made_.by_reference.end()) {
+      return found->second;
+    }
     if (options_.finished) {
-      if (auto found = options_.finished->find(key); found != options_.finished->end()) {
-        return found->second;
-      }
+      auto found = options_.finished->by_reference.find(key);
+      if (found != options_.finished->by_reference.end()) return found->second;
     }
     Result<SharedObject> resolved =
         options_.resolver ? options_.resolver(ref) : fail(PdfError::object_not_found(ref.objid));
     if (!resolved || !*resolved) {
-      made_.try_emplace(key, py::none());
+      made_.by_reference.try_emplace(key, py::none());
       return py::none();
     }
     SharedObject object = std::move(*resolved);
+    const ValueKey value_key = value_key_of(object, ref);
+    if (in_progress_values_.contains(value_key)) {
+      // Another number that leads to a value still being converted: a cycle too.
+      auto found = made_.by_value.find(value_key);
+      return options_.keep_cycles && found != made_.by_value.end() ? found->second.value
+                                                                   : py::none();
+    }
+    // A value that another number led to: the same Python value again.
+    if (const py::object* value = made_value(value_key)) {
+      made_.by_reference.try_emplace(key, *value);
+      return *value;
+    }
+    return start_value(key, value_key, std::move(object));
+  }
+
+  // The value of `object`, which the reference `key` (when one did) led to, or a null object
+  // after pushing the frame of a container.
+  py::object start_value(std::optional<std::uint64_t> key, const ValueKey& value_key,
+                         SharedObject object) {
     if (object->ref_if()) {
       // An object that is itself a reference: its value is the one the reference leads to.
-      in_progress_.insert(key);
+      if (key) in_progress_.insert(*key);
+      in_progress_values_.insert(value_key);
       Frame& frame = push(FrameKind::Ref, nullptr, py::object());
       frame.owned = std::move(object);
       frame.source = frame.owned.get();
       frame.memo_key = key;
+      frame.value_key = value_key;
       return py::object();
     }
     if (py::object value = start(*object)) {
-      made_.try_emplace(key, value);
+      remember(key, value_key, object, value);
       return value;
     }
     // A container, stored before it is filled, and so are the references that led to it
@@ -136,19 +205,21 @@ class DocumentConversion {
     Frame& frame = stack_.back();
     frame.owned = std::move(object);  // `frame.source` points into it
     frame.memo_key = key;
-    in_progress_.insert(key);
+    frame.value_key = value_key;
+    if (key) in_progress_.insert(*key);
+    in_progress_values_.insert(value_key);
     const py::object& container = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
-    made_.try_emplace(key, container);
+    remember(key, value_key, frame.owned, container);
     for (auto below = std::next(stack_.rbegin());
          below != stack_.rend() && below->kind == FrameKind::Ref; ++below) {
-      made_.try_emplace(*below->memo_key, container);
+      remember(below->memo_key, *below->value_key, below->owned, container);
     }
     return py::object();
   }
 
   Frame& push(FrameKind kind, const PDFObject* source, py::object target) {
-    stack_.push_back(Frame{kind, source, nullptr, std::nullopt, 0, std::move(target),
-                           py::object(), py::object()});
+    stack_.push_back(Frame{kind, source, nullptr, std::nullopt, std::nullopt, 0,
+                           std::move(target), py::object(), py::object()});
     return stack_.back();
   }
 
@@ -195,10 +266,13 @@ class DocumentConversion {
 
   py::object finish(Frame& frame) {
     py::object value = frame.kind == FrameKind::Stream ? frame.stream : frame.target;
-    if (!frame.memo_key) return value;
-    in_progress_.erase(*frame.memo_key);
+    if (!frame.value_key) return value;
+    in_progress_values_.erase(*frame.value_key);
     // Containers were stored when they were made; a chain of references gets its value now.
-    return made_.try_emplace(*frame.memo_key, std::move(value)).first->second;
+    ConvertedObjects::store_value(made_.by_value, *frame.value_key, {frame.owned, value});
+    if (!frame.memo_key) return made_.by_value.at(*frame.value_key).value;
+    in_progress_.erase(*frame.memo_key);
+    return made_.by_reference.try_emplace(*frame.memo_key, std::move(value)).first->second;
   }
 
   const ToPyOptions& options_;
@@ -206,14 +280,19 @@ class DocumentConversion {
   std::vector<Frame> stack_;
   ConvertedObjects own_made_;  // declared before made_, which may refer to it
   ConvertedObjects& made_;
-  // The referenced objects whose values this conversion is building.
+  // The referenced objects whose values this conversion is building, by reference and by value.
   std::unordered_set<std::uint64_t> in_progress_;
+  std::unordered_set<ValueKey, ConvertedObjects::ValueKeyHash> in_progress_values_;
 };
 
 }  // namespace
 
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options) {
   return DocumentConversion(options).run(object);
+}
+
+py::object pdf_shared_object_to_py(const SharedObject& object, const ToPyOptions& options) {
+  return DocumentConversion(options).run_shared(object);
 }
 
 py::object pdf_object_to_py(const PDFObject& object, ObjectResolver resolver) {

@@ -22,9 +22,39 @@ namespace py = pybind11;
 using SharedObject = std::shared_ptr<const PDFObject>;
 using ObjectResolver = std::function<Result<SharedObject>(PDFObjRef)>;
 
-// Referenced objects already converted, by (objid << 32 | genno), or by objid alone with
-// `key_by_number`, to their Python values.
-using ConvertedObjects = std::unordered_map<std::uint64_t, py::object>;
+// Referenced objects already converted to their Python values. By the reference: (objid << 32 |
+// genno), or objid alone with `key_by_number`. And by the shared value the lookup gave, with
+// the reference's generation (none with `key_by_number`): numbers that lead to one value (the
+// members of an object stream that give one position) get one Python value, made once. An
+// entry by value watches the value without keeping it: while the value lives, no other value
+// can have its address; once it is gone, the entry stands for nothing (`live` is false).
+struct ConvertedObjects {
+  struct ValueKey {
+    const PDFObject* value;
+    std::uint32_t genno;
+    friend bool operator==(const ValueKey&, const ValueKey&) = default;
+  };
+  struct ValueKeyHash {
+    std::size_t operator()(const ValueKey& key) const {
+      return std::hash<const PDFObject*>()(key.value) ^
+             (std::size_t{key.genno} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  struct Made {
+    std::weak_ptr<const PDFObject> source;
+    py::object value;
+    bool live() const { return !source.expired(); }
+  };
+  // Stores `made` under `key` unless a live entry is there.
+  template <class Map>
+  static void store_value(Map& map, const typename Map::key_type& key, Made made) {
+    auto [it, inserted] = map.try_emplace(key, made);
+    if (!inserted && !it->second.live()) it->second = std::move(made);
+  }
+
+  std::unordered_map<std::uint64_t, py::object> by_reference;
+  std::unordered_map<ValueKey, Made, ValueKeyHash> by_value;
+};
 
 struct ToPyOptions {
   // Names become pdfminer.psparser.PSLiteral objects when set, str otherwise.
@@ -58,6 +88,11 @@ struct ToPyOptions {
 // number of distinct objects reached, and long chains of references cannot exhaust the stack.
 // Raises the Python errors of making the values (an ImportError of pdfminer, for one).
 py::object pdf_object_to_py_internal(const PDFObject& object, const ToPyOptions& options);
+
+// As pdf_object_to_py_internal, for a value that several holders share (an attribute that
+// pages inherit from one node): with `made` or `finished`, the value is converted once for all
+// of them, and each gets the very same Python value.
+py::object pdf_shared_object_to_py(const SharedObject& object, const ToPyOptions& options);
 
 // Names as str, references resolved through `resolver`, no document object.
 py::object pdf_object_to_py(const PDFObject& object, ObjectResolver resolver);

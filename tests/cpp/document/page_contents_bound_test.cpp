@@ -55,10 +55,10 @@ std::vector<std::size_t> sizes_of(const std::vector<std::vector<std::uint8_t>>& 
   return out;
 }
 
-Dict page_attrs(const PDFDocument& doc) {
+PageAttrs page_attrs(const PDFDocument& doc) {
   auto page = PDFPage::get_page_by_index(doc, 0);
   EXPECT_TRUE(page.has_value());
-  return page ? page->attrs : Dict();
+  return page ? page->attrs : PageAttrs();
 }
 
 TEST(PageContentsBoundTest, RepeatedStreamIsDecodedOnceAndShared) {

@@ -142,9 +142,9 @@ TEST(PageTreeTest, InheritedNodeTakesNearestValue) {
   auto node = InheritedNode::from_dict(InheritedNode::from_dict(nullptr, root), middle);
   auto leaf = InheritedNode::from_dict(node, Dict());
 
-  Dict page;
-  page.set("Rotate", PDFObject(180));
-  leaf->apply_to(page);
+  Dict own;
+  own.set("Rotate", PDFObject(180));
+  const Dict page = PageAttrs(SharedDict(own), leaf).to_dict();
   EXPECT_EQ(*page.get("MediaBox"), PDFObject::name("middle"));
   EXPECT_TRUE(page.get("CropBox")->is_null());
   EXPECT_EQ(*page.get("Rotate"), PDFObject(180));
