@@ -9,7 +9,7 @@ about `size` bytes, then a tail:
           a /Root that names no object
   scan    a startxref that leads nowhere: the file is scanned for its objects
   noroot  the scan, and a trailer without /Root: the file is searched for a catalog
-Two elements that are each one large piece are not paired: their file is one of them.
+Two elements that are each one large piece are not paired.
 """
 from pdf_pieces import hello_document, headers_in, repeat_to, stream, table
 
@@ -91,12 +91,12 @@ def with_tail(body, tail, size):
     if tail == "void":
         starts = sorted(set(heads.values())) + [len(body)]
         gap_from, gap_to = max(zip(starts, starts[1:]), key=lambda gap: gap[1] - gap[0])
-        count = max(len(heads), size // 20)
-        step = max(1, (gap_to - gap_from - 2) // count)
-        extra = [gap_from + 1 + k * step for k in range(count)]
+        entries = max(len(heads), size // 20)
+        step = max(1, (gap_to - gap_from - 2) // entries)
+        extra = [gap_from + 1 + k * step for k in range(entries)]
         root = b"/Root 99999999 0 R"
     rows = table(heads, extra_rows=extra)
-    count = int(rows.split(b"\n")[1].split()[1])
+    count = max(heads) + 1 + len(extra)
     return bytes(body + rows + b"trailer<</Size %d%s>>\nstartxref\n%d\n%%%%EOF\n" % (
         count, root, len(body)))
 
