@@ -1,7 +1,11 @@
 """Files read by the work driver under valgrind's callgrind: the instructions of each file's
-work, counted exactly, and the driver's own figures for it."""
+work, counted exactly, and the driver's own figures for it.
+
+The driver runs in the files' folder, given their names alone, with an empty environment: the
+size of its arguments and environment would otherwise move its heap's state."""
 import concurrent.futures
 import os
+import shutil
 import subprocess
 from dataclasses import dataclass
 
@@ -26,21 +30,21 @@ def parse_dumps(path):
     return counts
 
 
-def read_in_one_process(driver, paths, dump_prefix):
-    """{path: Read} of `paths`, read in this order by one driver process; after a crash, the
-    files after the one that crashed are read by a new process."""
-    reads, pending, run = {}, list(paths), 0
+def read_in_one_process(driver, names, folder, dump_prefix):
+    """{name: Read} of the files `names` of `folder`, read in this order by one driver process;
+    after a crash, the files after the one that crashed are read by a new process."""
+    reads, pending, run = {}, list(names), 0
     while pending:
         dump = f"{dump_prefix}.{run}"
         proc = subprocess.run(
-            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={dump}",
+            [shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={dump}",
              "--combine-dumps=yes", "--dump-line=no", driver, *pending],
-            capture_output=True, text=True, check=False)
+            cwd=folder, env={}, capture_output=True, text=True, check=False)
         counts = parse_dumps(dump) if os.path.exists(dump) else {}
         for line in proc.stdout.splitlines():
-            heap, _pages, _text_bytes, path, result = line.split(" ", 4)
-            reads[path] = Read(counts.get(path), int(heap), result)
-        rest = [path for path in pending if path not in reads]
+            heap, _pages, _text_bytes, name, result = line.split(" ", 4)
+            reads[name] = Read(counts.get(name), int(heap), result)
+        rest = [name for name in pending if name not in reads]
         if not rest:
             if proc.returncode != 0:
                 raise RuntimeError(f"the work driver failed (exit {proc.returncode}) after its "
@@ -53,13 +57,14 @@ def read_in_one_process(driver, paths, dump_prefix):
     return reads
 
 
-def read_groups(driver, groups, folder, jobs):
-    """{path: Read} of every path of `groups` (lists of paths), one process per group, `jobs`
-    processes at a time. A file's count depends only on its group, never on `jobs`."""
+def read_groups(driver, groups, folder, dump_folder, jobs):
+    """{name: Read} of every file of `groups` (lists of names of files in `folder`), one process
+    per group, `jobs` processes at a time. A file's count depends only on its group, never on
+    `jobs`."""
     reads = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        tasks = [pool.submit(read_in_one_process, driver, group,
-                             os.path.join(folder, f"callgrind.{index}"))
+        tasks = [pool.submit(read_in_one_process, driver, group, folder,
+                             os.path.join(dump_folder, f"callgrind.{index}"))
                  for index, group in enumerate(groups)]
         for task in tasks:
             reads.update(task.result())

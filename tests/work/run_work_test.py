@@ -56,7 +56,7 @@ PROCESSES = 16
 class Shape:
     name: str
     sizes: tuple  # bytes of the files at n and 4n
-    paths: tuple
+    names: tuple  # of the files at n and 4n
     reads: tuple = ()  # Read at n and 4n
 
     def growth(self):
@@ -86,14 +86,14 @@ def write_shapes(wanted, folder):
             full = f"{group}/{name}"
             if wanted and not any(w in full for w in wanted):
                 continue
-            paths, sizes = [], []
+            names, sizes = [], []
             for scale in (1, 4):
                 data = make(n * scale)
-                paths.append(os.path.join(folder, f"{len(shapes):04d}-{scale}.pdf"))
+                names.append(f"{len(shapes):04d}-{scale}.pdf")
                 sizes.append(len(data))
-                with open(paths[-1], "wb") as f:
+                with open(os.path.join(folder, names[-1]), "wb") as f:
                     f.write(data)
-            shapes.append(Shape(full, tuple(sizes), tuple(paths)))
+            shapes.append(Shape(full, tuple(sizes), tuple(names)))
     return shapes
 
 
@@ -131,19 +131,19 @@ def main():
         return 1
     wanted = args.only.split(",") if args.only else []
     with tempfile.TemporaryDirectory(prefix="kordune-work.") as folder:
+        files = args.write or folder
+        os.makedirs(files, exist_ok=True)
+        shapes = write_shapes(wanted, files)
         if args.write:
-            os.makedirs(args.write, exist_ok=True)
-        shapes = write_shapes(wanted, args.write or folder)
-        if args.write:
-            with open(os.path.join(args.write, "shapes.txt"), "w") as f:
-                f.writelines(f"{os.path.basename(path)} {shape.name} {size}\n"
-                             for shape in shapes for path, size in zip(shape.paths, shape.sizes))
-        groups = [[path for shape in shapes[k::PROCESSES] for path in shape.paths]
+            with open(os.path.join(files, "shapes.txt"), "w") as f:
+                f.writelines(f"{name} {shape.name} {size}\n"
+                             for shape in shapes for name, size in zip(shape.names, shape.sizes))
+        groups = [[name for shape in shapes[k::PROCESSES] for name in shape.names]
                   for k in range(PROCESSES)]
-        reads = read_groups(os.path.abspath(args.driver), [g for g in groups if g], folder,
-                            max(1, args.jobs))
+        reads = read_groups(os.path.abspath(args.driver), [g for g in groups if g], files,
+                            folder, max(1, args.jobs))
     for shape in shapes:
-        shape.reads = tuple(reads[path] for path in shape.paths)
+        shape.reads = tuple(reads[name] for name in shape.names)
     failing = [shape for shape in shapes if shape.faults()]
     if args.all or failing:
         print_table(shapes if args.all else failing)

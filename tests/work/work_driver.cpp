@@ -16,10 +16,12 @@
 // one thread. The pages go through the text driver's page job on this thread; on a worker thread
 // of the driver, the heap's state (and so the allocator's work) would depend on how the threads
 // happened to meet.
+#include <alloca.h>
 #include <malloc.h>
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -168,32 +170,41 @@ std::string one_line(std::string text) {
   return text.empty() ? "ok" : text;
 }
 
-}  // namespace
-}  // namespace kordune::work
-
-int main(int argc, char** argv) {
-  using namespace kordune;
-  if (argc < 2) {
-    std::fputs("usage: kordune_work_driver FILE...\n", stderr);
-    return 2;
-  }
-  work::read_document(SharedBytes::copy_of(work::kWarmUpDocument));
+[[gnu::noinline]] int read_files(int argc, char** argv) {
+  read_document(SharedBytes::copy_of(kWarmUpDocument));
   for (int i = 1; i < argc; ++i) {
     const std::string file = argv[i];
-    std::optional<std::vector<std::uint8_t>> data = work::read_file(file);
+    std::optional<std::vector<std::uint8_t>> data = read_file(file);
     if (!data) {
       fmt::print(stderr, "{}: cannot be read\n", file);
       return 1;
     }
     SharedBytes bytes = SharedBytes::from_vector(std::move(*data));
-    work::reset_heap_peak();
-    const std::size_t before = work::heap_in_use();
+    reset_heap_peak();
+    const std::size_t before = heap_in_use();
     CALLGRIND_ZERO_STATS;
-    const work::Outcome outcome = work::read_document(std::move(bytes));
+    const Outcome outcome = read_document(std::move(bytes));
     CALLGRIND_DUMP_STATS_AT(file.c_str());
-    fmt::print("{} {} {} {} {}\n", work::heap_peak() - before, outcome.pages, outcome.text_bytes,
-               file, work::one_line(outcome.error));
+    fmt::print("{} {} {} {} {}\n", heap_peak() - before, outcome.pages, outcome.text_bytes, file,
+               one_line(outcome.error));
     std::fflush(stdout);
   }
   return 0;
+}
+
+}  // namespace
+}  // namespace kordune::work
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: kordune_work_driver FILE...\n", stderr);
+    return 2;
+  }
+  // Where the stack starts depends on the size of the environment and the arguments, and the
+  // work of copying and searching bytes on the stack on their alignment: a pad up to the next
+  // 4 KiB boundary gives every run the same stack addresses within a page.
+  const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  volatile char* pad = static_cast<char*>(alloca(top % 4096 + 1));
+  pad[0] = 0;
+  return kordune::work::read_files(argc, argv);
 }
