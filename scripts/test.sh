@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the Python tests against the optimised module built in build/release, the C++
-# tests under ASan+UBSan, and a short run of each fuzz target over its seeds and saved
-# regressions. Exits non-zero on any failure. The C++ tests are built once, in the sanitizer
+# tests under ASan+UBSan, a short run of each fuzz target over its seeds and saved regressions,
+# and the work test (instructions counted by callgrind). Exits non-zero on any failure. The C++ tests are built once, in the sanitizer
 # build: building them again with g++ doubled their share of a run that must stay short on two
 # cores, and the optimised engine is what the Python tests exercise.
 set -euo pipefail
@@ -87,4 +87,10 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets failed: ${failed[*]}" >&2
   exit 1
 fi
+
+# Exact instruction counts under callgrind, with the peak heap, of reading files of many shapes
+# at two sizes: the work grows in proportion to the file (tests/work/run_work_test.py).
+section "Work in proportion to the file (callgrind, $jobs at a time)"
+"$kordune_python" tests/work/run_work_test.py \
+  --driver build/release/tests/work/kordune_work_driver --jobs "$jobs"
 echo "all test suites passed"

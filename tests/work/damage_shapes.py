@@ -1,0 +1,90 @@
+"""Damage that must cost no more than the file: headers with blanks or comments between their
+parts, streams whose "endstream" is misspelt or lost, trailers holding keywords in comments and
+strings. Each file holds N pages of text.
+
+  padded        right table; every header "N 0", 100 blanks, "obj"
+  padded-scan   the same, scanned
+  commented     right table; every header "N 0 %c", a line end, "obj"
+  commented-scan the same, scanned
+  endstrem      scanned; every third content stream ends in "endstrem"
+  lostend       scanned; before every other page, a stream with a /Length past its end and no
+                "endstream"
+  trailernotes  a chain of updates by /Prev, each trailer holding a comment and a string that
+                show a trailer dictionary and a cross-reference table
+"""
+from pdf_pieces import FONT, broken_end, page, plain_header, sound_end, stream, table, write_objects
+
+NOTE = (b" % was: trailer << /Size 6 >>\n/Note (see trailer << /Size 6 >> and\nxref\n0 1\n"
+        b"0000000000 65535 f \n)")
+METADATA = b"<</Length 999>>stream\n<x:xmpmeta>metadata</x:xmpmeta>\n"
+
+
+def text_pages(count):
+    """(number, body) of a catalog, a page tree and `count` pages with their contents."""
+    kids = b" ".join(b"%d 0 R" % (10 + 2 * k) for k in range(count))
+    objects = [(1, b"<</Type/Catalog/Pages 2 0 R>>"),
+               (2, b"<</Type/Pages/Kids[%s]/Count %d>>" % (kids, count)), (5, FONT)]
+    for k in range(count):
+        objects.append((10 + 2 * k, page(11 + 2 * k)))
+        objects.append((11 + 2 * k, stream(b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % k)))
+    return objects
+
+
+def document(objects, header=plain_header, sound=True):
+    """`objects` under `header(number)`, with a right table or (not `sound`) a startxref that
+    leads nowhere."""
+    offsets = {}
+    out = write_objects(bytearray(b"%PDF-1.4\n"), objects, offsets, header)
+    return sound_end(out, offsets) if sound else broken_end(out)
+
+
+def pages_for(size):
+    return max(2, size // 250)
+
+
+def padded(sound):
+    def make(size):
+        return document(text_pages(pages_for(size)), lambda n: b"%d 0" % n + b" " * 100 + b"obj\n",
+                        sound)
+    return make
+
+
+def commented(sound):
+    def make(size):
+        return document(text_pages(pages_for(size)), lambda n: b"%d 0 %%c\nobj\n" % n, sound)
+    return make
+
+
+def endstrem(size):
+    parts = document(text_pages(pages_for(size)), sound=False).split(b"\nendstream")
+    return b"".join(part + (b"\nendstrem" if k % 3 == 0 else b"\nendstream")
+                    for k, part in enumerate(parts[:-1])) + parts[-1]
+
+
+def lostend(size):
+    objects = []
+    for number, body in text_pages(pages_for(size) // 2):
+        if number >= 10 and number % 2 == 0:
+            objects.append((1000 + number, METADATA))
+        objects.append((number, body))
+    data = document(objects, sound=False)
+    return data.replace(METADATA + b"\nendobj\n", METADATA)
+
+
+def trailernotes(size):
+    offsets = {}
+    out = write_objects(bytearray(b"%PDF-1.4\n"), text_pages(1), offsets)
+    count = max(offsets) + 1
+    prev, end = None, len(out) + size
+    while len(out) < end:
+        at = len(out)
+        out += table(offsets) if prev is None else b"xref\n0 0\n"
+        link = b"" if prev is None else b"/Prev %d" % prev
+        out += b"trailer\n<</Size %d/Root 1 0 R%s%s>>\n" % (count, link, NOTE)
+        prev = at
+    return bytes(out + b"startxref\n%d\n%%%%EOF\n" % prev)
+
+
+SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
+          "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
+          "trailernotes": trailernotes}
