@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -50,12 +51,24 @@ void LockedRef::reset() noexcept {
 std::size_t LockedRef::left_unreleased() { return g_left_unreleased.load(); }
 
 struct AsyncRuntime::State {
+  using Clock = std::chrono::steady_clock;
+
   std::mutex mutex;
   std::condition_variable ready;
   std::condition_variable idle;
   std::deque<Task> tasks;
+  // Tasks posted for later, by the time they are due; moved to `tasks` then.
+  std::multimap<Clock::time_point, Task> timers;
   std::size_t running = 0;
   bool closed = false;
+
+  // Moves the timers due by `now` to the tasks.
+  void take_due(Clock::time_point now) {
+    while (!timers.empty() && timers.begin()->first <= now) {
+      tasks.push_back(std::move(timers.begin()->second));
+      timers.erase(timers.begin());
+    }
+  }
 };
 
 AsyncRuntime& AsyncRuntime::instance() {
@@ -93,6 +106,7 @@ void AsyncRuntime::reset_in_child() {
   new (&state.ready) std::condition_variable();
   new (&state.idle) std::condition_variable();
   new (&state.tasks) std::deque<Task>();
+  new (&state.timers) std::multimap<State::Clock::time_point, Task>();
   state.running = 0;
   // The parent's exit closed it; the child runs tasks until its own exit.
   state.closed = false;
@@ -103,6 +117,14 @@ void AsyncRuntime::post(Task task) {
   std::lock_guard lock(state_->mutex);
   // Once closed, tasks stay in the never-freed queue: they are neither run nor destroyed.
   state_->tasks.push_back(std::move(task));
+  if (!state_->closed) state_->ready.notify_one();
+}
+
+void AsyncRuntime::post_after(std::chrono::steady_clock::duration delay, Task task) {
+  std::lock_guard lock(state_->mutex);
+  // Once closed, timers stay in the never-freed map, as tasks do.
+  state_->timers.emplace(State::Clock::now() + delay, std::move(task));
+  // A thread waiting for an earlier timer wakes, finds this one not due, and waits again.
   if (!state_->closed) state_->ready.notify_one();
 }
 
@@ -130,7 +152,17 @@ void AsyncRuntime::run_thread() {
     Task task;
     {
       std::unique_lock lock(state_->mutex);
-      state_->ready.wait(lock, [&] { return !state_->closed && !state_->tasks.empty(); });
+      for (;;) {
+        if (!state_->closed) {
+          state_->take_due(State::Clock::now());
+          if (!state_->tasks.empty()) break;
+        }
+        if (state_->closed || state_->timers.empty()) {
+          state_->ready.wait(lock);
+        } else {
+          state_->ready.wait_until(lock, state_->timers.begin()->first);
+        }
+      }
       task = std::move(state_->tasks.front());
       state_->tasks.pop_front();
       ++state_->running;

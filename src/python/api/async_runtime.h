@@ -17,6 +17,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -67,6 +68,9 @@ class AsyncRuntime {
   // As post(), but a caller that already holds the interpreter lock (an event loop's own thread)
   // runs `task` at once instead of waking a runtime thread and handing it the lock.
   void dispatch(Task task);
+
+  // As post(), once `delay` has passed. No thread waits for it meanwhile.
+  void post_after(std::chrono::steady_clock::duration delay, Task task);
 
   // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
   // (the caller must not hold the interpreter lock), then keeps every later task from running.

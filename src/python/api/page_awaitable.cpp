@@ -23,6 +23,11 @@ using Step = PyPageAwaitable::Step;
   throw py::error_already_set();
 }
 
+[[noreturn]] void raise_with(PyObject* type, const char* message) {
+  PyErr_SetString(type, message);
+  throw py::error_already_set();
+}
+
 // Ends the await with `value`, as a generator returns it.
 [[noreturn]] void return_value(const py::object& value) {
   PyObject* stop = PyObject_CallOneArg(PyExc_StopIteration, value.ptr());
@@ -34,6 +39,11 @@ using Step = PyPageAwaitable::Step;
 
 py::object cancelled_error_type() {
   return py::module_::import("asyncio").attr("CancelledError");
+}
+
+// The loop running in this thread, or None.
+py::object running_loop_or_none() {
+  return py::module_::import("asyncio").attr("_get_running_loop")();
 }
 
 // The exception object of a failed page: ValueError "Failed to extract pages: ...".
@@ -57,14 +67,32 @@ void raise_if_interrupted(AsyncPageSource& source) {
   raise_object(failure);
 }
 
+// The await ends for this awaitable alone: its claim is given up (its page stays in the
+// stream), and the stream stays open.
+[[noreturn]] void fail_alone(PyPageAwaitable& awaitable, const char* message) {
+  if (awaitable.step == Step::kWaiting) {
+    if (awaitable.source->foreign()) {
+      awaitable.claim->release();  // the parent's queue is not touched
+    } else {
+      awaitable.claim->abandon(false);
+    }
+  }
+  awaitable.step = Step::kFinished;
+  raise_with(PyExc_RuntimeError, message);
+}
+
 // `exception` ends the await: a cancellation leaves the entry in the stream; anything else
 // reaches the awaiting code and closes the stream.
 [[noreturn]] void end_with(PyPageAwaitable& awaitable, const py::object& exception) {
   const bool keeps_stream = py::isinstance(exception, cancelled_error_type()) ||
                             PyErr_GivenExceptionMatches(exception.ptr(), PyExc_GeneratorExit);
   if (awaitable.step == Step::kWaiting) {
-    awaitable.claim->abandon(!keeps_stream);
-    if (!keeps_stream) awaitable.source->close();
+    if (awaitable.source->foreign()) {
+      awaitable.claim->release();
+    } else {
+      awaitable.claim->abandon(!keeps_stream);
+      if (!keeps_stream) awaitable.source->close();
+    }
   }
   awaitable.step = Step::kFinished;
   raise_object(exception);
@@ -74,10 +102,17 @@ void start(PyPageAwaitable& awaitable) {
   awaitable.step = Step::kFinished;  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
+  if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
   raise_if_interrupted(source);
   if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
-  auto claim = std::make_shared<PageClaim>(awaitable.source, awaitable.loop, awaitable.wakeup);
-  awaitable.wait_iter = awaitable.wakeup.attr("__await__")();
+  // The awaitable belongs to the loop that first awaits it.
+  py::object loop = running_loop();
+  py::object wakeup = loop.attr("create_future")();
+  py::object wait_iter = wakeup.attr("__await__")();
+  auto claim = std::make_shared<PageClaim>(awaitable.source, loop, wakeup);
+  awaitable.loop = std::move(loop);
+  awaitable.wakeup = std::move(wakeup);
+  awaitable.wait_iter = std::move(wait_iter);
   awaitable.claim = claim;
   awaitable.step = Step::kWaiting;
   source.queue.wait(std::move(claim));  // may be served at once, on this thread
@@ -88,9 +123,13 @@ void start(PyPageAwaitable& awaitable) {
   if (awaitable.cancelled) end_with(awaitable, cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
   PageClaim& claim = *awaitable.claim;
-  awaitable.step = Step::kFinished;
   const py::object failure = claim.take_failure();
   std::optional<std::optional<PageResult>> taken = claim.take();
+  if (!taken && claim.given_back()) {
+    // Resumed by hand after its loop was closed: the page went back to the stream.
+    fail_alone(awaitable, "Event loop is closed");
+  }
+  awaitable.step = Step::kFinished;
   if (failure) {
     source.close();
     raise_object(failure);
@@ -125,32 +164,94 @@ py::object advance(py::handle self) {
   if (awaitable.step == Step::kFinished) {
     throw py::value_error("cannot reuse an awaited __anext__");
   }
-  if (awaitable.step == Step::kFresh) start(awaitable);
+  if (awaitable.step == Step::kFresh) {
+    start(awaitable);
+  } else if (awaitable.source->foreign()) {
+    fail_alone(awaitable, kStreamOfParentProcess);
+  } else if (!running_loop_or_none().is(awaitable.loop)) {
+    fail_alone(awaitable,
+               "this __anext__ is awaited under another event loop than the one that first "
+               "awaited it");
+  }
   PyObject* yielded = PyIter_Next(awaitable.wait_iter.ptr());
   if (yielded) return py::reinterpret_steal<py::object>(yielded);
   if (PyErr_Occurred()) end_with(awaitable, py::error_already_set().value());
   take_entry(awaitable);
 }
 
-py::object throw_in(py::handle self, py::handle type, py::handle value, py::handle traceback) {
-  PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
-  py::object exception;
-  if (PyExceptionInstance_Check(type.ptr())) {
-    exception = py::reinterpret_borrow<py::object>(type);
-  } else if (PyExceptionInstance_Check(value.ptr())) {
-    exception = py::reinterpret_borrow<py::object>(value);
-  } else if (PyExceptionClass_Check(type.ptr())) {
-    exception = value.is_none() ? type() : type(value);
-  } else {
-    throw py::type_error("exceptions must be classes or instances deriving from BaseException");
+// The exception that throw(typ[, val[, tb]]) sends in, with its arguments checked as a
+// generator's throw() checks them; a TypeError about them leaves the await as it was.
+py::object exception_to_throw(py::handle type, py::handle value, py::handle traceback) {
+  if (traceback.is_none()) traceback = py::handle();
+  if (traceback && !PyTraceBack_Check(traceback.ptr())) {
+    raise_with(PyExc_TypeError, "throw() third argument must be a traceback object");
   }
-  if (!traceback.is_none()) PyException_SetTraceback(exception.ptr(), traceback.ptr());
+  if (PyExceptionClass_Check(type.ptr())) {
+    PyObject* cls = Py_NewRef(type.ptr());
+    PyObject* instance = value ? Py_NewRef(value.ptr()) : nullptr;
+    PyObject* tb = traceback ? Py_NewRef(traceback.ptr()) : nullptr;
+    // As raising does: None makes type(), a tuple type(*value), another value type(value); an
+    // error on the way is what gets thrown instead.
+    PyErr_NormalizeException(&cls, &instance, &tb);
+    if (instance && tb) PyException_SetTraceback(instance, tb);
+    if (!instance) {
+      PyErr_Restore(cls, instance, tb);
+      throw py::error_already_set();
+    }
+    Py_XDECREF(cls);
+    Py_XDECREF(tb);
+    return py::reinterpret_steal<py::object>(instance);
+  }
+  if (PyExceptionInstance_Check(type.ptr())) {
+    if (value && !value.is_none()) {
+      raise_with(PyExc_TypeError, "instance exception may not have a separate value");
+    }
+    if (traceback) PyException_SetTraceback(type.ptr(), traceback.ptr());
+    return py::reinterpret_borrow<py::object>(type);
+  }
+  PyErr_Format(PyExc_TypeError,
+               "exceptions must be classes or instances deriving from BaseException, not %s",
+               Py_TYPE(type.ptr())->tp_name);
+  throw py::error_already_set();
+}
+
+py::object throw_in(py::handle self, const py::args& args) {
+  PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
+  const std::size_t count = args.size();
+  if (count == 0) raise_with(PyExc_TypeError, "throw expected at least 1 argument, got 0");
+  if (count > 3) {
+    PyErr_Format(PyExc_TypeError, "throw expected at most 3 arguments, got %zu", count);
+    throw py::error_already_set();
+  }
+#if PY_VERSION_HEX >= 0x030C0000
+  if (count > 1 &&
+      PyErr_WarnEx(PyExc_DeprecationWarning,
+                   "the (type, exc, tb) signature of throw() is deprecated, use the single-arg "
+                   "signature instead.",
+                   1) < 0) {
+    throw py::error_already_set();
+  }
+#endif
+  const py::handle value = count > 1 ? py::handle(args[1]) : py::handle();
+  const py::handle traceback = count > 2 ? py::handle(args[2]) : py::handle(Py_None);
+  const py::object exception = exception_to_throw(args[0], value, traceback);
   end_with(awaitable, exception);
+}
+
+// Drops the claim of an awaitable that is done with: its entry goes back to the stream (in a
+// forked child, the parent's queue is left alone).
+void give_up_claim(PyPageAwaitable& awaitable) {
+  if (!awaitable.claim) return;
+  if (awaitable.source->foreign()) {
+    awaitable.claim->release();
+  } else {
+    awaitable.claim->abandon(false);
+  }
 }
 
 void close(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
-  if (awaitable.step == Step::kWaiting) awaitable.claim->abandon(false);
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable);
   awaitable.step = Step::kFinished;
 }
 
@@ -159,25 +260,31 @@ bool cancel(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
   if (awaitable.step == Step::kFinished || awaitable.cancelled) return false;
   awaitable.cancelled = true;
-  if (awaitable.claim) awaitable.claim->abandon(false);
-  awaitable.wakeup.attr("cancel")();
+  give_up_claim(awaitable);
+  if (awaitable.wakeup) awaitable.wakeup.attr("cancel")();
   return true;
+}
+
+// __await__ and __iter__: the awaitable is its own iterator, awaited once at a time.
+py::object await_self(py::object self) {
+  if (value_of<PyPageAwaitable>(self).step == Step::kWaiting) {
+    raise_with(PyExc_RuntimeError, "this __anext__ is being awaited already");
+  }
+  return self;
 }
 
 constexpr const char* kAwaitableDoc = "The next page of an AsyncPageStream, once awaited.";
 
 }  // namespace
 
-PyPageAwaitable::PyPageAwaitable(std::shared_ptr<AsyncPageSource> source_in, py::object loop_in)
-    : source(std::move(source_in)),
-      loop(std::move(loop_in)),
-      wakeup(loop.attr("create_future")()) {}
+PyPageAwaitable::PyPageAwaitable(std::shared_ptr<AsyncPageSource> source_in)
+    : source(std::move(source_in)) {}
 
 PyPageAwaitable::~PyPageAwaitable() {
   if (!claim) return;
   py::error_scope keep;  // a pending exception survives the release
   try {
-    claim->abandon(false);
+    give_up_claim(*this);
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }
@@ -187,11 +294,12 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
   Py_VISIT(loop.ptr());
   Py_VISIT(wakeup.ptr());
   Py_VISIT(wait_iter.ptr());
-  return 0;
+  // The claim's references are this awaitable's: it lets go of them when it is done with.
+  return claim ? claim->traverse(visit, arg) : 0;
 }
 
 void PyPageAwaitable::clear() {
-  if (claim) claim->abandon(false);
+  give_up_claim(*this);
   step = Step::kFinished;
   py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter)};
 }
@@ -199,25 +307,20 @@ void PyPageAwaitable::clear() {
 void add_page_awaitable_class(ModuleBuilder& builder) {
   py::class_<PyPageAwaitable> cls(builder.module(), "AsyncPageAwaitable",
                                   gc_support<PyPageAwaitable>(), py::is_final(), kAwaitableDoc);
-  const auto self_of = [](py::object self) {
-    value_of<PyPageAwaitable>(self);
-    return self;
-  };
-  cls.def("__await__", self_of, "__await__(self)\n--\n\n");
-  cls.def("__iter__", self_of, "__iter__(self)\n--\n\n");
+  cls.def("__await__", &await_self, "__await__(self)\n--\n\n");
+  cls.def("__iter__", &await_self, "__iter__(self)\n--\n\n");
   cls.def("__next__", &advance, "__next__(self)\n--\n\n");
   cls.def(
       "send", [](py::handle self, py::handle) { return advance(self); }, py::arg("value"),
       "send(self, value)\n--\n\n");
-  cls.def("throw", &throw_in, py::arg("typ"), py::arg("val") = py::none(),
-          py::arg("tb") = py::none(), "throw(self, typ, val=None, tb=None)\n--\n\n");
+  cls.def("throw", &throw_in, "throw(self, typ, val=None, tb=None, /)\n--\n\n");
   cls.def("close", &close, "close(self)\n--\n\n");
   cls.def("cancel", &cancel, "cancel(self)\n--\n\n");
   builder.add_hidden_class(std::move(cls));
 }
 
-py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source, py::object loop) {
-  return py::cast(std::make_unique<PyPageAwaitable>(std::move(source), std::move(loop)));
+py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source) {
+  return py::cast(std::make_unique<PyPageAwaitable>(std::move(source)));
 }
 
 }  // namespace kordune::python
