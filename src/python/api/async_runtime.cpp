@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -226,27 +227,54 @@ py::object invalid_state_error() {
 // Queueing one callback is tried this many times before it is given up.
 constexpr int kQueueAttempts = 3;
 
-// The body of run_once's callbacks. `self` is the list [fn, future], emptied by the first call.
+// What a callback made by run_once holds: fn(future) to call once (fn is cleared then), and
+// what to do with fn and its context when the loop lets go of the callback without running it.
+struct OnceCall {
+  py::object fn;
+  py::object future;
+  py::object context;
+  DroppedCallback dropped;
+};
+
+constexpr const char* kOnceCallName = "kordune.once_call";
+
 PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
-  if (PyList_GET_SIZE(self) != 2) Py_RETURN_NONE;
-  const py::object fn = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 0));
-  const py::object future = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 1));
-  if (PyList_SetSlice(self, 0, 2, nullptr) != 0) return nullptr;
+  auto* call = static_cast<OnceCall*>(PyCapsule_GetPointer(self, kOnceCallName));
+  if (!call) return nullptr;
+  if (!call->fn) Py_RETURN_NONE;
+  const py::object fn = std::move(call->fn);
+  const py::object future = std::move(call->future);
   return PyObject_CallOneArg(fn.ptr(), future.ptr());
+}
+
+// The capsule's destructor, holding the interpreter lock (maybe while an exception, the one
+// that made the loop let go of the callback, is on its way).
+void release_once_call(PyObject* capsule) {
+  py::error_scope keep;
+  std::unique_ptr<OnceCall> call(
+      static_cast<OnceCall*>(PyCapsule_GetPointer(capsule, kOnceCallName)));
+  if (!call || !call->fn || !call->dropped) return;
+  try {
+    call->dropped(std::move(call->fn), std::move(call->context));
+  } catch (...) {
+    // No memory to hand it on: the callback is lost, as the loop lost it.
+  }
 }
 
 // A callback that calls fn(future) the first time it runs and does nothing later: queued again
 // after queueing it raised, it may stand in the loop's queue twice. A built-in function over a
-// list, which is much cheaper to make than a bound C++ function, once for every page.
-py::object run_once(const py::object& fn, py::handle future) {
-  PyObject* state = PyList_New(2);
-  if (!state) throw py::error_already_set();
-  const py::object held = py::reinterpret_steal<py::object>(state);
-  PyList_SET_ITEM(state, 0, fn.inc_ref().ptr());
-  PyList_SET_ITEM(state, 1, future.inc_ref().ptr());
+// capsule, which is much cheaper to make than a bound C++ function, once for every page.
+py::object run_once(const py::object& fn, py::handle future, const py::object& context,
+                    const DroppedCallback& dropped) {
+  auto call = std::make_unique<OnceCall>(
+      OnceCall{fn, py::reinterpret_borrow<py::object>(future), context, dropped});
+  PyObject* capsule = PyCapsule_New(call.get(), kOnceCallName, &release_once_call);
+  if (!capsule) throw py::error_already_set();
+  call.release();
+  const py::object held = py::reinterpret_steal<py::object>(capsule);
   // Read only; CPython's method definitions live as long as the functions made from them.
   static PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
-  PyObject* callback = PyCFunction_New(&call_once_def, state);
+  PyObject* callback = PyCFunction_New(&call_once_def, capsule);
   if (!callback) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(callback);
 }
@@ -284,7 +312,8 @@ std::optional<std::vector<std::pair<py::object, py::object>>> detach_callbacks(p
 }  // namespace
 
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
-                           const py::object& value, bool is_exception) {
+                           const py::object& value, bool is_exception,
+                           const DroppedCallback& dropped) {
   py::object raised;
   const auto keep = [&](py::error_already_set& error) {
     if (!raised) {
@@ -304,7 +333,7 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
   if (callbacks) {
     const py::object call_soon = loop.attr("call_soon");
     for (const auto& [fn, context] : *callbacks) {
-      const py::object once = run_once(fn, future);
+      const py::object once = run_once(fn, future, context, dropped);
       for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
         try {
           call_soon(once, py::arg("context") = context);
@@ -339,6 +368,13 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
     }
   }
   return raised;
+}
+
+void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle future,
+                           const py::object& fn, const py::object& context,
+                           const DroppedCallback& dropped) {
+  const py::object once = run_once(fn, future, context, dropped);
+  call_soon_threadsafe(once, py::arg("context") = context);
 }
 
 py::object resolve_on_runtime(py::object loop, py::object value) {

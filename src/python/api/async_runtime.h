@@ -96,6 +96,12 @@ bool call_soon_threadsafe(py::handle loop, py::object callback);
 // Whether `loop` was closed (and so takes no callbacks any more); false when asking fails.
 bool loop_is_closed(py::handle loop);
 
+// What complete_future hands back of a done callback that the loop let go of without running
+// it (a closed loop, or an exception raised as the loop took it): the callback and its context.
+// Called holding the interpreter lock, from the release of the queued callback, where it may
+// only hand the work on (to a runtime task).
+using DroppedCallback = std::function<void(py::object fn, py::object context)>;
+
 // Completes `future`, on the thread of its event loop `loop`, with the result `value` or, when
 // `is_exception`, with the exception `value`, so that no signal handler can break the
 // completion in two. asyncio's own completion sets the outcome and then queues the future's
@@ -108,9 +114,18 @@ bool loop_is_closed(py::handle loop);
 // instead of `value`, and is returned; a null object otherwise. A future done or cancelled
 // before its outcome is set keeps its state, and asyncio's InvalidStateError about that is
 // dropped, being no handler's exception. A future that does not list its callbacks is
-// completed as asyncio does.
+// completed as asyncio does. A queued callback that the loop lets go of unrun goes to
+// `dropped`, when given.
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
-                           const py::object& value, bool is_exception);
+                           const py::object& value, bool is_exception,
+                           const DroppedCallback& dropped = {});
+
+// Queues fn(future), a done callback of the completed `future` that its loop let go of, on that
+// loop again from any thread, with `call_soon_threadsafe` (the loop's, or asyncio's bound to
+// it), run once in `context`; raises what that raises. `dropped` as for complete_future.
+void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle future,
+                           const py::object& fn, const py::object& context,
+                           const DroppedCallback& dropped);
 
 // A future of `loop` that the runtime resolves with `value` from its own thread (the bridge's
 // check: `async_runtime_poc` resolves to 42 this way).

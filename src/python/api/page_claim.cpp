@@ -164,7 +164,8 @@ void PageClaim::wake(bool as_callback) {
   const py::object loop = py::reinterpret_borrow<py::object>(loop_.get());
   const py::object future = py::reinterpret_borrow<py::object>(wakeup_.get());
   if (future.attr("done")().cast<bool>()) return;  // cancelled: the task gives the claim up
-  py::object raised = complete_future(loop, future, py::none(), py::none(), false);
+  py::object raised =
+      complete_future(loop, future, py::none(), py::none(), false, on_resume_dropped());
   // A handler's exception that the future could not take (its task was cancelled meanwhile).
   if (raised && !holds_exception(future, raised)) hand_on(raised, as_callback);
 }
@@ -228,9 +229,55 @@ void PageClaim::queue_again(const py::object& loop, const py::object& callback, 
 
 void PageClaim::wake_dropped() {
   if (source_->foreign() || !served()) return;
-  ++drops_;
-  auto again = [claim = shared_from_this()] { claim->schedule_wake(); };
-  const std::chrono::steady_clock::duration pause = pause_after(drops_);
+  after_pause([claim = shared_from_this()] { claim->schedule_wake(); });
+}
+
+DroppedCallback PageClaim::on_resume_dropped() {
+  return [weak = weak_from_this()](py::object fn, py::object context) {
+    if (std::shared_ptr<PageClaim> claim = weak.lock()) {
+      claim->resume_dropped(std::move(fn), std::move(context));
+    }
+  };
+}
+
+void PageClaim::resume_dropped(py::object fn, py::object context) {
+  if (source_->foreign() || !served()) return;
+  after_pause([claim = shared_from_this(), fn = LockedRef(std::move(fn)),
+               context = LockedRef(std::move(context))] {
+    claim->resume_again(py::reinterpret_borrow<py::object>(fn.get()),
+                        py::reinterpret_borrow<py::object>(context.get()));
+  });
+}
+
+void PageClaim::resume_again(const py::object& fn, const py::object& context) {
+  if (source_->foreign() || !served()) return;
+  const py::object loop = py::reinterpret_borrow<py::object>(loop_.get());
+  const py::object future = py::reinterpret_borrow<py::object>(wakeup_.get());
+  try {
+    requeue_done_callback(loop.attr("call_soon_threadsafe"), future, fn, context,
+                          on_resume_dropped());
+    return;
+  } catch (py::error_already_set& refused) {
+    if (refused.matches(PyExc_RuntimeError) && loop_is_closed(loop)) {
+      give_up(State::kGivenBack, false);
+      return;
+    }
+    fail(refused.value());
+  }
+  // As queue_again: asyncio's own queueing, so that the refusal reaches the awaiting code.
+  try {
+    const py::object base = py::module_::import("asyncio").attr("BaseEventLoop");
+    if (!py::isinstance(loop, base)) return;
+    const py::object bound =
+        py::module_::import("types").attr("MethodType")(base.attr("call_soon_threadsafe"), loop);
+    requeue_done_callback(bound, future, fn, context, on_resume_dropped());
+  } catch (py::error_already_set&) {
+    // Nothing reaches this loop: the awaitable waits until it is cancelled.
+  }
+}
+
+void PageClaim::after_pause(AsyncRuntime::Task again) {
+  const std::chrono::steady_clock::duration pause = pause_after(++drops_);
   if (pause == std::chrono::steady_clock::duration::zero()) {
     runtime_.post(std::move(again));
   } else {

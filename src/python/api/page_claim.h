@@ -14,8 +14,9 @@
 //   the page. A wake-up that ran too early is queued again, through asyncio's own queueing.
 // - A wake-up the loop drops without running it (an exception raised as the loop takes it, or a
 //   loop that discards it) is queued again, at once the first time and after growing pauses
-//   when the loop keeps dropping it, so that such a loop costs no busy waiting. A closed loop
-//   runs nothing more: its claim gives its entry back.
+//   when the loop keeps dropping it, so that such a loop costs no busy waiting. So is the
+//   awaiting task's own wake-up, which completing the future queues. A closed loop runs nothing
+//   more: its claim gives its entry back.
 // - A loop that refuses to queue it hands the refusal to the claim, and the wake-up is queued
 //   through asyncio's own thread-safe queueing, so that the refusal reaches the awaiting code.
 //
@@ -76,6 +77,9 @@ class PageClaim final : public PageQueue::Taker, public std::enable_shared_from_
   void schedule_wake();
   // The loop let go of a queued wake-up without running it: it is queued again.
   void wake_dropped();
+  // The loop let go of the awaiting task's own wake-up (queued when the future completed)
+  // without running it: it is queued again, or the entry given back when the loop is closed.
+  void resume_dropped(py::object fn, py::object context);
 
   // The references the awaitable shows the cycle collector.
   int traverse(visitproc visit, void* arg) const;
@@ -85,6 +89,10 @@ class PageClaim final : public PageQueue::Taker, public std::enable_shared_from_
   void give_up(State as, bool drop_failure);
   void queue_again(const py::object& loop, const py::object& callback, WakeCall& call,
                    bool accepted);
+  DroppedCallback on_resume_dropped();
+  void resume_again(const py::object& fn, const py::object& context);
+  // Runs `again` on the runtime after the pause that `drops_` asks for.
+  void after_pause(AsyncRuntime::Task again);
   void hand_on(const py::object& failure, bool as_callback);
 
   AsyncRuntime& runtime_;
