@@ -196,8 +196,25 @@ void AsyncRuntime::close_if_started() {
   state.idle.wait(lock, [&] { return state.running == 0; });
 }
 
+namespace {
+
+// asyncio.<name>, looked up once and kept for the life of the process (the module supports one
+// interpreter): asked for twice or more for every page.
+py::handle asyncio_function(const char* name, PyObject*& kept) {
+  if (!kept) kept = py::object(py::module_::import("asyncio").attr(name)).release().ptr();
+  return kept;
+}
+
+}  // namespace
+
 py::object running_loop() {
-  return py::module_::import("asyncio").attr("get_running_loop")();
+  static PyObject* get_running_loop = nullptr;
+  return asyncio_function("get_running_loop", get_running_loop)();
+}
+
+py::object running_loop_or_none() {
+  static PyObject* get_running_loop = nullptr;
+  return asyncio_function("_get_running_loop", get_running_loop)();
 }
 
 bool call_soon_threadsafe(py::handle loop, py::object callback) {

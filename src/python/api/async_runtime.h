@@ -88,6 +88,8 @@ class AsyncRuntime {
 
 // The event loop running in the calling thread; asyncio's RuntimeError when there is none.
 py::object running_loop();
+// The same, or None.
+py::object running_loop_or_none();
 
 // Schedules `callback` on `loop`'s thread; false, with the error discarded, when the loop can no
 // longer take callbacks (it was closed). Holds the interpreter lock.

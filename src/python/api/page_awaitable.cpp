@@ -41,11 +41,6 @@ py::object cancelled_error_type() {
   return py::module_::import("asyncio").attr("CancelledError");
 }
 
-// The loop running in this thread, or None.
-py::object running_loop_or_none() {
-  return py::module_::import("asyncio").attr("_get_running_loop")();
-}
-
 // The exception object of a failed page: ValueError "Failed to extract pages: ...".
 py::object failed_page_error(const PdfError& error) {
   try {

@@ -222,8 +222,11 @@ void PageClaim::queue_again(const py::object& loop, const py::object& callback, 
   } catch (py::error_already_set& refused) {
     if (refused.matches(PyExc_RuntimeError) && loop_is_closed(loop)) {
       give_up(State::kGivenBack, false);
+      return;
     }
-    // Otherwise nothing reaches this loop: the awaitable waits until it is cancelled.
+    // For the awaiting code, should a callback queued before the refusal still run; otherwise
+    // nothing reaches this loop, and the awaitable waits until it is cancelled.
+    fail(refused.value());
   }
 }
 
