@@ -62,16 +62,22 @@ void raise_if_interrupted(AsyncPageSource& source) {
   raise_object(failure);
 }
 
+// Gives up the claim of an awaitable that waited: its entry goes back to the stream (in a
+// forked child, the parent's queue is left alone). An exception meant for it goes to the next
+// __anext__ unless `drop_failure`.
+void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
+  if (!awaitable.claim) return;
+  if (awaitable.source->foreign()) {
+    awaitable.claim->release();
+  } else {
+    awaitable.claim->abandon(drop_failure);
+  }
+}
+
 // The await ends for this awaitable alone: its claim is given up (its page stays in the
 // stream), and the stream stays open.
 [[noreturn]] void fail_alone(PyPageAwaitable& awaitable, const char* message) {
-  if (awaitable.step == Step::kWaiting) {
-    if (awaitable.source->foreign()) {
-      awaitable.claim->release();  // the parent's queue is not touched
-    } else {
-      awaitable.claim->abandon(false);
-    }
-  }
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
   awaitable.step = Step::kFinished;
   raise_with(PyExc_RuntimeError, message);
 }
@@ -82,12 +88,8 @@ void raise_if_interrupted(AsyncPageSource& source) {
   const bool keeps_stream = py::isinstance(exception, cancelled_error_type()) ||
                             PyErr_GivenExceptionMatches(exception.ptr(), PyExc_GeneratorExit);
   if (awaitable.step == Step::kWaiting) {
-    if (awaitable.source->foreign()) {
-      awaitable.claim->release();
-    } else {
-      awaitable.claim->abandon(!keeps_stream);
-      if (!keeps_stream) awaitable.source->close();
-    }
+    give_up_claim(awaitable, !keeps_stream);
+    if (!keeps_stream) awaitable.source->close();
   }
   awaitable.step = Step::kFinished;
   raise_object(exception);
@@ -122,7 +124,7 @@ void start(PyPageAwaitable& awaitable) {
   std::optional<std::optional<PageResult>> taken = claim.take();
   if (!taken && claim.given_back()) {
     // Resumed by hand after its loop was closed: the page went back to the stream.
-    fail_alone(awaitable, "Event loop is closed");
+    fail_alone(awaitable, "the event loop awaiting this __anext__ was closed");
   }
   awaitable.step = Step::kFinished;
   if (failure) {
@@ -233,20 +235,9 @@ py::object throw_in(py::handle self, const py::args& args) {
   end_with(awaitable, exception);
 }
 
-// Drops the claim of an awaitable that is done with: its entry goes back to the stream (in a
-// forked child, the parent's queue is left alone).
-void give_up_claim(PyPageAwaitable& awaitable) {
-  if (!awaitable.claim) return;
-  if (awaitable.source->foreign()) {
-    awaitable.claim->release();
-  } else {
-    awaitable.claim->abandon(false);
-  }
-}
-
 void close(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
-  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable);
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
   awaitable.step = Step::kFinished;
 }
 
@@ -255,7 +246,7 @@ bool cancel(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
   if (awaitable.step == Step::kFinished || awaitable.cancelled) return false;
   awaitable.cancelled = true;
-  give_up_claim(awaitable);
+  give_up_claim(awaitable, false);
   if (awaitable.wakeup) awaitable.wakeup.attr("cancel")();
   return true;
 }
@@ -279,7 +270,7 @@ PyPageAwaitable::~PyPageAwaitable() {
   if (!claim) return;
   py::error_scope keep;  // a pending exception survives the release
   try {
-    give_up_claim(*this);
+    give_up_claim(*this, false);
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }
@@ -294,7 +285,7 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
 }
 
 void PyPageAwaitable::clear() {
-  give_up_claim(*this);
+  give_up_claim(*this, false);
   step = Step::kFinished;
   py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter)};
 }
