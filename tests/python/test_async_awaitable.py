@@ -45,10 +45,19 @@ def suspended_generator():
     return started
 
 
+class Unmakeable(Exception):
+    def __init__(self, *args):
+        raise KeyError("made while making it")
+
+
 THROWN = [
     (ValueError,),
     (ValueError, "x"),
     (ValueError, ("x", 2)),
+    (OSError, (2, "gone")),
+    (ValueError, ValueError("x")),
+    (KeyError, ValueError("x")),
+    (Unmakeable,),
     (ValueError, None, None),
     (ValueError, "x", a_traceback()),
     (ValueError("x"),),

@@ -176,6 +176,36 @@ py::object advance(py::handle self) {
   take_entry(awaitable);
 }
 
+// The instance that raising the class `cls` with `value` raises: `value` itself when it is one,
+// else cls(), cls(*value) for a tuple, or cls(value); an error on the way is what is raised.
+py::object instance_of(py::handle cls, py::handle value) {
+  try {
+    if (value && PyExceptionInstance_Check(value.ptr())) {
+      const int is_sub = PyObject_IsSubclass(
+          reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())), cls.ptr());
+      if (is_sub < 0) throw py::error_already_set();
+      if (is_sub) return py::reinterpret_borrow<py::object>(value);
+    }
+    py::object made;
+    if (!value || value.is_none()) {
+      made = cls();
+    } else if (PyTuple_Check(value.ptr())) {
+      made = py::reinterpret_borrow<py::object>(cls)(*py::reinterpret_borrow<py::tuple>(value));
+    } else {
+      made = cls(value);
+    }
+    if (!PyExceptionInstance_Check(made.ptr())) {
+      PyErr_Format(PyExc_TypeError,
+                   "calling %R should have returned an instance of BaseException, not %s",
+                   cls.ptr(), Py_TYPE(made.ptr())->tp_name);
+      throw py::error_already_set();
+    }
+    return made;
+  } catch (py::error_already_set& error) {
+    return error.value();
+  }
+}
+
 // The exception that throw(typ[, val[, tb]]) sends in, with its arguments checked as a
 // generator's throw() checks them; a TypeError about them leaves the await as it was.
 py::object exception_to_throw(py::handle type, py::handle value, py::handle traceback) {
@@ -183,21 +213,11 @@ py::object exception_to_throw(py::handle type, py::handle value, py::handle trac
   if (traceback && !PyTraceBack_Check(traceback.ptr())) {
     raise_with(PyExc_TypeError, "throw() third argument must be a traceback object");
   }
+  // A class is instantiated as raising it would; what that raises is thrown in instead.
   if (PyExceptionClass_Check(type.ptr())) {
-    PyObject* cls = Py_NewRef(type.ptr());
-    PyObject* instance = value ? Py_NewRef(value.ptr()) : nullptr;
-    PyObject* tb = traceback ? Py_NewRef(traceback.ptr()) : nullptr;
-    // As raising does: None makes type(), a tuple type(*value), another value type(value); an
-    // error on the way is what gets thrown instead.
-    PyErr_NormalizeException(&cls, &instance, &tb);
-    if (instance && tb) PyException_SetTraceback(instance, tb);
-    if (!instance) {
-      PyErr_Restore(cls, instance, tb);
-      throw py::error_already_set();
-    }
-    Py_XDECREF(cls);
-    Py_XDECREF(tb);
-    return py::reinterpret_steal<py::object>(instance);
+    py::object exception = instance_of(type, value);
+    if (traceback) PyException_SetTraceback(exception.ptr(), traceback.ptr());
+    return exception;
   }
   if (PyExceptionInstance_Check(type.ptr())) {
     if (value && !value.is_none()) {
