@@ -110,3 +110,30 @@ def test_a_stream_inherited_by_a_forked_child_refuses_to_be_read_there():
         print(asyncio.run(rest()) == list(range(3, 41)))
     """, timeout=120)
     assert lines == ["[1, 2] 0", "True"]
+
+
+def test_a_task_awaiting_the_parents_stream_in_a_forked_child_is_told_so():
+    # Forked from inside a running loop while a task waits for a slow page: the child goes on
+    # running that loop, and the task's await raises instead of waiting for good.
+    lines = run_child("""
+        import asyncio, os, signal
+        import _kordune as K
+
+        async def main():
+            stream = K._testing.scripted_page_stream([("page", 1, 0.5), ("page", 2)])
+            waiting = asyncio.ensure_future(stream.__anext__())
+            await asyncio.sleep(0.05)
+            pid = os.fork()
+            if pid == 0:
+                signal.alarm(20)
+                try:
+                    await waiting
+                    os._exit(1)
+                except RuntimeError as error:
+                    os._exit(0 if "belongs to the process that made it" in str(error) else 2)
+            page = await waiting
+            print(page.pageid, os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+            print([p.pageid async for p in stream])
+        asyncio.run(main())
+    """, timeout=120)
+    assert lines == ["1 0", "[2]"]

@@ -1,7 +1,9 @@
 #include "python/api/page_awaitable.h"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "python/api/page_claim.h"
 #include "python/layout/page.h"
@@ -12,6 +14,46 @@ namespace kordune::python {
 namespace {
 
 using Step = PyPageAwaitable::Step;
+
+// The awaitables waiting for a page, under the interpreter lock: a forked child wakes those of
+// its parent's streams, each of which then learns so, instead of waiting for good.
+std::unordered_set<PyPageAwaitable*>& waiting_awaitables() {
+  static auto& waiting = *new std::unordered_set<PyPageAwaitable*>();
+  return waiting;
+}
+
+void set_step(PyPageAwaitable& awaitable, Step step) {
+  if (step == Step::kWaiting) {
+    waiting_awaitables().insert(&awaitable);
+  } else if (awaitable.step == Step::kWaiting) {
+    waiting_awaitables().erase(&awaitable);
+  }
+  awaitable.step = step;
+}
+
+// After os.fork() in the child (which may go on running the loop the fork was made in).
+void wake_waiting_in_child() {
+  std::vector<py::object> wakeups;
+  for (PyPageAwaitable* awaitable : waiting_awaitables()) {
+    if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+  }
+  for (const py::object& wakeup : wakeups) {
+    try {
+      if (!wakeup.attr("done")().cast<bool>()) wakeup.attr("set_result")(py::none());
+    } catch (py::error_already_set&) {
+      // A closed loop: no task resumes there.
+    }
+  }
+}
+
+// Registers wake_waiting_in_child once per process (a child inherits the registration).
+void wake_waiting_after_forks() {
+  static bool registered = false;
+  if (registered) return;
+  py::module_::import("os").attr("register_at_fork")(
+      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
+  registered = true;
+}
 
 [[noreturn]] void raise_object(py::handle exception) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
@@ -78,7 +120,7 @@ void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
 // stream), and the stream stays open.
 [[noreturn]] void fail_alone(PyPageAwaitable& awaitable, const char* message) {
   if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
-  awaitable.step = Step::kFinished;
+  set_step(awaitable, Step::kFinished);
   raise_with(PyExc_RuntimeError, message);
 }
 
@@ -91,17 +133,18 @@ void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
     give_up_claim(awaitable, !keeps_stream);
     if (!keeps_stream) awaitable.source->close();
   }
-  awaitable.step = Step::kFinished;
+  set_step(awaitable, Step::kFinished);
   raise_object(exception);
 }
 
 void start(PyPageAwaitable& awaitable) {
-  awaitable.step = Step::kFinished;  // until the claim is in line
+  set_step(awaitable, Step::kFinished);  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
   if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
   raise_if_interrupted(source);
   if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
+  wake_waiting_after_forks();
   // The awaitable belongs to the loop that first awaits it.
   py::object loop = running_loop();
   py::object wakeup = loop.attr("create_future")();
@@ -111,7 +154,7 @@ void start(PyPageAwaitable& awaitable) {
   awaitable.wakeup = std::move(wakeup);
   awaitable.wait_iter = std::move(wait_iter);
   awaitable.claim = claim;
-  awaitable.step = Step::kWaiting;
+  set_step(awaitable, Step::kWaiting);
   source.queue.wait(std::move(claim));  // may be served at once, on this thread
 }
 
@@ -126,7 +169,7 @@ void start(PyPageAwaitable& awaitable) {
     // Resumed by hand after its loop was closed: the page went back to the stream.
     fail_alone(awaitable, "the event loop awaiting this __anext__ was closed");
   }
-  awaitable.step = Step::kFinished;
+  set_step(awaitable, Step::kFinished);
   if (failure) {
     source.close();
     raise_object(failure);
@@ -258,7 +301,7 @@ py::object throw_in(py::handle self, const py::args& args) {
 void close(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
   if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
-  awaitable.step = Step::kFinished;
+  set_step(awaitable, Step::kFinished);
 }
 
 // As Future.cancel: a task awaiting this wakes with CancelledError, and the page stays.
@@ -287,6 +330,7 @@ PyPageAwaitable::PyPageAwaitable(std::shared_ptr<AsyncPageSource> source_in)
     : source(std::move(source_in)) {}
 
 PyPageAwaitable::~PyPageAwaitable() {
+  set_step(*this, Step::kFinished);
   if (!claim) return;
   py::error_scope keep;  // a pending exception survives the release
   try {
@@ -306,7 +350,7 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
 
 void PyPageAwaitable::clear() {
   give_up_claim(*this, false);
-  step = Step::kFinished;
+  set_step(*this, Step::kFinished);
   py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter)};
 }
 
