@@ -209,6 +209,142 @@ def test_a_callback_dropped_by_an_interrupt_is_queued_again(monkeypatch):
         loop.close()
 
 
+class EarlyLoop(asyncio.SelectorEventLoop):
+    """Once armed, call_soon_threadsafe from another thread returns (or raises Boom) only after
+    the loop has run the callback it queued: what a loop thread that takes the interpreter lock
+    while the call is still on its way can do."""
+    armed = False
+    raises = False
+
+    def call_soon_threadsafe(self, callback, *args, **kwargs):
+        handle = super().call_soon_threadsafe(callback, *args, **kwargs)
+        if self.armed and threading.get_ident() != self.thread:
+            self.armed = False
+            ran = threading.Event()
+            super().call_soon_threadsafe(ran.set)  # runs right after the callback
+            ran.wait(GUARD)
+            if self.raises:
+                raise Boom("after it ran")
+        return handle
+
+
+class Boom(Exception):
+    pass
+
+
+@pytest.mark.parametrize("raises", [True, False], ids=["then-raises", "then-returns"])
+def test_a_callback_run_before_its_queueing_call_returned_waits_for_that_call(raises):
+    """The third page's wake-up runs before the loop's call_soon_threadsafe has returned: an
+    exception that call raises afterwards reaches the awaiting code in place of the page (the
+    stream closes); a call that returns still delivers the page, once."""
+    loop = EarlyLoop()
+    loop.thread = threading.get_ident()
+    loop.raises = raises
+
+    async def main():
+        # Slow pages: each __anext__ waits in line and is served from another thread.
+        stream = T.scripted_page_stream([("page", i, 0.05) for i in range(1, 7)])
+        got = []
+        try:
+            async for page in stream:
+                got.append(page.pageid)
+                loop.armed = len(got) == 2
+        except Boom:
+            got.append("Boom")
+            with pytest.raises(StopAsyncIteration):
+                await stream.__anext__()
+        return got
+    try:
+        got = loop.run_until_complete(asyncio.wait_for(main(), GUARD))
+    finally:
+        loop.close()
+    assert got == ([1, 2, "Boom"] if raises else [1, 2, 3, 4, 5, 6])
+
+
+class DiscardingLoop(asyncio.SelectorEventLoop):
+    """While armed, call_soon_threadsafe from another thread accepts the callback and drops it."""
+    armed = False
+    calls = 0
+
+    def call_soon_threadsafe(self, callback, *args, **kwargs):
+        if self.armed and threading.get_ident() != self.thread:
+            self.calls += 1
+            return None
+        return super().call_soon_threadsafe(callback, *args, **kwargs)
+
+
+def test_a_loop_that_keeps_dropping_the_callback_is_asked_again_after_growing_pauses():
+    """For 0.3 s the loop drops every callback from another thread: the stream asks again after
+    pauses that double, rather than in a busy loop (which made tens of thousands of calls), and
+    the same __anext__ gets its page once the loop takes callbacks again."""
+    loop = DiscardingLoop()
+    loop.thread = threading.get_ident()
+
+    async def main():
+        stream = T.scripted_page_stream([("page", 1, 0.05), ("page", 2)])
+        loop.armed = True
+        loop.call_later(0.3, setattr, loop, "armed", False)
+        first = (await stream.__anext__()).pageid
+        return first, [p.pageid async for p in stream]
+    try:
+        got = loop.run_until_complete(asyncio.wait_for(main(), GUARD))
+    finally:
+        loop.close()
+    assert got == (1, [2])
+    # Pauses of 0, 1, 2, 4 ... ms: about ten calls in 0.3 s however fast the machine is.
+    assert 1 <= loop.calls <= 16
+
+
+def test_the_tasks_own_wake_up_dropped_by_an_interrupt_is_queued_again(monkeypatch):
+    """KeyboardInterrupt raised as the loop takes the callback that resumes the awaiting task
+    (queued by the stream's wake-up when it completed the task's future): the same __anext__
+    still gets its page when the loop runs again."""
+    original = asyncio.events.Handle._run
+    state = {"in_wake_up": False, "doomed": None}
+
+    def run(handle):
+        loop = handle._loop
+        if isinstance(loop, DroppingLoop):
+            if id(handle) in loop.marked:
+                loop.marked.clear()
+                state["in_wake_up"] = True
+                try:
+                    return original(handle)
+                finally:
+                    state["in_wake_up"] = False
+            if handle is state["doomed"]:
+                state["doomed"] = None
+                raise KeyboardInterrupt
+        return original(handle)
+    monkeypatch.setattr(asyncio.events.Handle, "_run", run)
+
+    class WatchedLoop(DroppingLoop):
+        def call_soon(self, callback, *args, **kwargs):
+            handle = super().call_soon(callback, *args, **kwargs)
+            if state["in_wake_up"] and state["doomed"] is None:
+                state["doomed"] = handle  # the first callback the wake-up queues
+            return handle
+    loop = WatchedLoop()
+    stream = T.scripted_page_stream([("page", i, 0.02) for i in range(1, 4)])
+
+    async def first():
+        awaitable = stream.__anext__()
+        loop.armed = True
+        return (await awaitable).pageid
+
+    async def rest():
+        return [p.pageid async for p in stream]
+    try:
+        task = loop.create_task(first())
+        with pytest.raises(KeyboardInterrupt):
+            loop.run_until_complete(task)
+        loop.armed = False
+        assert loop.run_until_complete(asyncio.wait_for(asyncio.shield(task), GUARD)) == 1
+        assert loop.run_until_complete(asyncio.wait_for(rest(), GUARD)) == [2, 3]
+    finally:
+        loop.close()
+
+
 # ---- asyncio's bookkeeping is no handler's exception.
 
 def test_a_task_cancelled_while_the_stream_wakes_it_reads_on():

@@ -65,3 +65,75 @@ def test_child_forked_by_an_exit_handler_streams_pages():
         print(asyncio.run(count()))
     """, timeout=120)
     assert lines == ["3", "0"]
+
+
+def test_a_stream_inherited_by_a_forked_child_refuses_to_be_read_there():
+    # The stream's threads stayed in the parent: the child is told so at once, whatever its
+    # queue holds, and never waits for a page (its alarm would end it with status -14).
+    lines = run_child("""
+        import asyncio, os, signal, time
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+
+        T = K._testing
+        stream = T.scripted_page_stream([("page", i, 0.01) for i in range(1, 41)])
+
+        async def two():
+            made = stream.__anext__()
+            return [(await stream.__anext__()).pageid for _ in range(2)], made
+        read, made_before = asyncio.run(two())
+        while T.async_stream_queued(stream) < 3:
+            time.sleep(0.01)
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(20)
+
+            async def in_child():
+                outcomes = []
+                for attempt in (lambda: stream.__anext__(), lambda: made_before):
+                    try:
+                        await attempt()
+                        outcomes.append("a page")
+                    except RuntimeError as error:
+                        outcomes.append(str(error))
+                await stream.aclose()
+                own = [p.pageid async for p in K.extract_pages_async(text_pdf(numbered_pages(2)))]
+                return outcomes, own
+            outcomes, own = asyncio.run(in_child())
+            right = all("belongs to the process that made it" in o for o in outcomes)
+            del stream, made_before
+            os._exit(0 if right and own == [1, 2] else 1)
+        print(read, os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+
+        async def rest():
+            return [p.pageid async for p in stream]
+        print(asyncio.run(rest()) == list(range(3, 41)))
+    """, timeout=120)
+    assert lines == ["[1, 2] 0", "True"]
+
+
+def test_a_task_awaiting_the_parents_stream_in_a_forked_child_is_told_so():
+    # Forked from inside a running loop while a task waits for a slow page: the child goes on
+    # running that loop, and the task's await raises instead of waiting for good.
+    lines = run_child("""
+        import asyncio, os, signal
+        import _kordune as K
+
+        async def main():
+            stream = K._testing.scripted_page_stream([("page", 1, 0.5), ("page", 2)])
+            waiting = asyncio.ensure_future(stream.__anext__())
+            await asyncio.sleep(0.05)
+            pid = os.fork()
+            if pid == 0:
+                signal.alarm(20)
+                try:
+                    await waiting
+                    os._exit(1)
+                except RuntimeError as error:
+                    os._exit(0 if "belongs to the process that made it" in str(error) else 2)
+            page = await waiting
+            print(page.pageid, os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+            print([p.pageid async for p in stream])
+        asyncio.run(main())
+    """, timeout=120)
+    assert lines == ["1 0", "[2]"]

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "core/api/page_stream.h"
+#include "core/utils/fork_safe_mutex.h"
 #include "python/api/async_runtime.h"
 #include "python/api/handoff_queue.h"
 
@@ -13,6 +15,11 @@ namespace kordune::python {
 
 using PageResult = Result<LTPage>;
 using PageQueue = HandoffQueue<PageResult>;
+
+// RuntimeError's text for a stream read in a process forked from the one that made it.
+inline constexpr const char* kStreamOfParentProcess =
+    "this page stream belongs to the process that made it, whose threads a forked child does "
+    "not have: make a new stream in the child";
 
 struct AsyncPageSource {
   static constexpr std::size_t kQueueCapacity = 50;
@@ -35,9 +42,16 @@ struct AsyncPageSource {
   LockedRef interrupted;
   bool stream_alive = true;
 
+  // The process the stream was made in, as fork_generation(). The stream's threads, and what
+  // they were doing, stay in that process: a forked child must not wait for them, nor take a
+  // lock they may have held at the fork.
+  const std::uint64_t generation = fork_generation();
+  bool foreign() const { return generation != fork_generation(); }
+
   bool cancelled() const { return cancel_flag.load(); }
   void cancel() {
     cancel_flag.store(true);
+    if (foreign()) return;
     if (std::shared_ptr<ResultPipeline<LTPage>> pipeline = core.lock()) pipeline->cancel();
     queue.stop();
   }

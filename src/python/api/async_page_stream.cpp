@@ -16,21 +16,14 @@ namespace {
 
 py::object anext(py::handle self) {
   const std::shared_ptr<AsyncPageSource>& source = value_of<PyAsyncPageStream>(self).source;
-  py::object loop = running_loop();
-  if (py::handle interrupted = source->interrupted.get()) {
-    // What was meant for an awaitable that no longer waited, raised once; the stream closes.
-    py::object future = loop.attr("create_future")();
-    future.attr("set_exception")(interrupted);
-    source->interrupted.reset();
-    source->close();
-    return future;
+  running_loop();  // asyncio's RuntimeError when no loop runs here
+  if (source->foreign()) {
+    PyErr_SetString(PyExc_RuntimeError, kStreamOfParentProcess);
+    throw py::error_already_set();
   }
-  if (source->done.load()) {
-    py::object future = loop.attr("create_future")();
-    future.attr("set_exception")(py::handle(PyExc_StopAsyncIteration));
-    return future;
-  }
-  return make_page_awaitable(source, std::move(loop));
+  // Also at the end: the awaitable raises StopAsyncIteration when awaited, and says nothing
+  // when dropped unawaited.
+  return make_page_awaitable(source);
 }
 
 py::object aclose(py::handle self) {
@@ -79,6 +72,16 @@ PyAsyncPageStream::~PyAsyncPageStream() {
   source->interrupted.reset();
 }
 
+int PyAsyncPageStream::traverse(visitproc visit, void* arg) const {
+  // The exception kept for the next __anext__ is the stream object's (its release drops it).
+  if (source) Py_VISIT(source->interrupted.get().ptr());
+  return 0;
+}
+
+void PyAsyncPageStream::clear() {
+  if (source) source->interrupted.reset();
+}
+
 py::object start_async_page_stream(PageStream core) {
   auto source = std::make_shared<AsyncPageSource>();
   source->core = core.pipeline();
@@ -93,8 +96,8 @@ py::object start_async_page_stream(PageStream core) {
 }
 
 void add_async_page_stream_class(ModuleBuilder& builder) {
-  py::class_<PyAsyncPageStream> cls(builder.module(), "AsyncPageStream", py::is_final(),
-                                    kClassDoc);
+  py::class_<PyAsyncPageStream> cls(builder.module(), "AsyncPageStream",
+                                    gc_support<PyAsyncPageStream>(), py::is_final(), kClassDoc);
   cls.def(
       "__aiter__",
       [](py::object self) {

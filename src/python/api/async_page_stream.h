@@ -12,6 +12,8 @@
 // raised while the page was handed over).
 #pragma once
 
+#include <Python.h>
+
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
@@ -37,6 +39,9 @@ struct PyAsyncPageStream {
   // Sets the cancel flag: the forwarding thread and the core workers stop. Awaitables still
   // pending keep what they share. Holds the interpreter lock.
   ~PyAsyncPageStream();
+
+  int traverse(visitproc visit, void* arg) const;
+  void clear();
 
   std::shared_ptr<AsyncPageSource> source;
 };

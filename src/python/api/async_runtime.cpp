@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -50,12 +52,24 @@ void LockedRef::reset() noexcept {
 std::size_t LockedRef::left_unreleased() { return g_left_unreleased.load(); }
 
 struct AsyncRuntime::State {
+  using Clock = std::chrono::steady_clock;
+
   std::mutex mutex;
   std::condition_variable ready;
   std::condition_variable idle;
   std::deque<Task> tasks;
+  // Tasks posted for later, by the time they are due; moved to `tasks` then.
+  std::multimap<Clock::time_point, Task> timers;
   std::size_t running = 0;
   bool closed = false;
+
+  // Moves the timers due by `now` to the tasks.
+  void take_due(Clock::time_point now) {
+    while (!timers.empty() && timers.begin()->first <= now) {
+      tasks.push_back(std::move(timers.begin()->second));
+      timers.erase(timers.begin());
+    }
+  }
 };
 
 AsyncRuntime& AsyncRuntime::instance() {
@@ -93,6 +107,7 @@ void AsyncRuntime::reset_in_child() {
   new (&state.ready) std::condition_variable();
   new (&state.idle) std::condition_variable();
   new (&state.tasks) std::deque<Task>();
+  new (&state.timers) std::multimap<State::Clock::time_point, Task>();
   state.running = 0;
   // The parent's exit closed it; the child runs tasks until its own exit.
   state.closed = false;
@@ -103,6 +118,14 @@ void AsyncRuntime::post(Task task) {
   std::lock_guard lock(state_->mutex);
   // Once closed, tasks stay in the never-freed queue: they are neither run nor destroyed.
   state_->tasks.push_back(std::move(task));
+  if (!state_->closed) state_->ready.notify_one();
+}
+
+void AsyncRuntime::post_after(std::chrono::steady_clock::duration delay, Task task) {
+  std::lock_guard lock(state_->mutex);
+  // Once closed, timers stay in the never-freed map, as tasks do.
+  state_->timers.emplace(State::Clock::now() + delay, std::move(task));
+  // A thread waiting for an earlier timer wakes, finds this one not due, and waits again.
   if (!state_->closed) state_->ready.notify_one();
 }
 
@@ -130,7 +153,17 @@ void AsyncRuntime::run_thread() {
     Task task;
     {
       std::unique_lock lock(state_->mutex);
-      state_->ready.wait(lock, [&] { return !state_->closed && !state_->tasks.empty(); });
+      for (;;) {
+        if (!state_->closed) {
+          state_->take_due(State::Clock::now());
+          if (!state_->tasks.empty()) break;
+        }
+        if (state_->closed || state_->timers.empty()) {
+          state_->ready.wait(lock);
+        } else {
+          state_->ready.wait_until(lock, state_->timers.begin()->first);
+        }
+      }
       task = std::move(state_->tasks.front());
       state_->tasks.pop_front();
       ++state_->running;
@@ -163,8 +196,25 @@ void AsyncRuntime::close_if_started() {
   state.idle.wait(lock, [&] { return state.running == 0; });
 }
 
+namespace {
+
+// asyncio.<name>, looked up once and kept for the life of the process (the module supports one
+// interpreter): asked for twice or more for every page.
+py::handle asyncio_function(const char* name, PyObject*& kept) {
+  if (!kept) kept = py::object(py::module_::import("asyncio").attr(name)).release().ptr();
+  return kept;
+}
+
+}  // namespace
+
 py::object running_loop() {
-  return py::module_::import("asyncio").attr("get_running_loop")();
+  static PyObject* get_running_loop = nullptr;
+  return asyncio_function("get_running_loop", get_running_loop)();
+}
+
+py::object running_loop_or_none() {
+  static PyObject* get_running_loop = nullptr;
+  return asyncio_function("_get_running_loop", get_running_loop)();
 }
 
 bool call_soon_threadsafe(py::handle loop, py::object callback) {
@@ -194,27 +244,54 @@ py::object invalid_state_error() {
 // Queueing one callback is tried this many times before it is given up.
 constexpr int kQueueAttempts = 3;
 
-// The body of run_once's callbacks. `self` is the list [fn, future], emptied by the first call.
+// What a callback made by run_once holds: fn(future) to call once (fn is cleared then), and
+// what to do with fn and its context when the loop lets go of the callback without running it.
+struct OnceCall {
+  py::object fn;
+  py::object future;
+  py::object context;
+  DroppedCallback dropped;
+};
+
+constexpr const char* kOnceCallName = "kordune.once_call";
+
 PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
-  if (PyList_GET_SIZE(self) != 2) Py_RETURN_NONE;
-  const py::object fn = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 0));
-  const py::object future = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(self, 1));
-  if (PyList_SetSlice(self, 0, 2, nullptr) != 0) return nullptr;
+  auto* call = static_cast<OnceCall*>(PyCapsule_GetPointer(self, kOnceCallName));
+  if (!call) return nullptr;
+  if (!call->fn) Py_RETURN_NONE;
+  const py::object fn = std::move(call->fn);
+  const py::object future = std::move(call->future);
   return PyObject_CallOneArg(fn.ptr(), future.ptr());
+}
+
+// The capsule's destructor, holding the interpreter lock (maybe while an exception, the one
+// that made the loop let go of the callback, is on its way).
+void release_once_call(PyObject* capsule) {
+  py::error_scope keep;
+  std::unique_ptr<OnceCall> call(
+      static_cast<OnceCall*>(PyCapsule_GetPointer(capsule, kOnceCallName)));
+  if (!call || !call->fn || !call->dropped) return;
+  try {
+    call->dropped(std::move(call->fn), std::move(call->context));
+  } catch (...) {
+    // No memory to hand it on: the callback is lost, as the loop lost it.
+  }
 }
 
 // A callback that calls fn(future) the first time it runs and does nothing later: queued again
 // after queueing it raised, it may stand in the loop's queue twice. A built-in function over a
-// list, which is much cheaper to make than a bound C++ function, once for every page.
-py::object run_once(const py::object& fn, py::handle future) {
-  PyObject* state = PyList_New(2);
-  if (!state) throw py::error_already_set();
-  const py::object held = py::reinterpret_steal<py::object>(state);
-  PyList_SET_ITEM(state, 0, fn.inc_ref().ptr());
-  PyList_SET_ITEM(state, 1, future.inc_ref().ptr());
+// capsule, which is much cheaper to make than a bound C++ function, once for every page.
+py::object run_once(const py::object& fn, py::handle future, const py::object& context,
+                    const DroppedCallback& dropped) {
+  auto call = std::make_unique<OnceCall>(
+      OnceCall{fn, py::reinterpret_borrow<py::object>(future), context, dropped});
+  PyObject* capsule = PyCapsule_New(call.get(), kOnceCallName, &release_once_call);
+  if (!capsule) throw py::error_already_set();
+  call.release();
+  const py::object held = py::reinterpret_steal<py::object>(capsule);
   // Read only; CPython's method definitions live as long as the functions made from them.
   static PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
-  PyObject* callback = PyCFunction_New(&call_once_def, state);
+  PyObject* callback = PyCFunction_New(&call_once_def, capsule);
   if (!callback) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(callback);
 }
@@ -252,7 +329,8 @@ std::optional<std::vector<std::pair<py::object, py::object>>> detach_callbacks(p
 }  // namespace
 
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
-                           const py::object& value, bool is_exception) {
+                           const py::object& value, bool is_exception,
+                           const DroppedCallback& dropped) {
   py::object raised;
   const auto keep = [&](py::error_already_set& error) {
     if (!raised) {
@@ -272,7 +350,7 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
   if (callbacks) {
     const py::object call_soon = loop.attr("call_soon");
     for (const auto& [fn, context] : *callbacks) {
-      const py::object once = run_once(fn, future);
+      const py::object once = run_once(fn, future, context, dropped);
       for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
         try {
           call_soon(once, py::arg("context") = context);
@@ -307,6 +385,13 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
     }
   }
   return raised;
+}
+
+void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle future,
+                           const py::object& fn, const py::object& context,
+                           const DroppedCallback& dropped) {
+  const py::object once = run_once(fn, future, context, dropped);
+  call_soon_threadsafe(once, py::arg("context") = context);
 }
 
 py::object resolve_on_runtime(py::object loop, py::object value) {

@@ -17,6 +17,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -68,6 +69,9 @@ class AsyncRuntime {
   // runs `task` at once instead of waking a runtime thread and handing it the lock.
   void dispatch(Task task);
 
+  // As post(), once `delay` has passed. No thread waits for it meanwhile.
+  void post_after(std::chrono::steady_clock::duration delay, Task task);
+
   // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
   // (the caller must not hold the interpreter lock), then keeps every later task from running.
   static void close_if_started();
@@ -84,6 +88,8 @@ class AsyncRuntime {
 
 // The event loop running in the calling thread; asyncio's RuntimeError when there is none.
 py::object running_loop();
+// The same, or None.
+py::object running_loop_or_none();
 
 // Schedules `callback` on `loop`'s thread; false, with the error discarded, when the loop can no
 // longer take callbacks (it was closed). Holds the interpreter lock.
@@ -91,6 +97,12 @@ bool call_soon_threadsafe(py::handle loop, py::object callback);
 
 // Whether `loop` was closed (and so takes no callbacks any more); false when asking fails.
 bool loop_is_closed(py::handle loop);
+
+// What complete_future hands back of a done callback that the loop let go of without running
+// it (a closed loop, or an exception raised as the loop took it): the callback and its context.
+// Called holding the interpreter lock, from the release of the queued callback, where it may
+// only hand the work on (to a runtime task).
+using DroppedCallback = std::function<void(py::object fn, py::object context)>;
 
 // Completes `future`, on the thread of its event loop `loop`, with the result `value` or, when
 // `is_exception`, with the exception `value`, so that no signal handler can break the
@@ -104,9 +116,18 @@ bool loop_is_closed(py::handle loop);
 // instead of `value`, and is returned; a null object otherwise. A future done or cancelled
 // before its outcome is set keeps its state, and asyncio's InvalidStateError about that is
 // dropped, being no handler's exception. A future that does not list its callbacks is
-// completed as asyncio does.
+// completed as asyncio does. A queued callback that the loop lets go of unrun goes to
+// `dropped`, when given.
 py::object complete_future(py::handle loop, py::handle future, py::handle own,
-                           const py::object& value, bool is_exception);
+                           const py::object& value, bool is_exception,
+                           const DroppedCallback& dropped = {});
+
+// Queues fn(future), a done callback of the completed `future` that its loop let go of, on that
+// loop again from any thread, with `call_soon_threadsafe` (the loop's, or asyncio's bound to
+// it), run once in `context`; raises what that raises. `dropped` as for complete_future.
+void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle future,
+                           const py::object& fn, const py::object& context,
+                           const DroppedCallback& dropped);
 
 // A future of `loop` that the runtime resolves with `value` from its own thread (the bridge's
 // check: `async_runtime_poc` resolves to 42 this way).

@@ -1,7 +1,9 @@
 #include "python/api/page_awaitable.h"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "python/api/page_claim.h"
 #include "python/layout/page.h"
@@ -13,6 +15,46 @@ namespace {
 
 using Step = PyPageAwaitable::Step;
 
+// The awaitables waiting for a page, under the interpreter lock: a forked child wakes those of
+// its parent's streams, each of which then learns so, instead of waiting for good.
+std::unordered_set<PyPageAwaitable*>& waiting_awaitables() {
+  static auto& waiting = *new std::unordered_set<PyPageAwaitable*>();
+  return waiting;
+}
+
+void set_step(PyPageAwaitable& awaitable, Step step) {
+  if (step == Step::kWaiting) {
+    waiting_awaitables().insert(&awaitable);
+  } else if (awaitable.step == Step::kWaiting) {
+    waiting_awaitables().erase(&awaitable);
+  }
+  awaitable.step = step;
+}
+
+// After os.fork() in the child (which may go on running the loop the fork was made in).
+void wake_waiting_in_child() {
+  std::vector<py::object> wakeups;
+  for (PyPageAwaitable* awaitable : waiting_awaitables()) {
+    if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+  }
+  for (const py::object& wakeup : wakeups) {
+    try {
+      if (!wakeup.attr("done")().cast<bool>()) wakeup.attr("set_result")(py::none());
+    } catch (py::error_already_set&) {
+      // A closed loop: no task resumes there.
+    }
+  }
+}
+
+// Registers wake_waiting_in_child once per process (a child inherits the registration).
+void wake_waiting_after_forks() {
+  static bool registered = false;
+  if (registered) return;
+  py::module_::import("os").attr("register_at_fork")(
+      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
+  registered = true;
+}
+
 [[noreturn]] void raise_object(py::handle exception) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
   throw py::error_already_set();
@@ -20,6 +62,11 @@ using Step = PyPageAwaitable::Step;
 
 [[noreturn]] void raise_type(PyObject* type) {
   PyErr_SetNone(type);
+  throw py::error_already_set();
+}
+
+[[noreturn]] void raise_with(PyObject* type, const char* message) {
+  PyErr_SetString(type, message);
   throw py::error_already_set();
 }
 
@@ -57,29 +104,57 @@ void raise_if_interrupted(AsyncPageSource& source) {
   raise_object(failure);
 }
 
+// Gives up the claim of an awaitable that waited: its entry goes back to the stream (in a
+// forked child, the parent's queue is left alone). An exception meant for it goes to the next
+// __anext__ unless `drop_failure`.
+void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
+  if (!awaitable.claim) return;
+  if (awaitable.source->foreign()) {
+    awaitable.claim->release();
+  } else {
+    awaitable.claim->abandon(drop_failure);
+  }
+}
+
+// The await ends for this awaitable alone: its claim is given up (its page stays in the
+// stream), and the stream stays open.
+[[noreturn]] void fail_alone(PyPageAwaitable& awaitable, const char* message) {
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
+  set_step(awaitable, Step::kFinished);
+  raise_with(PyExc_RuntimeError, message);
+}
+
 // `exception` ends the await: a cancellation leaves the entry in the stream; anything else
 // reaches the awaiting code and closes the stream.
 [[noreturn]] void end_with(PyPageAwaitable& awaitable, const py::object& exception) {
   const bool keeps_stream = py::isinstance(exception, cancelled_error_type()) ||
                             PyErr_GivenExceptionMatches(exception.ptr(), PyExc_GeneratorExit);
   if (awaitable.step == Step::kWaiting) {
-    awaitable.claim->abandon(!keeps_stream);
+    give_up_claim(awaitable, !keeps_stream);
     if (!keeps_stream) awaitable.source->close();
   }
-  awaitable.step = Step::kFinished;
+  set_step(awaitable, Step::kFinished);
   raise_object(exception);
 }
 
 void start(PyPageAwaitable& awaitable) {
-  awaitable.step = Step::kFinished;  // until the claim is in line
+  set_step(awaitable, Step::kFinished);  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
+  if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
   raise_if_interrupted(source);
   if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
-  auto claim = std::make_shared<PageClaim>(awaitable.source, awaitable.loop, awaitable.wakeup);
-  awaitable.wait_iter = awaitable.wakeup.attr("__await__")();
+  wake_waiting_after_forks();
+  // The awaitable belongs to the loop that first awaits it.
+  py::object loop = running_loop();
+  py::object wakeup = loop.attr("create_future")();
+  py::object wait_iter = wakeup.attr("__await__")();
+  auto claim = std::make_shared<PageClaim>(awaitable.source, loop, wakeup);
+  awaitable.loop = std::move(loop);
+  awaitable.wakeup = std::move(wakeup);
+  awaitable.wait_iter = std::move(wait_iter);
   awaitable.claim = claim;
-  awaitable.step = Step::kWaiting;
+  set_step(awaitable, Step::kWaiting);
   source.queue.wait(std::move(claim));  // may be served at once, on this thread
 }
 
@@ -88,9 +163,13 @@ void start(PyPageAwaitable& awaitable) {
   if (awaitable.cancelled) end_with(awaitable, cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
   PageClaim& claim = *awaitable.claim;
-  awaitable.step = Step::kFinished;
   const py::object failure = claim.take_failure();
   std::optional<std::optional<PageResult>> taken = claim.take();
+  if (!taken && claim.given_back()) {
+    // Resumed by hand after its loop was closed: the page went back to the stream.
+    fail_alone(awaitable, "the event loop awaiting this __anext__ was closed");
+  }
+  set_step(awaitable, Step::kFinished);
   if (failure) {
     source.close();
     raise_object(failure);
@@ -125,33 +204,104 @@ py::object advance(py::handle self) {
   if (awaitable.step == Step::kFinished) {
     throw py::value_error("cannot reuse an awaited __anext__");
   }
-  if (awaitable.step == Step::kFresh) start(awaitable);
+  if (awaitable.step == Step::kFresh) {
+    start(awaitable);
+  } else if (awaitable.source->foreign()) {
+    fail_alone(awaitable, kStreamOfParentProcess);
+  } else if (!running_loop_or_none().is(awaitable.loop)) {
+    fail_alone(awaitable,
+               "this __anext__ is awaited under another event loop than the one that first "
+               "awaited it");
+  }
   PyObject* yielded = PyIter_Next(awaitable.wait_iter.ptr());
   if (yielded) return py::reinterpret_steal<py::object>(yielded);
   if (PyErr_Occurred()) end_with(awaitable, py::error_already_set().value());
   take_entry(awaitable);
 }
 
-py::object throw_in(py::handle self, py::handle type, py::handle value, py::handle traceback) {
-  PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
-  py::object exception;
-  if (PyExceptionInstance_Check(type.ptr())) {
-    exception = py::reinterpret_borrow<py::object>(type);
-  } else if (PyExceptionInstance_Check(value.ptr())) {
-    exception = py::reinterpret_borrow<py::object>(value);
-  } else if (PyExceptionClass_Check(type.ptr())) {
-    exception = value.is_none() ? type() : type(value);
-  } else {
-    throw py::type_error("exceptions must be classes or instances deriving from BaseException");
+// The instance that raising the class `cls` with `value` raises: `value` itself when it is one,
+// else cls(), cls(*value) for a tuple, or cls(value); an error on the way is what is raised.
+py::object instance_of(py::handle cls, py::handle value) {
+  try {
+    if (value && PyExceptionInstance_Check(value.ptr())) {
+      const int is_sub = PyObject_IsSubclass(
+          reinterpret_cast<PyObject*>(Py_TYPE(value.ptr())), cls.ptr());
+      if (is_sub < 0) throw py::error_already_set();
+      if (is_sub) return py::reinterpret_borrow<py::object>(value);
+    }
+    py::object made;
+    if (!value || value.is_none()) {
+      made = cls();
+    } else if (PyTuple_Check(value.ptr())) {
+      made = py::reinterpret_borrow<py::object>(cls)(*py::reinterpret_borrow<py::tuple>(value));
+    } else {
+      made = cls(value);
+    }
+    if (!PyExceptionInstance_Check(made.ptr())) {
+      PyErr_Format(PyExc_TypeError,
+                   "calling %R should have returned an instance of BaseException, not %s",
+                   cls.ptr(), Py_TYPE(made.ptr())->tp_name);
+      throw py::error_already_set();
+    }
+    return made;
+  } catch (py::error_already_set& error) {
+    return error.value();
   }
-  if (!traceback.is_none()) PyException_SetTraceback(exception.ptr(), traceback.ptr());
+}
+
+// The exception that throw(typ[, val[, tb]]) sends in, with its arguments checked as a
+// generator's throw() checks them; a TypeError about them leaves the await as it was.
+py::object exception_to_throw(py::handle type, py::handle value, py::handle traceback) {
+  if (traceback.is_none()) traceback = py::handle();
+  if (traceback && !PyTraceBack_Check(traceback.ptr())) {
+    raise_with(PyExc_TypeError, "throw() third argument must be a traceback object");
+  }
+  // A class is instantiated as raising it would; what that raises is thrown in instead.
+  if (PyExceptionClass_Check(type.ptr())) {
+    py::object exception = instance_of(type, value);
+    if (traceback) PyException_SetTraceback(exception.ptr(), traceback.ptr());
+    return exception;
+  }
+  if (PyExceptionInstance_Check(type.ptr())) {
+    if (value && !value.is_none()) {
+      raise_with(PyExc_TypeError, "instance exception may not have a separate value");
+    }
+    if (traceback) PyException_SetTraceback(type.ptr(), traceback.ptr());
+    return py::reinterpret_borrow<py::object>(type);
+  }
+  PyErr_Format(PyExc_TypeError,
+               "exceptions must be classes or instances deriving from BaseException, not %s",
+               Py_TYPE(type.ptr())->tp_name);
+  throw py::error_already_set();
+}
+
+py::object throw_in(py::handle self, const py::args& args) {
+  PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
+  const std::size_t count = args.size();
+  if (count == 0) raise_with(PyExc_TypeError, "throw expected at least 1 argument, got 0");
+  if (count > 3) {
+    PyErr_Format(PyExc_TypeError, "throw expected at most 3 arguments, got %zu", count);
+    throw py::error_already_set();
+  }
+#if PY_VERSION_HEX >= 0x030C0000
+  if (count > 1 &&
+      PyErr_WarnEx(PyExc_DeprecationWarning,
+                   "the (type, exc, tb) signature of throw() is deprecated, use the single-arg "
+                   "signature instead.",
+                   1) < 0) {
+    throw py::error_already_set();
+  }
+#endif
+  const py::handle value = count > 1 ? py::handle(args[1]) : py::handle();
+  const py::handle traceback = count > 2 ? py::handle(args[2]) : py::handle(Py_None);
+  const py::object exception = exception_to_throw(args[0], value, traceback);
   end_with(awaitable, exception);
 }
 
 void close(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
-  if (awaitable.step == Step::kWaiting) awaitable.claim->abandon(false);
-  awaitable.step = Step::kFinished;
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
+  set_step(awaitable, Step::kFinished);
 }
 
 // As Future.cancel: a task awaiting this wakes with CancelledError, and the page stays.
@@ -159,25 +309,32 @@ bool cancel(py::handle self) {
   PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
   if (awaitable.step == Step::kFinished || awaitable.cancelled) return false;
   awaitable.cancelled = true;
-  if (awaitable.claim) awaitable.claim->abandon(false);
-  awaitable.wakeup.attr("cancel")();
+  give_up_claim(awaitable, false);
+  if (awaitable.wakeup) awaitable.wakeup.attr("cancel")();
   return true;
+}
+
+// __await__ and __iter__: the awaitable is its own iterator, awaited once at a time.
+py::object await_self(py::object self) {
+  if (value_of<PyPageAwaitable>(self).step == Step::kWaiting) {
+    raise_with(PyExc_RuntimeError, "this __anext__ is being awaited already");
+  }
+  return self;
 }
 
 constexpr const char* kAwaitableDoc = "The next page of an AsyncPageStream, once awaited.";
 
 }  // namespace
 
-PyPageAwaitable::PyPageAwaitable(std::shared_ptr<AsyncPageSource> source_in, py::object loop_in)
-    : source(std::move(source_in)),
-      loop(std::move(loop_in)),
-      wakeup(loop.attr("create_future")()) {}
+PyPageAwaitable::PyPageAwaitable(std::shared_ptr<AsyncPageSource> source_in)
+    : source(std::move(source_in)) {}
 
 PyPageAwaitable::~PyPageAwaitable() {
+  set_step(*this, Step::kFinished);
   if (!claim) return;
   py::error_scope keep;  // a pending exception survives the release
   try {
-    claim->abandon(false);
+    give_up_claim(*this, false);
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }
@@ -187,37 +344,33 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
   Py_VISIT(loop.ptr());
   Py_VISIT(wakeup.ptr());
   Py_VISIT(wait_iter.ptr());
-  return 0;
+  // The claim's references are this awaitable's: it lets go of them when it is done with.
+  return claim ? claim->traverse(visit, arg) : 0;
 }
 
 void PyPageAwaitable::clear() {
-  if (claim) claim->abandon(false);
-  step = Step::kFinished;
+  give_up_claim(*this, false);
+  set_step(*this, Step::kFinished);
   py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter)};
 }
 
 void add_page_awaitable_class(ModuleBuilder& builder) {
   py::class_<PyPageAwaitable> cls(builder.module(), "AsyncPageAwaitable",
                                   gc_support<PyPageAwaitable>(), py::is_final(), kAwaitableDoc);
-  const auto self_of = [](py::object self) {
-    value_of<PyPageAwaitable>(self);
-    return self;
-  };
-  cls.def("__await__", self_of, "__await__(self)\n--\n\n");
-  cls.def("__iter__", self_of, "__iter__(self)\n--\n\n");
+  cls.def("__await__", &await_self, "__await__(self)\n--\n\n");
+  cls.def("__iter__", &await_self, "__iter__(self)\n--\n\n");
   cls.def("__next__", &advance, "__next__(self)\n--\n\n");
   cls.def(
       "send", [](py::handle self, py::handle) { return advance(self); }, py::arg("value"),
       "send(self, value)\n--\n\n");
-  cls.def("throw", &throw_in, py::arg("typ"), py::arg("val") = py::none(),
-          py::arg("tb") = py::none(), "throw(self, typ, val=None, tb=None)\n--\n\n");
+  cls.def("throw", &throw_in, "throw(self, typ, val=None, tb=None, /)\n--\n\n");
   cls.def("close", &close, "close(self)\n--\n\n");
   cls.def("cancel", &cancel, "cancel(self)\n--\n\n");
   builder.add_hidden_class(std::move(cls));
 }
 
-py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source, py::object loop) {
-  return py::cast(std::make_unique<PyPageAwaitable>(std::move(source), std::move(loop)));
+py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source) {
+  return py::cast(std::make_unique<PyPageAwaitable>(std::move(source)));
 }
 
 }  // namespace kordune::python

@@ -2,13 +2,21 @@
 // out of the module's namespace).
 //
 // Awaiting it puts a claim in its stream's line (page_claim.h) and waits on a future of the
-// caller's event loop that only wakes the task; the page is taken when the task resumes, so a
+// awaiting event loop that only wakes the task; the page is taken when the task resumes, so a
 // cancellation at any moment before that leaves the page for the next __anext__, as an
-// asyncio.Queue leaves its item. An awaitable that is never awaited claims nothing.
+// asyncio.Queue leaves its item. An awaitable that is never awaited claims nothing, and one
+// made after the end raises StopAsyncIteration only when awaited (dropped, it says nothing).
+//
+// It belongs to the loop that first awaits it, whichever loop ran when __anext__ was called.
+// Like a coroutine, it is awaited once: a second await while the first waits is refused, and so
+// is a step taken under another loop; either fails that await alone, and the page stays.
 //
 // What ends the await:
 // - the page, a failed page's ValueError (the stream closes), or StopAsyncIteration at the end;
 // - CancelledError: the page stays in the stream;
+// - RuntimeError when its loop was closed while it waited (the page went back to the stream),
+//   or when the stream was made by the process this one was forked from (a child forked while
+//   it waited wakes it to say so);
 // - any other exception thrown into the await (a signal handler's, KeyboardInterrupt, or the
 //   loop's refusal to queue the wake-up): it reaches the awaiting code and closes the stream,
 //   as an interrupted step closes a table stream.
@@ -33,8 +41,7 @@ class PageClaim;
 struct PyPageAwaitable {
   using bound_value_tag = BoundValueTag;
 
-  // On the loop's thread; `loop` is the running loop.
-  PyPageAwaitable(std::shared_ptr<AsyncPageSource> source, py::object loop);
+  explicit PyPageAwaitable(std::shared_ptr<AsyncPageSource> source);
   PyPageAwaitable(const PyPageAwaitable&) = delete;
   PyPageAwaitable& operator=(const PyPageAwaitable&) = delete;
   // Gives up a claim still waiting (its entry goes back). Holds the interpreter lock.
@@ -46,7 +53,7 @@ struct PyPageAwaitable {
   enum class Step { kFresh, kWaiting, kFinished };
 
   std::shared_ptr<AsyncPageSource> source;
-  py::object loop;
+  py::object loop;       // the loop that first awaited it
   py::object wakeup;     // a future of `loop`, completed (with None) to wake the task
   py::object wait_iter;  // wakeup.__await__() while waiting
   std::shared_ptr<PageClaim> claim;
@@ -57,7 +64,7 @@ struct PyPageAwaitable {
 // Registers the class AsyncPageAwaitable (kept out of the module's namespace).
 void add_page_awaitable_class(ModuleBuilder& builder);
 
-// A new awaitable for the next page of `source`, on the running loop `loop`.
-py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source, py::object loop);
+// A new awaitable for the next page of `source`.
+py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source);
 
 }  // namespace kordune::python
