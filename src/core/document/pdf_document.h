@@ -285,9 +285,9 @@ class PDFDocument {
   // chain could not be read.
   bool load_xrefs(std::size_t startxref);
   // The section at `offset`; a table's trailer counts its links from `links_base`, and
-  // `closed_trailer` gets where it lies when its own ">>" closed it.
+  // `trailer_span` gets the syntax its trailer took.
   Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,
-                            std::optional<TrailerSpan>* closed_trailer);
+                            std::optional<TrailerSpan>* trailer_span);
   Result<XRef> load_xref_stream(std::size_t offset);
   // Merges the sections for lookups and tells the extents where their objects start. Lookups
   // that failed before are tried again: objects are now read within other bounds.

@@ -111,17 +111,18 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   // Offsets count from the start of the file, or, when the first section is not found that
   // way, from the "%PDF-" header of the document the section belongs to.
   std::size_t base = 0;
-  // The chain's trailers that their own ">>" closed, by where they begin: a position inside one
-  // is in its strings, whatever a /Prev or /XRefStm says, and holds no section.
-  std::map<std::size_t, std::size_t> closed_trailers;
-  const auto inside_closed_trailer = [&](std::size_t at) {
-    auto it = closed_trailers.upper_bound(at);
-    return it != closed_trailers.begin() && at < std::prev(it)->second;
+  // The syntax the chain's trailers took, by where it begins: a position inside it is in a
+  // trailer's strings (one that never closed takes everything up to its bound), whatever a /Prev
+  // or /XRefStm says, and holds no section. So no byte is read for two trailers.
+  std::map<std::size_t, std::size_t> trailer_spans;
+  const auto inside_trailer = [&](std::size_t at) {
+    auto it = trailer_spans.upper_bound(at);
+    return it != trailer_spans.begin() && at < std::prev(it)->second;
   };
   const auto load = [&](std::size_t at) {
-    std::optional<TrailerSpan> closed;
-    Result<XRef> section = load_xref_at(at, base, &closed);
-    if (closed) closed_trailers.emplace(closed->begin, closed->end);
+    std::optional<TrailerSpan> span;
+    Result<XRef> section = load_xref_at(at, base, &span);
+    if (span) trailer_spans.emplace(span->begin, span->end);
     return section;
   };
   auto section = load(startxref);
@@ -141,7 +142,7 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
     xrefs_.push_back(std::move(*section));
     // Hybrid files: the stream section after its table, before the older sections.
     if (xref_stm && !visited.count(*xref_stm) &&
-        !inside_closed_trailer(past(base, *xref_stm))) {
+        !inside_trailer(past(base, *xref_stm))) {
       if (auto stream = load_xref_stream(past(base, *xref_stm))) {
         rebase(*stream, base);
         xrefs_.push_back(std::move(*stream));
@@ -149,20 +150,20 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
       }
     }
     // A /Prev loop ends quietly, and so does one into a trailer's strings.
-    if (!prev || !visited.insert(*prev).second || inside_closed_trailer(past(base, *prev))) break;
+    if (!prev || !visited.insert(*prev).second || inside_trailer(past(base, *prev))) break;
     section = load(past(base, *prev));
   }
   return true;
 }
 
 Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_base,
-                                       std::optional<TrailerSpan>* closed_trailer) {
+                                       std::optional<TrailerSpan>* trailer_span) {
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
   if (!starts_with(data_.span(), offset, "xref")) return load_xref_stream(offset);
   XRef section = KD_TRY(
-      load_traditional_xref(data_.span(), offset, extents_, links_base, closed_trailer));
+      load_traditional_xref(data_.span(), offset, extents_, links_base, trailer_span));
   // The sections' positions bound the objects and trailers read before them.
   extents_.add_section_start(offset);
   return section;

@@ -76,8 +76,10 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
     PDFParser parser(bytes.subspan(value_at));
     Result<PDFObject> value = parser.parse_object();
     if (!value) {
-      // The value's error, a keyword where a value belongs included, breaks the trailer off.
-      read.end = value_at + parser.tell();
+      // The value breaks the trailer off: one that ran to the bound (a string that never closed)
+      // took everything, one that met a keyword or a bad token took nothing.
+      const bool ran_out = value.error().kind() == PdfError::Kind::UnexpectedEof;
+      read.end = ran_out ? bound : value_at;
       return read;
     }
     const std::size_t next = value_end(bytes, value_at, *value, value_at + parser.tell());

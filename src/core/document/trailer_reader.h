@@ -18,8 +18,8 @@ struct TrailerRead {
   std::optional<Dict> dict;
   // Its own ">>" ended it.
   bool closed = false;
-  // Where the syntax it took ends: past its ">>", at the token that broke it off, or at the bound
-  // when a string in it never closed (everything up to the bound is that string's).
+  // Where the syntax it took ends: past its ">>", at the key or value that broke it off, or at
+  // the bound when it ran out there (a string that never closed takes everything up to it).
   std::size_t end = 0;
 };
 

@@ -110,7 +110,7 @@ Result<std::size_t> find_startxref(std::span<const std::uint8_t> data) {
 
 Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size_t offset,
                                    const ObjectExtents& extents, std::size_t links_base,
-                                   std::optional<TrailerSpan>* closed_trailer) {
+                                   std::optional<TrailerSpan>* trailer_span) {
   std::span<const std::uint8_t> data = file.subspan(std::min(offset, file.size()));
   XRef xref;
   std::size_t pos = skip_blanks(data, 4);
@@ -155,7 +155,7 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
   TrailerRead read = read_trailer(file, trailer, extents.section_object_end(trailer), links_base);
   extents.count(read.end - trailer);
   if (read.dict) xref.trailer = std::move(*read.dict);
-  if (closed_trailer != nullptr && read.closed) *closed_trailer = TrailerSpan{trailer, read.end};
+  if (trailer_span != nullptr && read.dict) *trailer_span = TrailerSpan{trailer, read.end};
   return xref;
 }
 

@@ -31,8 +31,8 @@ std::uint64_t read_bytes_as_int(std::span<const std::uint8_t> bytes);
 // The offset after the last "startxref" in the last 1024 bytes.
 Result<std::size_t> find_startxref(std::span<const std::uint8_t> data);
 
-// Where a section's trailer dictionary lies, from just after its "trailer" keyword to past its
-// own ">>".
+// The syntax a section's trailer took: from just after its "trailer" keyword to where its reading
+// ended (TrailerRead::end).
 struct TrailerSpan {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -40,10 +40,10 @@ struct TrailerSpan {
 // The classic table whose "xref" keyword starts at `offset`, with its trailer read as syntax
 // (read_trailer) up to the next section `extents` knows of; the trailer's /Prev and /XRefStm
 // count from `links_base`. Entries whose object number does not fit 32 bits are left out.
-// `closed_trailer`, when given, gets where the trailer lies when its own ">>" closed it.
+// `trailer_span`, when given, gets the syntax the trailer took, when there was one.
 Result<XRef> load_traditional_xref(std::span<const std::uint8_t> data, std::size_t offset,
                                    const ObjectExtents& extents, std::size_t links_base = 0,
-                                   std::optional<TrailerSpan>* closed_trailer = nullptr);
+                                   std::optional<TrailerSpan>* trailer_span = nullptr);
 
 // The layout of a cross-reference stream, read from its dictionary before the body is decoded.
 struct XRefStreamLayout {

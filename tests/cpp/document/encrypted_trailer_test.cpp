@@ -30,7 +30,10 @@ const std::string_view kTricks[] = {
     "/Note (escaped \\) trailer << /Encrypt 9 0 R >>)",
     "/Note <747261696c6572>",
     "/Nested << /A [(>>) << /B (xref) >>] >>",
-    "/xref /trailer",
+    "/xref /trailer /tr#61iler /#3E#3E",
+    "/Note (\\164railer \\074\\074 /Root 9 0 R \\076\\076)",
+    "/Note <3e3e0a7374617274787265660a30>",
+    "/Note [[(>>)] [<< /A [(trailer <<)] >>]] /Other (startxref\n0\n%%EOF)",
     "/Info << /Title (Appendix: trailer << >> syntax) >>",
 };
 

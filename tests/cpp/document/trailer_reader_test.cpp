@@ -41,11 +41,13 @@ TEST(TrailerReaderTest, ReadsToItsOwnCloseOrKeepsWhatCameBeforeTheBreak) {
       {"% a comment first\n<< /A 1 >>x", {"A"}, true, "x"},
       // Never closed: a keyword where a key or a value belongs, or a token that is no key.
       {"<< /A 1 /B 2 0 R\nstartxref\n0\n", {"A", "B"}, false, "startxref\n0\n"},
-      {"<< /A 1 /B xref 0 1", {"A"}, false, " 0 1"},
+      {"<< /A 1 /B xref 0 1", {"A"}, false, " xref 0 1"},
+      {"<< /A 1 /B << /C (x) startxref", {"A"}, false, " << /C (x) startxref"},
       {"<< /A 6 0 /B 1 >>", {"A"}, false, "0 /B 1 >>"},
       {"<< /A 1 /B <</C 1>>", {"A", "B"}, false, ""},
       // A string that never closes takes everything after it.
       {"<< /A 1 /B (never closed >> trailer", {"A"}, false, ""},
+      {"<< /A 1 /B [<00> (never closed >> trailer", {"A"}, false, ""},
       {"<< /A 1 (never closed >>", {"A"}, false, ""},
   };
   for (const Case& c : cases) {

@@ -140,6 +140,36 @@ TEST(Issue70TrailerTest, AChainReadsNoSectionOutOfATrailersString) {
   EXPECT_TRUE(has_title(*first));
 }
 
+// Sections placed after a trailer whose string never closes, each named by a /Prev of a section
+// placed before that trailer (A1 -> B1 -> A2 -> B2 -> ...): each A's string would run to the end of
+// the file, so a chain reading them all would read the file once per A. What a trailer took is
+// its own, a string that never closed included, and holds no section: the chain ends at A2.
+TEST(Issue70TrailerTest, AChainReadsNoSectionOutOfAStringThatNeverCloses) {
+  const std::string head =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+      "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n";
+  const auto b_section = [](std::size_t prev) {
+    return fmt::format("xref\n0 0\ntrailer\n<</Prev {:010d}>>\n", prev);
+  };
+  const auto a_section = [](std::size_t prev) {
+    return fmt::format("xref\n0 0\ntrailer\n<</Root 1 0 R/Prev {:010d}/A (\n", prev);
+  };
+  for (int n : {50, 200}) {
+    const std::size_t b_size = b_section(0).size();
+    const std::size_t a_size = a_section(0).size();
+    const std::size_t a0 = head.size() + n * b_size;
+    std::string pdf = head;
+    for (int k = 0; k < n; ++k) pdf += b_section(k + 1 < n ? a0 + (k + 1) * a_size : 0);
+    for (int k = 0; k < n; ++k) pdf += a_section(head.size() + k * b_size);
+    pdf += fmt::format("\nstartxref\n{}\n%%EOF\n", a0);
+    auto doc = testing::open_doc(pdf);
+    ASSERT_TRUE(doc) << n;
+    EXPECT_EQ(doc->xrefs().size(), 2u) << n;
+    EXPECT_TRUE(doc->catalog().contains("Pages")) << n;
+    EXPECT_LE(doc->bytes_touched(), 4 * pdf.size()) << n;
+  }
+}
+
 // A trailer of more than a megabyte is read whole.
 TEST(Issue70TrailerTest, ALongTrailerIsReadWhole) {
   const std::string note = "/Note (" + std::string(3 << 20, 'x') + ")";
