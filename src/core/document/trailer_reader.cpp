@@ -27,6 +27,12 @@ std::size_t value_end(std::span<const std::uint8_t> bytes, std::size_t at, const
   return token.tell();
 }
 
+// Where a trailer broken off by `error` ends: a token that ran out at the bound (a string that
+// never closed) took everything up to it; any other breaks the trailer off where it starts.
+std::size_t end_of_break(const PdfError& error, std::size_t bound, std::size_t token_at) {
+  return error.kind() == PdfError::Kind::UnexpectedEof ? bound : token_at;
+}
+
 // The position an integer /Prev or /XRefStm names, counted from `base`.
 std::optional<std::size_t> linked_position(const PDFObject& value, std::size_t base) {
   const std::int64_t* offset = value.int_if();
@@ -42,47 +48,41 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
                          std::optional<std::size_t> links_base) {
   bound = std::min(bound, file.size());
   at = std::min(at, bound);
-  TrailerRead read{std::nullopt, false, at};
+  TrailerRead read{std::nullopt, false, at, at};
+  const auto done = [&](std::size_t end, std::size_t reached) {
+    read.end = end;
+    read.reached = std::max({read.reached, end, reached});
+    return std::move(read);
+  };
   std::span<const std::uint8_t> bytes = file.first(bound);
   PSBaseParser tokens(bytes);
   tokens.set_pos(at);
   TokenView token;
   auto first = tokens.scan(token);
-  if (!first || !*first || !is_keyword(token, KeywordId::DictStart)) return read;
-  Dict& dict = read.dict.emplace();
+  if (!first || !*first || !is_keyword(token, KeywordId::DictStart)) {
+    return done(at, tokens.tell());
+  }
+  read.dict.emplace();
   for (;;) {
-    const std::size_t key_at = tokens.tell();
     auto found = tokens.scan(token);
-    if (!found) {
-      // A key that does not read (a string that never closes, say) took what it read.
-      read.end = std::max(tokens.tell(), key_at);
-      return read;
-    }
-    if (!*found) {
-      read.end = bound;
-      return read;
-    }
+    if (!found) return done(end_of_break(found.error(), bound, tokens.token_pos()), tokens.tell());
+    if (!*found) return done(bound, bound);
     if (is_keyword(token, KeywordId::DictEnd)) {
       read.closed = true;
-      read.end = tokens.tell();
-      return read;
+      return done(tokens.tell(), tokens.tell());
     }
-    if (token.kind != PSToken::Kind::Literal) {
-      read.end = token.pos;
-      return read;
-    }
+    if (token.kind != PSToken::Kind::Literal) return done(token.pos, tokens.tell());
     std::string key(token.text);
     const std::size_t value_at = tokens.tell();
     PDFParser parser(bytes.subspan(value_at));
     Result<PDFObject> value = parser.parse_object();
     if (!value) {
-      // The value breaks the trailer off: one that ran to the bound (a string that never closed)
-      // took everything, one that met a keyword or a bad token took nothing.
-      const bool ran_out = value.error().kind() == PdfError::Kind::UnexpectedEof;
-      read.end = ran_out ? bound : value_at;
-      return read;
+      // The token that failed is the last one the parser read (it reads ahead only past numbers).
+      return done(end_of_break(value.error(), bound, value_at + parser.base().token_pos()),
+                  value_at + parser.tell());
     }
     const std::size_t next = value_end(bytes, value_at, *value, value_at + parser.tell());
+    read.reached = std::max(read.reached, value_at + parser.tell());
     if (links_base && (key == "Prev" || key == "XRefStm")) {
       std::optional<std::size_t> linked = linked_position(*value, *links_base);
       if (linked && *linked > next && *linked < bound) {
@@ -91,7 +91,7 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
         tokens = PSBaseParser(bytes);
       }
     }
-    dict.set(std::move(key), std::move(*value));
+    read.dict->set(std::move(key), std::move(*value));
     tokens.set_pos(next);
   }
 }

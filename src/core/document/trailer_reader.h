@@ -21,6 +21,8 @@ struct TrailerRead {
   // Where the syntax it took ends: past its ">>", at the key or value that broke it off, or at
   // the bound when it ran out there (a string that never closed takes everything up to it).
   std::size_t end = 0;
+  // How far its reading went (the token that broke it off included): the work it cost.
+  std::size_t reached = 0;
 };
 
 // The trailer dictionary at `at` (just after the "trailer" keyword), read no further than

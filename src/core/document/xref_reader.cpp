@@ -153,7 +153,7 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
   extents.count(std::min(pos, data.size()));
   // Read up to the next section the chain has read: a section is no trailer's string.
   TrailerRead read = read_trailer(file, trailer, extents.section_object_end(trailer), links_base);
-  extents.count(read.end - trailer);
+  extents.count(read.reached - trailer);
   if (read.dict) xref.trailer = std::move(*read.dict);
   if (trailer_span != nullptr && read.dict) *trailer_span = TrailerSpan{trailer, read.end};
   return xref;
@@ -284,7 +284,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     // One inside a stream's data is data (an attached PDF's, say).
     if (scan.in_stream_data(at)) continue;
     TrailerRead trailer = read_trailer(data, from, data.size());
-    extents.count(trailer.end - from);
+    extents.count(trailer.reached - from);
     if (trailer.dict && !trailer.dict->empty()) found.push_back({at, std::move(*trailer.dict)});
     // What the dictionary's syntax took (a string, a comment) holds no keyword: each byte is
     // read for one candidate at most.

@@ -70,17 +70,33 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEn
   }
 }
 
-// A file full of "trailer" keywords whose dictionaries never close, and no "xref" keyword: the
-// first one's string takes the rest of the file, whose keywords are then no candidates, so
-// finding every candidate reads each byte a fixed number of times, not the rest of the file
-// once per trailer.
+// Files full of "trailer" keywords whose dictionaries never close: what one trailer's syntax
+// took holds no other candidate (a string that never closes takes the rest of the file; one that
+// closes far away, before a keyword that breaks the trailer off, takes everything up to that
+// keyword), so finding every candidate reads each byte a fixed number of times, not the rest of
+// the file once per trailer.
 TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
-  std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n";
-  for (int i = 0; i < 20000; ++i) data += "trailer<</A(";
-  ObjectHeaderScan scan(span_of(data));
-  ObjectExtents extents(span_of(data));
-  EXPECT_TRUE(find_trailer_candidates(span_of(data), scan, extents).empty());
-  EXPECT_LE(extents.bytes_touched(), 3 * data.size());
+  const auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  const int n = 20000;
+  const std::string fillers[] = {
+      repeat("trailer<</A(", n),
+      repeat("trailer<</A [(", n) + repeat(")", n) + " xref",
+      repeat("trailer<</A (", n) + repeat(")>>", n),
+      repeat("trailer<</A [1 2 ", n),
+      repeat("trailer<</A <</B 1 ", n),
+      repeat("trailer<</A <0a0b ", n),
+  };
+  for (const std::string& filler : fillers) {
+    const std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n" + filler;
+    ObjectHeaderScan scan(span_of(data));
+    ObjectExtents extents(span_of(data));
+    (void)find_trailer_candidates(span_of(data), scan, extents);
+    EXPECT_LE(extents.bytes_touched(), 3 * data.size()) << filler.substr(0, 40);
+  }
 }
 
 // Objects 1 and 3 are both catalogs; only 3 carries /Marker. Each file's newest candidate names

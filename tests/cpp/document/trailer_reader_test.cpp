@@ -41,8 +41,10 @@ TEST(TrailerReaderTest, ReadsToItsOwnCloseOrKeepsWhatCameBeforeTheBreak) {
       {"% a comment first\n<< /A 1 >>x", {"A"}, true, "x"},
       // Never closed: a keyword where a key or a value belongs, or a token that is no key.
       {"<< /A 1 /B 2 0 R\nstartxref\n0\n", {"A", "B"}, false, "startxref\n0\n"},
-      {"<< /A 1 /B xref 0 1", {"A"}, false, " xref 0 1"},
-      {"<< /A 1 /B << /C (x) startxref", {"A"}, false, " << /C (x) startxref"},
+      {"<< /A 1 /B xref 0 1", {"A"}, false, "xref 0 1"},
+      {"<< /A 1 /B << /C (x) /D [1 2 startxref", {"A"}, false, "startxref"},
+      {"<< /A 1 /B [1 2 xref", {"A"}, false, "xref"},
+      {"<< /A 1 /B [1 xref", {"A"}, false, "xref"},
       {"<< /A 6 0 /B 1 >>", {"A"}, false, "0 /B 1 >>"},
       {"<< /A 1 /B <</C 1>>", {"A", "B"}, false, ""},
       // A string that never closes takes everything after it.
