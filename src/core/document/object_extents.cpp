@@ -1,24 +1,12 @@
 #include "core/document/object_extents.h"
 
 #include <algorithm>
-#include <string_view>
 #include <tuple>
 
-#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/xref_index.h"
 
 namespace kordune {
-namespace {
-
-// Where `text` first occurs in file[from, to), or `to`.
-std::size_t find_before(std::span<const std::uint8_t> file, std::size_t from, std::size_t to,
-                        std::string_view text) {
-  return find_text(file.first(to), text, from).value_or(to);
-}
-
-}  // namespace
-
 void ObjectExtents::add_section_start(std::size_t at) { chain_starts_.insert(at); }
 
 void ObjectExtents::add_section_entries(const XRefIndex& index) {
@@ -115,26 +103,6 @@ ObjectExtents::Bound ObjectExtents::next_offset_after(std::size_t start) const {
       std::upper_bound(starts_.begin(), starts_.end(), start) - starts_.begin());
   if (next == starts_.size()) return {file_.size(), true};
   return {starts_[next], state_[next].check.load(std::memory_order_relaxed) == kStart};
-}
-
-std::size_t ObjectExtents::trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const {
-  start = std::min(start, file_.size());
-  std::size_t end = std::min(file_.size() - start, kMaxTrailerBytes) + start;
-  end = std::min(end, section_object_end(start));
-  if (scan != nullptr) end = std::min(end, scan->next_start_after(start));
-  return end;
-}
-
-std::size_t ObjectExtents::trailer_end(std::size_t start, const ObjectHeaderScan* scan) const {
-  start = std::min(start, file_.size());
-  std::size_t end = trailer_extent(start, scan);
-  // The next "trailer" first: it bounds the search for "xref" (which also stops the trailer at
-  // "startxref"), so that the trailers of a file full of them cost one pass over it, not one
-  // pass each over the rest of the file.
-  end = find_before(file_, start, end, "trailer");
-  trailer_bytes_searched_.fetch_add(end - start, std::memory_order_relaxed);
-  count(end - start);
-  return find_before(file_, start, end, "xref");
 }
 
 }  // namespace kordune

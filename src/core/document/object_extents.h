@@ -6,10 +6,9 @@
 // The known starts of an object the cross-reference sections place are the sections' own
 // positions and the offsets they give that hold the header they promise (checked when first
 // needed, each once); those of an object the header scan found are the headers the scan found
-// outside stream data (ObjectHeaderScan::next_start_after and object_end). A trailer dictionary
-// ends where it closes, read as syntax, never past the next known start of either kind or
-// kMaxTrailerBytes after it starts; the next "xref" or "trailer" keyword ends it only when that
-// keyword starts a table or a trailer (trailer_dict in xref_reader.h).
+// outside stream data (ObjectHeaderScan::next_start_after and object_end). While the chain is
+// read, the sections read so far are known starts too: a trailer dictionary, read as syntax,
+// never runs into one (load_traditional_xref in xref_reader.h).
 //
 // A read need not wait for the check: the next offset the sections give is where the object
 // ends unless it holds no promised header (damage), so a read within it that ends before it
@@ -33,9 +32,6 @@ namespace kordune {
 
 class ObjectHeaderScan;
 class XRefIndex;
-
-// A trailer dictionary is small: one not closed within this many bytes is none.
-inline constexpr std::size_t kMaxTrailerBytes = std::size_t{1} << 20;
 
 class ObjectExtents {
  public:
@@ -61,13 +57,6 @@ class ObjectExtents {
     bool known;
   };
   Bound next_offset_after(std::size_t start) const;
-  // The most a trailer dictionary at `start` may take: up to the next known start of either
-  // kind (the scan's headers count when it is given), at most kMaxTrailerBytes.
-  std::size_t trailer_extent(std::size_t start, const ObjectHeaderScan* scan) const;
-  // Where a trailer dictionary (or a "trailer" keyword) at `start` ends when its bytes are not
-  // read as syntax: trailer_extent, cut at the next "xref" or "trailer" keyword; the scan's
-  // headers count when it is given.
-  std::size_t trailer_end(std::size_t start, const ObjectHeaderScan* scan) const;
   // Every read of the file's bytes made for the document (parsing a value, searching for a
   // keyword, skipping blanks, checking a header) adds the bytes it spans, once per read; the
   // total bounds the work done on the file, whatever its shape.
@@ -77,19 +66,6 @@ class ObjectExtents {
     touched_.store(touched_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
   }
   std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
-  // Trailers that a keyword cut short are read again as syntax, within their extent, until
-  // such reads have taken as many bytes as the file holds: trailers nested in one another's
-  // strings then cost the file once, not once each.
-  bool syntax_budget_left() const {
-    return syntax_spent_.load(std::memory_order_relaxed) < file_.size();
-  }
-  void spend_syntax_budget(std::size_t bytes) const {
-    syntax_spent_.fetch_add(bytes, std::memory_order_relaxed);
-  }
-  // The bytes trailer_end has searched for "xref" so far (for tests).
-  std::size_t trailer_bytes_searched() const {
-    return trailer_bytes_searched_.load(std::memory_order_relaxed);
-  }
 
  private:
   enum Check : std::uint8_t { kUnchecked, kStart, kNoStart };
@@ -124,9 +100,7 @@ class ObjectExtents {
   std::unique_ptr<Start[]> state_;
   mutable std::once_flag promises_once_;
   mutable std::vector<Promise> promises_;
-  mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
   mutable std::atomic<std::size_t> touched_{0};
-  mutable std::atomic<std::size_t> syntax_spent_{0};
 };
 
 }  // namespace kordune

@@ -183,8 +183,7 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   // No lookup gives object 0, whatever the file holds under that number.
   if (objid == 0) return false;
   // The entry a lookup tries first: when it gives the object, the lookup ends there.
-  std::vector<XRefIndex::Entry> scratch;
-  std::span<const XRefIndex::Entry> entries = doc.entries_of(objid, scratch);
+  std::span<const XRefIndex::Entry> entries = doc.entries_of(objid);
   if (entries.empty()) return false;
   const XRefEntry& entry = entries.front().entry;
   if (entry.in_stream) {

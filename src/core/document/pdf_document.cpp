@@ -105,14 +105,12 @@ bool PDFDocument::all_xrefs_are_fallback() const {
   return std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
 }
 
-std::span<const XRefIndex::Entry> PDFDocument::entries_of(
-    std::uint32_t objid, std::vector<XRefIndex::Entry>& scratch) const {
+std::span<const XRefIndex::Entry> PDFDocument::entries_of(std::uint32_t objid) const {
   if (xref_index_ready_) return xref_index_.find(objid);
-  for (const XRef& xref : xrefs_) {
-    auto it = xref.offsets.find(objid);
-    if (it != xref.offsets.end()) scratch.push_back({it->second, xref.is_fallback});
-  }
-  return scratch;
+  // While the chain is read: the sections read so far, merged when first needed (sound files
+  // look nothing up meanwhile) and then as they come.
+  for (std::size_t i = chain_index_.sections(); i < xrefs_.size(); ++i) chain_index_.add(xrefs_[i]);
+  return chain_index_.find(objid);
 }
 
 std::vector<std::uint32_t> PDFDocument::cached_objids() const {

@@ -53,6 +53,7 @@ class PageLabels;
 struct PDFPage;
 struct ScannedMember;
 struct TrailerCandidate;
+struct TrailerSpan;
 
 class PDFDocument {
  public:
@@ -197,6 +198,10 @@ class PDFDocument {
   // Objects looked up in the file because the object cache did not hold them, since opening
   // (for tests). A lookup answered by a remembered failure reads nothing.
   std::size_t object_reads() const { return object_reads_.load(std::memory_order_relaxed); }
+  // The section entries those lookups tried, since opening (for tests): a lookup that failed is
+  // not tried again, and one whose object the chain being read gave more entries since tries
+  // only those.
+  std::size_t entries_tried() const { return entries_tried_.load(std::memory_order_relaxed); }
   // The bytes of the file the document's reads have spanned so far (ObjectExtents::count), the
   // header scan's included: in proportion to the file's size whatever its shape.
   std::size_t bytes_touched() const;
@@ -279,12 +284,18 @@ class PDFDocument {
   // start of the document it belongs to (find_document_base). False when a section of the
   // chain could not be read.
   bool load_xrefs(std::size_t startxref);
-  Result<XRef> load_xref_at(std::size_t offset);
+  // The section at `offset`; a table's trailer counts its links from `links_base`, and
+  // `trailer_span` gets the syntax its trailer took.
+  Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,
+                            std::optional<TrailerSpan>* trailer_span);
   Result<XRef> load_xref_stream(std::size_t offset);
-  // Merges the sections for lookups and tells the extents where their objects start.
+  // Merges the sections for lookups and tells the extents where their objects start. Lookups
+  // that failed before are tried again: objects are now read within other bounds.
   void index_sections();
-  // Decryption from the newest trailer whose /Encrypt leads to a dictionary. One that is null or
-  // names an object the file does not hold is no encryption.
+  // Decryption from the first trailer read (the sections' in order, then the scan's newest
+  // first) whose /Encrypt leads to a dictionary, each object named resolved once. One that is
+  // null or names an object the file does not hold is no encryption; when every other one leads
+  // nowhere usable (a dictionary that cannot be read, another type), opening fails.
   Result<void> setup_security(std::string_view password);
   // The section of every object the header scan finds and every member of the object streams
   // among them (once decryption is set up), without a trailer.
@@ -347,7 +358,11 @@ class PDFDocument {
   Result<IndirectObject> read_object_at(std::size_t offset, const ObjectHeaderScan* scan,
                                         std::optional<ExpectedHeader> expected,
                                         bool force_endstream_search = false) const;
-  Result<SharedObject> lookup_uncached(std::uint32_t objid) const;
+  // The lookup through `entries`, the object's, and the scan; a lookup that failed before went
+  // through the first `tried` of them and the scan, and goes on from there.
+  Result<SharedObject> lookup_uncached(std::uint32_t objid,
+                                       std::span<const XRefIndex::Entry> entries,
+                                       std::optional<std::size_t> tried) const;
   // The error of parsing the value at `at` within `end` when it failed before (guarded by
   // failed_lookups_mutex_). Sound files never fail to parse a value: inline, their reads pay
   // one load for it.
@@ -357,9 +372,9 @@ class PDFDocument {
   }
   std::optional<PdfError> remembered_failed_value(std::size_t at, std::size_t end) const;
   void remember_failed_value(std::size_t at, std::size_t end, const PdfError& error) const;
-  // The object's entries in section order (from the merged index once the chain is read).
-  std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid,
-                                               std::vector<XRefIndex::Entry>& scratch) const;
+  // The object's entries in section order: from the merged index once the chain is read, from
+  // the sections read so far while it is read. Borrowed: valid until a section is added.
+  std::span<const XRefIndex::Entry> entries_of(std::uint32_t objid) const;
   // The object's last definition in the file: its last header, or its member in the last object
   // stream that lists it when that stream's header comes later; the other one when that cannot
   // be read.
@@ -370,8 +385,13 @@ class PDFDocument {
   std::optional<std::size_t> declared_length(const Dict& attrs) const;
   SharedObject cache_get(std::uint32_t objid) const;
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
-  bool lookup_failed_before(std::uint32_t objid) const;
-  void remember_failed_lookup(std::uint32_t objid) const;
+  // How many of the object's entries a lookup that found nothing went through; nothing when no
+  // lookup of it failed.
+  std::optional<std::size_t> failed_lookup_entries(std::uint32_t objid) const;
+  void remember_failed_lookup(std::uint32_t objid, std::size_t entries) const;
+  // Opening changes what a lookup sees (bounds, decryption): what failed before is looked up
+  // again.
+  void forget_failed_lookups();
 
   // Object streams (pdf_document_objstm.cpp).
   // The reader of object stream `stream_objid`, from the cache or new.
@@ -405,9 +425,11 @@ class PDFDocument {
   SharedBytes data_;
   std::vector<XRef> xrefs_;
   // The sections merged for lookups, built once the chain is read; lookups made while it is
-  // being read (an indirect /Length) walk the sections loaded so far.
+  // being read (an indirect /Length) go through chain_index_, which merges the sections read so
+  // far when such a lookup first needs them.
   XRefIndex xref_index_;
   bool xref_index_ready_ = false;
+  mutable ChainIndex chain_index_;
   // Where each object's bytes end (after data_: it reads them).
   ObjectExtents extents_;
   bool xref_data_unusable_ = false;
@@ -425,8 +447,6 @@ class PDFDocument {
   DocumentLimits limits_;
   std::size_t cache_capacity_;
   std::string password_;
-  // Set once opening is done: lookups that fail from then on are remembered.
-  bool opened_ = false;
   // What trailer_candidates found, once it has looked.
   std::vector<TrailerCandidate> trailer_candidates_;
   bool trailer_candidates_found_ = false;
@@ -434,6 +454,7 @@ class PDFDocument {
   mutable ObjectCacheMutex cache_mutex_;
   mutable ObjectCache cache_;
   mutable std::atomic<std::size_t> object_reads_{0};
+  mutable std::atomic<std::size_t> entries_tried_{0};
 
   mutable ForkSafeMutex font_encoding_mutex_;
   mutable std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncodingMap>>
@@ -446,9 +467,10 @@ class PDFDocument {
   mutable std::unique_ptr<const ObjectHeaderScan> header_scan_;
   mutable std::atomic<std::size_t> header_scans_built_{0};
 
-  // Objects whose lookup after opening found nothing: looking again would find nothing again.
+  // Objects whose lookup found nothing: looking again would find nothing again (until opening
+  // changes what a lookup sees).
   mutable ForkSafeMutex failed_lookups_mutex_;
-  mutable std::unordered_set<std::uint32_t> failed_lookups_;
+  mutable std::unordered_map<std::uint32_t, std::size_t> failed_lookups_;  // entries looked at
   mutable std::atomic<bool> any_failed_lookup_{false};
   // Values that failed to parse, by where they start and end: each such read is made once,
   // however many lookups (while opening too) reach it.

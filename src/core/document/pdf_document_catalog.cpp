@@ -61,8 +61,7 @@ std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
   }
   // A failed lookup says only that the object was not found: the first place the sections give
   // tells why.
-  std::vector<XRefIndex::Entry> scratch;
-  std::span<const XRefIndex::Entry> entries = entries_of(ref.objid, scratch);
+  std::span<const XRefIndex::Entry> entries = entries_of(ref.objid);
   if (entries.empty()) return resolved.error().message();
   const auto& [entry, fallback] = entries.front();
   if (entry.in_stream) {

@@ -11,6 +11,7 @@
 #include "core/document/resolution_guard.h"
 #include "core/document/stream_data.h"
 #include "core/document/xref_reader.h"
+#include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
@@ -30,15 +31,21 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
   ResolutionGuard guard = KD_TRY(ResolutionGuard::enter(this, objid, limits_.max_resolve_depth));
   if (auto it = recovered_objects_.find(objid); it != recovered_objects_.end()) return it->second;
   if (SharedObject cached = cache_get(objid)) return cached;
-  if (lookup_failed_before(objid)) return fail(PdfError::object_not_found(objid));
+  std::span<const XRefIndex::Entry> entries = entries_of(objid);
+  // A lookup that failed before fails again unless the chain being read has given the object
+  // entries since; only those are new.
+  const std::optional<std::size_t> tried = failed_lookup_entries(objid);
+  if (tried && *tried >= entries.size()) return fail(PdfError::object_not_found(objid));
   object_reads_.fetch_add(1, std::memory_order_relaxed);
   const std::size_t cut_short = ResolutionGuard::lookups_cut_short();
-  Result<SharedObject> object = lookup_uncached(objid);
+  Result<SharedObject> object = lookup_uncached(objid, entries, tried);
   KD_TRY_VOID(check_file_unchanged());  // the lookup may have read where the file ended
   if (!object) {
     // Remembered only when the lookup could look everywhere: one nested in a cycle, or run while
     // this thread builds the index of object streams, may find the object when asked elsewhere.
-    if (opened_ && ResolutionGuard::lookups_cut_short() == cut_short) remember_failed_lookup(objid);
+    if (ResolutionGuard::lookups_cut_short() == cut_short) {
+      remember_failed_lookup(objid, entries.size());
+    }
     return fail(std::move(object).error());
   }
   cache_insert(objid, *object);
@@ -51,11 +58,14 @@ Result<PDFDocument::SharedObject> PDFDocument::getobj_shared(std::uint32_t objid
 // end, a stream that does not list it) sends the lookup to the object-header scan, which finds
 // the object where it really is; older sections are tried after that. Each object is read only
 // within its extent.
-Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(std::uint32_t objid) const {
-  std::vector<XRefIndex::Entry> scratch;
-  std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
-  bool scanned = false;
-  for (const auto& [entry, fallback] : entries) {
+Result<PDFDocument::SharedObject> PDFDocument::lookup_uncached(
+    std::uint32_t objid, std::span<const XRefIndex::Entry> entries,
+    std::optional<std::size_t> tried) const {
+  // What a failed lookup looked at (its entries and the scan) would fail again.
+  bool scanned = tried.has_value();
+  const std::size_t first_new = std::min(tried.value_or(0), entries.size());
+  for (const auto& [entry, fallback] : entries.subspan(first_new)) {
+    entries_tried_.fetch_add(1, std::memory_order_relaxed);
     if (entry.in_stream) {
       // Members of object streams were decrypted with their stream as a whole.
       const std::uint32_t stream = entry.stream_objid.value_or(0);
@@ -117,17 +127,25 @@ void PDFDocument::cache_insert(std::uint32_t objid, const SharedObject& object) 
   cache_.insert(objid, object);
 }
 
-bool PDFDocument::lookup_failed_before(std::uint32_t objid) const {
+std::optional<std::size_t> PDFDocument::failed_lookup_entries(std::uint32_t objid) const {
   // Sound files never fail a lookup: they never take the lock.
-  if (!any_failed_lookup_.load(std::memory_order_acquire)) return false;
+  if (!any_failed_lookup_.load(std::memory_order_acquire)) return std::nullopt;
   std::lock_guard lock(failed_lookups_mutex_);
-  return failed_lookups_.contains(objid);
+  auto it = failed_lookups_.find(objid);
+  if (it == failed_lookups_.end()) return std::nullopt;
+  return it->second;
 }
 
-void PDFDocument::remember_failed_lookup(std::uint32_t objid) const {
+void PDFDocument::remember_failed_lookup(std::uint32_t objid, std::size_t entries) const {
   std::lock_guard lock(failed_lookups_mutex_);
-  failed_lookups_.insert(objid);
+  failed_lookups_[objid] = entries;
   any_failed_lookup_.store(true, std::memory_order_release);
+}
+
+void PDFDocument::forget_failed_lookups() {
+  if (!any_failed_lookup_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(failed_lookups_mutex_);
+  failed_lookups_.clear();
 }
 
 std::optional<PdfError> PDFDocument::remembered_failed_value(std::size_t at,
@@ -173,8 +191,7 @@ std::size_t PDFDocument::bytes_touched() const {
 }
 
 bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
-  std::vector<XRefIndex::Entry> scratch;
-  std::span<const XRefIndex::Entry> entries = entries_of(objid, scratch);
+  std::span<const XRefIndex::Entry> entries = entries_of(objid);
   if (entries.empty()) return false;
   const XRefEntry& entry = entries.front().entry;
   // A member is checked against its stream's list when it is read.

@@ -1,7 +1,12 @@
 // Opening a document: the cross-reference chain, the fallback scan, decryption set-up, the
 // catalog and the info dictionaries.
+#include <fmt/format.h>
+
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <set>
+#include <unordered_set>
 
 #include "core/document/document_base.h"
 #include "core/document/pdf_document.h"
@@ -51,7 +56,9 @@ Result<void> PDFDocument::parse(std::string_view password) {
     index_sections();
   }
   KD_TRY_VOID(setup_security(password));
+  // Object streams are read decrypted from now on.
   decryption_ready_ = true;
+  forget_failed_lookups();
   if (xrefs_.back().is_fallback) {
     Dict trailer = std::move(xrefs_.back().trailer);
     xrefs_.back() = scanned_section();
@@ -77,14 +84,15 @@ Result<void> PDFDocument::parse(std::string_view password) {
   // Needed only while opening.
   std::vector<TrailerCandidate>().swap(trailer_candidates_);
   trailer_candidates_found_ = false;
-  opened_ = true;
   return {};
 }
 
 void PDFDocument::index_sections() {
   xref_index_ = XRefIndex(xrefs_);
   xref_index_ready_ = true;
+  chain_index_ = ChainIndex();
   extents_.add_section_entries(xref_index_);
+  forget_failed_lookups();
 }
 
 XRef PDFDocument::scanned_section() const {
@@ -103,13 +111,27 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   // Offsets count from the start of the file, or, when the first section is not found that
   // way, from the "%PDF-" header of the document the section belongs to.
   std::size_t base = 0;
-  auto section = load_xref_at(startxref);
+  // The syntax the chain's trailers took, by where it begins: a position inside it is in a
+  // trailer's strings (one that never closed takes everything up to its bound), whatever a /Prev
+  // or /XRefStm says, and holds no section. So no byte is read for two trailers.
+  std::map<std::size_t, std::size_t> trailer_spans;
+  const auto inside_trailer = [&](std::size_t at) {
+    auto it = trailer_spans.upper_bound(at);
+    return it != trailer_spans.begin() && at < std::prev(it)->second;
+  };
+  const auto load = [&](std::size_t at) {
+    std::optional<TrailerSpan> span;
+    Result<XRef> section = load_xref_at(at, base, &span);
+    if (span) trailer_spans.emplace(span->begin, span->end);
+    return section;
+  };
+  auto section = load(startxref);
   if (!section) {
     std::optional<std::size_t> found = find_document_base(
         data_.span(), startxref, [this]() -> const ObjectHeaderScan& { return header_scan(); });
     if (!found) return false;
     base = *found;
-    section = load_xref_at(past(base, startxref));
+    section = load(past(base, startxref));
   }
   std::set<std::size_t> visited = {startxref};
   for (;;) {
@@ -119,26 +141,29 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
     std::optional<std::size_t> prev = int_offset(section->trailer, "Prev");
     xrefs_.push_back(std::move(*section));
     // Hybrid files: the stream section after its table, before the older sections.
-    if (xref_stm && !visited.count(*xref_stm)) {
+    if (xref_stm && !visited.count(*xref_stm) &&
+        !inside_trailer(past(base, *xref_stm))) {
       if (auto stream = load_xref_stream(past(base, *xref_stm))) {
         rebase(*stream, base);
         xrefs_.push_back(std::move(*stream));
         visited.insert(*xref_stm);
       }
     }
-    // A /Prev loop ends quietly.
-    if (!prev || !visited.insert(*prev).second) break;
-    section = load_xref_at(past(base, *prev));
+    // A /Prev loop ends quietly, and so does one into a trailer's strings.
+    if (!prev || !visited.insert(*prev).second || inside_trailer(past(base, *prev))) break;
+    section = load(past(base, *prev));
   }
   return true;
 }
 
-Result<XRef> PDFDocument::load_xref_at(std::size_t offset) {
+Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_base,
+                                       std::optional<TrailerSpan>* trailer_span) {
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
   if (!starts_with(data_.span(), offset, "xref")) return load_xref_stream(offset);
-  XRef section = KD_TRY(load_traditional_xref(data_.span(), offset, extents_));
+  XRef section = KD_TRY(
+      load_traditional_xref(data_.span(), offset, extents_, links_base, trailer_span));
   // The sections' positions bound the objects and trailers read before them.
   extents_.add_section_start(offset);
   return section;
@@ -157,19 +182,49 @@ Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
 }
 
 Result<void> PDFDocument::setup_security(std::string_view password) {
-  for (const XRef& xref : xrefs_) {
-    const PDFObject* encrypt = xref.trailer.get("Encrypt");
+  // Every trailer that was read may name the encryption: the sections' in order, then, for a
+  // file rebuilt by the scan, each trailer dictionary the scan found, newest first.
+  std::vector<const Dict*> trailers;
+  for (const XRef& xref : xrefs_) trailers.push_back(&xref.trailer);
+  if (xrefs_.back().is_fallback) {
+    const std::vector<TrailerCandidate>& candidates = trailer_candidates();
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      trailers.push_back(&it->dict);
+    }
+  }
+  // Each object is resolved once, however many trailers name it.
+  std::unordered_set<std::uint32_t> tried;
+  // Why the first /Encrypt that names something could not be set up, when none can.
+  std::optional<PdfError> unusable;
+  for (const Dict* trailer : trailers) {
+    const PDFObject* encrypt = trailer->get("Encrypt");
     if (encrypt == nullptr) continue;
-    // A null value, and a reference to an object the file does not hold (which is null), say
-    // nothing: the entry is as good as absent.
+    const PDFObjRef* ref = encrypt->ref_if();
+    if (ref != nullptr && !tried.insert(ref->objid).second) continue;
     Result<SharedObject> resolved = resolve_shared(*encrypt);
-    if (!resolved && resolved.error().kind() == PdfError::Kind::ObjectNotFound) continue;
-    if (!resolved) return fail(std::move(resolved).error());
+    if (!resolved) {
+      if (resolved.error().kind() != PdfError::Kind::ObjectNotFound) {
+        return fail(std::move(resolved).error());
+      }
+      // A reference to an object the file does not hold is null: no encryption. One whose
+      // header stands in the file but whose dictionary cannot be read is encryption that cannot
+      // be set up: reading on would give the encrypted bytes as they are.
+      if (ref != nullptr && !unusable && header_scan().find(ref->objid) != nullptr) {
+        unusable = PdfError::encryption_error(fmt::format(
+            "the /Encrypt dictionary (object {}) cannot be read: {}", ref->objid,
+            why_unreadable(*ref)));
+      }
+      continue;
+    }
     if ((*resolved)->is_null()) continue;
-    const Dict* dict = KD_TRY((*resolved)->as_dict());
-    if (const PDFObjRef* ref = encrypt->ref_if()) encrypt_objid_ = ref->objid;
+    const Dict* dict = (*resolved)->dict_if();
+    if (dict == nullptr) {
+      if (!unusable) unusable = PdfError::type_error("dict", (*resolved)->type_name());
+      continue;
+    }
+    if (ref != nullptr) encrypt_objid_ = ref->objid;
     std::vector<std::string> document_id;
-    if (const PDFObject* id = xref.trailer.get("ID")) {
+    if (const PDFObject* id = trailer->get("ID")) {
       if (const PDFObject::Array* parts = id->array_if()) {
         for (const PDFObject& part : *parts) {
           if (const std::string* bytes = part.string_if()) document_id.push_back(*bytes);
@@ -179,6 +234,7 @@ Result<void> PDFDocument::setup_security(std::string_view password) {
     security_handler_ = KD_TRY(create_security_handler(*dict, document_id, password));
     return {};
   }
+  if (unusable) return fail(std::move(*unusable));
   return {};
 }
 

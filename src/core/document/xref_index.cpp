@@ -45,4 +45,17 @@ std::vector<std::uint32_t> XRefIndex::object_numbers() const {
   return numbers;
 }
 
+void ChainIndex::add(const XRef& section) {
+  for (const auto& [objid, entry] : section.offsets) {
+    entries_[objid].push_back(XRefIndex::Entry{entry, section.is_fallback});
+  }
+  ++sections_;
+}
+
+std::span<const XRefIndex::Entry> ChainIndex::find(std::uint32_t objid) const {
+  auto it = entries_.find(objid);
+  if (it == entries_.end()) return {};
+  return it->second;
+}
+
 }  // namespace kordune

@@ -49,4 +49,20 @@ class XRefIndex {
   bool all_fallback_ = true;
 };
 
+// The sections of a cross-reference chain while it is read, merged as they are added: a lookup
+// made meanwhile (an indirect /Length) goes straight to the object's entries, instead of asking
+// every section read so far. Dropped once the chain is read and merged into an XRefIndex.
+class ChainIndex {
+ public:
+  void add(const XRef& section);
+  // The object's entries in section order. Borrowed: valid until the next add.
+  std::span<const XRefIndex::Entry> find(std::uint32_t objid) const;
+  // How many sections were added.
+  std::size_t sections() const { return sections_; }
+
+ private:
+  std::unordered_map<std::uint32_t, std::vector<XRefIndex::Entry>> entries_;
+  std::size_t sections_ = 0;
+};
+
 }  // namespace kordune

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/document/object_header_scan.h"
+#include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
@@ -108,7 +109,8 @@ Result<std::size_t> find_startxref(std::span<const std::uint8_t> data) {
 }
 
 Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size_t offset,
-                                   const ObjectExtents& extents) {
+                                   const ObjectExtents& extents, std::size_t links_base,
+                                   std::optional<TrailerSpan>* trailer_span) {
   std::span<const std::uint8_t> data = file.subspan(std::min(offset, file.size()));
   XRef xref;
   std::size_t pos = skip_blanks(data, 4);
@@ -149,7 +151,11 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
   }
   const std::size_t trailer = offset + std::min(pos, data.size());
   extents.count(std::min(pos, data.size()));
-  xref.trailer = trailer_dict(file, trailer, extents, nullptr).dict.value_or(Dict{});
+  // Read up to the next section the chain has read: a section is no trailer's string.
+  TrailerRead read = read_trailer(file, trailer, extents.section_object_end(trailer), links_base);
+  extents.count(read.reached - trailer);
+  if (read.dict) xref.trailer = std::move(*read.dict);
+  if (trailer_span != nullptr && read.dict) *trailer_span = TrailerSpan{trailer, read.end};
   return xref;
 }
 
@@ -248,84 +254,6 @@ std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t
   return std::move(*dict);
 }
 
-namespace {
-
-// The digits at `at`, and where they end (nothing when there are none). At most 10 are read:
-// no offset or object number of a table needs more.
-std::optional<std::size_t> digits_end(std::span<const std::uint8_t> file, std::size_t at) {
-  std::size_t end = at;
-  while (end < file.size() && end - at < 10 && is_digit(file[end])) ++end;
-  if (end == at) return std::nullopt;
-  return end;
-}
-
-// Whether a table starts at `at`, just after "xref": a subsection's first object number and
-// count, then (unless the count is 0) an entry of ten and five digits.
-bool starts_table(std::span<const std::uint8_t> file, std::size_t at) {
-  auto first = digits_end(file, skip_blanks_within(file, at, kMaxBlankRun));
-  if (!first) return false;
-  const std::size_t count_at = skip_blanks_within(file, *first, kMaxBlankRun);
-  auto count = digits_end(file, count_at);
-  if (!count) return false;
-  if (*count == count_at + 1 && file[count_at] == '0') return true;  // an empty subsection
-  const std::size_t entry = skip_blanks_within(file, *count, kMaxBlankRun);
-  auto offset = digits_end(file, entry);
-  if (!offset || *offset - entry != 10) return false;
-  const std::size_t gen_at = skip_blanks_within(file, *offset, kMaxBlankRun);
-  auto gen = digits_end(file, gen_at);
-  return gen && *gen - gen_at == 5;
-}
-
-// Whether the keyword at `at` ("xref" or "trailer"), which cut a trailer dictionary short,
-// starts what it names: a table, or a trailer whose own dictionary closes within `extent`. Read
-// on as syntax, the dictionary would hold such a structure whole when a string of it opened
-// before it; words that only look like one ("(xref trailer <<)") start nothing, and the
-// dictionary around them is read on as syntax.
-bool starts_structure(std::span<const std::uint8_t> file, std::size_t at, std::size_t extent,
-                      const ObjectExtents& extents) {
-  if (starts_with(file, at, "xref")) {
-    // A "startxref" outside a string stops the syntax too (no value is a keyword), so only
-    // what a string can swallow whole, a table or a trailer, is checked for.
-    if (at >= 5 && starts_with(file, at - 5, "start")) return false;
-    return starts_table(file, at + 4);
-  }
-  if (!starts_with(file, at, "trailer")) return true;
-  const std::size_t dict_at = skip_blanks_within(file, at + 7, kMaxBlankRun);
-  if (dict_at >= extent || !starts_with(file, dict_at, "<<")) return false;
-  if (!extents.syntax_budget_left()) return true;
-  std::size_t used = 0;
-  const bool closes = dict_within(file.subspan(dict_at, extent - dict_at), &used).has_value();
-  extents.count(used);
-  extents.spend_syntax_budget(used);
-  return closes;
-}
-
-}  // namespace
-
-TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
-                         const ObjectExtents& extents, const ObjectHeaderScan* scan) {
-  at = std::min(at, file.size());
-  // Most trailers close before any keyword: they are read within the keyword's bound, as
-  // cheaply as ever.
-  const std::size_t cut = extents.trailer_end(at, scan);
-  std::size_t used = 0;
-  std::optional<Dict> dict = dict_within(file.subspan(at, cut - at), &used);
-  extents.count(used);
-  if (dict) return {std::move(dict), at + used};
-  // A keyword inside a string, a name or a comment is none: unless what cut the dictionary
-  // short starts a structure (a table, a trailer dictionary, "startxref"), the dictionary is
-  // read as syntax, up to where it closes within its extent.
-  const std::size_t extent = extents.trailer_extent(at, scan);
-  if (extent == cut || !extents.syntax_budget_left() ||
-      starts_structure(file, cut, extent, extents)) {
-    return {std::nullopt, at + used};
-  }
-  dict = dict_within(file.subspan(at, extent - at), &used);
-  extents.count(used);
-  extents.spend_syntax_budget(used);
-  return {std::move(dict), at + used};
-}
-
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes) {
   // Only bytes that name XRef are parsed.
   if (memmem(bytes.data(), bytes.size(), "XRef", 4) == nullptr) return std::nullopt;
@@ -355,9 +283,11 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     from = at + kTrailer.size();
     // One inside a stream's data is data (an attached PDF's, say).
     if (scan.in_stream_data(at)) continue;
-    TrailerDict trailer = trailer_dict(data, from, extents, &scan);
+    TrailerRead trailer = read_trailer(data, from, data.size());
+    extents.count(trailer.reached - from);
     if (trailer.dict && !trailer.dict->empty()) found.push_back({at, std::move(*trailer.dict)});
-    // What the dictionary's syntax took (a string, say) holds no keyword.
+    // What the dictionary's syntax took (a string, a comment) holds no keyword: each byte is
+    // read for one candidate at most.
     from = std::max(from, trailer.end);
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.

@@ -13,9 +13,9 @@
 
 #include "core/document/object_extents.h"
 #include "core/document/object_header_scan.h"
+#include "core/document/trailer_reader.h"
 #include "core/document/xref.h"
 #include "core/model/dict.h"
-#include "core/parser/blank_bytes.h"
 #include "core/result.h"
 
 namespace kordune {
@@ -31,11 +31,19 @@ std::uint64_t read_bytes_as_int(std::span<const std::uint8_t> bytes);
 // The offset after the last "startxref" in the last 1024 bytes.
 Result<std::size_t> find_startxref(std::span<const std::uint8_t> data);
 
-// The classic table whose "xref" keyword starts at `offset`, with its trailer, read no further
-// than `extents` lets a trailer reach. Entries whose object number does not fit 32 bits are
-// left out.
+// The syntax a section's trailer took: from just after its "trailer" keyword to where its reading
+// ended (TrailerRead::end).
+struct TrailerSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+// The classic table whose "xref" keyword starts at `offset`, with its trailer read as syntax
+// (read_trailer) up to the next section `extents` knows of; the trailer's /Prev and /XRefStm
+// count from `links_base`. Entries whose object number does not fit 32 bits are left out.
+// `trailer_span`, when given, gets the syntax the trailer took, when there was one.
 Result<XRef> load_traditional_xref(std::span<const std::uint8_t> data, std::size_t offset,
-                                   const ObjectExtents& extents);
+                                   const ObjectExtents& extents, std::size_t links_base = 0,
+                                   std::optional<TrailerSpan>* trailer_span = nullptr);
 
 // The layout of a cross-reference stream, read from its dictionary before the body is decoded.
 struct XRefStreamLayout {
@@ -59,14 +67,6 @@ struct TrailerCandidate {
 // when they do not begin with "<<" or the dictionary does not close within them.
 std::optional<Dict> dict_within(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
 
-// The trailer dictionary at `at` (after the "trailer" keyword), read as syntax within its extent
-// (ObjectExtents::trailer_extent), and where its reading stopped.
-struct TrailerDict {
-  std::optional<Dict> dict;
-  std::size_t end = 0;
-};
-TrailerDict trailer_dict(std::span<const std::uint8_t> file, std::size_t at,
-                         const ObjectExtents& extents, const ObjectHeaderScan* scan);
 // The dictionary at the start of `bytes`, read from them alone, when its /Type is XRef: a
 // cross-reference stream's.
 std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);
@@ -75,7 +75,8 @@ std::optional<Dict> xref_stream_dict(std::span<const std::uint8_t> bytes);
 std::span<const std::uint8_t> scanned_value(std::span<const std::uint8_t> data,
                                             const ObjectHeaderScan& scan, std::size_t index);
 // Every candidate of the file outside stream data, in file order: each "trailer" keyword's
-// dictionary read within its extent (ObjectExtents::trailer_end), each object's within its own.
+// dictionary read as syntax (read_trailer; a keyword inside what an earlier one took is none),
+// each cross-reference stream's dictionary within its object's extent.
 std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8_t> data,
                                                       const ObjectHeaderScan& scan,
                                                       const ObjectExtents& extents);

@@ -37,9 +37,9 @@ void replace_once(std::string& pdf, std::string_view from, std::string_view to) 
   pdf.replace(at, from.size(), to);
 }
 
-// A trailer's bytes end at the next object header, the next "trailer" or "xref" keyword or the
-// bound; an object's at the next header.
-TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
+// An object's bytes end at the next header; a trailer's where its syntax ends (read_trailer),
+// whatever headers and keywords its strings show.
+TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEnds) {
   struct Case {
     std::string data;
     std::size_t from;  // a trailer's bytes from here; an object's when it is a header's start
@@ -47,9 +47,10 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
   };
   const Case cases[] = {
       {"trailer<</A 1>>trailer<<>>", 7, "<</A 1>>"},
-      {"trailer<</A 1>>\nstartxref\n0\n", 7, "<</A 1>>\nstart"},
-      {"trailer<</A 1>>\nxref\n0 0\n", 7, "<</A 1>>\n"},
-      {"trailer<</A (\n4 0 obj (x) endobj\n)>>", 7, "<</A (\n"},
+      {"trailer<</A 1>>\nstartxref\n0\n", 7, "<</A 1>>"},
+      {"trailer<</A 1\nxref\n0 0\n", 7, "<</A 1\n"},
+      {"trailer<</A (\n4 0 obj (x) endobj\n)>>", 7, "<</A (\n4 0 obj (x) endobj\n)>>"},
+      {"trailer<</A (\n4 0 obj (x endobj\n", 7, "<</A (\n4 0 obj (x endobj\n"},
       {"1 0 obj <</Type/XRef/A(2 0 obj)>>", 0, " <</Type/XRef/A("},
       {"1 0 obj <</Type/Catalog>>", 0, " <</Type/Catalog>>"},
       {"1 0 obj <</A(trailer xref)>>", 0, " <</A(trailer xref)>>"},
@@ -58,37 +59,50 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderTrailerOrBound) {
   };
   for (const Case& c : cases) {
     ObjectHeaderScan scan(span_of(c.data));
-    ObjectExtents extents(span_of(c.data));
     std::string bytes;
     if (std::optional<std::size_t> header = scan.header_at(c.from)) {
       bytes = text_of(scanned_value(span_of(c.data), scan, *header));
     } else {
       const std::size_t from = std::min(c.from, c.data.size());
-      bytes = c.data.substr(from, extents.trailer_end(from, &scan) - from);
+      bytes = c.data.substr(from, read_trailer(span_of(c.data), from, c.data.size()).end - from);
     }
     EXPECT_EQ(bytes, c.bytes) << c.data;
   }
-  const std::string long_one = "trailer<<" + std::string(kMaxTrailerBytes + 10, ' ');
-  ObjectHeaderScan scan(span_of(long_one));
-  ObjectExtents extents(span_of(long_one));
-  EXPECT_EQ(extents.trailer_end(7, &scan) - 7, kMaxTrailerBytes);
 }
 
-// A file full of "trailer" keywords whose dictionaries never close, and no "xref" keyword: each
-// trailer's search for "xref" stops at the next trailer, so finding every candidate searches each
-// byte once, not the rest of the file once per trailer.
+// Files full of "trailer" keywords whose dictionaries never close: what one trailer's syntax
+// took holds no other candidate (a string that never closes takes the rest of the file; one that
+// closes far away, before a keyword that breaks the trailer off, takes everything up to that
+// keyword), so finding every candidate reads each byte a fixed number of times, not the rest of
+// the file once per trailer.
 TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
-  std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n";
-  for (int i = 0; i < 20000; ++i) data += "trailer<</A(";
-  ObjectHeaderScan scan(span_of(data));
-  ObjectExtents extents(span_of(data));
-  EXPECT_TRUE(find_trailer_candidates(span_of(data), scan, extents).empty());
-  EXPECT_LE(extents.trailer_bytes_searched(), data.size());
+  const auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  const int n = 20000;
+  const std::string fillers[] = {
+      repeat("trailer<</A(", n),
+      repeat("trailer<</A [(", n) + repeat(")", n) + " xref",
+      repeat("trailer<</A (", n) + repeat(")>>", n),
+      repeat("trailer<</A [1 2 ", n),
+      repeat("trailer<</A <</B 1 ", n),
+      repeat("trailer<</A <0a0b ", n),
+  };
+  for (const std::string& filler : fillers) {
+    const std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n" + filler;
+    ObjectHeaderScan scan(span_of(data));
+    ObjectExtents extents(span_of(data));
+    (void)find_trailer_candidates(span_of(data), scan, extents);
+    EXPECT_LE(extents.bytes_touched(), 3 * data.size()) << filler.substr(0, 40);
+  }
 }
 
 // Objects 1 and 3 are both catalogs; only 3 carries /Marker. Each file's newest candidate names
-// 3 but its dictionary does not close before the next object header or "trailer" keyword, so it
-// is no candidate and the catalog is 1.
+// 3 but its object's dictionary does not close before the next object header, so it is no
+// candidate and the catalog is 1. A trailer's string is the trailer's, whatever it shows: there,
+// the newest trailer names 3.
 TEST(RecoveryCandidatesTest, ADictionaryNotClosedBeforeTheNextCandidateIsNone) {
   const std::string head =
       "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
@@ -100,8 +114,6 @@ TEST(RecoveryCandidatesTest, ADictionaryNotClosedBeforeTheNextCandidateIsNone) {
     std::string pdf;
   };
   const Case cases[] = {
-      {"trailer over a header",
-       head + three + "trailer <</Root 1 0 R>>\ntrailer <</Root 3 0 R" + spanning + ">>\n"},
       {"cross-reference stream over a header",
        head + three + "trailer <</Root 1 0 R>>\n9 0 obj <</Type/XRef/Root 3 0 R" + spanning +
            ">>\nstream\nendstream endobj\n"},
@@ -117,6 +129,11 @@ TEST(RecoveryCandidatesTest, ADictionaryNotClosedBeforeTheNextCandidateIsNone) {
     EXPECT_TRUE(type != nullptr && type->is_name("Catalog")) << c.name;
     EXPECT_FALSE(doc->catalog().contains("Marker")) << c.name;
   }
+  auto trailer = open_doc(head + three + "trailer <</Root 1 0 R>>\ntrailer <</Root 3 0 R" +
+                          spanning + ">>\n");
+  ASSERT_TRUE(trailer);
+  ASSERT_TRUE(trailer->xref_data_unusable());
+  EXPECT_TRUE(trailer->catalog().contains("Marker"));
 }
 
 // A keyword inside a string, a name or a comment is no keyword: the trailer holding it ends where
