@@ -29,6 +29,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/document/white_space_runs.h"
+
 namespace kordune {
 
 class ObjectHeaderScan;
@@ -77,6 +79,9 @@ class ObjectExtents {
     touched_.store(touched_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
   }
   std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
+  // What the file's long runs of blanks, comments and zeros have shown, for every read of an
+  // object header or of the white space before "endstream".
+  const WhiteSpaceRuns& white_space() const { return white_space_; }
   // Trailers that a keyword cut short are read again as syntax, within their extent, until
   // such reads have taken as many bytes as the file holds: trailers nested in one another's
   // strings then cost the file once, not once each.
@@ -127,6 +132,7 @@ class ObjectExtents {
   mutable std::atomic<std::size_t> trailer_bytes_searched_{0};
   mutable std::atomic<std::size_t> touched_{0};
   mutable std::atomic<std::size_t> syntax_spent_{0};
+  WhiteSpaceRuns white_space_;
 };
 
 }  // namespace kordune
