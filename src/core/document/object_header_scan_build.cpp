@@ -172,6 +172,7 @@ std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::lan
   std::size_t looked_at = 0;
   for (auto k = it->second.rbegin(); k != it->second.rend() && looked_at < kLengthCandidates;
        ++k, ++looked_at) {
+    scan_.touched_ += found_[*k].end - found_[*k].start;  // its header, read for this stream
     if (scan_.in_stream_data(found_[*k].start)) continue;
     if (std::optional<Landing> landing = lands(value_at(*k))) return landing;
   }
