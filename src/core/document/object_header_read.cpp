@@ -65,32 +65,44 @@ std::string preview(std::span<const std::uint8_t> bytes) {
 }
 
 // The number at `pos`, as read_number reads it (an optional "-", then digits), and where it
-// ends. Leading zeros are skipped through `white`; then no more than 20 digits are read, since
-// 20 digits are already more than a 64-bit value holds.
-Result<std::pair<std::int64_t, std::size_t>> header_number(std::span<const std::uint8_t> file,
-                                                           std::size_t pos,
-                                                           const WhiteSpaceRuns& white,
-                                                           std::size_t& read) {
+// ends. A number of up to 19 digits is read directly. A longer run of digits is read past its
+// leading zeros, skipped through `white` (a run walked once however many headers start in it),
+// and then no further than 20 digits: 20 digits are already more than a 64-bit value holds.
+struct HeaderNumber {
+  std::int64_t value = 0;
+  std::size_t end = 0;
+  const char* error = nullptr;  // read_number's message when there is no number
+};
+HeaderNumber header_number(std::span<const std::uint8_t> file, std::size_t pos,
+                           const WhiteSpaceRuns& white, std::size_t& read) {
+  constexpr std::size_t kShortDigits = 19;
   constexpr std::size_t kMostDigits = 20;
+  const auto is_digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
   const bool negative = pos < file.size() && file[pos] == '-';
   const std::size_t digits = pos + (negative ? 1 : 0);
-  std::size_t end = white.skip_zeros(file, digits, &read);
   std::uint64_t magnitude = 0;
-  std::size_t significant = 0;
-  while (end < file.size() && file[end] >= '0' && file[end] <= '9' && significant < kMostDigits) {
-    magnitude = magnitude * 10 + (file[end] - '0');
-    ++end;
-    ++significant;
+  std::size_t end = digits;
+  const std::size_t stop = std::min(file.size(), digits + kShortDigits);
+  while (end < stop && is_digit(file[end])) magnitude = magnitude * 10 + (file[end++] - '0');
+  bool too_long = false;
+  if (end == stop && end < file.size() && is_digit(file[end])) {
+    magnitude = 0;
+    end = white.skip_zeros(file, digits, &read);
+    const std::size_t significant = end;
+    while (end < file.size() && is_digit(file[end]) && end - significant < kMostDigits) {
+      magnitude = magnitude * 10 + (file[end++] - '0');
+    }
+    too_long = end - significant == kMostDigits;
+    read += end - significant;
+  } else {
+    read += end - pos;
   }
-  read += significant + (negative ? 1 : 0);
-  if (end == digits) return fail(PdfError::syntax_error("expected number"));
+  if (end == digits) return {0, end, "expected number"};
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (significant == kMostDigits || magnitude > kMax + (negative ? 1 : 0)) {
-    return fail(PdfError::syntax_error("invalid number"));
-  }
+  if (too_long || magnitude > kMax + (negative ? 1 : 0)) return {0, end, "invalid number"};
   const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude)
                                       : static_cast<std::int64_t>(magnitude);
-  return std::pair{value, end};
+  return {value, end, nullptr};
 }
 
 }  // namespace
@@ -98,25 +110,31 @@ Result<std::pair<std::int64_t, std::size_t>> header_number(std::span<const std::
 Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset,
                                           const WhiteSpaceRuns& white, std::size_t* examined) {
   std::size_t read = 0;
-  const auto done = [&](Result<ObjectHeaderAt> result) {
-    if (examined != nullptr) *examined += read;
-    return result;
-  };
+  std::size_t unused = 0;
+  std::size_t& total = examined != nullptr ? *examined : unused;
   if (offset >= file.size()) {
-    return done(fail(PdfError::syntax_error(
-        fmt::format("object offset {} exceeds file size {}", offset, file.size()))));
+    return fail(PdfError::syntax_error(
+        fmt::format("object offset {} exceeds file size {}", offset, file.size())));
   }
-  auto objid = header_number(file, offset, white, read);
-  if (!objid) return done(fail(std::move(objid).error()));
-  auto genno = header_number(file, white.skip(file, objid->second, &read), white, read);
-  if (!genno) return done(fail(std::move(genno).error()));
-  const std::size_t keyword = white.skip(file, genno->second, &read);
-  read += 3;
+  const HeaderNumber objid = header_number(file, offset, white, read);
+  if (objid.error != nullptr) {
+    total += read;
+    return fail(PdfError::syntax_error(objid.error));
+  }
+  const HeaderNumber genno = header_number(file, white.skip(file, objid.end, &read), white, read);
+  if (genno.error != nullptr) {
+    total += read;
+    return fail(PdfError::syntax_error(genno.error));
+  }
+  const std::size_t keyword = white.skip(file, genno.end, &read);
   if (!starts_with(file, keyword, "obj")) {
-    return done(fail(PdfError::syntax_error(fmt::format(
-        "expected 'obj' at offset {}, got {}", offset, preview(file.subspan(keyword))))));
+    total += read;
+    return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
+                                                   preview(file.subspan(keyword)))));
   }
-  return done(ObjectHeaderAt{objid->first, genno->first, white.skip(file, keyword + 3, &read)});
+  const std::size_t body = white.skip(file, keyword + 3, &read);
+  total += read + 3;
+  return ObjectHeaderAt{objid.value, genno.value, body};
 }
 
 }  // namespace kordune

@@ -9,6 +9,7 @@
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/document/xref_reader.h"
+#include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
@@ -210,12 +211,15 @@ void ObjectHeaderScan::Builder::find_endstreams() {
 }
 
 // Each "endstream" before `pos` that lies outside known stream data ends the innermost stream
-// still open: what followed that stream's "stream" keyword is its data, headers included.
+// still open: what followed that stream's "stream" keyword is its data, headers included. The
+// keyword starts a line, or follows blanks, as writers put it: the word in a string, "(endstream)",
+// ends nothing.
 void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
   for (; next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < pos;
        ++next_endstream_) {
     const std::size_t at = endstreams_[next_endstream_];
     if (at < data_end_ || open_.empty()) continue;
+    if (at != open_.back().start && !is_blank_byte(data_[at - 1])) continue;
     const Open stream = open_.back();
     open_.pop_back();
     scan_.headers_.resize(stream.header + 1);

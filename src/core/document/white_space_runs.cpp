@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/parser/blank_bytes.h"
 
 namespace kordune {
 
-std::size_t WhiteSpaceRuns::skip(std::span<const std::uint8_t> file, std::size_t pos,
-                                 std::size_t* walked) const {
+std::size_t WhiteSpaceRuns::skip_long(std::span<const std::uint8_t> file, std::size_t pos,
+                                      std::size_t* walked) const {
   const std::size_t n = file.size();
   if (pos >= n) return pos;
   const std::size_t stop = n - pos > kDirectBytes ? pos + kDirectBytes : n;
@@ -39,8 +38,8 @@ std::size_t WhiteSpaceRuns::skip(std::span<const std::uint8_t> file, std::size_t
   return end;
 }
 
-std::size_t WhiteSpaceRuns::skip_zeros(std::span<const std::uint8_t> file, std::size_t pos,
-                                       std::size_t* walked) const {
+std::size_t WhiteSpaceRuns::skip_zeros_long(std::span<const std::uint8_t> file,
+                                            std::size_t pos, std::size_t* walked) const {
   const std::size_t n = file.size();
   const std::size_t stop = pos < n && n - pos > kDirectBytes ? pos + kDirectBytes : n;
   std::size_t p = pos;
@@ -51,7 +50,7 @@ std::size_t WhiteSpaceRuns::skip_zeros(std::span<const std::uint8_t> file, std::
   std::size_t end;
   {
     std::lock_guard lock(mutex_);
-    end = run_at(zero_runs_, file, p, [](std::uint8_t c) { return c == '0'; }, count).end;
+    end = run_at(memory().zero_runs, file, p, [](std::uint8_t c) { return c == '0'; }, count).end;
   }
   if (walked != nullptr) *walked += count;
   return end;
@@ -91,28 +90,30 @@ WhiteSpaceRuns::Run WhiteSpaceRuns::run_at(std::map<std::size_t, Run>& runs,
 
 std::size_t WhiteSpaceRuns::comment_end(std::span<const std::uint8_t> file, std::size_t pos,
                                         std::size_t& walked) const {
-  auto next = comments_.upper_bound(pos);
-  if (next != comments_.begin()) {
+  std::map<std::size_t, std::size_t>& comments = memory().comments;
+  auto next = comments.upper_bound(pos);
+  if (next != comments.begin()) {
     const auto& [start, end] = *std::prev(next);
     if (pos < end) return end;
   }
-  const std::size_t limit = next != comments_.end() ? next->first : file.size();
+  const std::size_t limit = next != comments.end() ? next->first : file.size();
   std::size_t end = pos + 1;
   while (end < limit && !is_line_end(file[end])) ++end;
   walked += end - pos;
-  if (next != comments_.end() && end == limit) {
+  if (next != comments.end() && end == limit) {
     // No line end before a remembered comment: the same line, so the same end.
     end = next->second;
-    comments_.erase(next);
-    comments_.emplace(pos, end);
+    comments.erase(next);
+    comments.emplace(pos, end);
   } else if (end - pos >= kRememberedBytes) {
-    comments_.emplace(pos, end);
+    comments.emplace(pos, end);
   }
   return end;
 }
 
 std::size_t WhiteSpaceRuns::skip_remembered(std::span<const std::uint8_t> file, std::size_t pos,
                                             std::size_t& walked) const {
+  const std::map<std::size_t, std::size_t>& stretches = memory().stretches;
   std::size_t line_end = kNone;  // a line end this walk stood on
   std::size_t end = file.size();
   for (std::size_t cur = pos; cur < file.size();) {
@@ -124,16 +125,16 @@ std::size_t WhiteSpaceRuns::skip_remembered(std::span<const std::uint8_t> file, 
       end = cur;
       break;
     }
-    const Run run = run_at(blank_runs_, file, cur, is_blank_byte, walked);
+    const Run run = run_at(memory().blank_runs, file, cur, is_blank_byte, walked);
     // A remembered stretch that starts in this run: the walk stands on its first line end.
-    auto next = stretches_.lower_bound(cur);
-    if (next != stretches_.end() && next->first < run.end) {
+    auto next = stretches.lower_bound(cur);
+    if (next != stretches.end() && next->first < run.end) {
       end = next->second;
       break;
     }
     if (run.last_line_end != kNone) {
       // A stretch around this run holds its line ends too (the run lies within it).
-      if (next != stretches_.begin()) {
+      if (next != stretches.begin()) {
         const auto& [from, stretch_end] = *std::prev(next);
         if (cur < stretch_end) {
           end = stretch_end;
@@ -150,13 +151,14 @@ std::size_t WhiteSpaceRuns::skip_remembered(std::span<const std::uint8_t> file, 
 
 void WhiteSpaceRuns::remember_stretch(std::size_t from, std::size_t end) const {
   // Stretches that meet share a line end, so they end alike: they become one.
-  auto it = stretches_.lower_bound(from);
-  if (it != stretches_.begin() && std::prev(it)->second > from) it = std::prev(it);
-  while (it != stretches_.end() && it->first < end) {
+  std::map<std::size_t, std::size_t>& stretches = memory().stretches;
+  auto it = stretches.lower_bound(from);
+  if (it != stretches.begin() && std::prev(it)->second > from) it = std::prev(it);
+  while (it != stretches.end() && it->first < end) {
     from = std::min(from, it->first);
-    it = stretches_.erase(it);
+    it = stretches.erase(it);
   }
-  stretches_.emplace(from, end);
+  stretches.emplace(from, end);
 }
 
 }  // namespace kordune

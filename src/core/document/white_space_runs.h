@@ -19,8 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
+
+#include "core/parser/blank_bytes.h"
 
 namespace kordune {
 
@@ -35,12 +38,35 @@ class WhiteSpaceRuns {
   // byte nor in a comment starting at or after `pos`. `walked`, when given, gets the bytes read
   // added to it.
   std::size_t skip(std::span<const std::uint8_t> file, std::size_t pos,
-                   std::size_t* walked = nullptr) const;
+                   std::size_t* walked = nullptr) const {
+    // Sound files put a blank or two between tokens: no call for them.
+    std::size_t p = pos;
+    while (p < file.size() && p - pos < kInlineBytes && is_blank_byte(file[p])) ++p;
+    if (p == file.size() || (!is_blank_byte(file[p]) && file[p] != '%')) {
+      if (walked != nullptr) *walked += p - pos;
+      return p;
+    }
+    return skip_long(file, pos, walked);
+  }
   // The first position at or after `pos` that does not hold the digit 0.
   std::size_t skip_zeros(std::span<const std::uint8_t> file, std::size_t pos,
-                         std::size_t* walked = nullptr) const;
+                         std::size_t* walked = nullptr) const {
+    std::size_t p = pos;
+    while (p < file.size() && p - pos < kInlineBytes && file[p] == '0') ++p;
+    if (p == file.size() || file[p] != '0') {
+      if (walked != nullptr) *walked += p - pos;
+      return p;
+    }
+    return skip_zeros_long(file, pos, walked);
+  }
 
  private:
+  static constexpr std::size_t kInlineBytes = 4;
+
+  std::size_t skip_long(std::span<const std::uint8_t> file, std::size_t pos,
+                        std::size_t* walked) const;
+  std::size_t skip_zeros_long(std::span<const std::uint8_t> file, std::size_t pos,
+                              std::size_t* walked) const;
   struct Run {
     std::size_t end;
     std::size_t last_line_end;  // the last line end in the run, kNone when it holds none
@@ -60,11 +86,20 @@ class WhiteSpaceRuns {
   // Remembers that from every line end in [from, end) white space ends at `end`.
   void remember_stretch(std::size_t from, std::size_t end) const;
 
+  // Made by the first long walk: sound files never need it.
+  struct Memory {
+    std::map<std::size_t, Run> blank_runs;         // start -> run
+    std::map<std::size_t, Run> zero_runs;          // start -> run (no line ends)
+    std::map<std::size_t, std::size_t> comments;   // start -> line end
+    std::map<std::size_t, std::size_t> stretches;  // a line end -> where the walk ended
+  };
+  Memory& memory() const {
+    if (memory_ == nullptr) memory_ = std::make_unique<Memory>();
+    return *memory_;
+  }
+
   mutable std::mutex mutex_;
-  mutable std::map<std::size_t, Run> blank_runs_;      // start -> run
-  mutable std::map<std::size_t, Run> zero_runs_;       // start -> run (no line ends)
-  mutable std::map<std::size_t, std::size_t> comments_;  // start -> line end
-  mutable std::map<std::size_t, std::size_t> stretches_;  // a line end -> where the walk ended
+  mutable std::unique_ptr<Memory> memory_;  // guarded by mutex_
 };
 
 }  // namespace kordune

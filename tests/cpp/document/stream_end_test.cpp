@@ -150,6 +150,9 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        "2 0 obj <</Length 26>>stream\n(endstream) Tj (endstream)\nendstream\nendobj\n"
        "3 0 obj 3 endobj\n",
        {1, 2, 3}},
+      {"the word endstream in a later object's string",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Title (endstream)>> endobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
       {"two streams lost in a row",
        "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <<>>stream\ndef\nendobj\n"
        "3 0 obj <</Length 3>>stream\nghi\nendstream\nendobj\n4 0 obj 4 endobj\n",
