@@ -6,6 +6,21 @@
 
 namespace kordune {
 
+struct WhiteSpaceRuns::Memory {
+  std::map<std::size_t, Run> blank_runs;         // start -> run
+  std::map<std::size_t, Run> zero_runs;          // start -> run (no line ends)
+  std::map<std::size_t, std::size_t> comments;   // start -> line end
+  std::map<std::size_t, std::size_t> stretches;  // a line end -> where the walk ended
+};
+
+WhiteSpaceRuns::WhiteSpaceRuns() = default;
+WhiteSpaceRuns::~WhiteSpaceRuns() = default;
+
+WhiteSpaceRuns::Memory& WhiteSpaceRuns::memory() const {
+  if (memory_ == nullptr) memory_ = std::make_unique<Memory>();
+  return *memory_;
+}
+
 std::size_t WhiteSpaceRuns::skip_long(std::span<const std::uint8_t> file, std::size_t pos,
                                       std::size_t* walked) const {
   const std::size_t n = file.size();
@@ -59,7 +74,7 @@ std::size_t WhiteSpaceRuns::skip_zeros_long(std::span<const std::uint8_t> file,
 template <typename IsMember>
 WhiteSpaceRuns::Run WhiteSpaceRuns::run_at(std::map<std::size_t, Run>& runs,
                                            std::span<const std::uint8_t> file, std::size_t pos,
-                                           IsMember is_member, std::size_t& walked) const {
+                                           IsMember is_member, std::size_t& walked) {
   auto next = runs.upper_bound(pos);
   if (next != runs.begin()) {
     const auto& [start, run] = *std::prev(next);

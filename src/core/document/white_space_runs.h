@@ -29,6 +29,11 @@ namespace kordune {
 
 class WhiteSpaceRuns {
  public:
+  WhiteSpaceRuns();
+  ~WhiteSpaceRuns();
+  WhiteSpaceRuns(const WhiteSpaceRuns&) = delete;
+  WhiteSpaceRuns& operator=(const WhiteSpaceRuns&) = delete;
+
   // Walks this short are made without the lock, and remember nothing.
   static constexpr std::size_t kDirectBytes = 64;
   // Runs and comments this long are remembered.
@@ -78,25 +83,17 @@ class WhiteSpaceRuns {
                               std::size_t& walked) const;
   // The run of `is_member` bytes at `pos` in `runs` (walked and remembered when long).
   template <typename IsMember>
-  Run run_at(std::map<std::size_t, Run>& runs, std::span<const std::uint8_t> file, std::size_t pos,
-             IsMember is_member, std::size_t& walked) const;
+  static Run run_at(std::map<std::size_t, Run>& runs, std::span<const std::uint8_t> file,
+                    std::size_t pos, IsMember is_member, std::size_t& walked);
   // Where the comment whose "%" (or a later byte of it) is at `pos` ends: its line end.
   std::size_t comment_end(std::span<const std::uint8_t> file, std::size_t pos,
                           std::size_t& walked) const;
   // Remembers that from every line end in [from, end) white space ends at `end`.
   void remember_stretch(std::size_t from, std::size_t end) const;
 
-  // Made by the first long walk: sound files never need it.
-  struct Memory {
-    std::map<std::size_t, Run> blank_runs;         // start -> run
-    std::map<std::size_t, Run> zero_runs;          // start -> run (no line ends)
-    std::map<std::size_t, std::size_t> comments;   // start -> line end
-    std::map<std::size_t, std::size_t> stretches;  // a line end -> where the walk ended
-  };
-  Memory& memory() const {
-    if (memory_ == nullptr) memory_ = std::make_unique<Memory>();
-    return *memory_;
-  }
+  // What long walks showed, made by the first one: sound files never need it.
+  struct Memory;
+  Memory& memory() const;
 
   mutable std::mutex mutex_;
   mutable std::unique_ptr<Memory> memory_;  // guarded by mutex_
