@@ -9,12 +9,12 @@
 // - the one its /Length lands on (direct, or an object found outside the streams before it);
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
-// - else the one that closes it when "stream" and "endstream" pair like brackets: an
-//   "endstream" met outside known stream data ends the innermost stream still open. Headers met
-//   while a stream is open are taken as objects until its "endstream" comes; then they are its
-//   data. A stream that some other stream's "endstream" follows first (one nested in its data
-//   and ended there) is no matter: that one is paired with its own.
-// A stream that no "endstream" closes lost it (cut, misspelt): it ends where the next object
+// - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" that
+//   follows a blank, met outside the data of the streams already ended, ends the innermost
+//   stream still open. While a stream is open the headers after it are taken as objects (a
+//   stream among them ends first, by its own "endstream"); when its "endstream" comes, they
+//   become its data.
+// A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
 // begins, and the objects after it are read.
 #pragma once
 
