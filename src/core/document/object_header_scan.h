@@ -10,8 +10,8 @@
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
 // - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" that
-//   follows a blank, met outside the data of the streams already ended, ends the innermost
-//   stream still open. While a stream is open the headers after it are taken as objects (a
+//   follows a blank (or opens the data), met outside the data of the streams already ended,
+//   ends the innermost stream still open. While a stream is open the headers after it are taken as objects (a
 //   stream among them ends first, by its own "endstream"); when its "endstream" comes, they
 //   become its data.
 // A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
