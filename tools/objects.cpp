@@ -92,7 +92,8 @@ std::size_t stream_end(std::string_view data, std::size_t after_keyword, const P
   const std::span<const std::uint8_t> file = bytes_of(data);
   if (const std::int64_t* n = length ? length->int_if() : nullptr;
       n && *n > 0 &&
-      kordune::endstream_follows(file, body, static_cast<std::size_t>(*n), file.size())) {
+      kordune::endstream_follows(file, body, static_cast<std::size_t>(*n), file.size(),
+                                 kordune::WhiteSpaceRuns())) {
     return body + static_cast<std::size_t>(*n);
   }
   const std::optional<std::size_t> found = kordune::find_endstream(file.subspan(body));

@@ -28,8 +28,9 @@ bool ObjectExtents::is_start(std::size_t i) const {
   if (check == kUnchecked) {
     // The header there must be one a section gives for that very offset.
     bool promised = false;
-    auto header = read_object_header(file_, starts_[i]);
-    count(header ? header->body - starts_[i] : kMaxHeaderBytes);
+    std::size_t examined = 0;
+    auto header = read_object_header(file_, starts_[i], white_space_, &examined);
+    count(examined);
     if (header && fits_object_number(header->objid) && fits_object_number(header->genno)) {
       const std::vector<Promise>& promises = promises_sorted();
       promised = std::binary_search(

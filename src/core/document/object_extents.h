@@ -28,6 +28,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/document/white_space_runs.h"
+
 namespace kordune {
 
 class ObjectHeaderScan;
@@ -66,6 +68,9 @@ class ObjectExtents {
     touched_.store(touched_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
   }
   std::size_t bytes_touched() const { return touched_.load(std::memory_order_relaxed); }
+  // What the file's long runs of blanks, comments and zeros have shown, for every read of an
+  // object header or of the white space before "endstream".
+  const WhiteSpaceRuns& white_space() const { return white_space_; }
 
  private:
   enum Check : std::uint8_t { kUnchecked, kStart, kNoStart };
@@ -101,6 +106,7 @@ class ObjectExtents {
   mutable std::once_flag promises_once_;
   mutable std::vector<Promise> promises_;
   mutable std::atomic<std::size_t> touched_{0};
+  WhiteSpaceRuns white_space_;
 };
 
 }  // namespace kordune

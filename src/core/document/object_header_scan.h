@@ -1,12 +1,21 @@
 // Finds object headers ("12 0 obj") anywhere in a file's bytes: the whole-file scan that rebuilds
 // the cross-reference data of a file whose own is unusable, finds the objects that data places
 // wrongly, and finds every object stream. It matches what the pattern (\d+)\s+(\d+)\s+obj\b finds
-// scanning left to right, with ASCII digits and, for \s, the blank bytes every reader of object
-// headers skips (core/parser/blank_bytes.h), in runs of at most kMaxBlankRun. Headers inside the
-// data of a stream are data, not objects: streams are recognised in file order; one whose /Length
-// (direct, or an object found outside the streams before it) is followed by "endstream" ends
-// there (an attached PDF, say), one whose /Length ends the object without "endstream" ends
-// there, and any other runs to the first "endstream" after it.
+// scanning left to right, with ASCII digits and, for \s, any run of the blank bytes every reader
+// of object headers skips (core/parser/blank_bytes.h) and of comments.
+//
+// Headers inside the data of a stream are data, not objects. Streams are recognised in file
+// order, and each ends at its own "endstream", which is:
+// - the one its /Length lands on (direct, or an object found outside the streams before it);
+// - else, when that /Length is followed by "endobj" or the next header instead, there (only the
+//   keyword is missing);
+// - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" that
+//   follows a blank (or opens the data), met outside the data of the streams already ended,
+//   ends the innermost stream still open. While a stream is open the headers after it are taken as objects (a
+//   stream among them ends first, by its own "endstream"); when its "endstream" comes, they
+//   become its data.
+// A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
+// begins, and the objects after it are read.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +32,8 @@
 
 namespace kordune {
 
+class WhiteSpaceRuns;
+
 struct ObjectHeaderMatch {
   std::string_view number;      // the object number's digits
   std::string_view generation;  // the generation number's digits
@@ -38,16 +49,18 @@ void scan_object_headers(std::span<const std::uint8_t> data,
 std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_t max);
 
 // The header "N G obj" at `offset` of `file`, as every lookup reads it: the two numbers as the
-// file writes them and where the object's value starts (past the blanks after "obj").
+// file writes them and where the object's value starts (past the white space after "obj").
+// Blanks and comments between the parts are white space however long; `white` remembers long
+// runs, so that headers read in one run walk it once. `examined`, when given, gets the bytes
+// read added to it.
 struct ObjectHeaderAt {
   std::int64_t objid;
   std::int64_t genno;
   std::size_t body;
 };
-Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset);
-
-// The most bytes a header check reads: two numbers, two runs of blanks, "obj" and blanks.
-inline constexpr std::size_t kMaxHeaderBytes = 3 * 64 + 2 * 20 + 3;
+Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset,
+                                          const WhiteSpaceRuns& white,
+                                          std::size_t* examined = nullptr);
 
 // A header whose numbers fit 32 bits.
 struct ObjectHeader {
@@ -88,6 +101,8 @@ class ObjectHeaderScan {
   std::size_t bytes_touched() const { return touched_; }
 
  private:
+  class Builder;  // the pass that fills the fields below
+
   std::vector<ObjectHeader> headers_;
   std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
   // The data of the streams among the objects, [begin, end), ascending and disjoint.

@@ -176,8 +176,10 @@ Result<ObjectHeaderAt> PDFDocument::read_header_at(std::size_t offset) const {
   if (std::optional<PdfError> failed = value_failed_before(offset, kHeaderOnly)) {
     return fail(std::move(*failed));
   }
-  Result<ObjectHeaderAt> header = read_object_header(data_.span(), offset);
-  extents_.count(header ? header->body - offset : kMaxHeaderBytes);
+  std::size_t examined = 0;
+  Result<ObjectHeaderAt> header =
+      read_object_header(data_.span(), offset, extents_.white_space(), &examined);
+  extents_.count(examined);
   if (!header) remember_failed_value(offset, kHeaderOnly, header.error());
   return header;
 }
@@ -254,8 +256,11 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     length = force_endstream_search ? std::nullopt : declared_length(*dict);
     if (resolved_length != nullptr) *resolved_length = length;
   }
-  extents_.count(kMaxBlankRun);  // the check for "endstream" after the declared length
-  if (length && endstream_follows(file, start, *length, file.size())) {
+  std::size_t walked = 0;  // the check for "endstream" after the declared length
+  const bool lands =
+      length && endstream_follows(file, start, *length, file.size(), extents_.white_space(), &walked);
+  extents_.count(walked + 9);
+  if (lands) {
     // A /Length that lands on "endstream": the data are the stream's, whatever they show and
     // whatever offset points into them.
     standing = true;
@@ -269,7 +274,8 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return done(IndirectObject{objid, genno, PDFObject(PDFStream(std::move(*dict), SharedBytes()))});
   }
   extents_.count(end - std::min(start, end));  // the searches for "endstream" and "endobj"
-  const std::size_t size = stream_data_size(file, start, end, length, &standing);
+  const std::size_t size =
+      stream_data_size(file, start, end, length, extents_.white_space(), &standing);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/document/byte_search.h"
+#include "core/document/white_space_runs.h"
 #include "core/parser/blank_bytes.h"
 
 namespace kordune {
@@ -16,15 +17,6 @@ constexpr std::string_view kEndobj = "endobj";
 bool has_at(std::span<const std::uint8_t> bytes, std::size_t pos, std::string_view text) {
   return pos <= bytes.size() && bytes.size() - pos >= text.size() &&
          std::memcmp(bytes.data() + pos, text.data(), text.size()) == 0;
-}
-
-// `end` less the one end-of-line marker (CR LF, LF or CR) just before it, never before `begin`:
-// the marker belongs to the keyword at `end`; binary data may end in blanks of its own.
-std::size_t before_line_end(std::span<const std::uint8_t> bytes, std::size_t begin,
-                            std::size_t end) {
-  if (end - begin >= 2 && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') return end - 2;
-  if (end - begin >= 1 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) return end - 1;
-  return end;
 }
 
 // The position of the last `text` within `bytes`, or nothing.
@@ -48,23 +40,38 @@ std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest)
   return pos;
 }
 
-bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, std::size_t length,
-                       std::size_t end) {
+std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, std::size_t start,
+                                           std::size_t length, std::size_t end,
+                                           const WhiteSpaceRuns& white, std::size_t* walked) {
   end = std::min(end, file.size());
-  if (start > end || length > end - start) return false;
-  // The line end before the keyword, and blanks some writers add.
-  const std::size_t pos = skip_blanks_within(file.first(end), start + length, kMaxBlankRun);
-  return has_at(file.first(end), pos, kEndstream);
+  if (start > end || length > end - start) return std::nullopt;
+  // The line end before the keyword, and whatever blanks and comments a writer put there.
+  const std::size_t pos = white.skip(file, start + length, walked);
+  if (!has_at(file.first(end), pos, kEndstream)) return std::nullopt;
+  return pos;
+}
+
+std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t begin,
+                            std::size_t keyword) {
+  // The marker belongs to the keyword; binary data may end in blanks of their own.
+  if (keyword - begin >= 2 && bytes[keyword - 2] == '\r' && bytes[keyword - 1] == '\n') {
+    return keyword - 2;
+  }
+  if (keyword - begin >= 1 && (bytes[keyword - 1] == '\n' || bytes[keyword - 1] == '\r')) {
+    return keyword - 1;
+  }
+  return keyword;
 }
 
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   const std::optional<std::size_t> at = find_text(bytes, kEndstream);
   if (!at) return std::nullopt;
-  return before_line_end(bytes, 0, *at);
+  return data_end_before(bytes, 0, *at);
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                             std::optional<std::size_t> length, bool* settled) {
+                             std::optional<std::size_t> length, const WhiteSpaceRuns& white,
+                             bool* settled) {
   end = std::min(end, file.size());
   bool decided = false;
   const auto done = [&](std::size_t size) {
@@ -75,15 +82,14 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   // A declared length is believed only when "endstream" follows it: one too short would cut the
   // data, one too long would swallow the keyword and what comes after. Checking costs a few
   // bytes; the search happens only for streams whose length is missing or wrong.
-  if (length && endstream_follows(file, start, *length, end)) {
+  if (length && endstream_follows(file, start, *length, end, white)) {
     decided = true;
     return done(*length);
   }
   // Whether the length was refused by bytes before `end`, not for lack of them.
-  decided = !length || (*length <= end - start &&
-                        skip_blanks_within(file.first(end), start + *length, kMaxBlankRun) +
-                                kEndstream.size() <=
-                            end);
+  decided = !length ||
+            (*length <= end - start &&
+             skip_white_space(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   // No "endstream" in the object: a length that fits is all that is known, else the object's
@@ -91,7 +97,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   decided = false;
   if (length && *length <= object.size()) return done(*length);
   if (std::optional<std::size_t> endobj = find_last(object, kEndobj)) {
-    return done(before_line_end(object, 0, *endobj));
+    return done(data_end_before(object, 0, *endobj));
   }
   return done(object.size());
 }

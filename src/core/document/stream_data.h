@@ -10,15 +10,30 @@
 
 namespace kordune {
 
+class WhiteSpaceRuns;
+
 // Where stream data starts in `rest`, the bytes just after a stream's dictionary: past blanks,
 // the keyword "stream" and the end-of-line marker after it (CR LF, LF or CR). Nothing when the
 // keyword does not follow.
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest);
 
-// True when "endstream" follows, after blanks, `length` bytes at `start`, the keyword ending at
-// or before `end`.
-bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start, std::size_t length,
-                       std::size_t end);
+// Where "endstream" starts when it follows, after white space (blanks and comments, however
+// many), `length` bytes at `start`, the keyword ending at or before `end`; nothing otherwise.
+// `walked`, when given, gets the bytes read added to it.
+std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, std::size_t start,
+                                           std::size_t length, std::size_t end,
+                                           const WhiteSpaceRuns& white,
+                                           std::size_t* walked = nullptr);
+inline bool endstream_follows(std::span<const std::uint8_t> file, std::size_t start,
+                              std::size_t length, std::size_t end, const WhiteSpaceRuns& white,
+                              std::size_t* walked = nullptr) {
+  return endstream_after(file, start, length, end, white, walked).has_value();
+}
+
+// Where stream data that run up to a keyword at `keyword` end: before the one end-of-line marker
+// (CR LF, LF or CR) in front of it, never before `begin`.
+std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t begin,
+                            std::size_t keyword);
 
 // Where stream data ends in `bytes`: before the first "endstream" and the one end-of-line marker
 // (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
@@ -31,6 +46,7 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
 // `settled`, when given, tells whether the bytes before `end` decided it: whether a later end
 // would give the same size.
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                             std::optional<std::size_t> length, bool* settled = nullptr);
+                             std::optional<std::size_t> length, const WhiteSpaceRuns& white,
+                             bool* settled = nullptr);
 
 }  // namespace kordune

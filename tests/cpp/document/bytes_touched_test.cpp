@@ -212,6 +212,80 @@ std::string header_blanks(int n) {
          fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", 10 + n, xref);
 }
 
+// ---- Headers, lengths and stream ends with long white space.
+
+// One stream whose data show "5 0 obj" many times, then streams whose /Length is "5 0 R";
+// scanned.
+std::string length_candidates(int n) {
+  std::string out = head() + "5 0 obj 3 endobj\n6 0 obj" + stream(repeat("5 0 obj\n", n)) +
+                    " endobj\n";
+  for (int k = 0; k < n; ++k) {
+    out += fmt::format("{} 0 obj<</Length 5 0 R>>stream\nabc\nendstream endobj\n", 100 + k);
+  }
+  return out + kBrokenTail;
+}
+
+// Pages whose object headers hold 100 blanks between their parts, with or without a table.
+std::string padded_pages(int n, bool with_table) {
+  std::string kids;
+  for (int i = 0; i < n; ++i) kids += fmt::format("{} 0 R ", 10 + 2 * i);
+  std::map<int, std::size_t> offsets;
+  std::string out = "%PDF-1.4\n";
+  const auto put = [&](int number, const std::string& body) {
+    offsets[number] = out.size();
+    out += fmt::format("{} 0{}obj\n{}\nendobj\n", number, std::string(100, ' '), body);
+  };
+  put(1, "<</Type/Catalog/Pages 2 0 R>>");
+  put(2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, n));
+  put(5, kFont);
+  for (int i = 0; i < n; ++i) {
+    put(10 + 2 * i, fmt::format("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents {} 0 R"
+                                "/Resources<</Font<</F1 5 0 R>>>>>>",
+                                11 + 2 * i));
+    put(11 + 2 * i, stream(kHello));
+  }
+  if (!with_table) return out + kBrokenTail;
+  const std::size_t xref = out.size();
+  return out + table(offsets, 11 + 2 * n) +
+         fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", 11 + 2 * n, xref);
+}
+
+// Streams whose direct /Length lands, each on another line, in one long stretch of comment
+// lines; scanned.
+std::string comment_lengths(int n) {
+  std::string out = head();
+  const std::size_t per = 60;
+  const std::size_t comments_at = out.size() + n * per + 10;
+  const std::string note = "% a note\n";
+  for (int k = 0; k < n; ++k) {
+    const std::string pre = fmt::format("{} 0 obj <</Length ", 100 + k);
+    std::size_t length = 0;
+    for (std::size_t width = 1; width < 9; ++width) {
+      length = comments_at + k * note.size() - (out.size() + pre.size() + width + 9);
+      if (fmt::format("{}", length).size() == width) break;
+    }
+    out += pre + fmt::format("{}>>stream\nxx\nendstream endobj\n", length);
+  }
+  out += std::string(comments_at - out.size(), ' ') + repeat(note, n * per / note.size());
+  return out + "\n" + kBrokenTail;
+}
+
+// Entries of a table that all point into one comment line showing numbers, followed by a long
+// stretch of comment lines.
+std::string header_comments(int n) {
+  std::string kids = "3 0 R ";
+  for (int k = 0; k < n; ++k) kids += fmt::format("{} 0 R ", 10 + k);
+  std::map<int, std::size_t> offsets;
+  std::string out = head(offsets, {{2, "<</Type/Pages/Kids[" + kids + "]/Count 1>>"}});
+  const std::size_t line = out.size();
+  out += repeat("7 %", n) + "\n" + repeat("%\n", 4 * n) + "x\n";
+  for (int k = 0; k < n; ++k) offsets[10 + k] = line + 3 * k;
+  const std::size_t xref = out.size();
+  out += table(offsets, 10 + n);
+  return out +
+         fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", 10 + n, xref);
+}
+
 // ---- One recovery keyword repeated after a sound start.
 
 std::string filler_after_head(const std::string& filler, bool resources_missing, bool no_root,
@@ -330,6 +404,11 @@ std::vector<Shape> shapes() {
       {"redefined", redefined, 1000},
       {"shared member", shared_member, 1500},
       {"header blanks", header_blanks, 500},
+      {"length candidates", length_candidates, 1000},
+      {"padded pages", [](int n) { return padded_pages(n, true); }, 300},
+      {"padded pages, scanned", [](int n) { return padded_pages(n, false); }, 300},
+      {"comment lengths", comment_lengths, 200},
+      {"header comments", header_comments, 500},
       {"trailer filler", [](int n) { return filler_after_head("trailer<</A(", false, false, n); },
        5000},
       {"xref filler",

@@ -59,20 +59,15 @@ TEST(ObjectExtentsTest, StreamDataWithoutEndstreamIsItsOwnBytes) {
 TEST(ObjectExtentsTest, StreamDataEndsByItsLengthEndstreamOrEndobj) {
   struct Case {
     const char* name;
-    std::string stream;        // object 5's body
-    std::string data;          // what its stream holds
-    std::string scanned_data;  // the same when the file is scanned
+    std::string stream;  // object 5's body
+    std::string data;    // what its stream holds
   };
-  // Scanned, a stream whose /Length is wrong or missing runs to the first "endstream" after it,
-  // whatever headers come before: object 6's here.
-  const std::string into_six = "\nendobj\n6 0 obj\n<< /Length 4 >>\nstream\nnext";
   const Case cases[] = {
-      {"length and endstream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc", "abc"},
-      {"wrong length, endstream", "<< /Length 99 >>\nstream\nabc\nendstream", "abc", "abc"},
-      {"right length, no endstream", "<< /Length 3 >>\nstream\nabc", "abc", "abc"},
-      {"wrong length, no endstream", "<< /Length 99 >>\nstream\nabcd", "abcd",
-       "abcd" + into_six},
-      {"no length, no endstream", "<< >>\nstream\nab cd", "ab cd", "ab cd" + into_six},
+      {"length and endstream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc"},
+      {"wrong length, endstream", "<< /Length 99 >>\nstream\nabc\nendstream", "abc"},
+      {"right length, no endstream", "<< /Length 3 >>\nstream\nabc", "abc"},
+      {"wrong length, no endstream", "<< /Length 99 >>\nstream\nabcd", "abcd"},
+      {"no length, no endstream", "<< >>\nstream\nab cd", "ab cd"},
   };
   for (const Case& c : cases) {
     PdfBuilder b;
@@ -83,9 +78,12 @@ TEST(ObjectExtentsTest, StreamDataEndsByItsLengthEndstreamOrEndobj) {
     ASSERT_TRUE(doc) << c.name;
     EXPECT_EQ(stream_text(*doc, 5), c.data) << c.name;
     EXPECT_EQ(stream_text(*doc, 6), "next") << c.name;
+    // The file read without its table reads the same: object 6's "endstream" is its own, not
+    // object 5's.
     auto scanned = open_doc(b.build_without_xref());
     ASSERT_TRUE(scanned) << c.name;
-    EXPECT_EQ(stream_text(*scanned, 5), c.scanned_data) << c.name;
+    EXPECT_EQ(stream_text(*scanned, 5), c.data) << c.name;
+    EXPECT_EQ(stream_text(*scanned, 6), "next") << c.name;
   }
 }
 
@@ -219,7 +217,8 @@ TEST(ObjectExtentsTest, TheScanTakesNoHeaderFromKnownStreamData) {
                    inner, inner.size()),
        {1, 3},
        true},
-      // A length that "endstream" does not follow: the data run to the first "endstream".
+      // A length that "endstream" does not follow: the data run to the stream's own
+      // "endstream", whatever headers they show.
       {"wrong length",
        fmt::format("1 0 obj << /Length 5 >>\nstream\n{}\nendstream endobj\n", inner),
        {1},

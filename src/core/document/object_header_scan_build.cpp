@@ -1,0 +1,232 @@
+// The pass that fills an ObjectHeaderScan: the headers in file order, each stream's data
+// recognised as it comes (object_header_scan.h says where a stream ends).
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "core/document/byte_search.h"
+#include "core/document/object_header_scan.h"
+#include "core/document/stream_data.h"
+#include "core/document/white_space_runs.h"
+#include "core/document/xref_reader.h"
+#include "core/parser/blank_bytes.h"
+#include "core/parser/pdf_parser.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::string_view kEndstream = "endstream";
+
+// A positive integer: a stream's direct /Length, or the value of the object a reference names.
+std::optional<std::size_t> positive_int(const PDFObject* value) {
+  const std::int64_t* n = value != nullptr ? value->int_if() : nullptr;
+  if (n == nullptr || *n <= 0) return std::nullopt;
+  return static_cast<std::size_t>(*n);
+}
+
+// The headers of a /Length object looked at for one stream, the last first. Each counts, also
+// one passed over for lying in stream data: a stream whose length none of them gives still ends
+// at its own "endstream", found by pairing keywords.
+constexpr std::size_t kLengthCandidates = 4;
+
+}  // namespace
+
+class ObjectHeaderScan::Builder {
+ public:
+  Builder(ObjectHeaderScan& scan, std::span<const std::uint8_t> data) : scan_(scan), data_(data) {}
+  void run();
+
+ private:
+  // A stream whose end is not known yet: the index of its header in headers_, where its data
+  // would go in stream_data_, and where they start.
+  struct Open {
+    std::size_t header;
+    std::size_t data_index;
+    std::size_t start;
+  };
+  // A /Length that lands on "endstream", and where the keyword starts.
+  struct Landing {
+    std::size_t length;
+    std::size_t endstream;
+  };
+
+  std::span<const std::uint8_t> object_bytes(std::size_t i) const {
+    const std::size_t end = i + 1 < found_.size() ? found_[i + 1].start : data_.size();
+    return data_.subspan(found_[i].end, end - found_[i].end);
+  }
+  void read_stream(std::size_t i);
+  std::optional<std::size_t> value_at(std::size_t i);
+  std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
+                                        std::size_t next, std::optional<std::size_t>& closing);
+  std::optional<std::size_t> endstream_at(std::size_t start, std::size_t length);
+  bool closes_object(std::size_t start, std::size_t length, std::size_t next);
+  void find_endstreams();
+  void meet_endstreams_before(std::size_t pos);
+  void add_data(std::size_t begin, std::size_t end) {
+    if (begin < end) scan_.stream_data_.emplace_back(begin, end);
+  }
+
+  ObjectHeaderScan& scan_;
+  std::span<const std::uint8_t> data_;
+  WhiteSpaceRuns white_;
+  std::vector<ObjectHeader> found_;  // every header, also those in stream data
+  // Object number -> the indexes in found_ of its headers, in file order.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found_;
+  // The integer after a header, parsed once however many streams name its object.
+  std::unordered_map<std::size_t, std::optional<std::size_t>> values_;
+  std::vector<std::size_t> endstreams_;  // where every "endstream" starts, once needed
+  bool endstreams_found_ = false;
+  std::size_t next_endstream_ = 0;  // the first of endstreams_ not met yet
+  std::vector<Open> open_;          // innermost last
+  std::size_t data_end_ = 0;        // headers before it are stream data
+};
+
+ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_size_(data.size()) {
+  Builder(*this, data).run();
+}
+
+void ObjectHeaderScan::Builder::run() {
+  constexpr std::string_view kPdfHeader = "%PDF-";
+  if (std::optional<std::size_t> at = find_text(data_, kPdfHeader)) scan_.pdf_header_offset_ = *at;
+  scan_.touched_ = 2 * data_.size();  // the search for "obj" and for "stream" within each object
+  scan_object_headers(data_, [&](const ObjectHeaderMatch& m) {
+    auto objid = parse_decimal(m.number, std::numeric_limits<std::uint32_t>::max());
+    auto genno = parse_decimal(m.generation, std::numeric_limits<std::uint32_t>::max());
+    if (!objid || !genno) return;
+    found_.push_back(
+        {m.start, m.end, static_cast<std::uint32_t>(*objid), static_cast<std::uint32_t>(*genno)});
+    all_found_[found_.back().objid].push_back(found_.size() - 1);
+  });
+  for (std::size_t i = 0; i < found_.size(); ++i) {
+    if (found_[i].start < data_end_) continue;
+    meet_endstreams_before(found_[i].start);
+    scan_.headers_.push_back(found_[i]);
+    read_stream(i);
+  }
+  meet_endstreams_before(data_.size());
+  // Streams still open lost their "endstream": each ends where the next object begins.
+  for (std::size_t k = 0; k < scan_.headers_.size(); ++k) scan_.last_[scan_.headers_[k].objid] = k;
+}
+
+// An object whose bytes (up to the next header) hold the keyword "stream" is read as far as its
+// dictionary. Only stream objects are parsed, only their dictionaries, and each /Length object
+// once, so the pass stays in proportion to the file.
+void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
+  const ObjectHeader& header = found_[i];
+  const std::span<const std::uint8_t> bytes = object_bytes(i);
+  if (!contains_text(bytes, "stream")) return;
+  PDFParser parser(bytes);
+  auto object = parser.parse_object();
+  scan_.touched_ += parser.tell();
+  const Dict* dict = object ? object->dict_if() : nullptr;
+  if (dict == nullptr) return;
+  const std::optional<std::size_t> start_in_rest = stream_data_start(bytes.subspan(parser.tell()));
+  if (!start_in_rest) return;
+  const std::size_t start = header.end + parser.tell() + *start_in_rest;
+  const std::size_t next = header.end + bytes.size();
+  std::optional<std::size_t> closing;
+  if (std::optional<Landing> landing = landing_length(dict->get("Length"), start, next, closing)) {
+    add_data(start, start + landing->length);
+    data_end_ = std::max(data_end_, landing->endstream + kEndstream.size());
+  } else if (closing) {
+    add_data(start, start + *closing);
+    data_end_ = std::max(data_end_, start + *closing);
+  } else {
+    // Its own "endstream" comes later, or never: until then the headers after it are objects.
+    find_endstreams();
+    while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
+      ++next_endstream_;  // inside its dictionary: no keyword
+    }
+    open_.push_back({scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
+    add_data(start, next);
+  }
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
+  auto [it, added] = values_.try_emplace(i);
+  if (added) {
+    PDFParser parser(object_bytes(i));
+    auto object = parser.parse_object();
+    scan_.touched_ += parser.tell();
+    it->second = object ? positive_int(&*object) : std::nullopt;
+  }
+  return it->second;
+}
+
+// A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect
+// one is the value of a header of the object it names that lies outside the streams found so
+// far, the last such one whose value lands on "endstream" (of the last few headers). `closing`
+// gets the first of the lengths that ends the object instead (a stream without "endstream").
+std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::landing_length(
+    const PDFObject* value, std::size_t start, std::size_t next,
+    std::optional<std::size_t>& closing) {
+  const auto lands = [&](std::optional<std::size_t> length) -> std::optional<Landing> {
+    if (!length) return std::nullopt;
+    if (std::optional<std::size_t> at = endstream_at(start, *length)) return Landing{*length, *at};
+    if (!closing && closes_object(start, *length, next)) closing = length;
+    return std::nullopt;
+  };
+  const PDFObjRef* ref = value != nullptr ? value->ref_if() : nullptr;
+  if (ref == nullptr) return lands(positive_int(value));
+  auto it = all_found_.find(ref->objid);
+  if (it == all_found_.end()) return std::nullopt;
+  std::size_t looked_at = 0;
+  for (auto k = it->second.rbegin(); k != it->second.rend() && looked_at < kLengthCandidates;
+       ++k, ++looked_at) {
+    scan_.touched_ += found_[*k].end - found_[*k].start;  // its header, read for this stream
+    if (scan_.in_stream_data(found_[*k].start)) continue;
+    if (std::optional<Landing> landing = lands(value_at(*k))) return landing;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_at(std::size_t start,
+                                                                   std::size_t length) {
+  std::size_t walked = kEndstream.size();
+  std::optional<std::size_t> at =
+      endstream_after(data_, start, length, data_.size(), white_, &walked);
+  scan_.touched_ += walked;
+  return at;
+}
+
+// A declared length that ends the object: "endobj" or the next header follows it (after white
+// space) within the object's bytes, which end at `next`.
+bool ObjectHeaderScan::Builder::closes_object(std::size_t start, std::size_t length,
+                                              std::size_t next) {
+  if (start > next || length > next - start) return false;
+  std::size_t walked = 0;
+  const std::size_t after = white_.skip(data_, start + length, &walked);
+  scan_.touched_ += walked;
+  return after >= next || starts_with(data_.first(next), after, "endobj");
+}
+
+void ObjectHeaderScan::Builder::find_endstreams() {
+  if (endstreams_found_) return;
+  endstreams_found_ = true;
+  scan_.touched_ += data_.size();
+  for (std::optional<std::size_t> hit = find_text(data_, kEndstream); hit;
+       hit = find_text(data_, kEndstream, *hit + kEndstream.size())) {
+    endstreams_.push_back(*hit);
+  }
+}
+
+// Each "endstream" before `pos` that lies outside known stream data ends the innermost stream
+// still open: what followed that stream's "stream" keyword is its data, headers included. The
+// keyword starts a line, or follows blanks, as writers put it: the word in a string, "(endstream)",
+// ends nothing.
+void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
+  for (; next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < pos;
+       ++next_endstream_) {
+    const std::size_t at = endstreams_[next_endstream_];
+    if (at < data_end_ || open_.empty()) continue;
+    if (at != open_.back().start && !is_blank_byte(data_[at - 1])) continue;
+    const Open stream = open_.back();
+    open_.pop_back();
+    scan_.headers_.resize(stream.header + 1);
+    scan_.stream_data_.resize(stream.data_index);
+    add_data(stream.start, data_end_before(data_, stream.start, at));
+    data_end_ = at + kEndstream.size();
+  }
+}
+
+}  // namespace kordune

@@ -1,0 +1,172 @@
+// A stream never swallows the objects after it. A stream ends at its own "endstream": the one
+// its /Length lands on, else the one that pairs with its "stream" keyword (the "endstream" met
+// first outside other streams' data closes the innermost stream still open), whatever headers
+// its data show. A stream whose "endstream" is lost, cut or misspelt ends where the next object
+// begins, whatever its /Length, and the objects after it are read.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/document/object_header_scan.h"
+#include "document/document_test_util.h"
+#include "document/written_objects.h"
+
+namespace kordune {
+namespace {
+
+using testing::open_doc;
+using testing::page_content;
+using testing::page_texts;
+using testing::pages_showing;
+using testing::write_objects;
+using testing::WrittenObjects;
+
+std::span<const std::uint8_t> span_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::vector<std::uint32_t> scanned_objects(const std::string& file) {
+  ObjectHeaderScan scan(span_of(file));
+  std::vector<std::uint32_t> objects;
+  for (const ObjectHeader& header : scan.headers()) objects.push_back(header.objid);
+  return objects;
+}
+
+TEST(StreamEndTest, Issue70AStreamThatLostItsEndstreamEndsWhereTheNextObjectBegins) {
+  const std::string first = page_content("first page words");
+  struct Case {
+    const char* name;
+    std::string body;        // page one's content stream, object 4
+    std::string page_one;    // what its data start with
+  };
+  const Case cases[] = {
+      {"misspelt, right length",
+       fmt::format("<</Length {}>>stream\n{}\nendstrem", first.size(), first), first},
+      {"misspelt, length too long", fmt::format("<</Length 999>>stream\n{}\nendstrea ", first),
+       first},
+      // A length that fits is all that tells where the data end.
+      {"misspelt, length too short", fmt::format("<</Length 9>>stream\n{}\nendstrea ", first),
+       first.substr(0, 9)},
+      {"lost, no length", fmt::format("<<>>stream\n{}", first), first},
+      {"lost, dangling length", fmt::format("<</Length 99 0 R>>stream\n{}", first), first},
+      {"lost, length in a later object", fmt::format("<</Length 40 0 R>>stream\n{}", first),
+       first},
+  };
+  for (const Case& c : cases) {
+    WrittenObjects objects =
+        pages_showing({"first page words", "second page words", "third page words"});
+    objects[3].second = c.body;
+    objects.emplace_back(40, std::to_string(first.size()));
+    const std::string file = write_objects(objects, false);
+    EXPECT_EQ(scanned_objects(file), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 40}))
+        << c.name;
+    auto doc = open_doc(file);
+    ASSERT_TRUE(doc) << c.name;
+    const std::vector<std::string> texts = page_texts(*doc);
+    ASSERT_EQ(texts.size(), 3u) << c.name;
+    // Page one's data end where its object ends: what the damage left of the keyword may stay.
+    EXPECT_EQ(texts[0].substr(0, c.page_one.size()), c.page_one) << c.name;
+    EXPECT_EQ(texts[1], page_content("second page words")) << c.name;
+    EXPECT_EQ(texts[2], page_content("third page words")) << c.name;
+  }
+}
+
+// A metadata stream with a wrong /Length and neither "endstream" nor "endobj", before the page.
+TEST(StreamEndTest, Issue70AStreamWithoutItsEndHidesNoPage) {
+  WrittenObjects objects = pages_showing({"Hello world"});
+  objects.insert(objects.begin() + 2, {9, "<</Type/Metadata/Length 99>>stream\n<x:xmpmeta/>"});
+  std::string file = write_objects(objects, false);
+  file.replace(file.find("<x:xmpmeta/>\nendobj"), 19, "<x:xmpmeta/>\n");
+  auto doc = open_doc(file);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(page_texts(*doc), std::vector<std::string>{page_content("Hello world")});
+}
+
+// Every third "endstream" misspelt in a scanned file: every page keeps its own text.
+TEST(StreamEndTest, Issue70EveryThirdEndstreamMisspelt) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 12; ++i) words.push_back(fmt::format("words of page {}", i));
+  std::string file = write_objects(pages_showing(words), false);
+  int seen = 0;
+  for (std::size_t at = file.find("endstream"); at != std::string::npos;
+       at = file.find("endstream", at + 9)) {
+    if (seen++ % 3 == 0) file.replace(at, 9, "endstrea ");
+  }
+  auto doc = open_doc(file);
+  ASSERT_TRUE(doc);
+  const std::vector<std::string> texts = page_texts(*doc);
+  ASSERT_EQ(texts.size(), words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(texts[i].substr(0, page_content(words[i]).size()), page_content(words[i])) << i;
+  }
+}
+
+// A stream that ends in its own "endstream" keeps what its data show, headers included, whatever
+// its /Length says.
+TEST(StreamEndTest, AStreamEndingInItsOwnEndstreamKeepsTheHeadersItsDataShow) {
+  const std::string shown = page_content("see 1 0 obj <</Type/Catalog/Pages 9 0 R>> endobj here");
+  for (const char* length : {"9999", "7", "", "/Length 99 0 R"}) {
+    WrittenObjects objects = pages_showing({"x"});
+    const std::string entry = std::string(length).starts_with("/") || std::string(length).empty()
+                                  ? std::string(length)
+                                  : fmt::format("/Length {}", length);
+    objects[3].second = fmt::format("<<{}>>stream\n{}\nendstream", entry, shown);
+    const std::string file = write_objects(objects, false);
+    EXPECT_EQ(scanned_objects(file), (std::vector<std::uint32_t>{1, 2, 3, 4})) << length;
+    auto doc = open_doc(file);
+    ASSERT_TRUE(doc) << length;
+    EXPECT_EQ(page_texts(*doc), std::vector<std::string>{shown}) << length;
+  }
+}
+
+TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::uint32_t> objects;  // the headers the scan takes, in file order
+  };
+  // A file held in a stream's data: objects of its own, a stream among them.
+  const std::string attached =
+      "%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+      "4 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
+      "5 0 obj <</Length 99>>stream\nuvw\nendstream\nendobj\ntrailer <</Root 1 0 R>>\n";
+  const Case cases[] = {
+      {"a file in the data, wrong length",
+       fmt::format("10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
+                   attached),
+       {10, 11}},
+      {"a file in the data, no length",
+       fmt::format("10 0 obj <<>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n", attached),
+       {10, 11}},
+      {"a file in the data, endstream lost",
+       fmt::format("10 0 obj <<>>stream\n{}\nendobj\n11 0 obj 11 endobj\n", attached),
+       {10, 1, 4, 5, 11}},
+      // The word in another stream's data (its /Length lands on its own "endstream") is data:
+      // the stream before still has no "endstream" of its own.
+      {"the word endstream in a later stream's data",
+       "1 0 obj <<>>stream\nabc\nendobj\n"
+       "2 0 obj <</Length 26>>stream\n(endstream) Tj (endstream)\nendstream\nendobj\n"
+       "3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"the word endstream in a later object's string",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Title (endstream)>> endobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"two streams lost in a row",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <<>>stream\ndef\nendobj\n"
+       "3 0 obj <</Length 3>>stream\nghi\nendstream\nendobj\n4 0 obj 4 endobj\n",
+       {1, 2, 3, 4}},
+      {"blanks and comments before endstream",
+       fmt::format("1 0 obj <</Length 16>>stream\n5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
+                   "2 0 obj 2 endobj\n",
+                   std::string(500, ' ')),
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scanned_objects(c.file), c.objects) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kordune
