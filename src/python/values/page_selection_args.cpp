@@ -115,7 +115,8 @@ std::optional<PageNumbers> page_numbers_arg(py::handle value) {
   }
   std::vector<std::size_t> pages;
   pages.reserve(reserve_hint(value.ptr(), sequence_length(value)));
-  // Each item is held while it is converted: a range makes its items as they are asked for.
+  // Each item is held while it is converted: a sequence may make its items as they are asked
+  // for.
   for_each_item(value, [&](py::handle item) {
     py::object index = index_for(item, "page_numbers", "a page index");
     if (sign_of(index) < 0) raise_negative_page_index(index);
