@@ -112,12 +112,16 @@ STOPPED_LOOP = """
                 errors.append(str(error))
         os.write(1, ("\\n".join(errors) + "\\n").encode())
 
-    daemon = sys.argv[1] == "daemon"
-    thread = threading.Thread(target=loop, daemon=daemon)
-    thread.start()
+    kind = sys.argv[1]
+    if kind == "unknown_to_threading":
+        import _thread
+        _thread.start_new_thread(loop, ())
+    else:
+        thread = threading.Thread(target=loop, daemon=kind == "daemon")
+        thread.start()
     started.wait()
     time.sleep(0.05)
-    if not daemon:
+    if kind == "waited_for":
         atexit._run_exitfuncs()  # as at exit, but the program goes on and waits for the thread
         thread.join()
 """
@@ -127,6 +131,8 @@ STOPPED_LOOP = """
     # Ended as the interpreter ends it at exit: neither the stopped call nor the refused one
     # comes back, although the last exit handler gives the thread a second to.
     ("daemon", []),
+    # Nothing waits for a thread the threading module did not start: ended the same way.
+    ("unknown_to_threading", []),
     # A thread the program waits for gets the error of each.
     ("waited_for", ["Failed to extract text: the interpreter is shutting down"] * 2),
 ])

@@ -1,6 +1,5 @@
 #include "python/values/blocking_call.h"
 
-#include <exception>
 #include <string>
 
 #include "python/values/args.h"
@@ -12,6 +11,11 @@ namespace {
 // Whether the interpreter ends this thread at exit instead of waiting for it: a daemon thread of
 // the threading module, or a thread it does not know (started by _thread, which nothing joins).
 // A thread whose kind cannot be told counts as one that may be waited for.
+//
+// Read from the module's table of threads and the thread's own flag, through lookups that run
+// no Python code: Python code may give the lock up between two instructions, and a thread that
+// asks for it back once the interpreter finalizes is unwound by the interpreter, which ends the
+// process when it happens inside the module's calls.
 bool ended_by_the_interpreter_at_exit() {
   py::str name("threading");
   PyObject* module = PyImport_GetModule(name.ptr());
@@ -21,12 +25,37 @@ bool ended_by_the_interpreter_at_exit() {
     return false;
   }
   py::object threading = py::reinterpret_steal<py::object>(module);
-  try {
-    // A thread the module does not know gets a stand-in that counts as a daemon.
-    return threading.attr("current_thread")().attr("daemon").cast<bool>();
-  } catch (const std::exception&) {  // the error is dropped with the exception object
+  PyObject* active = PyObject_GetAttrString(threading.ptr(), "_active");
+  if (active == nullptr || !PyDict_CheckExact(active)) {
+    Py_XDECREF(active);
+    PyErr_Clear();
     return false;
   }
+  py::object table = py::reinterpret_steal<py::object>(active);
+  py::object ident = py::reinterpret_steal<py::object>(
+      PyLong_FromUnsignedLong(PyThread_get_thread_ident()));
+  if (!ident) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* thread = PyDict_GetItemWithError(table.ptr(), ident.ptr());  // borrowed
+  if (thread == nullptr) {
+    if (!PyErr_Occurred()) return true;
+    PyErr_Clear();
+    return false;
+  }
+  // The flag behind the `daemon` property, which would run Python code to read it; read only
+  // where no method of the thread's class takes part, and without making the instance's dict
+  // (an allocation may start the collector, which runs finalizers).
+  if (Py_TYPE(thread)->tp_getattro != PyObject_GenericGetAttr) return false;
+  PyObject* daemonic = PyObject_GetAttrString(thread, "_daemonic");
+  if (daemonic == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  const bool daemon = daemonic == Py_True;
+  Py_DECREF(daemonic);
+  return daemon;
 }
 
 }  // namespace
