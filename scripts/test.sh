@@ -10,6 +10,10 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-10}
 
+# The Python tests run as on a fresh machine, whose stdout and stderr are buffered: some faults
+# (an error printed by a daemon thread at exit) show only then.
+unset PYTHONUNBUFFERED
+
 bash scripts/setup.sh --deps-only
 # The Python, CMake and Ninja of .venv, which setup.sh made.
 source scripts/python_env.sh

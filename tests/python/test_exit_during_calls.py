@@ -1,16 +1,22 @@
 """The interpreter exits while a daemon thread is inside an engine call, and many calls
-run at once. Every exit ends normally: the exit hook stops the whole-document calls (a stopped
-call that comes back raises "... the interpreter is shutting down"), nothing a worker still
-reads is destroyed, and a thread that asks for the interpreter lock too late stays out. The
-worker threads of all calls share one budget."""
+run at once. Every exit ends as it would with the thread asleep: the exit hook stops the
+whole-document calls and the table streams, and a daemon thread whose call was stopped or
+refused never comes back into Python (another thread gets "... the interpreter is shutting
+down"); nothing a worker still reads is destroyed, and a thread that asks for the interpreter
+lock too late stays out. The worker threads of all calls share one budget."""
 import subprocess
 import sys
+import textwrap
 
 import pytest
 
 from child_process import ENV, run_child
 
 RUNS = 20
+
+# An error printed by a daemon thread at exit aborts the process only when stderr is buffered,
+# as it is on a terminal or a pipe without this variable.
+BUFFERED_ENV = {k: v for k, v in ENV.items() if k != "PYTHONUNBUFFERED"}
 
 # A daemon thread runs one call over and over; the main thread exits while it does.
 EXIT_SCRIPT = """
@@ -37,6 +43,13 @@ elif name == "extract_pages_with_images":
 elif name == "extract_tables_from_document":
     tables = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(30)]))
     call = lambda: K.extract_tables_from_document(tables, [letter_geometry()] * 30)
+elif name == "extract_tables_stream_from_document":
+    tables = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(30)]))
+    call = lambda: list(K.extract_tables_stream_from_document(tables, [letter_geometry()] * 30))
+elif name == "one_page_extract_text":
+    # Mostly between calls: the exit hook refuses the next one.
+    one_page = text_pdf(numbered_pages(1))
+    call = lambda: K.extract_text(one_page)
 else:
     doc = K.PDFDocument(data)
     pages, layout = doc.get_pages(), K.LAParams()
@@ -51,58 +64,83 @@ def loop():
 threading.Thread(target=loop, daemon=True).start()
 started.wait()
 time.sleep(0.05)
+print("main thread done")
 """
 
 CALL_NAMES = ["extract_text", "extract_text_from_path", "extract_pages",
-              "extract_pages_with_images", "extract_tables_from_document", "process_page"]
+              "extract_pages_with_images", "extract_tables_from_document",
+              "extract_tables_stream_from_document", "one_page_extract_text", "process_page"]
 
 
 @pytest.mark.parametrize("name", CALL_NAMES)
-def test_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
+def test_issue71_exit_while_a_daemon_thread_is_in_a_call(name, tmp_path):
     # The runs go at once: each child is short, and most of its time is start-up and exit.
+    # Each one exits as it would with the thread asleep: status 0, the main thread's line,
+    # and nothing on stderr (no error of the stopped call, no abort).
     children = []
     for run in range(RUNS):
         out = tmp_path / str(run)
         out.mkdir()
         children.append(subprocess.Popen([sys.executable, "-c", EXIT_SCRIPT, name, str(out)],
-                                         env=ENV, stdout=subprocess.DEVNULL,
+                                         env=BUFFERED_ENV, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE))
-    failures = []
+    results = []
     for child in children:
-        _, err = child.communicate(timeout=300)
-        if child.returncode != 0:
-            failures.append((child.returncode, err.decode(errors="replace")[-500:]))
-    assert failures == []
+        out, err = child.communicate(timeout=300)
+        results.append((child.returncode, out.decode(errors="replace"),
+                         err.decode(errors="replace")[-500:]))
+    assert [r for r in results if r != (0, "main thread done\n", "")] == []
 
 
-def test_a_stopped_call_raises_once_its_thread_comes_back():
-    # Registered before the module, this handler runs after the module's exit hook; while it
-    # sleeps, the stopped call's thread gets the lock back and sees its error. The next call
-    # is refused at once.
-    lines = run_child("""
-        import atexit, os, threading, time
-        atexit.register(time.sleep, 1.0)
-        import _kordune as K
-        from extract_fixtures import numbered_pages, text_pdf
+# A thread loops over a call and keeps what the calls raise; the exit hook runs while it does.
+STOPPED_LOOP = """
+    import atexit, os, sys, threading, time
+    atexit.register(time.sleep, 1.0)  # runs after the module's exit hook: time to come back
+    import _kordune as K
+    from extract_fixtures import numbered_pages, text_pdf
 
-        DATA = text_pdf(numbered_pages(60))
-        started = threading.Event()
+    DATA = text_pdf(numbered_pages(60))
+    started = threading.Event()
 
-        def loop():
-            errors = []
-            while len(errors) < 2:
-                try:
-                    started.set()
-                    K.extract_text(DATA)
-                except ValueError as error:
-                    errors.append(str(error))
-            os.write(1, ("\\n".join(errors) + "\\n").encode())
+    def loop():
+        errors = []
+        while len(errors) < 2:
+            try:
+                started.set()
+                K.extract_text(DATA)
+            except ValueError as error:
+                errors.append(str(error))
+        os.write(1, ("\\n".join(errors) + "\\n").encode())
 
-        threading.Thread(target=loop, daemon=True).start()
-        started.wait()
-        time.sleep(0.05)
-    """)
-    assert lines == ["Failed to extract text: the interpreter is shutting down"] * 2
+    kind = sys.argv[1]
+    if kind == "unknown_to_threading":
+        import _thread
+        _thread.start_new_thread(loop, ())
+    else:
+        thread = threading.Thread(target=loop, daemon=kind == "daemon")
+        thread.start()
+    started.wait()
+    time.sleep(0.05)
+    if kind == "waited_for":
+        atexit._run_exitfuncs()  # as at exit, but the program goes on and waits for the thread
+        thread.join()
+"""
+
+
+@pytest.mark.parametrize("kind, expected", [
+    # Ended as the interpreter ends it at exit: neither the stopped call nor the refused one
+    # comes back, although the last exit handler gives the thread a second to.
+    ("daemon", []),
+    # Nothing waits for a thread the threading module did not start: ended the same way.
+    ("unknown_to_threading", []),
+    # A thread the program waits for gets the error of each.
+    ("waited_for", ["Failed to extract text: the interpreter is shutting down"] * 2),
+])
+def test_issue71_a_stopped_call_comes_back_only_to_a_thread_the_program_waits_for(kind,
+                                                                                   expected):
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(STOPPED_LOOP), kind],
+                            env=BUFFERED_ENV, capture_output=True, text=True, timeout=300)
+    assert (result.returncode, result.stdout.splitlines(), result.stderr) == (0, expected, "")
 
 
 def test_no_whole_document_call_starts_after_the_exit_hook():

@@ -156,6 +156,12 @@ std::size_t stop_running_calls(std::chrono::milliseconds limit) {
   return registry.calls.size();
 }
 
+bool calls_closed_to_this_thread() {
+  CallRegistry& registry = CallRegistry::instance();
+  std::lock_guard lock(registry.mutex);
+  return registry.closed && !pthread_equal(registry.closer, pthread_self());
+}
+
 std::size_t running_call_count() {
   CallRegistry& registry = CallRegistry::instance();
   std::lock_guard lock(registry.mutex);

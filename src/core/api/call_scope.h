@@ -95,6 +95,10 @@ const std::atomic<bool>* current_call_stop_flag();
 // passed. Returns how many are still running.
 std::size_t stop_running_calls(std::chrono::milliseconds limit);
 
+// Whether stop_running_calls has run on another thread: this thread's calls are refused from
+// then on, and those it had running were told to stop.
+bool calls_closed_to_this_thread();
+
 // Calls running now (for the tests).
 std::size_t running_call_count();
 

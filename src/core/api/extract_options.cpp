@@ -1,6 +1,5 @@
 #include "core/api/extract_options.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "core/document/page_index.h"
@@ -15,24 +14,19 @@ LAParams effective_laparams(const ExtractOptions& options) {
 std::size_t cache_capacity(bool caching) { return PDFDocument::cache_capacity_for(caching); }
 
 PageSelection::PageSelection(const ExtractOptions& options)
-    : numbers_(options.page_numbers), maxpages_(options.maxpages) {
-  if (numbers_) {
-    std::sort(numbers_->begin(), numbers_->end());
-    numbers_->erase(std::unique(numbers_->begin(), numbers_->end()), numbers_->end());
-  }
-}
+    : numbers_(options.page_numbers), maxpages_(options.maxpages) {}
 
 bool PageSelection::listed(std::size_t number) const {
-  return !numbers_ || std::binary_search(numbers_->begin(), numbers_->end(), number);
+  return !numbers_ || numbers_->contains(number);
 }
 
 bool PageSelection::past_last(std::size_t number) const {
-  return numbers_ && (numbers_->empty() || number > numbers_->back());
+  return numbers_ && (numbers_->empty() || number > numbers_->largest());
 }
 
 bool PageSelection::lists_below(std::size_t count) const {
   if (!numbers_) return count > 0;
-  return !numbers_->empty() && numbers_->front() < count;
+  return !numbers_->empty() && numbers_->smallest() < count;
 }
 
 Result<void> require_readable_pages(const PDFDocument& doc, const ExtractOptions& options) {

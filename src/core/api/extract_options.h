@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/page_numbers.h"
 #include "core/layout/la_params.h"
 #include "core/result.h"
 
@@ -18,7 +19,7 @@ struct ExtractOptions {
   // Handed to the document opener, only where a driver opens the document itself.
   std::string password;
   // 0-based page indices to process; absent means every page, empty means none.
-  std::optional<std::vector<std::size_t>> page_numbers;
+  std::optional<PageNumbers> page_numbers;
   // The largest number of selected pages to process; 0 means no limit.
   std::size_t maxpages = 0;
   // Passed to every resource manager; decides the object-cache capacity of a document a
@@ -50,7 +51,7 @@ class PageSelection {
   bool lists_below(std::size_t count) const;
 
  private:
-  std::optional<std::vector<std::size_t>> numbers_;  // sorted, without duplicates
+  std::optional<PageNumbers> numbers_;
   std::size_t maxpages_;
 };
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "core/api/extract_options.h"
 #include "python/values/args.h"
@@ -35,7 +34,7 @@ std::array<PyObject*, N> bind_args(const char* function, const std::array<const 
 // parameters, which are only checked to be None or an LAParams object.
 struct SelectionArgs {
   std::string password;
-  std::optional<std::vector<std::size_t>> page_numbers;
+  std::optional<PageNumbers> page_numbers;
   std::size_t maxpages = 0;
   bool caching = true;
   py::object laparams = py::none();

@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/call_scope.h"
 #include "python/document/checks.h"
 #include "python/table/params.h"
 #include "python/table/values.h"
 #include "python/values/args.h"
+#include "python/values/blocking_call.h"
 #include "python/values/errors.h"
 #include "python/values/interruptible_wait.h"
 #include "python/values/page_selection_args.h"
@@ -66,6 +68,8 @@ py::object next_item(PyTableStream& self) {
     throw py::stop_iteration();
   }
   if (!entry->result) {
+    // The exit hook stops every stream: a daemon thread whose step it cut short ends here.
+    if (calls_closed_to_this_thread()) leave_if_a_daemon_at_exit();
     std::lock_guard lock(self.mutex);
     self.stream = std::move(stream);
     raise_pdf_error(kExtractTablesFailed, entry->result.error());

@@ -3,16 +3,75 @@
 #include <string>
 
 #include "python/values/args.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
+namespace {
+
+// Whether the interpreter ends this thread at exit instead of waiting for it: a daemon thread of
+// the threading module, or a thread it does not know (started by _thread, which nothing joins).
+// A thread whose kind cannot be told counts as one that may be waited for.
+//
+// Read from the module's table of threads and the thread's own flag, through lookups that run
+// no Python code: Python code may give the lock up between two instructions, and a thread that
+// asks for it back once the interpreter finalizes is unwound by the interpreter, which ends the
+// process when it happens inside the module's calls.
+bool ended_by_the_interpreter_at_exit() {
+  py::str name("threading");
+  PyObject* module = PyImport_GetModule(name.ptr());
+  if (module == nullptr) {
+    if (!PyErr_Occurred()) return true;
+    PyErr_Clear();
+    return false;
+  }
+  py::object threading = py::reinterpret_steal<py::object>(module);
+  PyObject* active = PyObject_GetAttrString(threading.ptr(), "_active");
+  if (active == nullptr || !PyDict_CheckExact(active)) {
+    Py_XDECREF(active);
+    PyErr_Clear();
+    return false;
+  }
+  py::object table = py::reinterpret_steal<py::object>(active);
+  py::object ident = py::reinterpret_steal<py::object>(
+      PyLong_FromUnsignedLong(PyThread_get_thread_ident()));
+  if (!ident) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* thread = PyDict_GetItemWithError(table.ptr(), ident.ptr());  // borrowed
+  if (thread == nullptr) {
+    if (!PyErr_Occurred()) return true;
+    PyErr_Clear();
+    return false;
+  }
+  // The flag behind the `daemon` property, which would run Python code to read it; read only
+  // where no method of the thread's class takes part, and without making the instance's dict
+  // (an allocation may start the collector, which runs finalizers).
+  if (Py_TYPE(thread)->tp_getattro != PyObject_GenericGetAttr) return false;
+  PyObject* daemonic = PyObject_GetAttrString(thread, "_daemonic");
+  if (daemonic == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  const bool daemon = daemonic == Py_True;
+  Py_DECREF(daemonic);
+  return daemon;
+}
+
+}  // namespace
 
 std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix) {
   std::unique_ptr<CallScope> call = CallScope::enter();
-  if (!call) raise_shutting_down(prefix);
+  if (!call) end_call_stopped_at_exit(prefix);
   return call;
 }
 
-void raise_shutting_down(std::string_view prefix) {
+void leave_if_a_daemon_at_exit() {
+  if (ended_by_the_interpreter_at_exit()) leave_the_interpreter_for_good();
+}
+
+void end_call_stopped_at_exit(std::string_view prefix) {
+  leave_if_a_daemon_at_exit();
   raise_value(std::string(prefix) + "the interpreter is shutting down");
 }
 

@@ -14,18 +14,27 @@
 
 namespace kordune::python {
 
-// A call registered on this thread; ValueError "<prefix>the interpreter is shutting down" when
-// the exit hook has run already. Holds the interpreter lock.
+// A call registered on this thread; when the exit hook has run already, the call is refused as
+// end_call_stopped_at_exit says. Holds the interpreter lock.
 std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix);
 
+// On a thread that the interpreter ends at exit (a daemon thread, or one the threading module
+// does not know), whose call the exit hook stopped or refused: gives the interpreter lock up and
+// stays until the process has ended, as the interpreter ends such a thread once it finalizes.
+// No error reaches that thread's Python code while the program exits (printing one then can
+// abort the process, when the thread is ended while it holds the lock of a buffered stderr).
+// Returns on any other thread: one the program may still wait for. Holds the interpreter lock.
+void leave_if_a_daemon_at_exit();
+
+// The end of a call that the exit hook stopped or refused: leave_if_a_daemon_at_exit, then
 // ValueError "<prefix>the interpreter is shutting down".
-[[noreturn]] void raise_shutting_down(std::string_view prefix);
+[[noreturn]] void end_call_stopped_at_exit(std::string_view prefix);
 
 // Runs `work` (engine work over converted values only) without the interpreter lock, as a call
 // the exit hook can stop, waiting for it as run_interruptibly does. A call stopped by the exit
-// hook raises the error of raise_shutting_down, if its thread ever comes back to Python,
-// whatever the engine returned; one stopped because a signal handler raised raises that
-// handler's exception once its workers have ended, and its results are dropped.
+// hook ends as end_call_stopped_at_exit says, if its thread ever comes back to Python, whatever
+// the engine returned; one stopped because a signal handler raised raises that handler's
+// exception once its workers have ended, and its results are dropped.
 template <class Work>
 auto run_blocking_call(std::string_view prefix, Work&& work) {
   std::unique_ptr<CallScope> call = enter_blocking_call(prefix);
@@ -43,7 +52,7 @@ auto run_blocking_call(std::string_view prefix, Work&& work) {
         // Ended before the lock is asked for: the exit hook waits for the engine work only.
         call.reset();
       });
-  if (stopped) raise_shutting_down(prefix);
+  if (stopped) end_call_stopped_at_exit(prefix);
   return std::move(*result);
 }
 

@@ -2,7 +2,8 @@
 // with errors that name the argument and say what it takes:
 //   page_numbers: None, or a sequence (not a str) of 0-based page indices, ints from 0 up; an
 //     index too large for any document (2**64 and more) selects no page, as any index past the
-//     last page does;
+//     last page does; a range is read through its bounds, never item by item, so that its
+//     cost does not grow with its length;
 //   maxpages: a count of pages from 0 (every page) up to 2**64 - 1.
 #pragma once
 
@@ -12,13 +13,14 @@
 
 #include <cstddef>
 #include <optional>
-#include <vector>
+
+#include "core/api/page_numbers.h"
 
 namespace kordune::python {
 
 namespace py = pybind11;
 
-std::optional<std::vector<std::size_t>> page_numbers_arg(py::handle value);
+std::optional<PageNumbers> page_numbers_arg(py::handle value);
 
 std::size_t maxpages_arg(py::handle value);
 

@@ -16,6 +16,10 @@ namespace kordune::python {
 // is finalizing or starts to while this thread waits for the lock.
 void retake_interpreter_lock(PyThreadState* state) noexcept;
 
+// Gives the interpreter lock up and never returns: the thread stays where it is, holding nothing
+// of the interpreter's, until the process has ended. The caller holds the lock.
+[[noreturn]] void leave_the_interpreter_for_good() noexcept;
+
 class WithoutInterpreterLock {
  public:
   WithoutInterpreterLock() : state_(PyEval_SaveThread()) {}

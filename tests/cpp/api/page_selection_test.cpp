@@ -2,12 +2,14 @@
 // error rules, and the option defaults.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "api/driver_fixtures.h"
 #include "core/api/extract_options.h"
+#include "core/api/page_numbers.h"
 #include "core/api/selected_pages.h"
 #include "core/api/thread_count.h"
 #include "core/document/page_index.h"
@@ -53,6 +55,66 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"MaxpagesLimitsAll", 5, std::nullopt, 2, {0, 1}},
         OrderCase{"LastPageOnly", 5, Numbers{{4}}, 0, {4}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+// A step form (a Python range read through its bounds) selects what the list of its numbers
+// selects, however far it reaches.
+struct StepCase {
+  const char* name;
+  std::size_t first, last, step, maxpages;
+  std::vector<std::size_t> expected;
+};
+
+class StepSelectionTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepSelectionTest, SelectsLikeTheListOfItsNumbers) {
+  const StepCase& c = GetParam();
+  auto doc = open_bytes(pages_pdf(std::vector<std::string>(6, "")));
+  ASSERT_TRUE(doc);
+  ExtractOptions options;
+  options.page_numbers = PageNumbers::every_step(c.first, c.last, c.step);
+  options.maxpages = c.maxpages;
+  EXPECT_EQ(build_page_order(*doc, options), c.expected);
+  auto selected = collect_selected_pages(SelectedPageIterator(*doc, options));
+  ASSERT_TRUE(selected);
+  std::vector<std::size_t> indices;
+  for (const SelectedPage& page : *selected) indices.push_back(page.index);
+  EXPECT_EQ(indices, c.expected);
+}
+
+constexpr std::size_t kLast = SIZE_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepSelectionTest,
+    ::testing::Values(StepCase{"All", 0, 5, 1, 0, {0, 1, 2, 3, 4, 5}},
+                      StepCase{"EveryOther", 1, 5, 2, 0, {1, 3, 5}},
+                      StepCase{"ToTheLargestIndex", 0, kLast, 1, 0, {0, 1, 2, 3, 4, 5}},
+                      StepCase{"StepsPastTheDocument", 2, kLast, kLast / 3, 0, {2}},
+                      StepCase{"StepOfTheWholeRange", 4, 4, kLast, 0, {4}},
+                      StepCase{"StartsPastTheDocument", 6, kLast, 1, 0, {}},
+                      StepCase{"MaxpagesCountsSelectedPages", 1, kLast, 2, 2, {1, 3}},
+                      StepCase{"FirstAfterLastIsEmpty", 3, 2, 1, 0, {}},
+                      StepCase{"StepZeroCountsAsOne", 3, 4, 0, 0, {3, 4}}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+TEST(PageNumbersTest, ListAndStepForms) {
+  const PageNumbers list(std::vector<std::size_t>{9, 2, 2, 5});
+  EXPECT_FALSE(list.empty());
+  EXPECT_EQ(list.smallest(), 2u);
+  EXPECT_EQ(list.largest(), 9u);
+  EXPECT_TRUE(list.contains(5));
+  EXPECT_FALSE(list.contains(4));
+  EXPECT_TRUE(PageNumbers(std::vector<std::size_t>{}).empty());
+
+  const PageNumbers steps = PageNumbers::every_step(3, kLast - 2, 5);
+  EXPECT_EQ(steps.smallest(), 3u);
+  EXPECT_EQ(steps.largest(), kLast - 2);
+  EXPECT_TRUE(steps.contains(8));
+  EXPECT_TRUE(steps.contains(kLast - 2));
+  EXPECT_FALSE(steps.contains(kLast - 1));
+  EXPECT_FALSE(steps.contains(2));
+  EXPECT_FALSE(steps.contains(9));
+  EXPECT_TRUE(PageNumbers::every_step(1, 0, 1).empty());
+}
 
 class SelectedPageIteratorTest : public ::testing::Test {
  protected:
