@@ -3,7 +3,7 @@ run at once. Every exit ends as it would with the thread asleep: the exit hook s
 whole-document calls and the table streams, and a daemon thread whose call was stopped or
 refused never comes back into Python (another thread gets "... the interpreter is shutting
 down"); nothing a worker still reads is destroyed, and a thread that asks for the interpreter
-lock too late stays out. The worker threads of all calls share one budget."""
+lock too late stays out, as does one the interpreter ends while a call of it runs Python code. The worker threads of all calls share one budget."""
 import subprocess
 import sys
 import textwrap
@@ -50,6 +50,17 @@ elif name == "one_page_extract_text":
     # Mostly between calls: the exit hook refuses the next one.
     one_page = text_pdf(numbered_pages(1))
     call = lambda: K.extract_text(one_page)
+elif name == "converter_writing_to_python":
+    # The file object's write runs Python code, which lets other threads take the lock: the
+    # daemon thread asks for it back in the middle of the converter's call.
+    class Sink:
+        def write(self, chunk):
+            return sum(range(len(chunk) + 500))
+    layouts = list(K.extract_pages(data))
+    def call():
+        converter = K.TextConverter(K.PDFResourceManager(), Sink())
+        for page in layouts:
+            converter._receive_layout(page)
 else:
     doc = K.PDFDocument(data)
     pages, layout = doc.get_pages(), K.LAParams()
@@ -69,7 +80,8 @@ print("main thread done")
 
 CALL_NAMES = ["extract_text", "extract_text_from_path", "extract_pages",
               "extract_pages_with_images", "extract_tables_from_document",
-              "extract_tables_stream_from_document", "one_page_extract_text", "process_page"]
+              "extract_tables_stream_from_document", "one_page_extract_text", "process_page",
+              "converter_writing_to_python"]
 
 
 @pytest.mark.parametrize("name", CALL_NAMES)

@@ -8,15 +8,10 @@
 #include "python/values/interpreter_state.h"
 
 namespace kordune::python {
-namespace {
-
-// The thread waits here for the process to end. It holds no lock of the interpreter's, and what
-// it holds of its own is left to the process.
-[[noreturn]] void stay_until_the_process_ends() noexcept {
+// What the thread holds of its own is left to the process.
+void stay_until_the_process_ends() noexcept {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
-
-}  // namespace
 
 void leave_the_interpreter_for_good() noexcept {
   PyEval_SaveThread();

@@ -16,6 +16,10 @@ namespace kordune::python {
 // is finalizing or starts to while this thread waits for the lock.
 void retake_interpreter_lock(PyThreadState* state) noexcept;
 
+// Never returns: the thread stays where it is until the process has ended. For a thread that
+// holds nothing of the interpreter's, such as one the finalizing interpreter is unwinding.
+[[noreturn]] void stay_until_the_process_ends() noexcept;
+
 // Gives the interpreter lock up and never returns: the thread stays where it is, holding nothing
 // of the interpreter's, until the process has ended. The caller holds the lock.
 [[noreturn]] void leave_the_interpreter_for_good() noexcept;
