@@ -3,7 +3,8 @@ run at once. Every exit ends as it would with the thread asleep: the exit hook s
 whole-document calls and the table streams, and a daemon thread whose call was stopped or
 refused never comes back into Python (another thread gets "... the interpreter is shutting
 down"); nothing a worker still reads is destroyed, and a thread that asks for the interpreter
-lock too late stays out, as does one the interpreter ends while a call of it runs Python code. The worker threads of all calls share one budget."""
+lock too late stays out, as does one the interpreter ends while a call of it runs Python code.
+The worker threads of all calls share one budget."""
 import subprocess
 import sys
 import textwrap
