@@ -29,6 +29,22 @@ std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::s
   return last;
 }
 
+// Whether the data may end at `pos`: the bytes end there, or "endobj" or a damaged "endstream"
+// (a word starting "ends": "endst", "endstrem") starts there.
+bool ends_data(std::span<const std::uint8_t> bytes, std::size_t pos) {
+  return pos >= bytes.size() || has_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends");
+}
+
+// Data that run up to "endobj" at `end`, less a last line that holds only a damaged "endstream"
+// and the end-of-line marker before it.
+std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::size_t end) {
+  std::size_t word = end;
+  while (word > 0 && bytes[word - 1] >= 'a' && bytes[word - 1] <= 'z') --word;
+  const bool line_start = word == 0 || bytes[word - 1] == '\n' || bytes[word - 1] == '\r';
+  if (!line_start || !has_at(bytes.first(end), word, "ends")) return end;
+  return data_end_before(bytes, 0, word);
+}
+
 }  // namespace
 
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
@@ -92,13 +108,16 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
              skip_white_space(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
-  // No "endstream" in the object: a length that fits is all that is known, else the object's
-  // own "endobj" ends the data.
+  // No "endstream" in the object. A length that fits stands when the object's end, its
+  // "endobj" or what is left of its "endstream" follows it; one that stops inside the data is
+  // wrong, and the object's own "endobj" ends the data instead.
   decided = false;
-  if (length && *length <= object.size()) return done(*length);
-  if (std::optional<std::size_t> endobj = find_last(object, kEndobj)) {
-    return done(data_end_before(object, 0, *endobj));
+  const std::optional<std::size_t> endobj = find_last(object, kEndobj);
+  if (length && *length <= object.size() &&
+      (!endobj || ends_data(object, skip_white_space(object, *length)))) {
+    return done(*length);
   }
+  if (endobj) return done(without_damaged_endstream(object, data_end_before(object, 0, *endobj)));
   return done(object.size());
 }
 

@@ -68,6 +68,12 @@ TEST(ObjectExtentsTest, StreamDataEndsByItsLengthEndstreamOrEndobj) {
       {"right length, no endstream", "<< /Length 3 >>\nstream\nabc", "abc"},
       {"wrong length, no endstream", "<< /Length 99 >>\nstream\nabcd", "abcd"},
       {"no length, no endstream", "<< >>\nstream\nab cd", "ab cd"},
+      // A length that stops inside the data is wrong when no "endstream" confirms it.
+      {"short length, no endstream", "<< /Length 2 >>\nstream\nabcd", "abcd"},
+      {"short length, cut endstream", "<< /Length 2 >>\nstream\nabcd\nendst", "abcd"},
+      {"right length, misspelt endstream", "<< /Length 4 >>\nstream\nabcd\nendstrem", "abcd"},
+      {"no length, misspelt endstream", "<< >>\nstream\nab cd\r\nendstrem", "ab cd"},
+      {"no length, data ending in a word", "<< >>\nstream\nab\nend", "ab\nend"},
   };
   for (const Case& c : cases) {
     PdfBuilder b;

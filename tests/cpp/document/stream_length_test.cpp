@@ -32,8 +32,10 @@ TEST(StreamLengthTest, LengthCountsOnlyWhenEndstreamFollowsIt) {
       // Indirect lengths, too short and too long.
       {"8 0 R", "hello world\nendstream", "hello world"},
       {"9 0 R", "hello world\nendstream", "hello world"},
-      // A cut-off file, no "endstream" anywhere after: a length that fits is all there is.
-      {"3", "hello", "hel"},
+      // No "endstream" anywhere after: a length that "endobj" follows stands, one that stops
+      // inside the data does not, and the object's "endobj" ends them.
+      {"5", "hello", "hello"},
+      {"3", "hello", "hello"},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
