@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ inline PDFDocument::Ptr open_doc(std::string_view pdf, std::size_t capacity = 10
   auto doc = PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(pdf), "", capacity);
   EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().message());
   return doc ? *doc : nullptr;
+}
+
+// The bytes of a string, as the document layer reads them.
+inline std::span<const std::uint8_t> span_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 inline std::string text_of(const std::vector<std::uint8_t>& bytes) {

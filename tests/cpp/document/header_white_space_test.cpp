@@ -22,11 +22,8 @@ using testing::page_texts;
 using testing::pages_showing;
 using testing::stream_text;
 using testing::write_objects;
+using testing::span_of;
 using namespace std::string_literals;
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 struct HeaderCase {
   const char* name;

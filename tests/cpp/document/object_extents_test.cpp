@@ -20,10 +20,7 @@ using testing::page_texts;
 using testing::PdfBuilder;
 using testing::stream_text;
 using testing::string_obj;
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 // `pages` pages whose content streams carry a right /Length but no "endstream" (the last one
 // excepted), with or without a cross-reference table.

@@ -22,10 +22,7 @@ using testing::open_doc;
 using testing::PdfBuilder;
 using testing::string_obj;
 using testing::XRefStreamOptions;
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 std::string text_of(std::span<const std::uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());

@@ -22,10 +22,7 @@ using testing::page_texts;
 using testing::pages_showing;
 using testing::write_objects;
 using testing::WrittenObjects;
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 std::vector<std::uint32_t> scanned_objects(const std::string& file) {
   ObjectHeaderScan scan(span_of(file));

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "document/document_test_util.h"
+
 namespace kordune {
 namespace {
 
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 std::vector<std::string> keys_of(const Dict& dict) {
   std::vector<std::string> keys;

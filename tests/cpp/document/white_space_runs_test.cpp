@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/parser/blank_bytes.h"
+#include "document/document_test_util.h"
 
 namespace kordune {
 namespace {
 
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 std::size_t plain_zeros(std::span<const std::uint8_t> file, std::size_t pos) {
   while (pos < file.size() && file[pos] == '0') ++pos;

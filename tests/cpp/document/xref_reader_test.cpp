@@ -7,16 +7,14 @@
 
 #include "core/document/object_header_scan.h"
 #include "core/parser/pdf_parser.h"
+#include "document/document_test_util.h"
 #include "support/pdf_builder.h"
 
 namespace kordune {
 namespace {
 
 using testing::to_bytes;
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::span_of;
 
 // The classic table at the start of `table`, its trailer bounded as in a file of those bytes.
 Result<XRef> load_table(std::string_view table) {
