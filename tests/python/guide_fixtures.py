@@ -79,3 +79,13 @@ def report_pdf(rotate=0):
     for i, (_, entries, data, _) in enumerate(IMAGES):
         objects[5 + 2 * count + i] = stream(data, b"/Type /XObject /Subtype /Image " + entries)
     return make_pdf(objects)
+
+
+def text_boxes_of_file(path):
+    """What a worker process sends back instead of layout objects: each text box's page, box
+    and text, as plain values."""
+    import _kordune
+
+    return [(page.pageid, tuple(item.bbox), item.get_text())
+            for page in _kordune.extract_pages_from_path(path)
+            for item in page if hasattr(item, "get_text")]

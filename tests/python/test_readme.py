@@ -6,9 +6,12 @@ from the current folder. Each block runs as __main__ in a fresh folder holding t
 of guide_fixtures (a page of text, a page with a ruled table, a page of images); what it prints
 and writes is then checked by the check registered under the heading the block stands under."""
 import collections
+import concurrent.futures
 import io
+import multiprocessing
 import os
 import pathlib
+import pickle
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -806,3 +809,42 @@ def test_a_shrunk_file_answers_from_the_cache_until_read_as_the_guide_says(tmp_p
     assert f'"Failed to get page count: {changed}"' in text
     assert ("answers from its cache (`page_count()` once the pages were counted, `get_pages()` "
             "once they were read)") in text
+
+
+def test_worker_processes_send_back_text_or_plain_data_as_the_guide_says(tmp_path):
+    paths = []
+    for rotate in (0, 90):
+        path = tmp_path / f"report-{rotate}.pdf"
+        path.write_bytes(G.report_pdf(rotate=rotate))
+        paths.append(str(path))
+    page = next(iter(_kordune.extract_pages(G.report_pdf())))
+    for value in (page, next(iter(page))):
+        with pytest.raises(TypeError, match="cannot pickle"):
+            pickle.dumps(value)
+    # spawn: a worker that starts afresh, whatever threads this process runs.
+    context = multiprocessing.get_context("spawn")
+    with concurrent.futures.ProcessPoolExecutor(max_workers=2, mp_context=context) as pool:
+        texts = list(pool.map(_kordune.extract_text_from_path, paths))
+        boxes = list(pool.map(G.text_boxes_of_file, paths))
+    assert texts == [_kordune.extract_text_from_path(path) for path in paths]
+    assert boxes == [G.text_boxes_of_file(path) for path in paths]
+    assert any(G.HEADING in text for _, _, text in boxes[0])
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    assert "Layout objects (`LTPage` and everything in it) cannot be pickled" in text
+    assert "`pool.map(_kordune.extract_text_from_path, paths)`" in text
+
+
+def test_the_tools_build_command_names_the_tools_and_options_that_exist():
+    text = README.read_text(encoding="utf-8")
+    configure = next(line for line in text.splitlines() if line.strip().startswith(
+        "cmake -S . -B build/release"))
+    build = next(line for line in text.splitlines() if line.strip().startswith(
+        "cmake --build build/release --target"))
+    root = README.parent
+    tools = {f"kordune_{p.stem}" for p in (root / "tools").glob("*.cpp")}
+    assert set(build.split("--target", 1)[1].split()) == {"kordune_objects", "kordune_text"}
+    assert {"kordune_objects", "kordune_text"} <= tools
+    cmake = (root / "CMakeLists.txt").read_text(encoding="utf-8")
+    for option in (word[2:].split("=")[0] for word in configure.split() if word.startswith("-D")):
+        assert option.startswith("CMAKE_") or f"option({option} " in cmake
+    assert "add_subdirectory(tools)" in cmake
