@@ -2,13 +2,14 @@
 import zlib
 
 
-def make_pdf(objects, trailer=b"/Root 1 0 R", xref=True):
+def make_pdf(objects, trailer=b"/Root 1 0 R", xref=True, header=b"%PDF-1.7\n"):
     """A PDF holding `objects` ({number: body bytes}) with a classic cross-reference table.
 
     `trailer` is the inside of the trailer dictionary (/Size is added). With `xref` false the
-    file has no table and its startxref points nowhere, so it opens only by scanning.
+    file has no table and its startxref points nowhere, so it opens only by scanning. `header`
+    is what comes before the first object (the binary comment line most writers add, say).
     """
-    out = bytearray(b"%PDF-1.7\n")
+    out = bytearray(header)
     offsets = {}
     for number in sorted(objects):
         offsets[number] = len(out)

@@ -345,7 +345,7 @@ def test_pdf_cid_font_argument_errors():
     with pytest.raises(TypeError, match="^argument 'strict': "):
         k.PDFCIDFont(None, [], strict=1)
     k.PDFCIDFont(object(), {}, strict=True)
-    with pytest.raises(TypeError, match="cannot be converted to 'PyString'"):
+    with pytest.raises(TypeError, match="^argument 'spec': keys must be str, got 'int'$"):
         k.PDFCIDFont(None, {1: "x"})
     with pytest.raises(TypeError, match="unsupported PDF object type"):
         k.PDFCIDFont(None, {"Encoding": object()})

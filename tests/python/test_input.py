@@ -260,12 +260,15 @@ def test_file_object_from_a_descriptor_has_no_path(pdf_file):
         assert read_bytes_and_path(f) == (DATA, None)
 
 
-def test_text_file_object_is_refused_and_not_seeked_back(pdf_file):
+TEXT_MODE = r"^the file object is in text mode: open the file in binary mode \('rb'\)$"
+
+
+def test_text_file_object_is_refused_before_it_is_read(pdf_file):
     pdf_file.write_text("plain text")
     with open(pdf_file, "r", encoding="ascii") as f:
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match=TEXT_MODE):
             read_bytes_and_path(f)
-        assert f.tell() == len("plain text")
+        assert f.tell() == 0
 
 
 def test_in_memory_stream_has_no_path():
@@ -315,22 +318,25 @@ def test_file_object_is_seeked_back_only_to_a_valid_start(tell, expected_calls):
 
 @pytest.mark.parametrize(
     "result, expected",
-    [(bytearray(b"ab"), b"ab"), ([1, 2, 255], b"\x01\x02\xff"), ((), b"")],
-    ids=["bytearray", "int-list", "empty"],
+    [(bytearray(b"ab"), b"ab"), (memoryview(b"xabx")[1:3], b"ab"), (b"", b"")],
+    ids=["bytearray", "memoryview", "empty"],
 )
 def test_read_results_taken_as_bytes(result, expected):
     assert read_bytes_and_path(Reader(result)) == (expected, None)
 
 
 @pytest.mark.parametrize(
-    "result, error",
-    [("text", TypeError), (5, TypeError), ([1, 256], OverflowError), ([-1], OverflowError),
-     (["a"], TypeError)],
-    ids=["str", "int", "too-large", "negative", "not-int-items"],
+    "result, message",
+    [("text", r"returned str, not bytes: open the file in binary mode \('rb'\)$"),
+     (5, "returned int, not bytes$"), (None, "returned NoneType, not bytes$"),
+     ([1, 2, 255], "returned list, not bytes$"), ((), "returned tuple, not bytes$"),
+     ([1, 256], "returned list, not bytes$"),
+     (array.array("i", [1]), r"returned array\.array, not bytes$")],
+    ids=["str", "int", "none", "int-list", "empty-tuple", "too-large", "int-array"],
 )
-def test_unusable_read_results_fail(result, error):
+def test_read_results_other_than_bytes_are_refused(result, message):
     reader = Reader(result, tell=0)
-    with pytest.raises(error):
+    with pytest.raises(TypeError, match="^the file object's read\\(\\) " + message):
         read_bytes_and_path(reader)
     assert ("seek", 0) not in reader.calls
 

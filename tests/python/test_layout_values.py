@@ -48,21 +48,32 @@ def test_parse_original_path(value, path):
     assert _testing.parse_original_path(value) == path
 
 
+PATH = "^argument 'original_path': "
+SEGMENTS = (r"expected a sequence of segments, each a command and its points, such as "
+            r"\('l', \(x, y\)\), ")
+SEGMENT = r"expected a segment: a command and its points, such as \('l', \(x, y\)\), "
+
+
 @pytest.mark.parametrize("value, error, message", [
-    ("ml", TypeError, "str"),
-    (5, TypeError, "'int' object cannot be converted to 'Sequence'"),
-    (["m"], TypeError, "str"),
-    ([5], TypeError, "'int' object cannot be converted to 'Sequence'"),
+    ("ml", TypeError, PATH + SEGMENTS + r"got 'str' \(a str is not taken as a sequence\)$"),
+    (5, TypeError, PATH + SEGMENTS + "got 'int'$"),
+    (["m"], TypeError, PATH + "segment 0: " + SEGMENT + r"got 'str' \(a str is not taken as a "
+     r"sequence\)$"),
+    ([5], TypeError, PATH + "segment 0: " + SEGMENT + "got 'int'$"),
     ([()], TypeError, "^original_path segment must contain at least a command$"),
     ([("", (0, 0))], TypeError, "^original_path command cannot be empty$"),
     ([("ml", (0, 0))], TypeError, "^original_path command must be a single character$"),
-    ([(1, (0, 0))], TypeError, "'int' object cannot be converted to 'PyString'"),
-    ([("m", [0, 0])], TypeError, "'list' object cannot be converted to 'PyTuple'"),
+    ([(1, (0, 0))], TypeError, PATH + "segment 0: the command: expected str, got 'int'$"),
+    ([("m", [0, 0])], TypeError,
+     PATH + "segment 0: item 1: expected a tuple of 2 numbers, got 'list'$"),
     ([("m", (0, 0, 0))], ValueError, LENGTH_ERROR.format(3)),
     ([("c", (0, 0), (1, 1, 1))], ValueError, LENGTH_ERROR.format(3)),
-    ([("c", (0, 0), [1, 1])], TypeError, "'list' object cannot be converted to 'PyTuple'"),
-    ([("m", ("x", 0))], TypeError, "must be real number, not str"),
-    ([("m", (0, 0)), ("l", 7)], TypeError, "'int' object cannot be converted to 'PyTuple'"),
+    ([("c", (0, 0), [1, 1])], TypeError,
+     PATH + "segment 0: item 2: expected a tuple of 2 numbers, got 'list'$"),
+    ([("m", ("x", 0))], TypeError,
+     PATH + "segment 0: item 1: item 0: must be real number, not str$"),
+    ([("m", (0, 0)), ("l", 7)], TypeError,
+     PATH + "segment 1: item 1: expected a tuple of 2 numbers, got 'int'$"),
 ])
 def test_parse_original_path_errors(value, error, message):
     with pytest.raises(error, match=message):
@@ -79,7 +90,7 @@ def test_tag_from_py(value, name):
 
 @pytest.mark.parametrize("value", [b"P", Named(5), 5, None])
 def test_tag_from_py_errors(value):
-    with pytest.raises(TypeError, match="cannot be converted to 'PyString'"):
+    with pytest.raises(TypeError, match=r"^expected str or PSLiteral, got '\w+'$"):
         _testing.tag_name(value)
 
 

@@ -109,7 +109,7 @@ def test_argument_errors():
         (lambda: process_page(doc, doc), TypeError,
          r"^argument 'page': expected a _kordune.PDFPage object, got '_kordune.PDFDocument'$"),
         (lambda: process_page(doc, page, {}), TypeError,
-         r"^argument 'laparams': 'dict' object cannot be converted to 'LAParams'$"),
+         r"^argument 'laparams': expected LAParams or None, got 'dict'$"),
         (lambda: process_page(doc, page, bad_flow), ValueError,
          r"^boxes_flow should be None, or a number between -1 and \+1$"),
         (lambda: process_page(PDFDocument.__new__(PDFDocument), page), TypeError,

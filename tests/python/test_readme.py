@@ -354,7 +354,9 @@ def test_error_table_holds_the_messages_raised(tmp_path, monkeypatch):
          ValueError, "Failed to extract tables: decode error: geometry count mismatch: "
                      "expected 3, got 2"),
         (lambda: _kordune.extract_tables_from_document(doc, boxes), TypeError,
-         "'float' object cannot be converted to 'PyBool'"),
+         "argument 'geometries': item 0: force_crop: expected bool, got 'float' (geometries is a "
+         "list of (page_bbox, mediabox, initial_doctop, force_crop) tuples or of dicts with those "
+         "keys)"),
         (lambda: _kordune.extract_tables_from_document(doc, [(b, b) for b in boxes]),
          ValueError, "geometry must be a 4-item sequence"),
         (_kordune.extract_pages_async(report).__anext__, RuntimeError, "no running event loop"),
@@ -537,10 +539,16 @@ def test_exact_html_positions_only_characters_outside_text_boxes():
     ({"text_settings": 3}, ValueError, "text_settings must be a dict when provided"),
     ({"text_line_dir": "RTL"}, ValueError, "Invalid text direction: RTL"),
     ({"explicit_horizontal_lines": 5}, ValueError, "explicit lines must be a list/tuple"),
-    ({"snap_tolerance": "3"}, TypeError, None),
-    ({"text_layout": 1}, TypeError, None),
-    ({"min_words_vertical": -1}, OverflowError, None),
-    ({"explicit_vertical_lines": [{"pts": [[0, 0], [1, 1]]}]}, TypeError, None),
+    ({"snap_tolerance": "3"}, TypeError,
+     "argument 'table_settings': key 'snap_tolerance': must be real number, not str"),
+    ({"text_layout": 1}, TypeError,
+     "argument 'table_settings': key 'text_layout': expected bool, got 'int'"),
+    ({"min_words_vertical": -1}, OverflowError,
+     "argument 'table_settings': key 'min_words_vertical': expected an int from 0 up, got -1"),
+    ({"explicit_vertical_lines": [{"pts": [[0, 0], [1, 1]]}]}, TypeError,
+     "argument 'table_settings': key 'explicit_vertical_lines': item 0: key 'pts': item 0: "
+     "expected an (x, y) tuple, got 'list'"),
+    ({1: 2}, TypeError, "argument 'table_settings': keys must be str, got 'int'"),
 ])
 def test_table_settings_errors_as_the_guide_says(settings, error, message):
     text = " ".join(README.read_text(encoding="utf-8").split())
@@ -548,10 +556,10 @@ def test_table_settings_errors_as_the_guide_says(settings, error, message):
     letter = doc.page_mediaboxes()[1]
     with pytest.raises(error) as info:
         _kordune._extract_tables_core(doc, 1, letter, letter, table_settings=settings)
-    if message:
-        assert str(info.value) == message and f'"{message}"' in text
-    else:
-        assert not str(info.value).startswith("argument")  # the key is not named
+    assert str(info.value) == message
+    # The guide quotes each ValueError, and one TypeError for the form they all take.
+    if error is ValueError or "snap_tolerance" in message:
+        assert f'"{message}"' in text
 
 
 def test_images_sit_in_figures():
@@ -755,6 +763,33 @@ def test_text_running_up_the_page_needs_detect_vertical_as_the_guide_says():
         boxes = _kordune.extract_pages(data, laparams=vertical)[0]
         assert [type(line) for box in boxes for line in box] == [_kordune.LTTextLineVertical]
     assert '"P\\no\\nt\\na\\nt\\no\\n"' in " ".join(README.read_text(encoding="utf-8").split())
+
+
+class ListReader:
+    """A file object whose read() gives a list of byte values."""
+
+    def read(self):
+        return list(b"%PDF-1.7")
+
+
+def test_argument_errors_as_the_guide_says(tmp_path):
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    report = tmp_path / "report.pdf"
+    report.write_bytes(G.report_pdf())
+    doc = _kordune.PDFDocument(G.report_pdf())
+    calls = [
+        (lambda: _kordune.extract_text_from_path(report), TypeError),
+        (lambda: _kordune.extract_text(G.report_pdf(), caching=1), TypeError),
+        (lambda: _kordune.HTMLConverter(None, io.BytesIO(), rect_colors={"page": 1}), TypeError),
+        (lambda: doc.get_page(-1), OverflowError),
+        (lambda: _kordune.extract_text(G.report_pdf(), page_numbers=[-1]), OverflowError),
+        (lambda: _kordune.repair_pdf(ListReader()), TypeError),
+    ]
+    for call, error in calls:
+        with pytest.raises(error) as info:
+            call()
+        assert type(info.value) is error
+        assert f'"{info.value}"' in text
 
 
 def test_repair_pdf_mends_inverted_boxes_only_as_the_guide_says(tmp_path):

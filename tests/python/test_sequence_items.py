@@ -96,6 +96,7 @@ CASES = {
     "output_line": lambda seq: decoded(K.CCITTFaxDecoder(40), seq(range(300, 340))),
     "_curline": lambda seq: parsed_line(seq(Made([0, 1, 1, 0], Index))),
     "read() result": lambda seq: tokens(seq(Made(b"/Name 12 (str) ", Index))),
+    "get_widths": lambda seq: K.get_widths(seq(numbers([300, 310, 500]))),
 }
 
 def run(name):
@@ -116,7 +117,10 @@ print("PDFStream attrs ->", K._testing.pdf_object(stream)[1], flush=True)
 
 NAMES = ["page_numbers", "table stream page_numbers", "stroking_color", "non_stroking_color",
          "dashing", "pts", "dashing_style", "original_path", "output_line", "_curline",
-         "read() result"]
+         "read() result", "get_widths"]
+# What a case gives when it is not the same as for a list: a read() that gives anything but
+# bytes is refused before any of its items is read.
+OUTCOMES = {"read() result": "raised TypeError: the file object's read() returned Made, not bytes"}
 
 
 @pytest.fixture(scope="module")
@@ -134,7 +138,7 @@ def outcomes():
 def test_items_made_on_demand_are_held_while_converted(name, outcomes):
     lines, result = outcomes
     assert name in lines, f"the child died (status {result.returncode}): {result.stderr[-2000:]}"
-    assert lines[name] == "same"
+    assert lines[name] == OUTCOMES.get(name, "same")
 
 
 def test_stream_attrs_of_a_dict_subclass_come_from_its_entries(outcomes):

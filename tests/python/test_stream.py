@@ -66,8 +66,8 @@ def test_decoding_needs_a_real_document():
 @pytest.mark.parametrize(
     "args, message",
     [
-        (([("Length", 1)], b""), "^argument 'attrs': "),
-        (({1: 2}, b""), "'int' object cannot be converted"),
+        (([("Length", 1)], b""), "^argument 'attrs': expected dict, got 'list'$"),
+        (({1: 2}, b""), "^argument 'attrs': keys must be str, got 'int'$"),
         (({"Set": {1}}, b""), "^unsupported PDF object type$"),
         (({}, bytearray(b"x")), "^rawdata must be bytes or str$"),
         (({}, None), "^rawdata must be bytes or str$"),

@@ -83,17 +83,20 @@ def test_argument_errors(call, error, text):
 
 
 @pytest.mark.parametrize(
-    "call",
+    "call, text",
     [
-        lambda: format_int_roman(-1),
-        lambda: format_int_alpha(2**32),
-        lambda: shorten_str("abc", -1),
+        (lambda: format_int_roman(-1),
+         "argument 'value': expected an int from 0 to 4294967295, got -1"),
+        (lambda: format_int_alpha(2**32),
+         "argument 'value': expected an int from 0 to 4294967295, got 4294967296"),
+        (lambda: shorten_str("abc", -1),
+         "argument 'size': expected an int from 0 to 4294967295, got -1"),
     ],
 )
-def test_out_of_range_integers_overflow(call):
+def test_out_of_range_integers_overflow_naming_the_argument(call, text):
     with pytest.raises(OverflowError) as info:
         call()
-    assert not str(info.value).startswith("argument")
+    assert str(info.value) == text
 
 
 @pytest.mark.parametrize(

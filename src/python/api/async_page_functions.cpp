@@ -57,10 +57,7 @@ PyObject* extract_pages_async_from_document(PyObject*, Args args, Py_ssize_t nar
                      {"doc", "page_numbers", "maxpages", "caching", "laparams"}, 1, args, nargs,
                      kwnames);
     const PDFDocument::Ptr* doc = core_document_of(slots[0]);
-    if (doc == nullptr) {
-      raise_type("argument 'doc': '" + type_name_of(slots[0]) +
-                 "' object cannot be converted to 'PDFDocument'");
-    }
+    if (doc == nullptr) raise_expected("PDFDocument", slots[0], "doc");
     // No password slot: the document is used as it was opened.
     const std::array<PyObject*, 5> selection = {nullptr, slots[1], slots[2], slots[3], slots[4]};
     ExtractOptions options = extract_options(selection_args(selection));

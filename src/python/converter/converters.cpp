@@ -55,8 +55,7 @@ CommonArgs common_args(py::handle codec, py::handle pageno, py::handle laparams)
   CommonArgs args{arg<std::string>(codec, "codec"), arg<std::int32_t>(pageno, "pageno"), nullptr};
   if (!laparams.is_none()) {
     if (!py::isinstance<PyLAParams>(laparams)) {
-      raise_type("argument 'laparams': '" + type_name_of(laparams) +
-                 "' object cannot be converted to 'LAParams'");
+      raise_expected("LAParams or None", laparams, "laparams");
     }
     args.laparams = &value_of<PyLAParams>(laparams);
   }
@@ -82,8 +81,7 @@ std::unique_ptr<PyConverter<Renderer>> make_converter(py::handle outfp, Make&& m
 
 const PyLTPage& ltpage_arg(py::handle ltpage) {
   if (!py::isinstance<PyLTPage>(ltpage)) {
-    raise_type("argument 'ltpage': '" + type_name_of(ltpage) +
-               "' object cannot be converted to 'LTPage'");
+    raise_expected("LTPage", ltpage, "ltpage");
   }
   return value_of<PyLTPage>(ltpage);
 }
@@ -207,12 +205,12 @@ void add_html_converter(ModuleBuilder& builder) {
         html.set_fontscale(fontscale_value);
         // A given map replaces the whole default one; the head stays written if one is refused.
         if (!rect_colors.is_none()) {
-          html.set_rect_colors(py_any_to_string_map(rect_colors));
+          html.set_rect_colors(py_any_to_string_map(rect_colors, "rect_colors"));
         } else if (level > 0) {
           html.set_rect_colors(HTMLConverter::debug_rect_colors());
         }
         if (!text_colors.is_none()) {
-          html.set_text_colors(py_any_to_string_map(text_colors));
+          html.set_text_colors(py_any_to_string_map(text_colors, "text_colors"));
         } else if (level > 0) {
           html.set_text_colors(HTMLConverter::debug_text_colors());
         }

@@ -61,7 +61,9 @@ PyObject* tag_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwna
   return run_tags(self, [&](TagExtractor& tags) {
     bind_fast_args(Step == &TagExtractor::begin_tag ? "begin_tag" : "do_tag", args, nargs,
                    kwnames, kNames, 2, slots);
-    (tags.*Step)(tag_from_py(slots[0]), nullptr);
+    const PSLiteral tag = within([] { return argument_place("tag"); },
+                                 [&] { return tag_from_py(slots[0]); });
+    (tags.*Step)(tag, nullptr);
   });
 }
 

@@ -20,18 +20,8 @@ py::bytes bytes_of(std::span<const std::uint8_t> data) {
 }
 
 Dict attrs_from_py(py::handle attrs) {
-  if (!PyDict_Check(attrs.ptr())) {
-    raise_type("argument 'attrs': '" + type_name_of(attrs) +
-               "' object cannot be converted to 'PyDict'");
-  }
-  Dict out;
-  // The dict's own entries, whatever `items` a subclass defines, as a snapshot: a conversion
-  // may run Python code that changes the dict.
-  for (py::handle item : dict_items(attrs)) {
-    std::string key = Converter<std::string>::from(PyTuple_GET_ITEM(item.ptr(), 0));
-    out.set(std::move(key), py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1)));
-  }
-  return out;
+  if (!PyDict_Check(attrs.ptr())) raise_expected("dict", attrs, "attrs");
+  return pdf_dict_from_py(attrs, "attrs");
 }
 
 SharedBytes rawdata_from_py(py::handle rawdata) {

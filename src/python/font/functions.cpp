@@ -81,7 +81,10 @@ py::dict get_widths_py(py::object seq) {
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* item = PySequence_GetItem(seq.ptr(), i);
     if (!item) raise_current_error();
-    items.push_back(py_to_pdf_object_resolving_refs(py::reinterpret_steal<py::object>(item)));
+    items.push_back(py_to_pdf_object_resolving_refs(
+        py::reinterpret_steal<py::object>(item), [i] {
+          return argument_place("seq") + ": " + item_place(static_cast<std::size_t>(i));
+        }));
   }
   py::dict out;
   for (const auto& [cid, width] : get_widths(items)) out[py::int_(cid)] = py::float_(width);

@@ -76,12 +76,7 @@ WidthMap widths_from_py(py::handle widths) {
 
 Dict spec_from_py(py::handle spec) {
   if (!PyDict_Check(spec.ptr())) raise_type("spec must be a dict");
-  Dict out;
-  for (py::handle item : dict_items(spec)) {
-    std::string key = Converter<std::string>::from(PyTuple_GET_ITEM(item.ptr(), 0));
-    out.set(std::move(key), py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1)));
-  }
-  return out;
+  return pdf_dict_from_py(spec, "spec");
 }
 
 py::object text_or_none(const std::optional<std::string>& text) {

@@ -106,10 +106,13 @@ py::object dashing_to_py(const std::optional<DashingStyle>& dashing) {
 // The strict form of a dashing_style value: a tuple (sequence of floats, float).
 DashingStyle dashing_style_arg(py::handle value) {
   try {
-    check_tuple(value, 2);
-    std::vector<double> pattern =
-        Converter<std::vector<double>>::from(PyTuple_GET_ITEM(value.ptr(), 0));
-    const double phase = Converter<double>::from(PyTuple_GET_ITEM(value.ptr(), 1));
+    check_tuple(value, 2, [] { return std::string("a tuple (pattern, phase)"); });
+    std::vector<double> pattern = within([] { return std::string("the pattern"); }, [&] {
+      return Converter<std::vector<double>>::from(PyTuple_GET_ITEM(value.ptr(), 0));
+    });
+    const double phase = within([] { return std::string("the phase"); }, [&] {
+      return Converter<double>::from(PyTuple_GET_ITEM(value.ptr(), 1));
+    });
     return DashingStyle{std::move(pattern), phase};
   } catch (py::error_already_set& error) {
     rethrow_for_argument(error, "dashing_style");

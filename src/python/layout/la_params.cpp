@@ -63,8 +63,7 @@ LAParams core_laparams(const PyLAParams& p) {
 std::optional<LAParams> laparams_arg(py::handle value, const char* name) {
   if (value.is_none()) return std::nullopt;
   if (!py::isinstance<PyLAParams>(value)) {
-    raise_type(std::string("argument '") + name + "': '" + type_name_of(value) +
-               "' object cannot be converted to 'LAParams'");
+    raise_expected("LAParams or None", value, name);
   }
   return core_laparams(value_of<PyLAParams>(value));
 }

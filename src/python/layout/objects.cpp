@@ -88,7 +88,7 @@ class DictWriter {
       : dict_(py::reinterpret_steal<py::object>(PyObject_GenericGetDict(object.ptr(), nullptr))) {
     if (!dict_) throw py::error_already_set();
     if (!PyDict_Check(dict_.ptr())) {
-      raise_type("'" + type_name_of(dict_) + "' object cannot be converted to 'PyDict'");
+      raise_type("the object's __dict__ must be a dict, not '" + type_name_of(dict_) + "'");
     }
     if (PyDict_Update(dict_.ptr(), entries) != 0) throw py::error_already_set();
   }

@@ -1,5 +1,7 @@
 #include "python/layout/values.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +45,21 @@ std::vector<Point> points_of_pair_segment(py::handle second) {
   return {point_from_py(second)};
 }
 
-OriginalPathSegment segment_from_py(py::handle value) {
-  check_sequence(value);
+// What an original path and each of its segments take, for the messages.
+constexpr const char* kSegmentForm = "a command and its points, such as ('l', (x, y))";
+
+// Segment `index` of an original path. Its messages name the property and the place in it
+// ("argument 'original_path': segment 1: the command: expected str, got 'int'"); those of the
+// segment rules ("original_path command cannot be empty") are kept as they are.
+OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index) {
+  const auto place = [index](std::string_view part) {
+    return [index, part] {
+      return fmt::format("argument 'original_path': segment {}{}", index, part);
+    };
+  };
+  within(place(""), [&] {
+    check_sequence(value, [] { return std::string("a segment: ") + kSegmentForm; });
+  });
   const Py_ssize_t size = PySequence_Size(value.ptr());
   if (size < 0) throw py::error_already_set();
   if (size == 0) raise_type("original_path segment must contain at least a command");
@@ -55,7 +70,8 @@ OriginalPathSegment segment_from_py(py::handle value) {
   };
 
   const py::object command = item(0);
-  Converter<std::string>::from(command);  // a str, or the str conversion's TypeError
+  // A str, or the str conversion's TypeError.
+  within(place(": the command"), [&] { Converter<std::string>::from(command); });
   const Py_ssize_t length = PyUnicode_GetLength(command.ptr());
   if (length < 0) throw py::error_already_set();
   if (length == 0) raise_type("original_path command cannot be empty");
@@ -63,10 +79,15 @@ OriginalPathSegment segment_from_py(py::handle value) {
 
   OriginalPathSegment segment;
   segment.cmd = static_cast<char32_t>(PyUnicode_ReadChar(command.ptr(), 0));
+  const auto at = [&](Py_ssize_t i) {
+    return [&place, i] { return place("")() + ": " + item_place(static_cast<std::size_t>(i)); };
+  };
   if (size == 2) {
-    segment.points = points_of_pair_segment(item(1));
+    segment.points = within(at(1), [&] { return points_of_pair_segment(item(1)); });
   } else {
-    for (Py_ssize_t i = 1; i < size; ++i) segment.points.push_back(point_from_py(item(i)));
+    for (Py_ssize_t i = 1; i < size; ++i) {
+      segment.points.push_back(within(at(i), [&] { return point_from_py(item(i)); }));
+    }
   }
   return segment;
 }
@@ -101,14 +122,17 @@ std::optional<DashingStyle> parse_dashing(py::handle value) {
 
 std::optional<OriginalPath> parse_original_path(py::handle value) {
   if (!value || value.is_none()) return std::nullopt;
-  check_sequence(value);
+  within([] { return argument_place("original_path"); }, [&] {
+    check_sequence(value,
+                   [] { return std::string("a sequence of segments, each ") + kSegmentForm; });
+  });
   const Py_ssize_t size = PySequence_Size(value.ptr());
   if (size < 0) throw py::error_already_set();
   OriginalPath path;
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* segment = PySequence_GetItem(value.ptr(), i);
     if (!segment) throw py::error_already_set();
-    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment)));
+    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment), i));
   }
   return path;
 }
@@ -131,6 +155,7 @@ py::object original_path_to_py(const std::optional<OriginalPath>& path) {
 
 PSLiteral tag_from_py(py::handle value) {
   if (std::optional<std::string> name = psliteral_name(value)) return PSLiteral(std::move(*name));
+  if (!PyUnicode_Check(value.ptr())) raise_expected("str or PSLiteral", value);
   return PSLiteral(Converter<std::string>::from(value));
 }
 

@@ -1,5 +1,7 @@
 #include "python/table/params.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -32,7 +34,16 @@ std::string text_of(py::handle value) {
   return str_to_utf8_lossy(value);
 }
 
-std::string key_text(py::handle key) { return text_of(key); }
+std::string key_text(py::handle key) {
+  if (!PyUnicode_Check(key.ptr())) raise_type("keys must be str, got '" + type_name_of(key) + "'");
+  return str_to_utf8_lossy(key);
+}
+
+// Applies one entry of a settings dict; a TypeError or OverflowError of its value names the key.
+template <class Apply>
+void apply_entry(py::handle key, Apply&& apply) {
+  within([&] { return key_place(key); }, apply);
+}
 
 table::TextDir direction(py::handle value) { return parse_text_dir(text_of(value)); }
 
@@ -130,18 +141,23 @@ void apply_table_key(TableSettings& s, const std::string& key, py::handle value)
 
 // The points of a "pts" value: a non-str sequence of 2-tuples of numbers, else TypeError.
 std::vector<Point> curve_points(py::handle value) {
-  check_sequence(value);
+  const auto place = [] { return key_place(py::str("pts")); };
+  within(place, [&] {
+    check_sequence(value, [] { return std::string("a sequence of (x, y) tuples"); });
+  });
   std::vector<Point> points;
   const Py_ssize_t length = PyObject_Length(value.ptr());
   if (length < 0) raise_current_error();
   points.reserve(reserve_hint(value.ptr(), length));
   for (Py_ssize_t i = 0; i < length; ++i) {
     py::object item = sequence_item(value, i);
-    if (!PyTuple_Check(item.ptr()) || PyTuple_GET_SIZE(item.ptr()) != 2) {
-      raise_type("'" + type_name_of(item) + "' object cannot be converted to a point (x, y)");
-    }
-    points.push_back(Point{Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 0)),
-                           Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 1))});
+    within([&] { return place() + ": " + item_place(static_cast<std::size_t>(i)); }, [&] {
+      if (!PyTuple_Check(item.ptr()) || PyTuple_GET_SIZE(item.ptr()) != 2) {
+        raise_expected("an (x, y) tuple", item);
+      }
+      points.push_back(Point{Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 0)),
+                             Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 1))});
+    });
   }
   return points;
 }
@@ -221,7 +237,8 @@ void apply_text_settings_from_dict(TextSettings& target, py::handle settings) {
   TextEntries entries;
   for (py::handle entry : dict_entries(settings)) {
     py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
-    entries.apply(target, key_text(pair[0]), pair[1]);
+    const std::string key = key_text(pair[0]);
+    apply_entry(pair[0], [&] { entries.apply(target, key, pair[1]); });
   }
   entries.finish(target);
 }
@@ -232,27 +249,35 @@ TableSettings parse_table_settings(py::handle table_settings) {
   if (!PyDict_Check(table_settings.ptr())) {
     raise_value("table_settings must be a dict when provided");
   }
-  TextSettings text = settings.text_settings;
-  for (py::handle entry : dict_entries(table_settings)) {
-    py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
-    const std::string key = key_text(pair[0]);
-    const py::object value = pair[1];
-    if (key == "text_settings") {
-      if (value.is_none()) continue;
-      if (!PyDict_Check(value.ptr())) raise_value("text_settings must be a dict when provided");
-      apply_text_settings_from_dict(text, value);
-    } else if (key == "text_layout") {
-      if (!value.is_none()) text.layout = Converter<bool>::from(value);
-    } else if (key.size() >= 5 && key.starts_with("text_")) {
-      // Each prefixed key is a dict of its own: a prefixed "tolerance" sets both axes.
-      TextEntries one;
-      one.apply(text, key.substr(5), value);
-      one.finish(text);
-    } else {
-      apply_table_key(settings, key, value);
+  // A value of the wrong type is named by its key, in the argument's name ("argument
+  // 'table_settings': key 'snap_tolerance': ..."); the ValueErrors keep their own words.
+  within([] { return argument_place("table_settings"); }, [&] {
+    TextSettings text = settings.text_settings;
+    for (py::handle entry : dict_entries(table_settings)) {
+      py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
+      const std::string key = key_text(pair[0]);
+      const py::object value = pair[1];
+      apply_entry(pair[0], [&] {
+        if (key == "text_settings") {
+          if (value.is_none()) return;
+          if (!PyDict_Check(value.ptr())) {
+            raise_value("text_settings must be a dict when provided");
+          }
+          apply_text_settings_from_dict(text, value);
+        } else if (key == "text_layout") {
+          if (!value.is_none()) text.layout = Converter<bool>::from(value);
+        } else if (key.size() >= 5 && key.starts_with("text_")) {
+          // Each prefixed key is a dict of its own: a prefixed "tolerance" sets both axes.
+          TextEntries one;
+          one.apply(text, key.substr(5), value);
+          one.finish(text);
+        } else {
+          apply_table_key(settings, key, value);
+        }
+      });
     }
-  }
-  settings.text_settings = std::move(text);
+    settings.text_settings = std::move(text);
+  });
   return settings;
 }
 
@@ -263,9 +288,10 @@ std::vector<ExplicitLine> parse_explicit_lines(py::handle lines) {
   const Py_ssize_t length = lenient_length(lines).value_or(0);
   out.reserve(reserve_hint(lines.ptr(), length));
   for (Py_ssize_t i = 0; i < length; ++i) {
-    if (std::optional<ExplicitLine> line = explicit_line(sequence_item(lines, i))) {
-      out.push_back(std::move(*line));
-    }
+    std::optional<ExplicitLine> line =
+        within([i] { return item_place(static_cast<std::size_t>(i)); },
+               [&] { return explicit_line(sequence_item(lines, i)); });
+    if (line) out.push_back(std::move(*line));
   }
   return out;
 }
@@ -283,39 +309,59 @@ table::PageGeometry make_page_geometry(const std::array<double, 4>& page_bbox,
                              initial_doctop, force_crop};
 }
 
+namespace {
+
+// One geometry: a dict, or a sequence page_bbox, mediabox, initial_doctop, force_crop. A value
+// of the wrong type is named by its part ("force_crop: expected bool, got 'float'").
+table::PageGeometry page_geometry(py::handle item) {
+  const auto part = [](const char* name) { return [name] { return std::string(name); }; };
+  py::object page_bbox;
+  py::object mediabox;
+  double initial_doctop = 0.0;
+  bool force_crop = false;
+  if (PyDict_Check(item.ptr())) {
+    page_bbox = dict_lookup(item, "page_bbox");
+    if (!page_bbox) raise_value("geometry missing page_bbox");
+    mediabox = dict_lookup(item, "mediabox");
+    if (!mediabox) raise_value("geometry missing mediabox");
+    if (py::object doctop = dict_lookup(item, "initial_doctop")) {
+      initial_doctop =
+          within(part("initial_doctop"), [&] { return Converter<double>::from(doctop); });
+    }
+    if (py::object crop = dict_lookup(item, "force_crop")) {
+      force_crop = within(part("force_crop"), [&] { return Converter<bool>::from(crop); });
+    }
+  } else {
+    if (!is_sequence(item)) raise_value("geometry must be a dict or 4-item sequence");
+    if (lenient_length(item) != 4) raise_value("geometry must be a 4-item sequence");
+    page_bbox = sequence_item(item, 0);
+    mediabox = sequence_item(item, 1);
+    initial_doctop = within(part("initial_doctop"),
+                            [&] { return Converter<double>::from(sequence_item(item, 2)); });
+    force_crop =
+        within(part("force_crop"), [&] { return Converter<bool>::from(sequence_item(item, 3)); });
+  }
+  const std::array<double, 4> area = parse_bbox(page_bbox, "page_bbox");
+  const std::array<double, 4> media = parse_bbox(mediabox, "mediabox");
+  return make_page_geometry(area, media, initial_doctop, force_crop);
+}
+
+}  // namespace
+
 std::vector<table::PageGeometry> parse_page_geometries(py::handle geometries) {
   if (!is_sequence(geometries)) raise_value("geometries must be a list/tuple");
   const Py_ssize_t length = lenient_length(geometries).value_or(0);
   std::vector<table::PageGeometry> out;
   out.reserve(reserve_hint(geometries.ptr(), length));
   for (Py_ssize_t i = 0; i < length; ++i) {
-    py::object item = sequence_item(geometries, i);
-    py::object page_bbox;
-    py::object mediabox;
-    double initial_doctop = 0.0;
-    bool force_crop = false;
-    if (PyDict_Check(item.ptr())) {
-      page_bbox = dict_lookup(item, "page_bbox");
-      if (!page_bbox) raise_value("geometry missing page_bbox");
-      mediabox = dict_lookup(item, "mediabox");
-      if (!mediabox) raise_value("geometry missing mediabox");
-      if (py::object doctop = dict_lookup(item, "initial_doctop")) {
-        initial_doctop = Converter<double>::from(doctop);
-      }
-      if (py::object crop = dict_lookup(item, "force_crop")) {
-        force_crop = Converter<bool>::from(crop);
-      }
-    } else {
-      if (!is_sequence(item)) raise_value("geometry must be a dict or 4-item sequence");
-      if (lenient_length(item) != 4) raise_value("geometry must be a 4-item sequence");
-      page_bbox = sequence_item(item, 0);
-      mediabox = sequence_item(item, 1);
-      initial_doctop = Converter<double>::from(sequence_item(item, 2));
-      force_crop = Converter<bool>::from(sequence_item(item, 3));
+    try {
+      out.push_back(page_geometry(sequence_item(geometries, i)));
+    } catch (py::error_already_set& error) {
+      // A list of boxes is the likely mistake here: the message says what the list holds.
+      rethrow_in_context(error, fmt::format("argument 'geometries': item {}", i),
+                         "geometries is a list of (page_bbox, mediabox, initial_doctop, "
+                         "force_crop) tuples or of dicts with those keys");
     }
-    const std::array<double, 4> area = parse_bbox(page_bbox, "page_bbox");
-    const std::array<double, 4> media = parse_bbox(mediabox, "mediabox");
-    out.push_back(make_page_geometry(area, media, initial_doctop, force_crop));
   }
   return out;
 }

@@ -13,8 +13,7 @@ namespace kordune::python {
 PDFDocument::Ptr document_arg(py::handle value, const char* name) {
   const PDFDocument::Ptr* doc = core_document_of(value);
   if (!doc) {
-    raise_type(std::string("argument '") + name + "': '" + type_name_of(value) +
-               "' object cannot be converted to 'PDFDocument'");
+    raise_expected("PDFDocument", value, name);
   }
   return *doc;
 }
@@ -22,8 +21,7 @@ PDFDocument::Ptr document_arg(py::handle value, const char* name) {
 void check_laparams_arg(py::handle value, const char* name) {
   if (value.is_none()) return;
   if (!py::isinstance<PyLAParams>(value)) {
-    raise_type(std::string("argument '") + name + "': '" + type_name_of(value) +
-               "' object cannot be converted to 'LAParams'");
+    raise_expected("LAParams or None", value, name);
   }
   value_of<PyLAParams>(value);  // a half-made object raises here, with the others
 }

@@ -202,12 +202,13 @@ void add_object_hooks(py::module_& hooks) {
   hooks.def(
       "pdf_object",
       [](py::object value, bool resolving_refs) {
-        return desc_from_object(resolving_refs ? py_to_pdf_object_resolving_refs(value)
-                                               : py_to_pdf_object(value));
+        const auto place = [] { return argument_place("value"); };
+        return desc_from_object(resolving_refs ? py_to_pdf_object_resolving_refs(value, place)
+                                               : py_to_pdf_object(value, place));
       },
       py::arg("value"), py::arg("resolving_refs") = false);
   hooks.def("psliteral_name", [](py::object value) { return psliteral_name(value); });
-  hooks.def("string_map", [](py::object value) { return py_any_to_string_map(value); });
+  hooks.def("string_map", [](py::object value) { return py_any_to_string_map(value, "value"); });
   hooks.def("ps_exception", [](const std::string& name, const std::string& message) {
     return ps_exception(name.c_str(), message);
   });

@@ -63,6 +63,7 @@ void add_name_class(ModuleBuilder& builder, const char* name, const char* doc) {
 
 std::string name_bytes_from_py(py::handle value, const char* arg_name) {
   if (std::optional<std::string> bytes = small_int_sequence(value.ptr())) return *bytes;
+  if (!PyUnicode_Check(value.ptr())) raise_expected("str or bytes", value, arg_name);
   return arg<std::string>(value, arg_name);
 }
 

@@ -1,6 +1,7 @@
 #include "python/values/object_from_py.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "python/values/args.h"
 #include "python/values/conversion_limits.h"
@@ -9,6 +10,7 @@
 #include "python/values/lossy_text.h"
 #include "python/values/optional_attr.h"
 #include "python/values/sequence_abc.h"
+#include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
 
 namespace kordune::python {
@@ -19,6 +21,13 @@ bool abc_sequence(PyObject* value) {
   if (found < 0) throw py::error_already_set();
   return found == 1;
 }
+
+// A dict key that is not a str, met somewhere inside the value: the places it sits in are
+// added, innermost first, as the conversion unwinds.
+struct NonTextKey {
+  py::object key;
+  std::vector<std::string> places;
+};
 
 class FromPy {
  public:
@@ -75,8 +84,14 @@ class FromPy {
       // Held: converting an item may run Python code that changes the dict.
       py::object held_key = py::reinterpret_borrow<py::object>(key);
       py::object held_item = py::reinterpret_borrow<py::object>(item);
+      if (!PyUnicode_Check(key)) throw NonTextKey{held_key, {}};
       std::string text = Converter<std::string>::from(held_key);
-      dict.set(std::move(text), convert(held_item, depth + 1));
+      try {
+        dict.set(std::move(text), convert(held_item, depth + 1));
+      } catch (NonTextKey& inner) {
+        inner.places.push_back(key_place(held_key));
+        throw;
+      }
     }
     return PDFObject(std::move(dict));
   }
@@ -90,7 +105,12 @@ class FromPy {
     for (Py_ssize_t i = 0; i < length; ++i) {
       PyObject* item = PySequence_GetItem(value.ptr(), i);
       if (!item) throw py::error_already_set();
-      items.push_back(convert(py::reinterpret_steal<py::object>(item), depth + 1));
+      try {
+        items.push_back(convert(py::reinterpret_steal<py::object>(item), depth + 1));
+      } catch (NonTextKey& inner) {
+        inner.places.push_back(item_place(static_cast<std::size_t>(i)));
+        throw;
+      }
     }
     return PDFObject(std::move(items));
   }
@@ -101,15 +121,23 @@ class FromPy {
 
 }  // namespace
 
-PDFObject py_to_pdf_object(py::handle value) { return FromPy().convert(value, 0); }
+PDFObject py_to_pdf_object(py::handle value, LazyText place) {
+  try {
+    return FromPy().convert(value, 0);
+  } catch (NonTextKey& found) {
+    std::string where = place();
+    for (auto it = found.places.rbegin(); it != found.places.rend(); ++it) where += ": " + *it;
+    raise_type(where + ": keys must be str, got '" + type_name_of(found.key) + "'");
+  }
+}
 
-PDFObject py_to_pdf_object_resolving_refs(py::handle value) {
+PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place) {
   if (py::object resolve = optional_attr(value, "resolve")) {
     PyObject* resolved = PyObject_CallNoArgs(resolve.ptr());
-    if (resolved) return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved));
+    if (resolved) return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved), place);
     PyErr_Clear();
   }
-  return py_to_pdf_object(value);
+  return py_to_pdf_object(value, place);
 }
 
 std::optional<std::string> psliteral_name(py::handle value) {
@@ -135,18 +163,39 @@ std::optional<std::string> psliteral_name(py::handle value) {
   return std::string(text, static_cast<std::size_t>(size));
 }
 
-std::unordered_map<std::string, std::string> py_any_to_string_map(py::handle value) {
-  if (!PyDict_Check(value.ptr())) {
-    raise_type("'" + type_name_of(value) + "' object cannot be converted to 'PyDict'");
+Dict pdf_dict_from_py(py::handle dict, const char* name) {
+  Dict out;
+  // The dict's own entries, whatever `items` a subclass defines, as a snapshot: a conversion
+  // may run Python code that changes the dict.
+  for (py::handle item : dict_items(dict)) {
+    py::handle key = PyTuple_GET_ITEM(item.ptr(), 0);
+    if (!PyUnicode_Check(key.ptr())) {
+      raise_type(argument_place(name) + ": keys must be str, got '" + type_name_of(key) + "'");
+    }
+    std::string text = Converter<std::string>::from(key);
+    out.set(std::move(text),
+            py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1),
+                             [&] { return argument_place(name) + ": " + key_place(key); }));
   }
-  std::unordered_map<std::string, std::string> map;
-  PyObject* key = nullptr;
-  PyObject* item = nullptr;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(value.ptr(), &pos, &key, &item)) {
-    map[Converter<std::string>::from(key)] = Converter<std::string>::from(item);
-  }
-  return map;
+  return out;
+}
+
+std::unordered_map<std::string, std::string> py_any_to_string_map(py::handle value,
+                                                                  const char* name) {
+  return within([name] { return argument_place(name); }, [&] {
+    if (!PyDict_Check(value.ptr())) raise_expected("dict", value);
+    std::unordered_map<std::string, std::string> map;
+    PyObject* key = nullptr;
+    PyObject* item = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(value.ptr(), &pos, &key, &item)) {
+      if (!PyUnicode_Check(key)) raise_type("keys must be str, got '" + type_name_of(key) + "'");
+      std::string text = within([key] { return key_place(key); },
+                                [&] { return Converter<std::string>::from(item); });
+      map[Converter<std::string>::from(key)] = std::move(text);
+    }
+    return map;
+  });
 }
 
 }  // namespace kordune::python

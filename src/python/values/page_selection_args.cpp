@@ -48,7 +48,7 @@ std::optional<std::uint64_t> uint64_of(const py::object& index) {
 
 [[noreturn]] void raise_negative_page_index(const py::object& index) {
   raise_overflow("argument 'page_numbers': a page index cannot be negative (the first page is 0), "
-                 "got " + py::str(index).cast<std::string>());
+                 "got " + int_text(index));
 }
 
 // Python int arithmetic and order, for bounds of any size.
@@ -134,12 +134,12 @@ std::size_t maxpages_arg(py::handle value) {
   py::object index = index_for(value, "maxpages", "a page count");
   if (sign_of(index) < 0) {
     raise_overflow("argument 'maxpages': a page count cannot be negative (0 reads every page), "
-                   "got " + py::str(index).cast<std::string>());
+                   "got " + int_text(index));
   }
   std::optional<std::uint64_t> count = uint64_of(index);
   if (!count || *count > std::numeric_limits<std::size_t>::max()) {
     raise_overflow("argument 'maxpages': a page count must be below 2**64, got " +
-                   py::str(index).cast<std::string>());
+                   int_text(index));
   }
   return static_cast<std::size_t>(*count);
 }

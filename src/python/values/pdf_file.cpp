@@ -19,10 +19,7 @@ void refuse_embedded_nul(std::string_view path) {
 }
 
 std::string fs_path_arg(py::handle value, const char* name) {
-  if (!PyUnicode_Check(value.ptr())) {
-    raise_type(std::string("argument '") + name + "': '" + type_name_of(value) +
-               "' object cannot be converted to 'PyString'");
-  }
+  if (!PyUnicode_Check(value.ptr())) raise_expected("str", value, name);
   std::string path = fs_encoded(value);
   refuse_embedded_nul(path);
   return path;

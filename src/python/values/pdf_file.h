@@ -24,7 +24,7 @@ void refuse_embedded_nul(std::string_view path);
 
 // The path `value` names, encoded as fs_encoded does and checked by refuse_embedded_nul. Only a
 // str is taken: anything else, a pathlib path included, raises TypeError
-// "argument '<name>': '<type>' object cannot be converted to 'PyString'".
+// "argument '<name>': expected str, got 'PosixPath'".
 std::string fs_path_arg(py::handle value, const char* name);
 
 // The whole file mapped read-only (the map owns the bytes). Raises ValueError

@@ -50,7 +50,10 @@ struct BytesAndPath {
 // path (through os.fspath) naming a regular file is read whole; else an object with `read` is
 // read once (and seeked back to where it was). Raises TypeError "expected bytes-like object,
 // file-like object, or path-like" when none applies, and ValueError "failed to read {}: {}"
-// when a named regular file cannot be read.
+// when a named regular file cannot be read. A file object in text mode is refused before it is
+// read, with TypeError "the file object is in text mode: open the file in binary mode ('rb')";
+// a read() that gives anything but a bytes-like object raises TypeError "the file object's
+// read() returned <type>, not bytes".
 BytesAndPath read_bytes_and_path(py::handle fp);
 
 }  // namespace kordune::python

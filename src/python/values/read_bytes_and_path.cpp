@@ -79,26 +79,58 @@ py::object start_position(py::handle fp) {
   return position;
 }
 
+constexpr const char* kOpenInBinaryMode = "open the file in binary mode ('rb')";
+
+// Whether `value` is an instance of io.TextIOBase; an error of the test counts as no.
+bool is_text_io(py::handle value) {
+  try {
+    py::object text_io = py::module_::import("io").attr("TextIOBase");
+    const int found = PyObject_IsInstance(value.ptr(), text_io.ptr());
+    if (found < 0) PyErr_Clear();
+    return found == 1;
+  } catch (py::error_already_set&) {
+    return false;
+  }
+}
+
+// The attribute `name` when it is a str; errors of the lookup count as none.
+py::object text_attr(py::handle value, const char* name) {
+  PyObject* attr = PyObject_GetAttrString(value.ptr(), name);
+  if (!attr) {
+    PyErr_Clear();
+    return py::object();
+  }
+  py::object held = py::reinterpret_steal<py::object>(attr);
+  return PyUnicode_Check(attr) ? held : py::object();
+}
+
+// Whether the file object reads text, told before anything is read (a text file's own read()
+// may fail first, on the binary comment line near the start of a PDF): an io.TextIOBase, as
+// open() without "b", io.StringIO and sys.stdin give, or an object with an `encoding` whose
+// `mode` is a str without "b" (a text-mode tempfile.SpooledTemporaryFile).
+bool reads_text(py::handle fp) {
+  if (is_text_io(fp)) return true;
+  py::object mode = text_attr(fp, "mode");
+  if (!mode || !text_attr(fp, "encoding")) return false;
+  const int binary = PySequence_Contains(mode.ptr(), py::str("b").ptr());
+  if (binary < 0) PyErr_Clear();
+  return binary == 0;
+}
+
+// What read() gave: bytes, or another bytes-like object (a bytearray, a memoryview of bytes).
+// Anything else, text or a list of numbers, is not taken as bytes.
 std::vector<std::uint8_t> bytes_of_read_result(py::handle result) {
   PyObject* value = result.ptr();
   if (PyBytes_Check(value)) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(value));
     return std::vector<std::uint8_t>(data, data + PyBytes_GET_SIZE(value));
   }
-  if (PyByteArray_Check(value)) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(value));
-    return std::vector<std::uint8_t>(data, data + PyByteArray_GET_SIZE(value));
-  }
-  // Text is not bytes: a file opened in text mode is refused. Other sequences are taken item by
-  // item (an item outside 0 to 255 raises OverflowError).
+  if (std::optional<ByteBufferView> view = ByteBufferView::acquire(result)) return view->copy();
   if (PyUnicode_Check(value)) {
-    raise_type("the file object's read() returned str, not bytes: open the file in binary "
-               "mode ('rb')");
+    raise_type(std::string("the file object's read() returned str, not bytes: ") +
+               kOpenInBinaryMode);
   }
-  if (!PySequence_Check(value)) {
-    raise_type("the file object's read() must return bytes, not '" + type_name_of(result) + "'");
-  }
-  return Converter<std::vector<std::uint8_t>>::from(result);
+  raise_type("the file object's read() returned " + type_name_of(result) + ", not bytes");
 }
 
 // The file object's `name` when it is a str naming a regular file; errors are dropped, and a
@@ -138,6 +170,9 @@ BytesAndPath read_bytes_and_path(py::handle fp) {
     raise_value("failed to read " + lossy_utf8(*path) + ": " + not_regular_cause(*path));
   }
   if (!read) raise_type("expected bytes-like object, file-like object, or path-like");
+  if (reads_text(fp)) {
+    raise_type(std::string("the file object is in text mode: ") + kOpenInBinaryMode);
+  }
   py::object start = start_position(fp);
   std::vector<std::uint8_t> bytes = bytes_of_read_result(read());
   if (start) {
