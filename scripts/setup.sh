@@ -50,7 +50,7 @@ deps_state() {
     echo "$base_python"
     dpkg-query -W -f='${Package} ${Version} ${Status}\n' "${apt_packages[@]}" 2>&1 || true
     cat "$kordune_clang_record" 2>/dev/null || true
-  } | sha256sum
+  } | sha256sum | cut -d" " -f1
 }
 
 install_dependencies() {
@@ -124,7 +124,9 @@ install_dependencies() {
   read_python
   if [ ! -x "$kordune_python" ] ||
      [ "$(cat "$kordune_venv/kordune-base" 2>/dev/null)" != "$base_python" ]; then
-    say "making the Python environment .venv from ${base_python%% (*}"
+    local executable version
+    read -r executable version _ <<<"$base_python"
+    say "making the Python environment .venv from $executable (Python $version)"
     python3 -m venv --clear "$kordune_venv"
     echo "$base_python" >"$kordune_venv/kordune-base"
   fi
@@ -144,15 +146,17 @@ fi
 # its own copy and passes --deps-only).
 [ "${1:-}" = "--deps-only" ] && exit 0
 module_now=$(kordune_module_state "$deps_now" "$kordune_venv" "$python_cxx")
-change=$(kordune_module_change "$module_record" "$module_now")
-if [ -n "$change" ]; then
-  if [ "$change" = "not built yet" ]; then
+changes=$(kordune_module_changes "$module_record" "$module_now")
+if [ -n "$changes" ]; then
+  if [ "$changes" = new ]; then
     say "building the module and installing it into .venv (several minutes on a fresh machine)"
   else
-    say "building the module again and installing it into .venv ($change)"
+    say "building the module again and installing it into .venv" \
+      "($(kordune_describe_changes "$changes"))"
   fi
-  "$kordune_python" -m pip install -q --disable-pip-version-check --no-build-isolation .
-  # The sources and settings as the build started, and the module as pip left it.
-  { grep -v '^installed ' <<<"$module_now"; kordune_installed_module "$kordune_venv"; } \
-    >"$module_record"
+  fresh=()
+  kordune_configure_afresh "$changes" && fresh=(SKBUILD_CMAKE_FRESH=true)
+  env "${fresh[@]}" "$kordune_python" -m pip install -q --disable-pip-version-check \
+    --no-build-isolation .
+  kordune_write_module_record "$module_record" "$module_now" "$kordune_venv"
 fi

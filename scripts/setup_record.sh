@@ -9,8 +9,8 @@
 #   installed NAME SIZE TIME the module's files in .venv, "installed nothing" when it is gone
 
 # What the build reads from the environment. CMake: the compiler and its flags (CC and CFLAGS
-# only take effect once a C compiler is enabled, but cost nothing to record), DESTDIR, the roots of
-# the packages found (<Package>_ROOT and _DIR, any case), and every CMAKE_* setting;
+# take effect only once the build enables C, but keep the record true when it does), DESTDIR, the
+# roots of the packages found (<Package>_ROOT and _DIR, any case), and every CMAKE_* setting;
 # scikit-build-core: CMAKE_ARGS, CMAKE_GENERATOR and the other CMAKE_* it reads, every SKBUILD_*
 # setting and PIP_CONFIG_SETTINGS (the same settings through pip), _PYTHON_HOST_PLATFORM, and
 # SETUPTOOLS_EXT_SUFFIX (the module's file name, also read by pybind11); pkg-config's search path
@@ -22,7 +22,7 @@ kordune_build_setting_names=(
   CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH COMPILER_PATH GCC_EXEC_PREFIX
 )
 # The packages the build finds (CMakeLists.txt, src/python), for their <Package>_ROOT and _DIR.
-kordune_build_packages='ZLIB|OPENSSL|ICU|FMT|NLOHMANN_JSON|THREADS|PYTHON|PYTHON3|PYBIND11|PKGCONFIG'
+kordune_build_packages=(ZLIB OPENSSL ICU FMT NLOHMANN_JSON THREADS PYTHON PYTHON3 PYBIND11 PKGCONFIG)
 # CMAKE_* and SKBUILD_* settings that change only how many jobs run or what is printed
 # (SKBUILD_MESSAGES_* too).
 kordune_build_output_settings=(
@@ -47,7 +47,11 @@ kordune_is_build_setting() {
     CMAKE_* | SKBUILD_*) return 0 ;;
   esac
   [[ " ${kordune_build_setting_names[*]} " == *" $name "* ]] && return 0
-  [[ $upper =~ ^($kordune_build_packages)_(ROOT|DIR)$ ]]
+  local package
+  for package in "${kordune_build_packages[@]}"; do
+    [[ $upper == "${package}_ROOT" || $upper == "${package}_DIR" ]] && return 0
+  done
+  return 1
 }
 
 # "setting NAME=VALUE" for each build setting that is exported, in name order; the value quoted
@@ -110,31 +114,58 @@ kordune_module_state() {
   kordune_installed_module "$2"
 }
 
-# What differs between the record in the file RECORD and the state STATE, in a few words;
-# nothing when the module is up to date.
-kordune_module_change() {
-  local record=$1 state=$2 line what=() settings=()
+# Writes the record RECORD after a build: the state STATE as the build started (its sources and
+# settings) and the module as pip left it in the environment VENV.
+kordune_write_module_record() {
+  { grep -v '^installed ' <<<"$2"; kordune_installed_module "$3"; } >"$1"
+}
+
+# The parts of the state STATE that differ from the record in the file RECORD, one a line:
+# "new" (no record), "deps", "sources", "setting NAME", "compiler", "installed" (the module is
+# gone or was replaced) or "format". Nothing when the module is up to date.
+kordune_module_changes() {
+  local record=$1 state=$2 line
   if [ ! -f "$record" ]; then
-    echo "not built yet"
+    echo new
     return 0
   fi
-  if grep -qx 'installed nothing' <<<"$state"; then
-    echo "the module is not installed in .venv"
-    return 0
-  fi
-  while read -r line; do
-    case "$line" in
-      deps\ *) what+=("the packages it is built with changed") ;;
-      sources\ *) what+=("a source file changed") ;;
-      setting\ *) line=${line#setting }; settings+=("${line%%=*}") ;;
-      compiler\ *) what+=("the C++ compiler on PATH changed") ;;
-      installed\ *) what+=("the module in .venv was removed or replaced") ;;
-      ?*) what+=("the record's format changed") ;;
+  {
+    grep -qx 'installed nothing' <<<"$state" && echo installed
+    while read -r line; do
+      case "$line" in
+        deps\ * | sources\ * | compiler\ * | installed\ *) echo "${line%% *}" ;;
+        setting\ *) line=${line#setting }; echo "setting ${line%%=*}" ;;
+        ?*) echo format ;;
+      esac
+    done < <(LC_ALL=C comm -3 <(LC_ALL=C sort "$record") <(LC_ALL=C sort <<<"$state") |
+               sed 's/^\t//')
+  } | LC_ALL=C sort -u
+}
+
+# The changes CHANGES (kordune_module_changes) in a few words.
+kordune_describe_changes() {
+  local change what=() settings=()
+  while read -r change; do
+    case "$change" in
+      new) what+=("not built yet") ;;
+      deps) what+=("the set-up or the packages it builds with changed") ;;
+      sources) what+=("a source file changed") ;;
+      setting\ *) settings+=("${change#setting }") ;;
+      compiler) what+=("the C++ compiler on PATH changed") ;;
+      installed) what+=("the module in .venv is gone or was replaced") ;;
+      format) what+=("the record of the last build is of another kind") ;;
     esac
-  done < <(LC_ALL=C comm -3 <(LC_ALL=C sort "$record") <(LC_ALL=C sort <<<"$state") |
-             sed 's/^\t//' | sort -u)
+  done <<<"$1"
   if [ ${#settings[@]} -gt 0 ]; then
-    what+=("$(printf '%s\n' "${settings[@]}" | sort -u | paste -sd, - | sed 's/,/, /g') changed")
+    what+=("$(printf '%s\n' "${settings[@]}" | paste -sd, - | sed 's/,/, /g') changed")
   fi
-  [ ${#what[@]} -eq 0 ] || printf '%s\n' "${what[@]}" | sort -u | paste -sd';' - | sed 's/;/; /g'
+  printf '%s\n' "${what[@]}" | paste -sd';' - | sed 's/;/; /g'
+}
+
+# Whether the changes CHANGES need CMake to configure afresh (all but a changed source file or a
+# removed module do): CMake keeps the flags, compiler and package locations of its first run in
+# its cache (CXXFLAGS, for one, is read only then), so a changed setting would not take effect
+# and one removed would stay. Files whose compile command is unchanged are not compiled again.
+kordune_configure_afresh() {
+  grep -qE '^(new|deps|setting .*|compiler|format)$' <<<"$1"
 }
