@@ -38,7 +38,7 @@ read_python() {
   local info
   info=$(python3 -c 'import sys, sysconfig
 print(sys.executable, sys.version.replace("\n", " "))
-print(sysconfig.get_config_var("CXX") or "c++")' 2>&1) || info=$'no python3\nc++'
+print(sysconfig.get_config_var("CXX") or "c++")' 2>/dev/null) || info=$'no python3\nc++'
   base_python=${info%%$'\n'*}
   python_cxx=${info#*$'\n'}
 }
