@@ -22,7 +22,9 @@ kordune_build_setting_names=(
   CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH COMPILER_PATH GCC_EXEC_PREFIX
 )
 # The packages the build finds (CMakeLists.txt, src/python), for their <Package>_ROOT and _DIR.
-kordune_build_packages=(ZLIB OPENSSL ICU FMT NLOHMANN_JSON THREADS PYTHON PYTHON3 PYBIND11 PKGCONFIG)
+kordune_build_packages=(
+  ZLIB OPENSSL ICU FMT NLOHMANN_JSON THREADS PYTHON PYTHON3 PYBIND11 PKGCONFIG
+)
 # CMAKE_* and SKBUILD_* settings that change only how many jobs run or what is printed
 # (SKBUILD_MESSAGES_* too).
 kordune_build_output_settings=(

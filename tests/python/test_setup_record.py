@@ -253,17 +253,23 @@ case "$1 $2" in
     fi ;;
 esac
 """
+# Every Debian package is installed but those of $MISSING_PACKAGES.
 FAKE_DPKG_QUERY = """#!/bin/bash
 for arg in "$@"; do
-  case "$arg" in -*) ;; *) echo "$arg 1.0 install ok installed" ;; esac
+  case " $MISSING_PACKAGES $arg" in
+    *" -"*) ;;
+    *" $arg "*) echo "$arg unknown ok not-installed" ;;
+    *) echo "$arg 1.0 install ok installed" ;;
+  esac
 done
 """
-# apt offers nothing: no clang to install.
+# apt offers clang 19 when $OFFER_CLANG is set (it then never works: there is no clang++-19),
+# nothing else.
 FAKE_APT_GET = '#!/bin/bash\necho "apt-get $*" >>"$SETUP_LOG"\n'
-FAKE_APT_CACHE = "#!/bin/bash\nexit 1\n"
+FAKE_APT_CACHE = '#!/bin/bash\n[ "$1" = show ] && [ -n "${OFFER_CLANG:-}" ]\n'
 # The tools setup.sh uses besides those above; clang++-N stays out, so no real compile runs.
 TOOLS = (
-    "bash", "sh", "cat", "comm", "cp", "cut", "date", "dirname", "env", "find", "grep", "id",
+    "bash", "sh", "cat", "comm", "cp", "cut", "date", "dirname", "env", "find", "grep",
     "mkdir", "mktemp", "paste", "readlink", "rm", "sed", "sha256sum", "sort", "tr", "awk",
     "basename", "uniq", "head", "tail", "wc", "ls",
 )
@@ -281,7 +287,9 @@ def make_setup_checkout(tmp_path):
     write_executable(stand_ins / "dpkg-query", FAKE_DPKG_QUERY)
     write_executable(stand_ins / "apt-get", FAKE_APT_GET)
     write_executable(stand_ins / "apt-cache", FAKE_APT_CACHE)
-    write_executable(stand_ins / "sudo", '#!/bin/bash\nexec "$@"\n')
+    # Set up as a user, not as root, whoever runs the tests.
+    write_executable(stand_ins / "id", "#!/bin/bash\necho 1000\n")
+    write_executable(stand_ins / "sudo", '#!/bin/bash\necho "sudo" >>"$SETUP_LOG"\nexec "$@"\n')
     for name in TOOLS:
         found = shutil.which(name)
         if found:
@@ -293,7 +301,12 @@ def run_setup(tree, stand_ins, settings=None):
     log = tree.parent / "setup.log"
     log.touch()
     before = log.read_text()
-    env = {"PATH": f"{tree / 'bin-a'}:{stand_ins}", "HOME": str(tree.parent), "LC_ALL": "C", "SETUP_LOG": str(log)}
+    env = {
+        "PATH": f"{tree / 'bin-a'}:{stand_ins}",
+        "HOME": str(tree.parent),
+        "LC_ALL": "C",
+        "SETUP_LOG": str(log),
+    }
     env.update(settings or {})
     result = subprocess.run(
         [BASH, str(tree / "scripts/setup.sh")],
@@ -327,6 +340,28 @@ def test_setup_announces_each_step_and_then_skips(tmp_path):
     # Nothing changed: nothing is said and nothing runs.
     assert run_setup(tree, stand_ins) == ([], [])
     assert run_setup(tree, stand_ins, {"KORDUNE_UNRELATED": "1"}) == ([], [])
+
+
+def test_setup_names_the_debian_packages_it_installs(tmp_path):
+    tree, stand_ins = make_setup_checkout(tmp_path)
+    said, ran = run_setup(tree, stand_ins, {"MISSING_PACKAGES": "valgrind qpdf"})
+    assert said[0] == "setup: installing Debian packages: qpdf valgrind (with sudo)"
+    assert ran[:4] == [
+        "sudo",
+        "apt-get update -qq",
+        "sudo",
+        "apt-get install -y -qq qpdf valgrind",
+    ]
+
+
+def test_setup_says_the_clang_it_installs_is_for_the_test_build(tmp_path):
+    tree, stand_ins = make_setup_checkout(tmp_path)
+    said, ran = run_setup(tree, stand_ins, {"OFFER_CLANG": "1"})
+    assert said[:2] == [
+        "setup: checking the installed clang for the sanitizer build of scripts/test.sh",
+        "setup: installing clang 19 for the sanitizer build of scripts/test.sh (with sudo)",
+    ]
+    assert "apt-get install -y -qq clang-19 libclang-rt-19-dev" in ran
 
 
 # (change, settings of the run, what it says, whether CMake configures afresh)
