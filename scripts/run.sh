@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up (Debian and Python packages, the engine, the module installed into .venv;
-# once: a later run with nothing changed skips it), then runs the main job: the text of the PDFs
-# given (files or folders), or of three small Debian documentation PDFs when none is given. Only
-# the text goes to standard output; what the set-up says goes to standard error.
+# once: a later run with nothing changed skips it silently), then runs the main job: the text of
+# the PDFs given (files or folders), or of three small Debian documentation PDFs when none is
+# given. Only the text goes to standard output; what the set-up says (a line as each long step
+# starts) goes to standard error.
 #   scripts/run.sh [PATH...] [--pages LIST] [--password PASSWORD]
 set -euo pipefail
 cd "$(dirname "$0")/.."

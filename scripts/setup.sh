@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks (Debian packages, the clang of the sanitizer build, the
-# Python packages of scripts/python-packages.txt in the virtual environment .venv), then builds
-# the engine and installs the Python module into .venv. Sets up once: what the set-up depends on
-# is recorded in .venv, and a later run with nothing changed only compares that record (the
-# packages are looked at again only when this script, the package lists, the python3 on PATH,
-# the Debian packages or the chosen clang changed; the module is built again only when a file of
-# its sources did).
+# Installs what a fresh machine lacks (Debian packages, the clang of scripts/test.sh's sanitizer
+# build, the Python packages of scripts/python-packages.txt in the virtual environment .venv),
+# then builds the engine and installs the Python module into .venv. Each long step is announced on
+# standard error as it starts. Sets up once: what the set-up depends on is recorded in .venv, and a
+# later run with nothing changed only compares that record and prints nothing. The packages are
+# looked at again only when this script, the package lists, the python3 on PATH, the Debian
+# packages or the chosen clang changed; the module is built again only when something its build
+# reads changed (scripts/setup_record.sh: a source file, a build setting of the environment such
+# as CXXFLAGS or CMAKE_ARGS, the compiler) or the module is no longer installed in .venv.
 #   scripts/setup.sh [--deps-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python_env.sh
 source scripts/clang.sh
+source scripts/setup_record.sh
 
 # The environment's base is the python3 on PATH, not the environment itself when it is active.
 PATH=$(printf '%s' "$PATH" | tr ':' '\n' | grep -vxF "$kordune_venv/bin" | paste -sd: -)
@@ -24,25 +27,30 @@ apt_packages=(
 )
 
 deps_record=$kordune_venv/kordune-deps.sha256
-module_record=$kordune_venv/kordune-module.sha256
+module_record=$kordune_venv/kordune-module.record
+
+say() { echo "setup: $*" >&2; }
+
+# The python3 on PATH the environment is made from (none yet on a bare machine, before the
+# Debian packages), and the C++ compiler its build settings name: scikit-build-core builds with
+# that one when CXX is not set.
+read_python() {
+  local info
+  info=$(python3 -c 'import sys, sysconfig
+print(sys.executable, sys.version.replace("\n", " "))
+print(sysconfig.get_config_var("CXX") or "c++")' 2>/dev/null) || info=$'no python3\nc++'
+  base_python=${info%%$'\n'*}
+  python_cxx=${info#*$'\n'}
+}
 
 # Everything the installed packages depend on, as one line.
 deps_state() {
   {
     sha256sum scripts/setup.sh scripts/clang.sh scripts/python_env.sh scripts/python-packages.txt
-    python3 -c 'import sys; print(sys.executable, sys.version)'
+    echo "$base_python"
     dpkg-query -W -f='${Package} ${Version} ${Status}\n' "${apt_packages[@]}" 2>&1 || true
     cat "$kordune_clang_record" 2>/dev/null || true
-  } | sha256sum
-}
-
-# The sources of the module as the file system shows them (name, size, time of change).
-module_state() {
-  {
-    echo "$1"
-    find CMakeLists.txt pyproject.toml LICENSE README.md cmake data src tools \
-      -name __pycache__ -prune -o -type f -printf '%p %s %T@\n' | LC_ALL=C sort
-  } | sha256sum
+  } | sha256sum | cut -d" " -f1
 }
 
 install_dependencies() {
@@ -52,24 +60,38 @@ install_dependencies() {
   done
 
   sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  with_sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+    with_sudo=" (with sudo)"
+  fi
   apt_updated=""
-  apt_install() {
+  apt_update() {
     if [ -z "$apt_updated" ]; then
       "${sudo_cmd[@]}" apt-get update -qq
       apt_updated=1
     fi
+  }
+  apt_install() {
+    apt_update
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$@" >/dev/null
   }
-  [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "installing Debian packages: ${missing[*]}$with_sudo"
+    apt_install "${missing[@]}"
+  fi
 
   # The clang of the sanitizer build (scripts/clang.sh): clang-19 and libclang-rt-19-dev, the same
-  # on every machine; only where Debian lacks them, the newest clang it offers that works.
+  # on every machine; only where Debian lacks them, the newest clang it offers that works. Only
+  # scripts/test.sh uses it: the messages say so, for whoever asked for the main job.
+  say "checking the installed clang for the sanitizer build of scripts/test.sh"
   clang_version=$(kordune_pick_installed_clang || true)
   if [ "$clang_version" != "$kordune_clang_pinned_version" ]; then
-    [ -n "$apt_updated" ] || { "${sudo_cmd[@]}" apt-get update -qq; apt_updated=1; }
+    apt_update
     if apt-cache show "clang-$kordune_clang_pinned_version" \
          "libclang-rt-$kordune_clang_pinned_version-dev" >/dev/null 2>&1; then
+      say "installing clang $kordune_clang_pinned_version for the sanitizer build of" \
+        "scripts/test.sh$with_sudo"
       apt_install "clang-$kordune_clang_pinned_version" \
         "libclang-rt-$kordune_clang_pinned_version-dev"
       kordune_clang_works "$kordune_clang_pinned_version" &&
@@ -78,38 +100,43 @@ install_dependencies() {
   fi
   if [ -z "$clang_version" ]; then
     for v in $(kordune_installable_clang_versions); do
+      say "installing clang $v for the sanitizer build of scripts/test.sh$with_sudo"
       apt_install "clang-$v" "libclang-rt-$v-dev"
       if kordune_clang_works "$v"; then
         clang_version=$v
         break
       fi
-      echo "setup: clang $v cannot build the fuzz targets here (Boost headers or fuzzer runtime)" >&2
+      say "clang $v cannot build the fuzz targets here (Boost headers or fuzzer runtime)"
     done
   fi
   if [ -n "$clang_version" ]; then
     mkdir -p "$(dirname "$kordune_clang_record")"
     echo "clang++-$clang_version" >"$kordune_clang_record"
-    echo "setup: the sanitizer build uses clang++-$clang_version" >&2
+    say "the sanitizer build of scripts/test.sh uses clang++-$clang_version"
   else
     # Only the sanitizer build needs it (scripts/fuzz.sh stops with the same message).
-    echo "setup: no clang $kordune_clang_min_version or later that builds the fuzz targets is" \
-      "installed or offered by apt" >&2
+    say "no clang $kordune_clang_min_version or later that builds the fuzz targets is installed" \
+      "or offered by apt: scripts/test.sh's sanitizer build cannot run (the main job can)"
   fi
 
-  # The virtual environment, made again when the python3 on PATH is another one.
-  local base
-  base=$(python3 -c 'import sys; print(sys.executable, sys.version)')
-  if [ ! -x "$kordune_python" ] || [ "$(cat "$kordune_venv/kordune-base" 2>/dev/null)" != "$base" ]
-  then
+  # The virtual environment, made again when the python3 on PATH is another one (the Debian
+  # packages may just have brought it).
+  read_python
+  if [ ! -x "$kordune_python" ] ||
+     [ "$(cat "$kordune_venv/kordune-base" 2>/dev/null)" != "$base_python" ]; then
+    local executable version
+    read -r executable version _ <<<"$base_python"
+    say "making the Python environment .venv from $executable (Python $version)"
     python3 -m venv --clear "$kordune_venv"
-    echo "$base" >"$kordune_venv/kordune-base"
+    echo "$base_python" >"$kordune_venv/kordune-base"
   fi
+  say "installing the Python packages of scripts/python-packages.txt into .venv"
   "$kordune_python" -m pip install -q --disable-pip-version-check -r scripts/python-packages.txt
 }
 
+read_python
 deps_now=$(deps_state)
 if [ ! -x "$kordune_python" ] || [ "$(cat "$deps_record" 2>/dev/null)" != "$deps_now" ]; then
-  rm -f "$module_record"
   install_dependencies
   deps_now=$(deps_state)
   echo "$deps_now" >"$deps_record"
@@ -118,8 +145,18 @@ fi
 # The Python module, built in build/python-* and installed into .venv (scripts/test.sh builds
 # its own copy and passes --deps-only).
 [ "${1:-}" = "--deps-only" ] && exit 0
-module_now=$(module_state "$deps_now")
-if [ "$(cat "$module_record" 2>/dev/null)" != "$module_now" ]; then
-  "$kordune_python" -m pip install -q --disable-pip-version-check --no-build-isolation .
-  echo "$module_now" >"$module_record"
+module_now=$(kordune_module_state "$deps_now" "$kordune_venv" "$python_cxx")
+changes=$(kordune_module_changes "$module_record" "$module_now")
+if [ -n "$changes" ]; then
+  if [ "$changes" = new ]; then
+    say "building the module and installing it into .venv (several minutes on a fresh machine)"
+  else
+    say "building the module again and installing it into .venv" \
+      "($(kordune_describe_changes "$changes"))"
+  fi
+  fresh=()
+  kordune_configure_afresh "$changes" && fresh=(SKBUILD_CMAKE_FRESH=true)
+  env "${fresh[@]}" "$kordune_python" -m pip install -q --disable-pip-version-check \
+    --no-build-isolation .
+  kordune_write_module_record "$module_record" "$module_now" "$kordune_venv"
 fi
