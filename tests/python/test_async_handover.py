@@ -176,20 +176,9 @@ class DroppingLoop(asyncio.SelectorEventLoop):
         return handle
 
 
-def test_a_callback_dropped_by_an_interrupt_is_queued_again(monkeypatch):
-    """KeyboardInterrupt raised as the loop takes the stream's callback off its queue (where
-    the default SIGINT handler can raise): the same __anext__ still gets its page."""
-    original = asyncio.events.Handle._run
-
-    def run(handle):
-        loop = handle._loop
-        if isinstance(loop, DroppingLoop) and id(handle) in loop.marked:
-            loop.marked.clear()
-            loop.armed = False
-            raise KeyboardInterrupt
-        return original(handle)
-    monkeypatch.setattr(asyncio.events.Handle, "_run", run)
-    loop = DroppingLoop()
+def interrupt_the_first_page_then_read_on(loop):
+    """Arms `loop` to raise KeyboardInterrupt as it runs the first page's hand-over; the same
+    task then gets page 1 and a new reader the rest."""
     stream = T.scripted_page_stream([("page", i, 0.02) for i in range(1, 4)])
 
     async def first():
@@ -203,10 +192,27 @@ def test_a_callback_dropped_by_an_interrupt_is_queued_again(monkeypatch):
         task = loop.create_task(first())
         with pytest.raises(KeyboardInterrupt):
             loop.run_until_complete(task)
+        loop.armed = False
         assert loop.run_until_complete(asyncio.wait_for(asyncio.shield(task), GUARD)) == 1
         assert loop.run_until_complete(asyncio.wait_for(rest(), GUARD)) == [2, 3]
     finally:
         loop.close()
+
+
+def test_a_callback_dropped_by_an_interrupt_is_queued_again(monkeypatch):
+    """KeyboardInterrupt raised as the loop takes the stream's callback off its queue (where
+    the default SIGINT handler can raise): the same __anext__ still gets its page."""
+    original = asyncio.events.Handle._run
+
+    def run(handle):
+        loop = handle._loop
+        if isinstance(loop, DroppingLoop) and id(handle) in loop.marked:
+            loop.marked.clear()
+            loop.armed = False
+            raise KeyboardInterrupt
+        return original(handle)
+    monkeypatch.setattr(asyncio.events.Handle, "_run", run)
+    interrupt_the_first_page_then_read_on(DroppingLoop())
 
 
 class EarlyLoop(asyncio.SelectorEventLoop):
@@ -324,25 +330,7 @@ def test_the_tasks_own_wake_up_dropped_by_an_interrupt_is_queued_again(monkeypat
             if state["in_wake_up"] and state["doomed"] is None:
                 state["doomed"] = handle  # the first callback the wake-up queues
             return handle
-    loop = WatchedLoop()
-    stream = T.scripted_page_stream([("page", i, 0.02) for i in range(1, 4)])
-
-    async def first():
-        awaitable = stream.__anext__()
-        loop.armed = True
-        return (await awaitable).pageid
-
-    async def rest():
-        return [p.pageid async for p in stream]
-    try:
-        task = loop.create_task(first())
-        with pytest.raises(KeyboardInterrupt):
-            loop.run_until_complete(task)
-        loop.armed = False
-        assert loop.run_until_complete(asyncio.wait_for(asyncio.shield(task), GUARD)) == 1
-        assert loop.run_until_complete(asyncio.wait_for(rest(), GUARD)) == [2, 3]
-    finally:
-        loop.close()
+    interrupt_the_first_page_then_read_on(WatchedLoop())
 
 
 # ---- asyncio's bookkeeping is no handler's exception.

@@ -13,6 +13,7 @@
 
 #include "core/document/pdf_document.h"
 #include "document/document_test_util.h"
+#include "document/written_objects.h"
 
 namespace kordune {
 namespace {
@@ -229,25 +230,17 @@ std::string length_candidates(int n) {
 std::string padded_pages(int n, bool with_table) {
   std::string kids;
   for (int i = 0; i < n; ++i) kids += fmt::format("{} 0 R ", 10 + 2 * i);
-  std::map<int, std::size_t> offsets;
-  std::string out = "%PDF-1.4\n";
-  const auto put = [&](int number, const std::string& body) {
-    offsets[number] = out.size();
-    out += fmt::format("{} 0{}obj\n{}\nendobj\n", number, std::string(100, ' '), body);
-  };
-  put(1, "<</Type/Catalog/Pages 2 0 R>>");
-  put(2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, n));
-  put(5, kFont);
+  testing::WrittenObjects objects = {
+      {1, "<</Type/Catalog/Pages 2 0 R>>"},
+      {2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, n)},
+      {5, kFont}};
   for (int i = 0; i < n; ++i) {
-    put(10 + 2 * i, fmt::format("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents {} 0 R"
-                                "/Resources<</Font<</F1 5 0 R>>>>>>",
-                                11 + 2 * i));
-    put(11 + 2 * i, stream(kHello));
+    objects.emplace_back(10 + 2 * i, page(11 + 2 * i));
+    objects.emplace_back(11 + 2 * i, stream(kHello));
   }
-  if (!with_table) return out + kBrokenTail;
-  const std::size_t xref = out.size();
-  return out + table(offsets, 11 + 2 * n) +
-         fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", 11 + 2 * n, xref);
+  return testing::write_objects(objects, with_table, [](int number) {
+    return fmt::format("{} 0{}obj\n", number, std::string(100, ' '));
+  });
 }
 
 // Streams whose direct /Length lands, each on another line, in one long stretch of comment
