@@ -267,6 +267,8 @@ void release_once_call(PyObject* capsule) {
   if (!call || !call->fn || !call->dropped) return;
   try {
     call->dropped(std::move(call->fn), std::move(call->context));
+  } catch (abi::__forced_unwind&) {
+    stay_until_the_process_ends();  // never swallowed: see python_call.h
   } catch (...) {
     // No memory to hand it on: the callback is lost, as the loop lost it.
   }

@@ -358,6 +358,8 @@ PyPageAwaitable::~PyPageAwaitable() {
   py::error_scope keep;  // a pending exception survives the release
   try {
     give_up_claim(*this, false);
+  } catch (abi::__forced_unwind&) {
+    stay_until_the_process_ends();  // never swallowed: see python_call.h
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }

@@ -66,4 +66,8 @@ PyObject* python_next_or_null(py::handle iterator) {
   return unwinding_stops_here([&] { return PyIter_Next(iterator.ptr()); });
 }
 
+py::object python_module(const char* name) {
+  return steal_or_throw(unwinding_stops_here([&] { return PyImport_ImportModule(name); }));
+}
+
 }  // namespace kordune::python

@@ -47,5 +47,8 @@ PyObject* python_attr_or_null(py::handle self, const char* name);
 py::object python_attr(py::handle self, const char* name);
 // next(iterator): a new reference, or null at the end or with the Python error set.
 PyObject* python_next_or_null(py::handle iterator);
+// The module `name`, imported (which runs its code the first time). Raises
+// py::error_already_set.
+py::object python_module(const char* name);
 
 }  // namespace kordune::python
