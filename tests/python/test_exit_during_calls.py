@@ -1,7 +1,7 @@
 """The interpreter exits while a daemon thread is inside an engine call, and many calls
 run at once. Every exit ends as it would with the thread asleep: the exit hook stops the
 whole-document calls and the table streams, and a daemon thread whose call was stopped or
-refused never comes back into Python (another thread gets "... the interpreter is shutting
+refused ends silently, through SystemExit (another thread gets "... the interpreter is shutting
 down"); nothing a worker still reads is destroyed, and a thread that asks for the interpreter
 lock too late stays out, as does one the interpreter ends while a call of it runs Python code.
 The worker threads of all calls share one budget."""
@@ -141,8 +141,8 @@ STOPPED_LOOP = """
 
 
 @pytest.mark.parametrize("kind, expected", [
-    # Ended as the interpreter ends it at exit: neither the stopped call nor the refused one
-    # comes back, although the last exit handler gives the thread a second to.
+    # Ended silently: the stopped call raises SystemExit, which the loop does not catch, and
+    # the thread ends before the last exit handler's second is over.
     ("daemon", []),
     # Nothing waits for a thread the threading module did not start: ended the same way.
     ("unknown_to_threading", []),
