@@ -18,7 +18,7 @@ BUFFERED_ENV = {k: v for k, v in ENV.items() if k != "PYTHONUNBUFFERED"}
 # before the module is imported, needs what the thread holds. Its wait has a bound only so that
 # a thread that never lets go fails the test instead of hanging it.
 HELD_AT_EXIT = """
-import asyncio, atexit, os, sys, threading, time
+import atexit, os, sys, threading, time
 
 call_name, held_kind, out = sys.argv[1], sys.argv[2], sys.argv[3]
 EVENTS = []
@@ -41,39 +41,9 @@ def handler():
     print("handler", got, EVENTS, flush=True)
 
 atexit.register(handler)
-import _kordune as K
-from extract_fixtures import image_object, image_pages_pdf, numbered_pages, text_pdf
-from table_fixtures import grid_content, letter_geometry, table_pdf
+from exit_calls import call_named  # imports the module, whose exit handler then runs first
 
-DATA = text_pdf(numbered_pages(200))
-if call_name == "extract_text":
-    call = lambda: K.extract_text(DATA)
-elif call_name == "extract_text_from_path":
-    path = os.path.join(out, "doc.pdf")
-    with open(path, "wb") as f:
-        f.write(DATA)
-    call = lambda: K.extract_text_from_path(path)
-elif call_name == "extract_pages":
-    call = lambda: K.extract_pages(DATA)
-elif call_name == "extract_pages_with_images":
-    image = image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\\xff\\xd8")
-    IMAGES = image_pages_pdf([image] * 100)
-    call = lambda: K.extract_pages_with_images(IMAGES, out)
-elif call_name == "process_pages":
-    DOC = K.PDFDocument(DATA)
-    call = lambda: K.process_pages(DOC)
-elif call_name in ("extract_tables_from_document", "table_stream"):
-    TABLES = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(100)]))
-    GEOMETRIES = [letter_geometry()] * 100
-    if call_name == "table_stream":
-        call = lambda: [item for item in K.extract_tables_stream_from_document(TABLES, GEOMETRIES)]
-    else:
-        call = lambda: K.extract_tables_from_document(TABLES, GEOMETRIES)
-else:
-    async def read_pages():
-        async for page in K.extract_pages_async(DATA):
-            pass
-    call = lambda: asyncio.run(read_pages())
+call = call_named(call_name, out, 200 if call_name == "extract_pages_async" else 100)
 
 started = threading.Event()
 
@@ -99,12 +69,13 @@ print("main done", flush=True)
 """
 
 CALLS = ["extract_text", "extract_text_from_path", "extract_pages", "extract_pages_with_images",
-         "process_pages", "extract_tables_from_document", "table_stream", "async_stream"]
+         "process_pages", "extract_tables_from_document", "extract_tables_stream_from_document",
+         "extract_pages_async"]
 
 
 @pytest.mark.parametrize("call, held", [(call, "lock") for call in CALLS] + [
-    ("extract_text", "rlock"), ("extract_text", "condition"), ("table_stream", "file"),
-    ("async_stream", "rlock")])
+    ("extract_text", "rlock"), ("extract_text", "condition"),
+    ("extract_tables_stream_from_document", "file"), ("extract_pages_async", "rlock")])
 def test_issue77_a_stopped_call_releases_what_its_thread_holds_before_the_exit_handlers(
         call, held, tmp_path):
     result = subprocess.run([sys.executable, "-c", HELD_AT_EXIT, call, held, str(tmp_path)],

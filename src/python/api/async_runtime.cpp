@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/utils/fork_reset.h"
+#include "python/values/interpreter_state.h"
 #include "python/values/python_call.h"
 #include "python/values/without_interpreter_lock.h"
 
@@ -57,7 +58,8 @@ LockedRef& LockedRef::operator=(LockedRef&& other) noexcept {
 
 void LockedRef::reset() noexcept {
   if (object_ == nullptr) return;
-  if (PyGILState_Check()) {
+  // Once the interpreter finalizes, PyGILState_Check() may answer yes on any thread.
+  if (interpreter_is_usable() && PyGILState_Check()) {
     Py_DECREF(object_);
   } else {
     g_left_unreleased.fetch_add(1);
@@ -151,7 +153,8 @@ void AsyncRuntime::post_after(std::chrono::steady_clock::duration delay, Task ta
 }
 
 void AsyncRuntime::dispatch(Task task) {
-  if (!PyGILState_Check()) {
+  // Once the interpreter finalizes, PyGILState_Check() may answer yes on any thread.
+  if (!interpreter_is_usable() || !PyGILState_Check()) {
     post(std::move(task));
     return;
   }
