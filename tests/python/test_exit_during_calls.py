@@ -1,7 +1,7 @@
 """The interpreter exits while a daemon thread is inside an engine call, and many calls
 run at once. Every exit ends as it would with the thread asleep: the exit hook stops the
 whole-document calls and the table streams, and a daemon thread whose call was stopped or
-refused never comes back into Python (another thread gets "... the interpreter is shutting
+refused ends silently, through SystemExit (another thread gets "... the interpreter is shutting
 down"); nothing a worker still reads is destroyed, and a thread that asks for the interpreter
 lock too late stays out, as does one the interpreter ends while a call of it runs Python code.
 The worker threads of all calls share one budget."""
@@ -21,51 +21,11 @@ BUFFERED_ENV = {k: v for k, v in ENV.items() if k != "PYTHONUNBUFFERED"}
 
 # A daemon thread runs one call over and over; the main thread exits while it does.
 EXIT_SCRIPT = """
-import os, sys, threading, time
-import _kordune as K
-from extract_fixtures import image_object, image_pages_pdf, numbered_pages, text_pdf
-from table_fixtures import grid_content, letter_geometry, table_pdf
+import sys, threading, time
+from exit_calls import call_named
 
 name, out = sys.argv[1], sys.argv[2]
-data = text_pdf(numbered_pages(30))
-if name == "extract_text":
-    call = lambda: K.extract_text(data)
-elif name == "extract_text_from_path":
-    path = os.path.join(out, "doc.pdf")
-    with open(path, "wb") as f:
-        f.write(data)
-    call = lambda: K.extract_text_from_path(path)
-elif name == "extract_pages":
-    call = lambda: K.extract_pages(data)
-elif name == "extract_pages_with_images":
-    image = image_object(b"/Filter /DCTDecode /Width 1 /Height 1", b"\\xff\\xd8")
-    images = image_pages_pdf([image] * 20)
-    call = lambda: K.extract_pages_with_images(images, out)
-elif name == "extract_tables_from_document":
-    tables = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(30)]))
-    call = lambda: K.extract_tables_from_document(tables, [letter_geometry()] * 30)
-elif name == "extract_tables_stream_from_document":
-    tables = K.PDFDocument(table_pdf([grid_content("p%d" % i) for i in range(30)]))
-    call = lambda: list(K.extract_tables_stream_from_document(tables, [letter_geometry()] * 30))
-elif name == "one_page_extract_text":
-    # Mostly between calls: the exit hook refuses the next one.
-    one_page = text_pdf(numbered_pages(1))
-    call = lambda: K.extract_text(one_page)
-elif name == "converter_writing_to_python":
-    # The file object's write runs Python code, which lets other threads take the lock: the
-    # daemon thread asks for it back in the middle of the converter's call.
-    class Sink:
-        def write(self, chunk):
-            return sum(range(len(chunk) + 500))
-    layouts = list(K.extract_pages(data))
-    def call():
-        converter = K.TextConverter(K.PDFResourceManager(), Sink())
-        for page in layouts:
-            converter._receive_layout(page)
-else:
-    doc = K.PDFDocument(data)
-    pages, layout = doc.get_pages(), K.LAParams()
-    call = lambda: [K.process_page(doc, page, layout) for page in pages]
+call = call_named(name, out, 30)
 started = threading.Event()
 
 def loop():
@@ -141,8 +101,8 @@ STOPPED_LOOP = """
 
 
 @pytest.mark.parametrize("kind, expected", [
-    # Ended as the interpreter ends it at exit: neither the stopped call nor the refused one
-    # comes back, although the last exit handler gives the thread a second to.
+    # Ended silently: the stopped call raises SystemExit, which the loop does not catch, and
+    # the thread ends before the last exit handler's second is over.
     ("daemon", []),
     # Nothing waits for a thread the threading module did not start: ended the same way.
     ("unknown_to_threading", []),

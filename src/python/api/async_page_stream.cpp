@@ -9,6 +9,7 @@
 #include "python/api/page_awaitable.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 
@@ -30,8 +31,8 @@ py::object aclose(py::handle self) {
   const std::shared_ptr<AsyncPageSource>& source = value_of<PyAsyncPageStream>(self).source;
   py::object loop = running_loop();
   source->close();
-  py::object future = loop.attr("create_future")();
-  future.attr("set_result")(py::none());
+  py::object future = call_python_method(loop, "create_future");
+  call_python_method(future, "set_result", {py::none()});
   return future;
 }
 

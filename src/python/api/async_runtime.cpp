@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@
 
 #include "core/utils/fork_reset.h"
 #include "python/values/interpreter_state.h"
+#include "python/values/python_call.h"
+#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -27,6 +30,20 @@ std::atomic<std::size_t> g_started_threads{0};
 std::atomic<std::size_t> g_left_unreleased{0};
 // Written once under the interpreter lock; never freed.
 AsyncRuntime* g_runtime = nullptr;
+
+// Runs `task` holding the interpreter lock. A task handles its own errors; a stray one is
+// dropped. Its calls into Python code stop the unwinding with which a finalizing interpreter
+// ends the thread (python_call.h); should one unwind this far, the thread stays here all the
+// same, rather than have the handler below swallow it.
+void run_task(AsyncRuntime::Task& task) {
+  try {
+    task();
+  } catch (abi::__forced_unwind&) {
+    stay_until_the_process_ends();
+  } catch (...) {
+  }
+  if (PyErr_Occurred()) PyErr_Clear();
+}
 
 }  // namespace
 
@@ -41,7 +58,8 @@ LockedRef& LockedRef::operator=(LockedRef&& other) noexcept {
 
 void LockedRef::reset() noexcept {
   if (object_ == nullptr) return;
-  if (PyGILState_Check()) {
+  // Once the interpreter finalizes, PyGILState_Check() may answer yes on any thread.
+  if (interpreter_is_usable() && PyGILState_Check()) {
     Py_DECREF(object_);
   } else {
     g_left_unreleased.fetch_add(1);
@@ -56,12 +74,9 @@ struct AsyncRuntime::State {
 
   std::mutex mutex;
   std::condition_variable ready;
-  std::condition_variable idle;
   std::deque<Task> tasks;
   // Tasks posted for later, by the time they are due; moved to `tasks` then.
   std::multimap<Clock::time_point, Task> timers;
-  std::size_t running = 0;
-  bool closed = false;
 
   // Moves the timers due by `now` to the tasks.
   void take_due(Clock::time_point now) {
@@ -92,73 +107,69 @@ AsyncRuntime& AsyncRuntime::instance() {
 std::size_t AsyncRuntime::started_threads() { return g_started_threads.load(); }
 
 void AsyncRuntime::start() {
+  PyInterpreterState* interpreter = PyInterpreterState_Get();
   for (std::size_t i = 0; i < kRuntimeThreads; ++i) {
+    // Made on the thread itself, which it then belongs to (PyGILState_Check() and nested lock
+    // requests find it), while this thread, holding the interpreter lock, keeps the interpreter
+    // from finalizing. Never freed: the interpreter frees it at its end, after which the thread
+    // never uses it.
+    std::latch made(1);
+    bool serving = false;
     try {
-      std::thread(&AsyncRuntime::run_thread, this).detach();
-      g_started_threads.fetch_add(1);
+      std::thread([this, interpreter, &made, &serving] {
+        PyThreadState* own = PyThreadState_New(interpreter);
+        serving = own != nullptr;
+        made.count_down();
+        if (own != nullptr) run_thread(own);
+      }).detach();
     } catch (const std::system_error&) {
       // Fewer threads serve as well, only more slowly; none at all fails instance().
+      continue;
     }
+    made.wait();
+    if (serving) g_started_threads.fetch_add(1);
   }
 }
 
 void AsyncRuntime::reset_in_child() {
   State& state = *state_;
   new (&state.ready) std::condition_variable();
-  new (&state.idle) std::condition_variable();
   new (&state.tasks) std::deque<Task>();
   new (&state.timers) std::multimap<State::Clock::time_point, Task>();
-  state.running = 0;
-  // The parent's exit closed it; the child runs tasks until its own exit.
-  state.closed = false;
   g_started_threads.store(0);
 }
 
 void AsyncRuntime::post(Task task) {
   std::lock_guard lock(state_->mutex);
-  // Once closed, tasks stay in the never-freed queue: they are neither run nor destroyed.
   state_->tasks.push_back(std::move(task));
-  if (!state_->closed) state_->ready.notify_one();
+  state_->ready.notify_one();
 }
 
 void AsyncRuntime::post_after(std::chrono::steady_clock::duration delay, Task task) {
   std::lock_guard lock(state_->mutex);
-  // Once closed, timers stay in the never-freed map, as tasks do.
   state_->timers.emplace(State::Clock::now() + delay, std::move(task));
   // A thread waiting for an earlier timer wakes, finds this one not due, and waits again.
-  if (!state_->closed) state_->ready.notify_one();
+  state_->ready.notify_one();
 }
 
 void AsyncRuntime::dispatch(Task task) {
-  if (PyGILState_Check()) {
-    bool closed;
-    {
-      std::lock_guard lock(state_->mutex);
-      closed = state_->closed;
-    }
-    if (!closed) {
-      try {
-        task();
-      } catch (...) {
-        // As on a runtime thread: a task handles its own errors, and a stray one is dropped.
-      }
-      return;
-    }
+  // Once the interpreter finalizes, PyGILState_Check() may answer yes on any thread.
+  if (!interpreter_is_usable() || !PyGILState_Check()) {
+    post(std::move(task));
+    return;
   }
-  post(std::move(task));
+  run_task(task);
 }
 
-void AsyncRuntime::run_thread() {
+void AsyncRuntime::run_thread(PyThreadState* own) {
   for (;;) {
     Task task;
     {
       std::unique_lock lock(state_->mutex);
       for (;;) {
-        if (!state_->closed) {
-          state_->take_due(State::Clock::now());
-          if (!state_->tasks.empty()) break;
-        }
-        if (state_->closed || state_->timers.empty()) {
+        state_->take_due(State::Clock::now());
+        if (!state_->tasks.empty()) break;
+        if (state_->timers.empty()) {
           state_->ready.wait(lock);
         } else {
           state_->ready.wait_until(lock, state_->timers.begin()->first);
@@ -166,34 +177,14 @@ void AsyncRuntime::run_thread() {
       }
       task = std::move(state_->tasks.front());
       state_->tasks.pop_front();
-      ++state_->running;
     }
-    if (interpreter_is_usable()) {
-      PyGILState_STATE gil = PyGILState_Ensure();
-      try {
-        task();
-      } catch (...) {
-        // Tasks handle their own errors; nothing may escape into this thread.
-      }
-      if (PyErr_Occurred()) PyErr_Clear();
-      task = nullptr;  // its captures may hold Python references
-      PyGILState_Release(gil);
-    } else {
-      // Without the exit hook (it could not be installed) the interpreter may already be gone.
-      new Task(std::move(task));
-    }
-    std::lock_guard lock(state_->mutex);
-    if (--state_->running == 0) state_->idle.notify_all();
+    // Never returns once the interpreter finalizes: `task`, which may hold Python references,
+    // is then neither run nor destroyed.
+    retake_interpreter_lock(own);
+    run_task(task);
+    task = nullptr;  // its captures may hold Python references
+    PyEval_SaveThread();
   }
-}
-
-void AsyncRuntime::close_if_started() {
-  AsyncRuntime* runtime = g_runtime;
-  if (runtime == nullptr) return;
-  State& state = *runtime->state_;
-  std::unique_lock lock(state.mutex);
-  state.closed = true;
-  state.idle.wait(lock, [&] { return state.running == 0; });
 }
 
 namespace {
@@ -219,7 +210,7 @@ py::object running_loop_or_none() {
 
 bool call_soon_threadsafe(py::handle loop, py::object callback) {
   try {
-    loop.attr("call_soon_threadsafe")(std::move(callback));
+    call_python_method(loop, "call_soon_threadsafe", {callback});
     return true;
   } catch (py::error_already_set&) {
     return false;  // "Event loop is closed"
@@ -228,7 +219,7 @@ bool call_soon_threadsafe(py::handle loop, py::object callback) {
 
 bool loop_is_closed(py::handle loop) {
   try {
-    return loop.attr("is_closed")().cast<bool>();
+    return call_python_method(loop, "is_closed").cast<bool>();
   } catch (py::error_already_set&) {
     return false;
   }
@@ -239,6 +230,12 @@ namespace {
 // asyncio.InvalidStateError.
 py::object invalid_state_error() {
   return py::module_::import("asyncio").attr("InvalidStateError");
+}
+
+// The names of call_soon's keyword argument: ("context",).
+py::handle context_keyword() {
+  static PyObject* names = py::make_tuple(py::str("context")).release().ptr();
+  return names;
 }
 
 // Queueing one callback is tried this many times before it is given up.
@@ -261,7 +258,7 @@ PyObject* call_once(PyObject* self, PyObject* /*unused*/) {
   if (!call->fn) Py_RETURN_NONE;
   const py::object fn = std::move(call->fn);
   const py::object future = std::move(call->future);
-  return PyObject_CallOneArg(fn.ptr(), future.ptr());
+  return unwinding_stops_here([&] { return PyObject_CallOneArg(fn.ptr(), future.ptr()); });
 }
 
 // The capsule's destructor, holding the interpreter lock (maybe while an exception, the one
@@ -273,6 +270,8 @@ void release_once_call(PyObject* capsule) {
   if (!call || !call->fn || !call->dropped) return;
   try {
     call->dropped(std::move(call->fn), std::move(call->context));
+  } catch (abi::__forced_unwind&) {
+    stay_until_the_process_ends();  // never swallowed: see python_call.h
   } catch (...) {
     // No memory to hand it on: the callback is lost, as the loop lost it.
   }
@@ -320,8 +319,8 @@ std::optional<std::vector<std::pair<py::object, py::object>>> detach_callbacks(p
     pairs.emplace_back(py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 0)),
                        py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(pair.ptr(), 1)));
   }
-  const py::object remove = future.attr("remove_done_callback");
-  for (const auto& [fn, context] : pairs) remove(fn);
+  const py::object remove = python_attr(future, "remove_done_callback");
+  for (const auto& [fn, context] : pairs) call_python(remove, {fn});
   std::erase_if(pairs, [&](const auto& pair) { return pair.first.ptr() == own.ptr(); });
   return pairs;
 }
@@ -348,12 +347,12 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
     keep(error);
   }
   if (callbacks) {
-    const py::object call_soon = loop.attr("call_soon");
+    const py::object call_soon = python_attr(loop, "call_soon");
     for (const auto& [fn, context] : *callbacks) {
       const py::object once = run_once(fn, future, context, dropped);
       for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
         try {
-          call_soon(once, py::arg("context") = context);
+          call_python(call_soon, {once, context}, context_keyword());
           break;
         } catch (py::error_already_set& error) {
           keep(error);
@@ -370,13 +369,13 @@ py::object complete_future(py::handle loop, py::handle future, py::handle own,
   for (int attempt = 0; attempt < kQueueAttempts; ++attempt) {
     try {
       if (raised) {
-        future.attr("set_exception")(raised);
+        call_python_method(future, "set_exception", {raised});
       } else {
-        future.attr(is_exception ? "set_exception" : "set_result")(value);
+        call_python_method(future, is_exception ? "set_exception" : "set_result", {value});
       }
       break;
     } catch (py::error_already_set& error) {
-      const bool done = future.attr("done")().cast<bool>();
+      const bool done = call_python_method(future, "done").cast<bool>();
       // The future was done or cancelled before (its task cancelled meanwhile): asyncio's
       // complaint about that is no handler's exception.
       if (done && error.matches(invalid_state_error())) break;
@@ -391,17 +390,19 @@ void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle fu
                            const py::object& fn, const py::object& context,
                            const DroppedCallback& dropped) {
   const py::object once = run_once(fn, future, context, dropped);
-  call_soon_threadsafe(once, py::arg("context") = context);
+  call_python(call_soon_threadsafe, {once, context}, context_keyword());
 }
 
 py::object resolve_on_runtime(py::object loop, py::object value) {
-  py::object future = loop.attr("create_future")();
+  py::object future = call_python_method(loop, "create_future");
   AsyncRuntime::instance().post(
       [loop = LockedRef(loop), future = LockedRef(future), value = LockedRef(value)]() mutable {
         py::object settle = py::cpp_function(
             [future = py::reinterpret_borrow<py::object>(future.get()),
              value = py::reinterpret_borrow<py::object>(value.get())] {
-              if (!future.attr("done")().cast<bool>()) future.attr("set_result")(value);
+              if (!call_python_method(future, "done").cast<bool>()) {
+                call_python_method(future, "set_result", {value});
+              }
             });
         call_soon_threadsafe(loop.get(), std::move(settle));
       });

@@ -8,9 +8,12 @@
 // threads serve any number of streams, and no thread ever polls. A task that becomes ready on a
 // thread already holding the lock (a loop's thread) runs there, which saves two thread switches.
 //
-// At interpreter exit the runtime closes: tasks still queued or posted later are neither run nor
-// destroyed (they may hold Python references, which can no longer be released). A forked child
-// inherits no thread and no queued task of the runtime: its first use starts threads anew.
+// Each runtime thread has a Python thread state of its own for the life of the process, through
+// which it takes the interpreter lock for every task. It serves the exit handlers too; once the
+// interpreter finalizes, a thread that asks for the lock stays where it is, holding nothing, and
+// the task it took and those still queued are neither run nor destroyed (they may hold Python
+// references, which can no longer be released). A forked child inherits no thread and no queued
+// task of the runtime: its first use starts threads anew.
 #pragma once
 
 #include <Python.h>
@@ -72,15 +75,11 @@ class AsyncRuntime {
   // As post(), once `delay` has passed. No thread waits for it meanwhile.
   void post_after(std::chrono::steady_clock::duration delay, Task task);
 
-  // Interpreter exit (the module's exit hook): waits for the task in progress on each thread
-  // (the caller must not hold the interpreter lock), then keeps every later task from running.
-  static void close_if_started();
-
  private:
   AsyncRuntime() = default;
   struct State;
   void start();
-  void run_thread();
+  void run_thread(PyThreadState* own);
   void reset_in_child();
 
   State* state_ = nullptr;  // never freed: the threads use it for the life of the process

@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/call_scope.h"
 #include "python/api/page_claim.h"
 #include "python/layout/page.h"
+#include "python/values/blocking_call.h"
 #include "python/values/errors.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 
@@ -121,6 +124,7 @@ void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
 [[noreturn]] void fail_alone(PyPageAwaitable& awaitable, const char* message) {
   if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, false);
   set_step(awaitable, Step::kFinished);
+  awaitable.exit_return.reset();
   raise_with(PyExc_RuntimeError, message);
 }
 
@@ -134,22 +138,37 @@ void give_up_claim(PyPageAwaitable& awaitable, bool drop_failure) {
     if (!keeps_stream) awaitable.source->close();
   }
   set_step(awaitable, Step::kFinished);
+  awaitable.exit_return.reset();
   raise_object(exception);
 }
 
-void start(PyPageAwaitable& awaitable) {
+// The interpreter exits (the exit hook has run) and this is not the thread that runs the exit
+// handlers: the await ends as a blocking call the hook stopped does, and the stream closes.
+void end_if_stopped_at_exit(PyPageAwaitable& awaitable) {
+  if (!calls_closed_to_this_thread()) return;
+  AwaitedReturn awaited = std::move(awaitable.exit_return);
+  if (!awaited.counted()) awaited = AwaitedReturn::expect();
+  if (awaitable.step == Step::kWaiting) give_up_claim(awaitable, true);
+  set_step(awaitable, Step::kFinished);
+  awaitable.source->close();
+  end_call_stopped_at_exit(kExtractPagesFailed, std::move(awaited));
+}
+
+void start(py::handle self, PyPageAwaitable& awaitable) {
   set_step(awaitable, Step::kFinished);  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
   if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  end_if_stopped_at_exit(awaitable);
   raise_if_interrupted(source);
   if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
   wake_waiting_after_forks();
   // The awaitable belongs to the loop that first awaits it.
   py::object loop = running_loop();
-  py::object wakeup = loop.attr("create_future")();
-  py::object wait_iter = wakeup.attr("__await__")();
+  py::object wakeup = call_python_method(loop, "create_future");
+  py::object wait_iter = call_python_method(wakeup, "__await__");
   auto claim = std::make_shared<PageClaim>(awaitable.source, loop, wakeup);
+  awaitable.self = self.ptr();
   awaitable.loop = std::move(loop);
   awaitable.wakeup = std::move(wakeup);
   awaitable.wait_iter = std::move(wait_iter);
@@ -160,6 +179,7 @@ void start(PyPageAwaitable& awaitable) {
 
 // The task resumed after its wake-up: the entry leaves the stream now.
 [[noreturn]] void take_entry(PyPageAwaitable& awaitable) {
+  end_if_stopped_at_exit(awaitable);
   if (awaitable.cancelled) end_with(awaitable, cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
   PageClaim& claim = *awaitable.claim;
@@ -205,7 +225,7 @@ py::object advance(py::handle self) {
     throw py::value_error("cannot reuse an awaited __anext__");
   }
   if (awaitable.step == Step::kFresh) {
-    start(awaitable);
+    start(self, awaitable);
   } else if (awaitable.source->foreign()) {
     fail_alone(awaitable, kStreamOfParentProcess);
   } else if (!running_loop_or_none().is(awaitable.loop)) {
@@ -213,7 +233,7 @@ py::object advance(py::handle self) {
                "this __anext__ is awaited under another event loop than the one that first "
                "awaited it");
   }
-  PyObject* yielded = PyIter_Next(awaitable.wait_iter.ptr());
+  PyObject* yielded = python_next_or_null(awaitable.wait_iter);
   if (yielded) return py::reinterpret_steal<py::object>(yielded);
   if (PyErr_Occurred()) end_with(awaitable, py::error_already_set().value());
   take_entry(awaitable);
@@ -231,11 +251,14 @@ py::object instance_of(py::handle cls, py::handle value) {
     }
     py::object made;
     if (!value || value.is_none()) {
-      made = cls();
+      made = call_python(cls, {});
     } else if (PyTuple_Check(value.ptr())) {
-      made = py::reinterpret_borrow<py::object>(cls)(*py::reinterpret_borrow<py::tuple>(value));
+      PyObject* instance =
+          unwinding_stops_here([&] { return PyObject_Call(cls.ptr(), value.ptr(), nullptr); });
+      if (!instance) throw py::error_already_set();
+      made = py::reinterpret_steal<py::object>(instance);
     } else {
-      made = cls(value);
+      made = call_python(cls, {value});
     }
     if (!PyExceptionInstance_Check(made.ptr())) {
       PyErr_Format(PyExc_TypeError,
@@ -310,7 +333,7 @@ bool cancel(py::handle self) {
   if (awaitable.step == Step::kFinished || awaitable.cancelled) return false;
   awaitable.cancelled = true;
   give_up_claim(awaitable, false);
-  if (awaitable.wakeup) awaitable.wakeup.attr("cancel")();
+  if (awaitable.wakeup) call_python_method(awaitable.wakeup, "cancel");
   return true;
 }
 
@@ -335,6 +358,8 @@ PyPageAwaitable::~PyPageAwaitable() {
   py::error_scope keep;  // a pending exception survives the release
   try {
     give_up_claim(*this, false);
+  } catch (abi::__forced_unwind&) {
+    stay_until_the_process_ends();  // never swallowed: see python_call.h
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }
@@ -367,6 +392,36 @@ void add_page_awaitable_class(ModuleBuilder& builder) {
   cls.def("close", &close, "close(self)\n--\n\n");
   cls.def("cancel", &cancel, "cancel(self)\n--\n\n");
   builder.add_hidden_class(std::move(cls));
+}
+
+void wake_awaitables_at_exit() {
+  // Held strongly: the calls below run Python code, which may let go of an awaitable.
+  std::vector<py::object> waiting;
+  for (PyPageAwaitable* awaitable : waiting_awaitables()) {
+    if (awaitable->self && !awaitable->source->foreign()) {
+      waiting.push_back(py::reinterpret_borrow<py::object>(awaitable->self));
+    }
+  }
+  const py::object own_loop = running_loop_or_none();
+  for (const py::object& self : waiting) {
+    PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
+    if (awaitable.step != Step::kWaiting || awaitable.loop.is(own_loop)) continue;
+    const py::object loop = awaitable.loop;
+    try {
+      // A loop that does not run would never resume it: nothing to wait for.
+      if (!call_python_method(loop, "is_running").cast<bool>()) continue;
+      awaitable.exit_return = AwaitedReturn::expect();
+      const py::object wakeup = awaitable.wakeup;
+      const py::object wake = py::cpp_function([wakeup] {
+        if (!call_python_method(wakeup, "done").cast<bool>()) {
+          call_python_method(wakeup, "set_result", {py::none()});
+        }
+      });
+      if (!call_soon_threadsafe(loop, wake)) awaitable.exit_return.reset();
+    } catch (py::error_already_set&) {
+      awaitable.exit_return.reset();  // a loop that cannot tell: nothing is waited for
+    }
+  }
 }
 
 py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source) {

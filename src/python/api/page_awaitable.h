@@ -19,7 +19,10 @@
 //   it waited wakes it to say so);
 // - any other exception thrown into the await (a signal handler's, KeyboardInterrupt, or the
 //   loop's refusal to queue the wake-up): it reaches the awaiting code and closes the stream,
-//   as an interrupted step closes a table stream.
+//   as an interrupted step closes a table stream;
+// - once the interpreter exits, SystemExit in a daemon thread, or ValueError "Failed to extract
+//   pages: the interpreter is shutting down" in another (the stream closes), as for the
+//   blocking calls that the exit hook stops.
 #pragma once
 
 #include <Python.h>
@@ -29,6 +32,7 @@
 #include <memory>
 
 #include "python/api/async_page_source.h"
+#include "python/values/awaited_return.h"
 #include "python/values/bound_class.h"
 #include "python/values/module_builder.h"
 
@@ -53,12 +57,16 @@ struct PyPageAwaitable {
   enum class Step { kFresh, kWaiting, kFinished };
 
   std::shared_ptr<AsyncPageSource> source;
+  PyObject* self = nullptr;  // its Python object (borrowed), once it has been awaited
   py::object loop;       // the loop that first awaited it
   py::object wakeup;     // a future of `loop`, completed (with None) to wake the task
   py::object wait_iter;  // wakeup.__await__() while waiting
   std::shared_ptr<PageClaim> claim;
   Step step = Step::kFresh;
   bool cancelled = false;
+  // Set when the exit hook woke it: the hook waits until it has raised (and its thread
+  // unwound).
+  AwaitedReturn exit_return;
 };
 
 // Registers the class AsyncPageAwaitable (kept out of the module's namespace).
@@ -66,5 +74,11 @@ void add_page_awaitable_class(ModuleBuilder& builder);
 
 // A new awaitable for the next page of `source`.
 py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source);
+
+// The module's exit hook, holding the interpreter lock: every awaitable waiting under an event
+// loop that runs in another thread is woken. Resumed, it raises as a blocking call the hook has
+// stopped does (end_call_stopped_at_exit), so that the loop's thread unwinds; so does every
+// await started later on a thread other than this one.
+void wake_awaitables_at_exit();
 
 }  // namespace kordune::python

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "python/values/python_call.h"
+
 namespace kordune::python {
 
 // One queued wake-up. It does nothing while the call that queues it has not returned (see the
@@ -58,10 +60,11 @@ std::chrono::steady_clock::duration pause_after(unsigned drops) {
 // Whether `future` ended with the exception `raised`.
 bool holds_exception(py::handle future, const py::object& raised) {
   try {
-    if (!future.attr("done")().cast<bool>() || future.attr("cancelled")().cast<bool>()) {
+    if (!call_python_method(future, "done").cast<bool>() ||
+        call_python_method(future, "cancelled").cast<bool>()) {
       return false;
     }
-    return future.attr("exception")().is(raised);
+    return call_python_method(future, "exception").is(raised);
   } catch (py::error_already_set&) {
     return false;
   }
@@ -163,7 +166,8 @@ void PageClaim::wake(bool as_callback) {
   // Strong references: Python code run below may let another thread give the claim up.
   const py::object loop = py::reinterpret_borrow<py::object>(loop_.get());
   const py::object future = py::reinterpret_borrow<py::object>(wakeup_.get());
-  if (future.attr("done")().cast<bool>()) return;  // cancelled: the task gives the claim up
+  // Cancelled: the task gives the claim up.
+  if (call_python_method(future, "done").cast<bool>()) return;
   py::object raised =
       complete_future(loop, future, py::none(), py::none(), false, on_resume_dropped());
   // A handler's exception that the future could not take (its task was cancelled meanwhile).
@@ -177,7 +181,7 @@ void PageClaim::schedule_wake() {
   const py::object callback = py::cpp_function([call] { call->run(); });
   call->begin_queueing();
   try {
-    loop.attr("call_soon_threadsafe")(callback);
+    call_python_method(loop, "call_soon_threadsafe", {callback});
   } catch (py::error_already_set& refused) {
     if (refused.matches(PyExc_RuntimeError) && loop_is_closed(loop)) {
       // A closed loop runs nothing more: the entry goes back for the next __anext__.
@@ -212,9 +216,9 @@ void PageClaim::queue_again(const py::object& loop, const py::object& callback, 
   try {
     const py::object base = py::module_::import("asyncio").attr("BaseEventLoop");
     if (py::isinstance(loop, base)) {
-      base.attr("call_soon_threadsafe")(loop, callback);
+      call_python(python_attr(base, "call_soon_threadsafe"), {loop, callback});
     } else if (accepted) {
-      loop.attr("call_soon_threadsafe")(callback);
+      call_python_method(loop, "call_soon_threadsafe", {callback});
     } else {
       return;  // nothing reaches this loop: the awaitable waits until it is cancelled
     }
@@ -257,7 +261,7 @@ void PageClaim::resume_again(const py::object& fn, const py::object& context) {
   const py::object loop = py::reinterpret_borrow<py::object>(loop_.get());
   const py::object future = py::reinterpret_borrow<py::object>(wakeup_.get());
   try {
-    requeue_done_callback(loop.attr("call_soon_threadsafe"), future, fn, context,
+    requeue_done_callback(python_attr(loop, "call_soon_threadsafe"), future, fn, context,
                           on_resume_dropped());
     return;
   } catch (py::error_already_set& refused) {
@@ -271,8 +275,8 @@ void PageClaim::resume_again(const py::object& fn, const py::object& context) {
   try {
     const py::object base = py::module_::import("asyncio").attr("BaseEventLoop");
     if (!py::isinstance(loop, base)) return;
-    const py::object bound =
-        py::module_::import("types").attr("MethodType")(base.attr("call_soon_threadsafe"), loop);
+    const py::object bound = py::module_::import("types").attr("MethodType")(
+        python_attr(base, "call_soon_threadsafe"), loop);
     requeue_done_callback(bound, future, fn, context, on_resume_dropped());
   } catch (py::error_already_set&) {
     // Nothing reaches this loop: the awaitable waits until it is cancelled.
@@ -305,7 +309,8 @@ void PageClaim::hand_on(const py::object& failure, bool as_callback) {
   }
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(failure.ptr())), failure.ptr());
   if (as_callback) throw py::error_already_set();
-  PyErr_WriteUnraisable(failure.ptr());
+  // The hook may be Python code.
+  unwinding_stops_here([&] { PyErr_WriteUnraisable(failure.ptr()); });
 }
 
 }  // namespace kordune::python

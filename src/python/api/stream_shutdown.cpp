@@ -6,7 +6,9 @@
 
 #include "core/api/call_scope.h"
 #include "core/api/stream_registry.h"
-#include "python/api/async_runtime.h"
+#include "python/api/page_awaitable.h"
+#include "python/values/awaited_return.h"
+#include "python/values/buffer_owner.h"
 #include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
@@ -16,23 +18,30 @@ namespace py = pybind11;
 namespace {
 
 constexpr std::chrono::milliseconds kCallStopLimit{1000};
+// How long the stopped threads may take, all told, to come back into Python and unwind.
+constexpr std::chrono::milliseconds kReturnLimit{2000};
 
 }  // namespace
 
 void cancel_streams_at_exit() {
   py::cpp_function hook(
       [] {
-        // A stream thread that drops the last holder of a borrowed buffer takes the interpreter
-        // lock to release it, so the threads are joined without it.
+        const auto deadline = std::chrono::steady_clock::now() + kReturnLimit;
+        {
+          // A stream thread that drops the last holder of a borrowed buffer takes the
+          // interpreter lock to release it, so the threads are joined without it.
+          WithoutInterpreterLock unlocked;
+          // A call whose workers are still busy after the second is left to finish on its own:
+          // nothing it reads is destroyed at exit, and its thread never comes back into Python
+          // once the interpreter finalises.
+          stop_running_calls(kCallStopLimit);
+          cancel_and_join_all_streams();
+        }
+        wake_awaitables_at_exit();
         WithoutInterpreterLock unlocked;
-        // First the run time, whose tasks take the interpreter lock, so that none is left to
-        // take it once the interpreter finalises.
-        AsyncRuntime::close_if_started();
-        // A call whose workers are still busy after the second is left to finish on its own:
-        // nothing it reads is destroyed at exit, and its thread never comes back into Python
-        // once the interpreter finalises.
-        stop_running_calls(kCallStopLimit);
-        cancel_and_join_all_streams();
+        wait_for_awaited_returns(deadline);
+        // From here on a thread without the lock leaves borrowed buffers to the process.
+        close_buffer_releases_off_python_threads();
       },
       py::name("_cancel_and_join_streams"));
   py::module_::import("atexit").attr("register")(hook);

@@ -5,6 +5,7 @@
 #include "python/values/lenient_numbers.h"
 #include "python/values/optional_attr.h"
 #include "python/values/sequence_items.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 namespace {
@@ -49,7 +50,8 @@ py::object resolve_pdf_obj(py::handle obj) {
     std::optional<RefAttrs> ref = ref_attrs(current);
     if (!ref) return current;
     if (step == kMaxResolveSteps) return py::none();
-    PyObject* resolved = PyObject_CallNoArgs(ref->resolve.ptr());
+    PyObject* resolved =
+        unwinding_stops_here([&] { return PyObject_CallNoArgs(ref->resolve.ptr()); });
     if (!resolved) {
       PyErr_Clear();
       return py::none();

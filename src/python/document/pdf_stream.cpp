@@ -11,6 +11,7 @@
 #include "python/values/object_from_py.h"
 #include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 namespace {
@@ -76,7 +77,8 @@ py::object deepcopy_stream(py::handle self, py::handle memo) {
     py::object held = py::reinterpret_steal<py::object>(key);
     if (PyObject_SetItem(memo.ptr(), key, copy.ptr()) < 0) throw py::error_already_set();
   }
-  py::object attrs = py::module_::import("copy").attr("deepcopy")(source.attrs, memo);
+  py::object attrs =
+      call_python(python_attr(python_module("copy"), "deepcopy"), {source.attrs, memo});
   value_of<PyPDFStream>(copy).attrs = std::move(attrs);
   return copy;
 }

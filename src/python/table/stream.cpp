@@ -11,7 +11,6 @@
 #include "python/values/args.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
-#include "python/values/interruptible_wait.h"
 #include "python/values/page_selection_args.h"
 #include "python/values/without_interpreter_lock.h"
 
@@ -54,11 +53,14 @@ py::object next_item(PyTableStream& self) {
   std::optional<TableStream::Entry> entry;
   try {
     // The stream is out of the holder, so no lock is held while this waits for the workers,
-    // which never call into Python.
-    run_interruptibly([&] { entry = stream->next(); }, [&]() noexcept { stream->cancel(); });
+    // which never call into Python. A step is a call the exit hook stops.
+    entry = run_blocking_call(kExtractTablesFailed, [&] {
+      const CallStopHook stop = CallStopHook::attach_to_current_call([&] { stream->cancel(); });
+      return stream->next();
+    });
   } catch (py::error_already_set&) {
-    // A signal handler raised while the step waited: the stream, with the pages it computed
-    // ahead, stays out of the holder (closed).
+    // A signal handler raised while the step waited, or the exit hook stopped it: the stream,
+    // with the pages it computed ahead, stays out of the holder (closed).
     close_interrupted(stream);
     throw;
   }
@@ -68,8 +70,6 @@ py::object next_item(PyTableStream& self) {
     throw py::stop_iteration();
   }
   if (!entry->result) {
-    // The exit hook stops every stream: a daemon thread whose step it cut short ends here.
-    if (calls_closed_to_this_thread()) leave_if_a_daemon_at_exit();
     std::lock_guard lock(self.mutex);
     self.stream = std::move(stream);
     raise_pdf_error(kExtractTablesFailed, entry->result.error());

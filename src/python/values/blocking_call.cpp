@@ -3,7 +3,6 @@
 #include <string>
 
 #include "python/values/args.h"
-#include "python/values/without_interpreter_lock.h"
 
 namespace kordune::python {
 namespace {
@@ -62,16 +61,17 @@ bool ended_by_the_interpreter_at_exit() {
 
 std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix) {
   std::unique_ptr<CallScope> call = CallScope::enter();
-  if (!call) end_call_stopped_at_exit(prefix);
+  if (!call) end_call_stopped_at_exit(prefix, AwaitedReturn::expect());
   return call;
 }
 
-void leave_if_a_daemon_at_exit() {
-  if (ended_by_the_interpreter_at_exit()) leave_the_interpreter_for_good();
-}
-
-void end_call_stopped_at_exit(std::string_view prefix) {
-  leave_if_a_daemon_at_exit();
+void end_call_stopped_at_exit(std::string_view prefix, AwaitedReturn awaited) {
+  if (ended_by_the_interpreter_at_exit()) {
+    keep_until_this_thread_ends(std::move(awaited));
+    PyErr_SetNone(PyExc_SystemExit);
+    throw py::error_already_set();
+  }
+  awaited.reset();
   raise_value(std::string(prefix) + "the interpreter is shutting down");
 }
 

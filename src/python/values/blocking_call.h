@@ -1,7 +1,7 @@
-// The blocking whole-document calls (extract_text, extract_pages, extract_pages_with_images and
-// their _from_path forms, process_pages, extract_tables_from_document): engine work that the
-// module's exit hook stops when the interpreter exits while one of them runs on another thread,
-// and that a signal handler raising on the calling thread (Ctrl-C) stops at once.
+// The blocking calls (extract_text, extract_pages, extract_pages_with_images and their _from_path
+// forms, process_pages, extract_tables_from_document, and each step of a table stream): engine
+// work that the module's exit hook stops when the interpreter exits while one of them runs on
+// another thread, and that a signal handler raising on the calling thread (Ctrl-C) stops at once.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/api/call_scope.h"
+#include "python/values/awaited_return.h"
 #include "python/values/interruptible_wait.h"
 
 namespace kordune::python {
@@ -18,28 +19,28 @@ namespace kordune::python {
 // end_call_stopped_at_exit says. Holds the interpreter lock.
 std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix);
 
-// On a thread that the interpreter ends at exit (a daemon thread, or one the threading module
-// does not know), whose call the exit hook stopped or refused: gives the interpreter lock up and
-// stays until the process has ended, as the interpreter ends such a thread once it finalizes.
-// No error reaches that thread's Python code while the program exits (printing one then can
-// abort the process, when the thread is ended while it holds the lock of a buffered stderr).
-// Returns on any other thread: one the program may still wait for. Holds the interpreter lock.
-void leave_if_a_daemon_at_exit();
-
-// The end of a call that the exit hook stopped or refused: leave_if_a_daemon_at_exit, then
-// ValueError "<prefix>the interpreter is shutting down".
-[[noreturn]] void end_call_stopped_at_exit(std::string_view prefix);
+// The end of a call that the exit hook stopped or refused, on its way back to its Python caller,
+// whose `with` and `finally` blocks then run while the interpreter is still whole; `awaited`
+// keeps the hook waiting until they have. On a thread that the interpreter ends at exit (a
+// daemon thread, or one the threading module does not know) the call raises SystemExit, which
+// ends the thread without a word (nothing may be printed while the program exits) and keeps
+// `awaited` until the thread has ended; on any other thread, one the program may still wait
+// for, it raises ValueError "<prefix>the interpreter is shutting down". Holds the interpreter
+// lock.
+[[noreturn]] void end_call_stopped_at_exit(std::string_view prefix, AwaitedReturn awaited);
 
 // Runs `work` (engine work over converted values only) without the interpreter lock, as a call
 // the exit hook can stop, waiting for it as run_interruptibly does. A call stopped by the exit
-// hook ends as end_call_stopped_at_exit says, if its thread ever comes back to Python, whatever
-// the engine returned; one stopped because a signal handler raised raises that handler's
-// exception once its workers have ended, and its results are dropped.
+// hook ends as end_call_stopped_at_exit says, whatever the engine returned, once its thread is
+// back in Python (it stays out for good when the interpreter has finalized meanwhile); one
+// stopped because a signal handler raised raises that handler's exception once its workers have
+// ended, and its results are dropped.
 template <class Work>
 auto run_blocking_call(std::string_view prefix, Work&& work) {
   std::unique_ptr<CallScope> call = enter_blocking_call(prefix);
   std::optional<decltype(work())> result;
   bool stopped = false;
+  AwaitedReturn awaited;
   run_interruptibly(
       [&] {
         // The pools the work starts attach to the call, wherever the work runs.
@@ -49,10 +50,11 @@ auto run_blocking_call(std::string_view prefix, Work&& work) {
       [&]() noexcept { call->cancel(); },
       [&]() noexcept {
         stopped = call->cancelled();
-        // Ended before the lock is asked for: the exit hook waits for the engine work only.
+        // Expected before the call ends, which is all the exit hook waits for until then.
+        if (stopped) awaited = AwaitedReturn::expect();
         call.reset();
       });
-  if (stopped) end_call_stopped_at_exit(prefix);
+  if (stopped) end_call_stopped_at_exit(prefix, std::move(awaited));
   return std::move(*result);
 }
 

@@ -18,8 +18,9 @@ class PyBufferOwner {
   PyBufferOwner(const PyBufferOwner&) = delete;
   PyBufferOwner& operator=(const PyBufferOwner&) = delete;
   // May run on any thread, with or without the interpreter lock: the view is released under
-  // the lock, which is taken for it when needed. Once the interpreter is finalizing the view is
-  // left as it is, since the lock can no longer be taken safely.
+  // the lock, which is taken for it when needed. Once the interpreter is finalizing, and on a
+  // thread without the lock once the module's exit hook has run, the view is left as it is,
+  // since the lock can no longer be taken safely.
   ~PyBufferOwner();
 
   // Shared bytes over the view's memory whose owner is a new PyBufferOwner holding `view`.
@@ -28,5 +29,10 @@ class PyBufferOwner {
  private:
   std::unique_ptr<Py_buffer> view_;
 };
+
+// The module's exit hook, at its end: from now on a thread without the interpreter lock leaves
+// the views it lets go of to the process. Waits for those already on their way to the lock.
+// Call without the interpreter lock.
+void close_buffer_releases_off_python_threads();
 
 }  // namespace kordune::python

@@ -5,6 +5,7 @@
 #include "python/values/args.h"
 #include "python/values/interning.h"
 #include "python/values/lossy_text.h"
+#include "python/values/python_call.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -29,7 +30,8 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
   std::string bytes;
   bytes.reserve(reserve_hint(value, size));
   for (Py_ssize_t i = 0; i < size; ++i) {
-    py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(value, i));
+    py::object item = py::reinterpret_steal<py::object>(
+        unwinding_stops_here([&] { return PySequence_GetItem(value, i); }));
     PyObject* index = item ? PyNumber_Index(item.ptr()) : nullptr;
     long byte = index ? PyLong_AsLong(index) : -1;
     Py_XDECREF(index);

@@ -12,6 +12,7 @@
 #include "python/values/sequence_abc.h"
 #include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 namespace {
@@ -103,7 +104,8 @@ class FromPy {
     PDFObject::Array items;
     items.reserve(reserve_hint(value.ptr(), length));
     for (Py_ssize_t i = 0; i < length; ++i) {
-      PyObject* item = PySequence_GetItem(value.ptr(), i);
+      PyObject* item =
+          unwinding_stops_here([&] { return PySequence_GetItem(value.ptr(), i); });
       if (!item) throw py::error_already_set();
       try {
         items.push_back(convert(py::reinterpret_steal<py::object>(item), depth + 1));
@@ -133,7 +135,8 @@ PDFObject py_to_pdf_object(py::handle value, LazyText place) {
 
 PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place) {
   if (py::object resolve = optional_attr(value, "resolve")) {
-    PyObject* resolved = PyObject_CallNoArgs(resolve.ptr());
+    PyObject* resolved =
+        unwinding_stops_here([&] { return PyObject_CallNoArgs(resolve.ptr()); });
     if (resolved) return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved), place);
     PyErr_Clear();
   }

@@ -1,26 +1,28 @@
 #include "python/values/pdfminer_bridge.h"
 
 #include "python/values/lossy_text.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 
 py::object name_to_psliteral(std::string_view name) {
-  py::object literal_class = py::module_::import("pdfminer.psparser").attr("PSLiteral");
-  return literal_class(py::bytes(name.data(), name.size()));
+  py::object literal_class = python_attr(python_module("pdfminer.psparser"), "PSLiteral");
+  return call_python(literal_class, {py::bytes(name.data(), name.size())});
 }
 
 py::object make_pdfminer_objref(py::handle doc, PDFObjRef ref, bool with_genno) {
-  py::object ref_class = py::module_::import("pdfminer.pdftypes").attr("PDFObjRef");
-  if (with_genno) return ref_class(doc, ref.objid, ref.genno);
-  return ref_class(doc, ref.objid);
+  py::object ref_class = python_attr(python_module("pdfminer.pdftypes"), "PDFObjRef");
+  const py::int_ objid(ref.objid);
+  if (with_genno) return call_python(ref_class, {doc, objid, py::int_(ref.genno)});
+  return call_python(ref_class, {doc, objid});
 }
 
 py::object ps_exception(const char* class_name, std::string_view message) {
   py::str text = text_to_py(message);
   try {
-    return py::module_::import("pdfminer.psexceptions").attr(class_name)(text);
+    return call_python(python_attr(python_module("pdfminer.psexceptions"), class_name), {text});
   } catch (py::error_already_set&) {
-    return py::reinterpret_borrow<py::object>(PyExc_ValueError)(text);
+    return call_python(PyExc_ValueError, {text});
   }
 }
 

@@ -11,6 +11,7 @@
 #include "python/values/optional_attr.h"
 #include "python/values/pdf_file.h"
 #include "python/values/pdf_input.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 namespace {
@@ -54,7 +55,7 @@ std::optional<BytesAndPath> read_named_file(const std::string& path) {
 // os.fspath(fp) in the file-system encoding when it is a str; nothing when any step fails.
 std::optional<std::string> fspath_text(py::handle fp) {
   try {
-    py::object text = py::module_::import("os").attr("fspath")(fp);
+    py::object text = call_python(py::module_::import("os").attr("fspath"), {fp});
     if (!PyUnicode_Check(text.ptr())) return std::nullopt;
     return fs_encoded(text);
   } catch (py::error_already_set&) {
@@ -64,7 +65,8 @@ std::optional<std::string> fspath_text(py::handle fp) {
 
 // The starting position that `tell` reports, when it is an integer from 0 to 2^64 - 1.
 py::object start_position(py::handle fp) {
-  PyObject* pos = PyObject_CallMethod(fp.ptr(), "tell", nullptr);
+  PyObject* pos =
+      unwinding_stops_here([&] { return PyObject_CallMethod(fp.ptr(), "tell", nullptr); });
   if (!pos) {
     PyErr_Clear();
     return py::object();
@@ -85,7 +87,8 @@ constexpr const char* kOpenInBinaryMode = "open the file in binary mode ('rb')";
 bool is_text_io(py::handle value) {
   try {
     py::object text_io = py::module_::import("io").attr("TextIOBase");
-    const int found = PyObject_IsInstance(value.ptr(), text_io.ptr());
+    const int found =
+        unwinding_stops_here([&] { return PyObject_IsInstance(value.ptr(), text_io.ptr()); });
     if (found < 0) PyErr_Clear();
     return found == 1;
   } catch (py::error_already_set&) {
@@ -95,7 +98,7 @@ bool is_text_io(py::handle value) {
 
 // The attribute `name` when it is a str; errors of the lookup count as none.
 py::object text_attr(py::handle value, const char* name) {
-  PyObject* attr = PyObject_GetAttrString(value.ptr(), name);
+  PyObject* attr = python_attr_or_null(value, name);
   if (!attr) {
     PyErr_Clear();
     return py::object();
@@ -136,7 +139,7 @@ std::vector<std::uint8_t> bytes_of_read_result(py::handle result) {
 // The file object's `name` when it is a str naming a regular file; errors are dropped, and a
 // name holding a NUL names no file.
 std::optional<std::string> file_object_path(py::handle fp) {
-  PyObject* name = PyObject_GetAttrString(fp.ptr(), "name");
+  PyObject* name = python_attr_or_null(fp, "name");
   if (!name) {
     PyErr_Clear();
     return std::nullopt;
@@ -174,9 +177,10 @@ BytesAndPath read_bytes_and_path(py::handle fp) {
     raise_type(std::string("the file object is in text mode: ") + kOpenInBinaryMode);
   }
   py::object start = start_position(fp);
-  std::vector<std::uint8_t> bytes = bytes_of_read_result(read());
+  std::vector<std::uint8_t> bytes = bytes_of_read_result(call_python(read, {}));
   if (start) {
-    PyObject* ignored = PyObject_CallMethod(fp.ptr(), "seek", "O", start.ptr());
+    PyObject* ignored = unwinding_stops_here(
+        [&] { return PyObject_CallMethod(fp.ptr(), "seek", "O", start.ptr()); });
     if (ignored) Py_DECREF(ignored); else PyErr_Clear();
   }
   return BytesAndPath{std::move(bytes), file_object_path(fp)};

@@ -1,6 +1,7 @@
 #include "python/values/sequence_items.h"
 
 #include "python/values/args.h"
+#include "python/values/python_call.h"
 
 namespace kordune::python {
 
@@ -10,14 +11,23 @@ Py_ssize_t sequence_length(py::handle sequence) {
   return length;
 }
 
+namespace {
+
+// A caller's sequence may be Python code.
+PyObject* item_or_null(py::handle sequence, Py_ssize_t index) {
+  return unwinding_stops_here([&] { return PySequence_GetItem(sequence.ptr(), index); });
+}
+
+}  // namespace
+
 py::object sequence_item(py::handle sequence, Py_ssize_t index) {
-  PyObject* item = PySequence_GetItem(sequence.ptr(), index);
+  PyObject* item = item_or_null(sequence, index);
   if (!item) raise_current_error();
   return py::reinterpret_steal<py::object>(item);
 }
 
 py::object sequence_item_or_end(py::handle sequence, Py_ssize_t index) {
-  PyObject* item = PySequence_GetItem(sequence.ptr(), index);
+  PyObject* item = item_or_null(sequence, index);
   if (item) return py::reinterpret_steal<py::object>(item);
   if (!PyErr_ExceptionMatches(PyExc_IndexError)) raise_current_error();
   PyErr_Clear();

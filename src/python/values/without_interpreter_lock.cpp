@@ -13,11 +13,6 @@ void stay_until_the_process_ends() noexcept {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-void leave_the_interpreter_for_good() noexcept {
-  PyEval_SaveThread();
-  stay_until_the_process_ends();
-}
-
 void retake_interpreter_lock(PyThreadState* state) noexcept {
   if (!interpreter_is_usable()) stay_until_the_process_ends();
   try {

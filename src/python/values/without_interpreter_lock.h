@@ -5,7 +5,8 @@
 // Once the interpreter finalizes, it ends any thread that asks for the lock (pthread_exit).
 // Ended inside a destructor, that unwinding aborts the whole process: the fate of a script that
 // exits while a daemon thread is in the engine. A thread that comes back too late therefore never
-// returns to Python: it stays where it is, holding nothing, until the process has ended.
+// returns to Python: it stays where it is, holding nothing, until the process has ended. (Before
+// that, the module's exit hook lets the calls it stops return, see blocking_call.h.)
 #pragma once
 
 #include <Python.h>
@@ -19,10 +20,6 @@ void retake_interpreter_lock(PyThreadState* state) noexcept;
 // Never returns: the thread stays where it is until the process has ended. For a thread that
 // holds nothing of the interpreter's, such as one the finalizing interpreter is unwinding.
 [[noreturn]] void stay_until_the_process_ends() noexcept;
-
-// Gives the interpreter lock up and never returns: the thread stays where it is, holding nothing
-// of the interpreter's, until the process has ended. The caller holds the lock.
-[[noreturn]] void leave_the_interpreter_for_good() noexcept;
 
 class WithoutInterpreterLock {
  public:

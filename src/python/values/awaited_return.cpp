@@ -1,0 +1,94 @@
+#include "python/values/awaited_return.h"
+
+#include <Python.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/utils/fork_reset.h"
+
+namespace kordune::python {
+namespace {
+
+struct Awaited {
+  std::mutex mutex;
+  std::condition_variable none_left;
+  std::size_t count = 0;
+
+  // Never destroyed: returns may still end while the process exits.
+  static Awaited& instance() {
+    static Awaited& awaited = *[] {
+      auto* made = new Awaited();
+      // A forked child has none of the threads its parent waited for.
+      reset_across_fork(made->mutex, [made] {
+        new (&made->none_left) std::condition_variable();
+        made->count = 0;
+      });
+      return made;
+    }();
+    return awaited;
+  }
+};
+
+constexpr const char* kThreadEndKey = "kordune.awaited_return";
+
+void end_on_release(PyObject* capsule) {
+  delete static_cast<AwaitedReturn*>(PyCapsule_GetPointer(capsule, kThreadEndKey));
+}
+
+}  // namespace
+
+AwaitedReturn AwaitedReturn::expect() {
+  Awaited& awaited = Awaited::instance();
+  std::lock_guard lock(awaited.mutex);
+  ++awaited.count;
+  AwaitedReturn made;
+  made.counted_ = true;
+  return made;
+}
+
+AwaitedReturn& AwaitedReturn::operator=(AwaitedReturn&& other) noexcept {
+  if (this != &other) {
+    reset();
+    counted_ = other.counted_;
+    other.counted_ = false;
+  }
+  return *this;
+}
+
+void AwaitedReturn::reset() noexcept {
+  if (!counted_) return;
+  counted_ = false;
+  Awaited& awaited = Awaited::instance();
+  std::lock_guard lock(awaited.mutex);
+  if (awaited.count > 0 && --awaited.count == 0) awaited.none_left.notify_all();
+}
+
+void keep_until_this_thread_ends(AwaitedReturn awaited) {
+  // The thread's dict goes when its thread state is cleared: once it has ended, or when the
+  // finalizing interpreter lets go of a thread that never came back.
+  PyObject* dict = PyThreadState_GetDict();
+  if (!dict) return;
+  PyObject* kept = PyDict_GetItemString(dict, kThreadEndKey);  // borrowed
+  if (kept) return;  // an earlier return of this thread is kept already
+  auto held = std::make_unique<AwaitedReturn>(std::move(awaited));
+  PyObject* capsule = PyCapsule_New(held.get(), kThreadEndKey, &end_on_release);
+  if (!capsule) {
+    PyErr_Clear();
+    return;
+  }
+  held.release();
+  if (PyDict_SetItemString(dict, kThreadEndKey, capsule) != 0) PyErr_Clear();
+  Py_DECREF(capsule);
+}
+
+bool wait_for_awaited_returns(std::chrono::steady_clock::time_point deadline) {
+  Awaited& awaited = Awaited::instance();
+  std::unique_lock lock(awaited.mutex);
+  return awaited.none_left.wait_until(lock, deadline, [&] { return awaited.count == 0; });
+}
+
+}  // namespace kordune::python
