@@ -81,7 +81,10 @@ void NumberTreeWalk::visit(py::handle node, int depth) {
     py::object kids = resolve_pdf_obj(kids_entry);
     std::optional<Py_ssize_t> length = length_if_sequence(kids);
     if (!length) return;
-    for (Py_ssize_t i = 0; i < *length; ++i) visit(sequence_item(kids, i), depth + 1);
+    for (Py_ssize_t i = 0; i < *length; ++i) {
+      visit(sequence_item(kids, i), depth + 1);
+      check_.item_read();
+    }
   }
 }
 
@@ -90,8 +93,8 @@ void NumberTreeWalk::read_nums(py::handle nums) {
   if (!length || *length < 2) return;
   for (Py_ssize_t i = 0; i + 1 < *length; i += 2) {
     std::optional<std::int64_t> key = lenient_int64(resolve_pdf_obj(sequence_item(nums, i)));
-    if (!key) continue;
-    out_.append(py::make_tuple(*key, sequence_item(nums, i + 1)));
+    if (key) out_.append(py::make_tuple(*key, sequence_item(nums, i + 1)));
+    check_.item_read();
   }
 }
 

@@ -58,19 +58,18 @@ std::optional<std::uint32_t> width_key(py::handle key) {
 WidthMap widths_from_py(py::handle widths) {
   if (!PyDict_Check(widths.ptr())) raise_type("widths must be a dict");
   WidthMap out;
-  for (py::handle item : dict_items(widths)) {
-    const std::optional<std::uint32_t> cid = width_key(PyTuple_GET_ITEM(item.ptr(), 0));
-    if (!cid) continue;
-    py::handle value = PyTuple_GET_ITEM(item.ptr(), 1);
+  for_each_dict_entry(widths, [&](py::handle key, py::handle value) {
+    const std::optional<std::uint32_t> cid = width_key(key);
+    if (!cid) return;
     if (value.is_none()) {
       out.insert_or_assign(*cid, std::nullopt);
-      continue;
+      return;
     }
     try {
       out.insert_or_assign(*cid, Converter<double>::from(value));
     } catch (py::error_already_set&) {
     }
-  }
+  });
   return out;
 }
 

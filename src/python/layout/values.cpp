@@ -51,7 +51,7 @@ constexpr const char* kSegmentForm = "a command and its points, such as ('l', (x
 // Segment `index` of an original path. Its messages name the property and the place in it
 // ("argument 'original_path': segment 1: the command: expected str, got 'int'"); those of the
 // segment rules ("original_path command cannot be empty") are kept as they are.
-OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index) {
+OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index, LoopSignalCheck& check) {
   const auto place = [index](std::string_view part) {
     return [index, part] {
       return fmt::format("argument 'original_path': segment {}{}", index, part);
@@ -87,6 +87,7 @@ OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index) {
   } else {
     for (Py_ssize_t i = 1; i < size; ++i) {
       segment.points.push_back(within(at(i), [&] { return point_from_py(item(i)); }));
+      check.item_read();
     }
   }
   return segment;
@@ -129,10 +130,12 @@ std::optional<OriginalPath> parse_original_path(py::handle value) {
   const Py_ssize_t size = PySequence_Size(value.ptr());
   if (size < 0) throw py::error_already_set();
   OriginalPath path;
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* segment = PySequence_GetItem(value.ptr(), i);
     if (!segment) throw py::error_already_set();
-    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment), i));
+    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment), i, check));
+    check.item_read();
   }
   return path;
 }

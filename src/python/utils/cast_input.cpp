@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "python/values/loop_signal_check.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -82,9 +83,9 @@ std::optional<std::string> utf8_of(PyObject* text) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::optional<PDFObject> convert(PyObject* value, int depth);
+std::optional<PDFObject> convert(PyObject* value, int depth, LoopSignalCheck& check);
 
-std::optional<PDFObject> convert_dict(PyObject* dict, int depth) {
+std::optional<PDFObject> convert_dict(PyObject* dict, int depth, LoopSignalCheck& check) {
   // A snapshot, so that conversions running Python code cannot change what is iterated.
   Owned items(PyDict_Items(dict));
   if (!items) {
@@ -100,14 +101,16 @@ std::optional<PDFObject> convert_dict(PyObject* dict, int depth) {
     if (!PyUnicode_Check(key)) return std::nullopt;
     std::optional<std::string> name = utf8_of(key);
     if (!name) return std::nullopt;
-    std::optional<PDFObject> item = convert(PyTuple_GET_ITEM(pair, 1), depth + 1);
+    std::optional<PDFObject> item = convert(PyTuple_GET_ITEM(pair, 1), depth + 1, check);
     if (!item) return std::nullopt;
     out.set(std::move(*name), std::move(*item));
+    check.item_read();
   }
   return PDFObject(std::move(out));
 }
 
-std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth) {
+std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth,
+                                          LoopSignalCheck& check) {
   const Py_ssize_t count = PySequence_Size(sequence);
   if (count < 0) {
     PyErr_Clear();
@@ -122,14 +125,15 @@ std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth) {
       PyErr_Clear();
       return std::nullopt;
     }
-    std::optional<PDFObject> converted = convert(item.get(), depth + 1);
+    std::optional<PDFObject> converted = convert(item.get(), depth + 1, check);
     if (!converted) return std::nullopt;
     out.push_back(std::move(*converted));
+    check.item_read();
   }
   return PDFObject(std::move(out));
 }
 
-std::optional<PDFObject> convert(PyObject* value, int depth) {
+std::optional<PDFObject> convert(PyObject* value, int depth, LoopSignalCheck& check) {
   if (depth > kMaxNesting) return std::nullopt;
   if (value == Py_None) return PDFObject();
   if (PyBool_Check(value)) return PDFObject(value == Py_True);
@@ -146,19 +150,20 @@ std::optional<PDFObject> convert(PyObject* value, int depth) {
     if (!bytes) return std::nullopt;
     return PDFObject::string(std::move(*bytes));
   }
-  if (PyDict_Check(value)) return convert_dict(value, depth);
-  if (PyList_Check(value) || PyTuple_Check(value)) return convert_sequence(value, depth);
+  if (PyDict_Check(value)) return convert_dict(value, depth, check);
+  if (PyList_Check(value) || PyTuple_Check(value)) return convert_sequence(value, depth, check);
   const int is_sequence = is_abc_sequence(value);
   if (is_sequence < 0) PyErr_Clear();
-  if (is_sequence > 0) return convert_sequence(value, depth);
+  if (is_sequence > 0) return convert_sequence(value, depth, check);
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<PDFObject> obj_to_pdf(PyObject* value) {
+  LoopSignalCheck check;
   try {
-    return convert(value, 0);
+    return convert(value, 0, check);
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the casting functions never raise for an argument's content
   }

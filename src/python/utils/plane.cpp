@@ -90,10 +90,12 @@ void PyPlane::extend(py::handle objs) {
   // Every box is read before the index changes, so a failure adds nothing.
   std::vector<PyPlaneItem> items;
   items.reserve(reserve_hint(seq, count));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < count; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(seq, i));
     if (!item) throw py::error_already_set();
     items.push_back(item_from_py(item));
+    check.item_read();
   }
   inner_.extend(std::move(items));
 }

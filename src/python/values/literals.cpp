@@ -4,6 +4,7 @@
 
 #include "python/values/args.h"
 #include "python/values/interning.h"
+#include "python/values/loop_signal_check.h"
 #include "python/values/lossy_text.h"
 #include "python/values/sequence_abc.h"
 
@@ -28,6 +29,7 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
   }
   std::string bytes;
   bytes.reserve(reserve_hint(value, size));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(value, i));
     PyObject* index = item ? PyNumber_Index(item.ptr()) : nullptr;
@@ -38,6 +40,7 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
       return std::nullopt;
     }
     bytes.push_back(static_cast<char>(byte));
+    check.item_read();
   }
   return bytes;
 }
