@@ -14,8 +14,8 @@ namespace kordune::python {
 // None, bool, a 64-bit integer (int or __index__), a float (float, a larger int, __float__),
 // bytes, str (its UTF-8 bytes as a String), a dict with str keys, or a sequence (list, tuple,
 // collections.abc.Sequence) of at most 2**24 items that all convert; anything else, and any
-// error met on the way, give nothing. Throws py::error_already_set with the exception of a signal
-// handler that raised while containers were read.
+// error met on the way, give nothing. Throws SignalHandlerRaised when a signal handler raised
+// while containers were read.
 std::optional<PDFObject> obj_to_pdf(PyObject* value);
 
 }  // namespace kordune::python
