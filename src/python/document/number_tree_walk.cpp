@@ -4,6 +4,7 @@
 
 #include "python/values/lenient_numbers.h"
 #include "python/values/optional_attr.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_items.h"
 
 namespace kordune::python {
@@ -29,7 +30,7 @@ std::optional<Py_ssize_t> length_if_sequence(py::handle value) {
   if (!PySequence_Check(value.ptr())) return std::nullopt;
   Py_ssize_t length = PySequence_Size(value.ptr());
   if (length < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return length;
@@ -51,7 +52,7 @@ py::object resolve_pdf_obj(py::handle obj) {
     if (step == kMaxResolveSteps) return py::none();
     PyObject* resolved = PyObject_CallNoArgs(ref->resolve.ptr());
     if (!resolved) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return py::none();
     }
     current = py::reinterpret_steal<py::object>(resolved);

@@ -16,6 +16,7 @@
 #include "python/values/class_method.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/pdf_file.h"
 
 namespace kordune::python {
@@ -109,8 +110,8 @@ std::optional<DiffEntry> diff_entry(py::handle item) {
   }
   try {
     return DiffEntry::code(Converter<std::uint8_t>::from(item));
-  } catch (py::error_already_set&) {
-    // not a code: perhaps a name
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);  // else not a code: perhaps a name
   }
   if (std::optional<std::string> name = psliteral_name(item)) {
     return DiffEntry::name(std::move(*name));

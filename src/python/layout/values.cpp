@@ -9,6 +9,7 @@
 #include "python/layout/objects.h"
 #include "python/values/args.h"
 #include "python/values/object_from_py.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -21,7 +22,8 @@ std::optional<std::vector<double>> floats_of_sequence(py::handle value) {
   if (PyUnicode_Check(value.ptr()) || !PySequence_Check(value.ptr())) return std::nullopt;
   try {
     return Converter<std::vector<double>>::from(value);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -40,7 +42,8 @@ std::vector<Point> points_of_pair_segment(py::handle second) {
       points.push_back(Point{xy[0], xy[1]});
     }
     return points;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
   }
   return {point_from_py(second)};
 }
@@ -103,7 +106,8 @@ std::optional<ColorComponents> parse_color(py::handle value) {
   }
   try {
     return ColorComponents{Converter<double>::from(value)};
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -116,7 +120,8 @@ std::optional<DashingStyle> parse_dashing(py::handle value) {
   try {
     const double phase = Converter<double>::from(PyTuple_GET_ITEM(value.ptr(), 1));
     return DashingStyle{std::move(*pattern), phase};
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }

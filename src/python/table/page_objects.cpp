@@ -9,6 +9,7 @@
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -132,7 +133,8 @@ void for_each_readable_item(py::handle value, LoopSignalCheck& check, const Visi
   bool sequence = false;
   try {
     sequence = is_sequence(value);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
   }
   if (!sequence) return;
   const std::optional<Py_ssize_t> length = lenient_length(value);
@@ -140,6 +142,7 @@ void for_each_readable_item(py::handle value, LoopSignalCheck& check, const Visi
     try {
       visit(sequence_item(value, i));
     } catch (py::error_already_set& error) {
+      rethrow_unless_ordinary(error);
       if (error.matches(PyExc_IndexError)) return;
     }
     check.item_read();

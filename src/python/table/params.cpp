@@ -11,6 +11,7 @@
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -211,7 +212,8 @@ std::optional<std::array<double, 4>> four_numbers(py::handle value) {
     std::array<double, 4> out{};
     for (Py_ssize_t i = 0; i < 4; ++i) out[i] = Converter<double>::from(sequence_item(value, i));
     return out;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }

@@ -6,6 +6,7 @@
 #include "python/values/interning.h"
 #include "python/values/loop_signal_check.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -24,7 +25,7 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
   if (PyUnicode_Check(value) || !PySequence_Check(value)) return std::nullopt;
   Py_ssize_t size = PySequence_Size(value);
   if (size < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   std::string bytes;
@@ -36,7 +37,7 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
     long byte = index ? PyLong_AsLong(index) : -1;
     Py_XDECREF(index);
     if (byte < 0 || byte > 255) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return std::nullopt;
     }
     bytes.push_back(static_cast<char>(byte));

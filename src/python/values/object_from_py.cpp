@@ -9,6 +9,7 @@
 #include "python/values/literals.h"
 #include "python/values/lossy_text.h"
 #include "python/values/optional_attr.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_abc.h"
 #include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
@@ -148,7 +149,7 @@ PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place,
     if (resolved) {
       return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved), place, check);
     }
-    PyErr_Clear();
+    clear_ordinary_error();  // an unresolvable reference converts as itself
   }
   return py_to_pdf_object(value, place, check);
 }
@@ -158,7 +159,7 @@ std::optional<std::string> psliteral_name(py::handle value) {
   if (py::isinstance<PyPSKeyword>(value)) return lossy_utf8(value.cast<const PyPSKeyword&>().name);
   PyObject* name = PyObject_GetAttrString(value.ptr(), "name");
   if (!name) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   py::object held = py::reinterpret_steal<py::object>(name);
@@ -170,7 +171,7 @@ std::optional<std::string> psliteral_name(py::handle value) {
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (!text) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return std::string(text, static_cast<std::size_t>(size));

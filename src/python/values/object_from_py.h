@@ -38,7 +38,8 @@ PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place,
                                           LoopSignalCheck& check);
 
 // The name of an own PSLiteral or PSKeyword, else the `name` attribute when it is a str or
-// bytes (bytes decoded as UTF-8, invalid sequences replaced by U+FFFD); errors are dropped.
+// bytes (bytes decoded as UTF-8, invalid sequences replaced by U+FFFD); errors are dropped
+// (Exceptions only: ordinary_errors.h).
 std::optional<std::string> psliteral_name(py::handle value);
 
 // A dict of str to str as a hash map; TypeError for anything else, naming the argument `name`
