@@ -16,8 +16,10 @@ CHILD = """
 import shutil, signal, sys, tempfile
 import _kordune as K
 from pdf_fixtures import pages_pdf
-from signal_feed import AFTER, Feed, padded
+from signal_feed import Feed, padded
 
+# An Exception, as an alarm's TimeoutError is: the loops skip items whose conversion raises
+# one, and must still not take the handler's for an item's.
 class Interrupted(Exception):
     pass
 
@@ -99,7 +101,8 @@ LOOPS = {
         "{'text_settings': padded(('x_tolerance', feed.probe()), "
         "('y_tolerance', feed.marker()))}"), 0),
     "page objects": ("CHAR", PAGE_OBJECTS.format("{'char': feed.sequence()}")),
-    "page object points": ("(0.0, 0.0)", PAGE_OBJECTS.format("{'curve': [{'pts': feed.sequence()}]}")),
+    "page object points": (
+        "(0.0, 0.0)", PAGE_OBJECTS.format("{'curve': [{'pts': feed.sequence()}]}")),
     "page object path segment": (
         "(0.0, 0.0)", PAGE_OBJECTS.format("{'curve': [{'path': [feed.sequence(head=['l'])]}]}")),
 }

@@ -1,10 +1,11 @@
 #include "python/values/instance_allocation.h"
 
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "python/values/args.h"
 
 namespace kordune::python {
 namespace {
@@ -20,22 +21,18 @@ PyObject* refuse_instances(PyTypeObject* type, PyObject*, PyObject*) {
 // bound C++ type. pybind11 throws for a class without one (its base class, a Python class
 // derived from that alone) and reads a failed allocation as an instance: both raise here.
 PyObject* allocate_bound_instance(PyTypeObject* type, PyObject*, PyObject*) {
-  try {
-    if (py::detail::all_type_info(type).empty()) return refuse_instances(type, nullptr, nullptr);
+  return guarded([type]() -> py::object {
+    if (py::detail::all_type_info(type).empty()) {
+      refuse_instances(type, nullptr, nullptr);
+      throw py::error_already_set();
+    }
     PyObject* self = type->tp_alloc(type, 0);
-    if (self == nullptr) return nullptr;
+    if (self == nullptr) throw py::error_already_set();
     // On a failure the instance is not released: deallocating it would read its value slots,
     // which are only half made.
     reinterpret_cast<py::detail::instance*>(self)->allocate_layout();
-    return self;
-  } catch (py::error_already_set& error) {
-    error.restore();
-  } catch (std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (std::exception& error) {
-    PyErr_SetString(PyExc_TypeError, error.what());
-  }
-  return nullptr;
+    return py::reinterpret_steal<py::object>(self);
+  });
 }
 
 // The allocation slot of a class without a constructor: it refuses as pybind11's __init__ of

@@ -58,7 +58,8 @@ py::list dict_items(py::handle dict);
 template <class Visit>
 void for_each_dict_entry(py::handle dict, LoopSignalCheck& check, Visit&& visit) {
   for (py::handle entry : dict_items(dict)) {
-    visit(py::handle(PyTuple_GET_ITEM(entry.ptr(), 0)), py::handle(PyTuple_GET_ITEM(entry.ptr(), 1)));
+    visit(py::handle(PyTuple_GET_ITEM(entry.ptr(), 0)),
+          py::handle(PyTuple_GET_ITEM(entry.ptr(), 1)));
     check.item_read();
   }
 }
