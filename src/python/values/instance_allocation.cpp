@@ -61,7 +61,10 @@ void guard_base_allocation() {
   while (!pending.empty()) {
     PyTypeObject* type = pending.back();
     pending.pop_back();
-    if (type->tp_new == inherited) type->tp_new = &allocate_bound_instance;
+    if (type->tp_new == inherited) {
+      type->tp_new = &allocate_bound_instance;
+      PyType_Modified(type);  // nothing the interpreter keeps of the class may hold the old slot
+    }
     for (py::handle subclass : as_handle(type).attr("__subclasses__")()) {
       auto* subtype = reinterpret_cast<PyTypeObject*>(subclass.ptr());
       if (seen.insert(subtype).second) pending.push_back(subtype);
