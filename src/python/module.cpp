@@ -8,6 +8,7 @@
 #include "python/api/stream_shutdown.h"
 #include "python/registration.h"
 #include "python/testing/testing.h"
+#include "python/values/instance_allocation.h"
 #include "python/values/module_builder.h"
 
 namespace py = pybind11;
@@ -29,6 +30,7 @@ std::atomic<std::int64_t> g_interpreter_id{-1};
 void build_module(py::module_ module) {
   py::options options;
   options.disable_function_signatures();  // docstrings carry their own signature heads
+  guard_pybind11_allocation();  // before the classes are made, which inherit the guarded slot
   ModuleBuilder builder(module);
   builder.add_constant("__version__", py::str("1.4.0"));
   register_params(builder);

@@ -14,12 +14,14 @@ def _ignore_sigint():
     signal.signal(signal.SIGINT, signal.SIG_IGN)
 
 
-def run_child(code, *args, timeout=300, sigint_ignored=False):
+def run_child(code, *args, timeout=300, sigint_ignored=False, own_process_group=False):
     """The lines the child printed; fails the test when it did not end with status 0.
     `sigint_ignored`: the child starts with SIGINT ignored, as every background job of a
-    non-interactive shell does."""
+    non-interactive shell does. `own_process_group`: the child is alone in a new session, so
+    that a signal it sends to its process group reaches no other process."""
     result = subprocess.run([sys.executable, "-c", textwrap.dedent(code), *args], env=ENV,
                             capture_output=True, text=True, timeout=timeout,
-                            preexec_fn=_ignore_sigint if sigint_ignored else None)
+                            preexec_fn=_ignore_sigint if sigint_ignored else None,
+                            start_new_session=own_process_group)
     assert result.returncode == 0, result.stderr[-3000:]
     return result.stdout.splitlines()

@@ -9,6 +9,7 @@ from _kordune import (
     PDFStream,
     Plane,
     PSLiteral,
+    get_widths,
     safe_cmyk,
     safe_float,
     safe_int,
@@ -76,6 +77,12 @@ def test_plane_extend_propagates_the_item_error(length):
     with pytest.raises(IndexError, match="^no item 3$"):
         plane.extend(Claimed(length, real=3, item=Box()))
     assert len(plane) == 0
+
+
+@pytest.mark.parametrize("length", [2**32, 2**62])
+def test_widths_propagate_the_item_error(length):
+    with pytest.raises(IndexError, match="^no item 4$"):
+        get_widths(Claimed(length))
 
 
 @pytest.mark.parametrize("length", [2**32, 2**62])

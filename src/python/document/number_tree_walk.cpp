@@ -4,6 +4,7 @@
 
 #include "python/values/lenient_numbers.h"
 #include "python/values/optional_attr.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_items.h"
 #include "python/values/python_call.h"
 
@@ -30,7 +31,7 @@ std::optional<Py_ssize_t> length_if_sequence(py::handle value) {
   if (!PySequence_Check(value.ptr())) return std::nullopt;
   Py_ssize_t length = PySequence_Size(value.ptr());
   if (length < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return length;
@@ -53,7 +54,7 @@ py::object resolve_pdf_obj(py::handle obj) {
     PyObject* resolved =
         unwinding_stops_here([&] { return PyObject_CallNoArgs(ref->resolve.ptr()); });
     if (!resolved) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return py::none();
     }
     current = py::reinterpret_steal<py::object>(resolved);
@@ -83,7 +84,10 @@ void NumberTreeWalk::visit(py::handle node, int depth) {
     py::object kids = resolve_pdf_obj(kids_entry);
     std::optional<Py_ssize_t> length = length_if_sequence(kids);
     if (!length) return;
-    for (Py_ssize_t i = 0; i < *length; ++i) visit(sequence_item(kids, i), depth + 1);
+    for (Py_ssize_t i = 0; i < *length; ++i) {
+      visit(sequence_item(kids, i), depth + 1);
+      check_.item_read();
+    }
   }
 }
 
@@ -92,8 +96,8 @@ void NumberTreeWalk::read_nums(py::handle nums) {
   if (!length || *length < 2) return;
   for (Py_ssize_t i = 0; i + 1 < *length; i += 2) {
     std::optional<std::int64_t> key = lenient_int64(resolve_pdf_obj(sequence_item(nums, i)));
-    if (!key) continue;
-    out_.append(py::make_tuple(*key, sequence_item(nums, i + 1)));
+    if (key) out_.append(py::make_tuple(*key, sequence_item(nums, i + 1)));
+    check_.item_read();
   }
 }
 

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "python/values/loop_signal_check.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -39,6 +41,7 @@ class NumberTreeWalk {
   std::unordered_set<PyObject*> walked_nodes_;
   std::vector<py::object> held_;
   py::list out_;
+  LoopSignalCheck check_;  // over every "Kids" and "Nums" of the tree
 };
 
 }  // namespace kordune::python

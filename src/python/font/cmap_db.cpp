@@ -16,6 +16,7 @@
 #include "python/values/class_method.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/pdf_file.h"
 
 namespace kordune::python {
@@ -94,26 +95,42 @@ void def_predicate(Class& cls, const char* name, bool (*predicate)(std::string_v
       (std::string(name) + "(cls, name)\n--\n\n").c_str(), py::arg("cls"), py::arg("name"));
 }
 
+// The Differences entry of an item: a code for an int 0 to 255, else a name for an item that has
+// one (psliteral_name); nothing for other items.
+std::optional<DiffEntry> diff_entry(py::handle item) {
+  if (PyLong_CheckExact(item.ptr())) {
+    // Read without raising (an int out of range would cost an exception a time); an int has
+    // no name.
+    int overflow = 0;
+    const long value = PyLong_AsLongAndOverflow(item.ptr(), &overflow);
+    if (overflow == 0 && value >= 0 && value <= 255) {
+      return DiffEntry::code(static_cast<std::uint8_t>(value));
+    }
+    return std::nullopt;
+  }
+  try {
+    return DiffEntry::code(Converter<std::uint8_t>::from(item));
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);  // else not a code: perhaps a name
+  }
+  if (std::optional<std::string> name = psliteral_name(item)) {
+    return DiffEntry::name(std::move(*name));
+  }
+  return std::nullopt;
+}
+
 // The Differences entries of a sequence: a code for every item that is an int 0 to 255, a name
 // for every item that has one (psliteral_name); other items are skipped.
 std::vector<DiffEntry> diff_entries(py::handle diff) {
   std::vector<DiffEntry> entries;
   if (diff.is_none() || !PySequence_Check(diff.ptr())) return entries;
-  const Py_ssize_t size = PySequence_Size(diff.ptr());
-  if (size < 0) raise_current_error();
+  const Py_ssize_t size = sequence_length(diff);
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* raw = PySequence_GetItem(diff.ptr(), i);
-    if (!raw) raise_current_error();
-    py::object item = py::reinterpret_steal<py::object>(raw);
-    try {
-      entries.push_back(DiffEntry::code(Converter<std::uint8_t>::from(item)));
-      continue;
-    } catch (py::error_already_set&) {
-      // not a code: perhaps a name
+    if (std::optional<DiffEntry> entry = diff_entry(sequence_item(diff, i))) {
+      entries.push_back(std::move(*entry));
     }
-    if (std::optional<std::string> name = psliteral_name(item)) {
-      entries.push_back(DiffEntry::name(std::move(*name)));
-    }
+    check.item_read();
   }
   return entries;
 }

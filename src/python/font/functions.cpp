@@ -74,17 +74,16 @@ py::dict font_metrics_py() {
 
 py::dict get_widths_py(py::object seq) {
   if (!PySequence_Check(seq.ptr())) raise_type("get_widths expects a sequence");
-  const Py_ssize_t size = PySequence_Size(seq.ptr());
-  if (size < 0) raise_current_error();
+  const Py_ssize_t size = sequence_length(seq);
   std::vector<PDFObject> items;
-  items.reserve(static_cast<std::size_t>(size));
+  items.reserve(reserve_hint(seq.ptr(), size));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* item = PySequence_GetItem(seq.ptr(), i);
-    if (!item) raise_current_error();
     items.push_back(py_to_pdf_object_resolving_refs(
-        py::reinterpret_steal<py::object>(item), [i] {
-          return argument_place("seq") + ": " + item_place(static_cast<std::size_t>(i));
-        }));
+        sequence_item(seq, i),
+        [i] { return argument_place("seq") + ": " + item_place(static_cast<std::size_t>(i)); },
+        check));
+    check.item_read();
   }
   py::dict out;
   for (const auto& [cid, width] : get_widths(items)) out[py::int_(cid)] = py::float_(width);

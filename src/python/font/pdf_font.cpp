@@ -12,6 +12,7 @@
 #include "python/values/args.h"
 #include "python/values/lossy_text.h"
 #include "python/values/object_from_py.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_items.h"
 
 namespace kordune::python {
@@ -44,12 +45,14 @@ std::optional<std::uint32_t> decimal_cid(py::handle text) {
 std::optional<std::uint32_t> width_key(py::handle key) {
   try {
     return Converter<std::uint32_t>::from(key);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
   }
   if (!PyUnicode_Check(key.ptr())) return std::nullopt;
   try {
     return decimal_cid(key);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;  // a str that is not UTF-8 (lone surrogates)
   }
 }
@@ -58,19 +61,19 @@ std::optional<std::uint32_t> width_key(py::handle key) {
 WidthMap widths_from_py(py::handle widths) {
   if (!PyDict_Check(widths.ptr())) raise_type("widths must be a dict");
   WidthMap out;
-  for (py::handle item : dict_items(widths)) {
-    const std::optional<std::uint32_t> cid = width_key(PyTuple_GET_ITEM(item.ptr(), 0));
-    if (!cid) continue;
-    py::handle value = PyTuple_GET_ITEM(item.ptr(), 1);
+  for_each_dict_entry(widths, [&](py::handle key, py::handle value) {
+    const std::optional<std::uint32_t> cid = width_key(key);
+    if (!cid) return;
     if (value.is_none()) {
       out.insert_or_assign(*cid, std::nullopt);
-      continue;
+      return;
     }
     try {
       out.insert_or_assign(*cid, Converter<double>::from(value));
-    } catch (py::error_already_set&) {
+    } catch (py::error_already_set& error) {
+      rethrow_unless_ordinary(error);
     }
-  }
+  });
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "python/layout/objects.h"
 #include "python/values/args.h"
 #include "python/values/object_from_py.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -21,7 +22,8 @@ std::optional<std::vector<double>> floats_of_sequence(py::handle value) {
   if (PyUnicode_Check(value.ptr()) || !PySequence_Check(value.ptr())) return std::nullopt;
   try {
     return Converter<std::vector<double>>::from(value);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -40,7 +42,8 @@ std::vector<Point> points_of_pair_segment(py::handle second) {
       points.push_back(Point{xy[0], xy[1]});
     }
     return points;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
   }
   return {point_from_py(second)};
 }
@@ -51,7 +54,7 @@ constexpr const char* kSegmentForm = "a command and its points, such as ('l', (x
 // Segment `index` of an original path. Its messages name the property and the place in it
 // ("argument 'original_path': segment 1: the command: expected str, got 'int'"); those of the
 // segment rules ("original_path command cannot be empty") are kept as they are.
-OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index) {
+OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index, LoopSignalCheck& check) {
   const auto place = [index](std::string_view part) {
     return [index, part] {
       return fmt::format("argument 'original_path': segment {}{}", index, part);
@@ -87,6 +90,7 @@ OriginalPathSegment segment_from_py(py::handle value, Py_ssize_t index) {
   } else {
     for (Py_ssize_t i = 1; i < size; ++i) {
       segment.points.push_back(within(at(i), [&] { return point_from_py(item(i)); }));
+      check.item_read();
     }
   }
   return segment;
@@ -102,7 +106,8 @@ std::optional<ColorComponents> parse_color(py::handle value) {
   }
   try {
     return ColorComponents{Converter<double>::from(value)};
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -115,7 +120,8 @@ std::optional<DashingStyle> parse_dashing(py::handle value) {
   try {
     const double phase = Converter<double>::from(PyTuple_GET_ITEM(value.ptr(), 1));
     return DashingStyle{std::move(*pattern), phase};
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -129,10 +135,12 @@ std::optional<OriginalPath> parse_original_path(py::handle value) {
   const Py_ssize_t size = PySequence_Size(value.ptr());
   if (size < 0) throw py::error_already_set();
   OriginalPath path;
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* segment = PySequence_GetItem(value.ptr(), i);
     if (!segment) throw py::error_already_set();
-    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment), i));
+    path.push_back(segment_from_py(py::reinterpret_steal<py::object>(segment), i, check));
+    check.item_read();
   }
   return path;
 }

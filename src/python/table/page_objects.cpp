@@ -9,6 +9,7 @@
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -102,12 +103,12 @@ void add_rect(py::handle dict, std::vector<EdgeObj>& out) {
   out.push_back(EdgeObj{b->x1, b->x1, b->top, b->bottom, 0.0, h, Orientation::Vertical, type});
 }
 
-void add_curve(py::handle dict, std::vector<EdgeObj>& out) {
+void add_curve(py::handle dict, std::vector<EdgeObj>& out, LoopSignalCheck& check) {
   std::vector<Point> points;
-  if (py::object pts = lenient_dict_lookup(dict, "pts")) points = points_from_obj(pts);
+  if (py::object pts = lenient_dict_lookup(dict, "pts")) points = points_from_obj(pts, check);
   if (points.size() < 2) {
     py::object path = lenient_dict_lookup(dict, "path");
-    points = path ? points_from_obj(path) : std::vector<Point>();
+    points = path ? points_from_obj(path, check) : std::vector<Point>();
   }
   for (const EdgeObj& edge : table::curve_to_edges(points, table::kCurveEdge)) {
     out.push_back(edge);
@@ -126,13 +127,14 @@ std::optional<Point> point_of(py::handle value) {
 
 // Calls `visit` with each item of `value` that can be fetched; nothing when it is no sequence
 // or has no length. An IndexError ends the walk, as it ends Python's own iteration, so that a
-// sequence claiming a huge length cannot keep the walk going.
+// sequence claiming a huge length cannot keep the walk going; other errors skip the item.
 template <class Visit>
-void for_each_readable_item(py::handle value, const Visit& visit) {
+void for_each_readable_item(py::handle value, LoopSignalCheck& check, const Visit& visit) {
   bool sequence = false;
   try {
     sequence = is_sequence(value);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
   }
   if (!sequence) return;
   const std::optional<Py_ssize_t> length = lenient_length(value);
@@ -140,15 +142,17 @@ void for_each_readable_item(py::handle value, const Visit& visit) {
     try {
       visit(sequence_item(value, i));
     } catch (py::error_already_set& error) {
+      rethrow_unless_ordinary(error);
       if (error.matches(PyExc_IndexError)) return;
     }
+    check.item_read();
   }
 }
 
 // The objects of one list key; the element converter is called for every dict element.
 template <class Convert>
 void read_object_list(py::handle objects, const char* key, const char* not_a_list,
-                      const Convert& convert) {
+                      LoopSignalCheck& check, const Convert& convert) {
   py::object list = dict_lookup(objects, key);
   if (!list) return;
   if (!is_sequence(list)) raise_value(not_a_list);
@@ -156,26 +160,32 @@ void read_object_list(py::handle objects, const char* key, const char* not_a_lis
   for (Py_ssize_t i = 0; i < length; ++i) {
     py::object element = sequence_item(list, i);
     if (PyDict_Check(element.ptr())) convert(element);
+    check.item_read();
   }
 }
 
 }  // namespace
 
-std::vector<Point> points_from_obj(py::handle value) {
+std::vector<Point> points_from_obj(py::handle value, LoopSignalCheck& check) {
   // Every item that is a 2-tuple of numbers is a point, at the top level or inside a segment
   // (whose leading operator name is no such tuple); a sequence made only of points gives
   // those points.
   std::vector<Point> points;
-  for_each_readable_item(value, [&](py::handle element) {
+  for_each_readable_item(value, check, [&](py::handle element) {
     if (std::optional<Point> p = point_of(element)) {
       points.push_back(*p);
       return;
     }
-    for_each_readable_item(element, [&](py::handle item) {
+    for_each_readable_item(element, check, [&](py::handle item) {
       if (std::optional<Point> p = point_of(item)) points.push_back(*p);
     });
   });
   return points;
+}
+
+std::vector<Point> points_from_obj(py::handle value) {
+  LoopSignalCheck check;
+  return points_from_obj(value, check);
 }
 
 PageObjects page_objects_from_py(py::handle objects, double initial_doctop, PageArena& arena) {
@@ -183,14 +193,15 @@ PageObjects page_objects_from_py(py::handle objects, double initial_doctop, Page
   std::vector<EdgeObj> lines;
   std::vector<EdgeObj> rects;
   std::vector<EdgeObj> curves;
-  read_object_list(objects, "char", "char objects must be a list/tuple",
+  LoopSignalCheck check;
+  read_object_list(objects, "char", "char objects must be a list/tuple", check,
                    [&](py::handle d) { add_char(d, initial_doctop, arena, out); });
-  read_object_list(objects, "line", "line objects must be a list/tuple",
+  read_object_list(objects, "line", "line objects must be a list/tuple", check,
                    [&](py::handle d) { add_line(d, lines); });
-  read_object_list(objects, "rect", "rect objects must be a list/tuple",
+  read_object_list(objects, "rect", "rect objects must be a list/tuple", check,
                    [&](py::handle d) { add_rect(d, rects); });
-  read_object_list(objects, "curve", "curve objects must be a list/tuple",
-                   [&](py::handle d) { add_curve(d, curves); });
+  read_object_list(objects, "curve", "curve objects must be a list/tuple", check,
+                   [&](py::handle d) { add_curve(d, curves, check); });
   out.edges = std::move(lines);
   out.edges.insert(out.edges.end(), rects.begin(), rects.end());
   out.edges.insert(out.edges.end(), curves.begin(), curves.end());

@@ -11,6 +11,7 @@
 #include "core/arena/page_arena.h"
 #include "core/layout/table/table_objects.h"
 #include "core/utils/geometry.h"
+#include "python/values/loop_signal_check.h"
 
 namespace kordune::python {
 
@@ -27,7 +28,10 @@ struct PageObjects {
 PageObjects page_objects_from_py(py::handle objects, double initial_doctop, PageArena& arena);
 
 // The points of a "pts" or "path" value: 2-tuples of numbers, directly or inside path segments
-// whose first item may be an operator name. Never fails: what cannot be read is skipped.
+// whose first item may be an operator name. What cannot be read is skipped: only the exception
+// of a signal handler that `check` runs (loop_signal_check.h), and errors that are no Exception
+// (ordinary_errors.h), come through.
+std::vector<Point> points_from_obj(py::handle value, LoopSignalCheck& check);
 std::vector<Point> points_from_obj(py::handle value);
 
 }  // namespace kordune::python

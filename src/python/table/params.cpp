@@ -11,6 +11,7 @@
 #include "python/values/args.h"
 #include "python/values/lenient_numbers.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 
 namespace kordune::python {
 namespace {
@@ -18,14 +19,6 @@ namespace {
 using table::ExplicitLine;
 using table::TableSettings;
 using table::TextSettings;
-
-// The entries of a dict as (key, value) pairs in its order, taken at once: the conversions
-// below may run Python code, which must not meet a dict being walked.
-py::list dict_entries(py::handle dict) {
-  PyObject* items = PyDict_Items(dict.ptr());
-  if (!items) raise_current_error();
-  return py::reinterpret_steal<py::list>(items);
-}
 
 // A str value as UTF-8 (lone surrogates as U+FFFD, so such a text is just another name); the
 // conversion's TypeError for a value that is no str.
@@ -140,7 +133,7 @@ void apply_table_key(TableSettings& s, const std::string& key, py::handle value)
 }
 
 // The points of a "pts" value: a non-str sequence of 2-tuples of numbers, else TypeError.
-std::vector<Point> curve_points(py::handle value) {
+std::vector<Point> curve_points(py::handle value, LoopSignalCheck& check) {
   const auto place = [] { return key_place(py::str("pts")); };
   within(place, [&] {
     check_sequence(value, [] { return std::string("a sequence of (x, y) tuples"); });
@@ -158,6 +151,7 @@ std::vector<Point> curve_points(py::handle value) {
       points.push_back(Point{Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 0)),
                              Converter<double>::from(PyTuple_GET_ITEM(item.ptr(), 1))});
     });
+    check.item_read();
   }
   return points;
 }
@@ -168,13 +162,13 @@ std::optional<double> number_of(const py::object& value) {
 }
 
 // One element of an explicit-line list, or nothing when it fits no form.
-std::optional<ExplicitLine> explicit_line(py::handle item) {
+std::optional<ExplicitLine> explicit_line(py::handle item, LoopSignalCheck& check) {
   if (std::optional<double> coord = lenient_double(item)) {
     return ExplicitLine{ExplicitLine::Coord{*coord}};
   }
   if (!PyDict_Check(item.ptr())) return std::nullopt;
   if (py::object pts = dict_lookup(item, "pts")) {
-    return ExplicitLine{ExplicitLine::Curve{curve_points(pts)}};
+    return ExplicitLine{ExplicitLine::Curve{curve_points(pts, check)}};
   }
   py::object object_type = dict_lookup(item, "object_type");
   const std::optional<double> x0 = number_of(dict_lookup(item, "x0"));
@@ -218,7 +212,8 @@ std::optional<std::array<double, 4>> four_numbers(py::handle value) {
     std::array<double, 4> out{};
     for (Py_ssize_t i = 0; i < 4; ++i) out[i] = Converter<double>::from(sequence_item(value, i));
     return out;
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return std::nullopt;
   }
 }
@@ -235,11 +230,12 @@ table::TextDir parse_text_dir(std::string_view text) {
 
 void apply_text_settings_from_dict(TextSettings& target, py::handle settings) {
   TextEntries entries;
-  for (py::handle entry : dict_entries(settings)) {
-    py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
-    const std::string key = key_text(pair[0]);
-    apply_entry(pair[0], [&] { entries.apply(target, key, pair[1]); });
-  }
+  // The dict's entries taken at once: applying them may run Python code, which must not meet a
+  // dict being walked.
+  for_each_dict_entry(settings, [&](py::handle key, py::handle value) {
+    const std::string text = key_text(key);
+    apply_entry(key, [&] { entries.apply(target, text, value); });
+  });
   entries.finish(target);
 }
 
@@ -253,11 +249,9 @@ TableSettings parse_table_settings(py::handle table_settings) {
   // 'table_settings': key 'snap_tolerance': ..."); the ValueErrors keep their own words.
   within([] { return argument_place("table_settings"); }, [&] {
     TextSettings text = settings.text_settings;
-    for (py::handle entry : dict_entries(table_settings)) {
-      py::tuple pair = py::reinterpret_borrow<py::tuple>(entry);
-      const std::string key = key_text(pair[0]);
-      const py::object value = pair[1];
-      apply_entry(pair[0], [&] {
+    for_each_dict_entry(table_settings, [&](py::handle key_object, py::handle value) {
+      const std::string key = key_text(key_object);
+      apply_entry(key_object, [&] {
         if (key == "text_settings") {
           if (value.is_none()) return;
           if (!PyDict_Check(value.ptr())) {
@@ -275,7 +269,7 @@ TableSettings parse_table_settings(py::handle table_settings) {
           apply_table_key(settings, key, value);
         }
       });
-    }
+    });
     settings.text_settings = std::move(text);
   });
   return settings;
@@ -287,11 +281,13 @@ std::vector<ExplicitLine> parse_explicit_lines(py::handle lines) {
   if (!is_sequence(lines)) raise_value("explicit lines must be a list/tuple");
   const Py_ssize_t length = lenient_length(lines).value_or(0);
   out.reserve(reserve_hint(lines.ptr(), length));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < length; ++i) {
     std::optional<ExplicitLine> line =
         within([i] { return item_place(static_cast<std::size_t>(i)); },
-               [&] { return explicit_line(sequence_item(lines, i)); });
+               [&] { return explicit_line(sequence_item(lines, i), check); });
     if (line) out.push_back(std::move(*line));
+    check.item_read();
   }
   return out;
 }
@@ -353,6 +349,7 @@ std::vector<table::PageGeometry> parse_page_geometries(py::handle geometries) {
   const Py_ssize_t length = lenient_length(geometries).value_or(0);
   std::vector<table::PageGeometry> out;
   out.reserve(reserve_hint(geometries.ptr(), length));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < length; ++i) {
     try {
       out.push_back(page_geometry(sequence_item(geometries, i)));
@@ -362,6 +359,7 @@ std::vector<table::PageGeometry> parse_page_geometries(py::handle geometries) {
                          "geometries is a list of (page_bbox, mediabox, initial_doctop, "
                          "force_crop) tuples or of dicts with those keys");
     }
+    check.item_read();
   }
   return out;
 }

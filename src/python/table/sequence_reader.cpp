@@ -1,6 +1,7 @@
 #include "python/table/sequence_reader.h"
 
 #include "python/values/args.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -15,7 +16,7 @@ bool is_sequence(py::handle value) {
 std::optional<Py_ssize_t> lenient_length(py::handle sequence) {
   const Py_ssize_t length = PyObject_Length(sequence.ptr());
   if (length < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return length;
@@ -34,7 +35,8 @@ py::object dict_lookup(py::handle dict, const char* key) {
 py::object lenient_dict_lookup(py::handle dict, const char* key) {
   try {
     return dict_lookup(dict, key);
-  } catch (py::error_already_set&) {
+  } catch (py::error_already_set& error) {
+    rethrow_unless_ordinary(error);
     return py::object();
   }
 }

@@ -19,14 +19,15 @@ namespace py = pybind11;
 // the instance test raises.
 bool is_sequence(py::handle value);
 
-// The length of a sequence, or nothing when it cannot be taken (that error is discarded).
+// The length of a sequence, or nothing when it cannot be taken (that error is discarded, when it
+// is an Exception: ordinary_errors.h).
 std::optional<Py_ssize_t> lenient_length(py::handle sequence);
 
 // The value under `key` in the dict (or dict subclass) `dict`, or a null object when absent;
 // raises what the lookup raises.
 py::object dict_lookup(py::handle dict, const char* key);
 
-// As dict_lookup, with a failing lookup counting as absent (its error is discarded).
+// As dict_lookup, with a failing lookup counting as absent (its error discarded as above).
 py::object lenient_dict_lookup(py::handle dict, const char* key);
 
 }  // namespace kordune::python

@@ -203,8 +203,10 @@ void add_object_hooks(py::module_& hooks) {
       "pdf_object",
       [](py::object value, bool resolving_refs) {
         const auto place = [] { return argument_place("value"); };
-        return desc_from_object(resolving_refs ? py_to_pdf_object_resolving_refs(value, place)
-                                               : py_to_pdf_object(value, place));
+        LoopSignalCheck check;
+        return desc_from_object(resolving_refs
+                                    ? py_to_pdf_object_resolving_refs(value, place, check)
+                                    : py_to_pdf_object(value, place, check));
       },
       py::arg("value"), py::arg("resolving_refs") = false);
   hooks.def("psliteral_name", [](py::object value) { return psliteral_name(value); });

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "python/values/loop_signal_check.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -42,7 +44,7 @@ std::optional<std::int64_t> int64_of_long(PyObject* value) {
   int overflow = 0;
   long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
   if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return v;
@@ -53,7 +55,7 @@ std::optional<std::int64_t> as_int64(PyObject* value) {
   if (!has_number_slot(value, false)) return std::nullopt;
   Owned index(PyNumber_Index(value));
   if (!index) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return int64_of_long(index.get());
@@ -66,7 +68,7 @@ std::optional<double> as_double(PyObject* value) {
   }
   double v = PyFloat_AsDouble(value);  // __float__, else __index__; an int too large raises
   if (v == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return v;
@@ -76,19 +78,19 @@ std::optional<std::string> utf8_of(PyObject* text) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
   if (!data) {
-    PyErr_Clear();  // lone surrogates
+    clear_ordinary_error();  // lone surrogates
     return std::nullopt;
   }
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::optional<PDFObject> convert(PyObject* value, int depth);
+std::optional<PDFObject> convert(PyObject* value, int depth, LoopSignalCheck& check);
 
-std::optional<PDFObject> convert_dict(PyObject* dict, int depth) {
+std::optional<PDFObject> convert_dict(PyObject* dict, int depth, LoopSignalCheck& check) {
   // A snapshot, so that conversions running Python code cannot change what is iterated.
   Owned items(PyDict_Items(dict));
   if (!items) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   Dict out;
@@ -100,17 +102,19 @@ std::optional<PDFObject> convert_dict(PyObject* dict, int depth) {
     if (!PyUnicode_Check(key)) return std::nullopt;
     std::optional<std::string> name = utf8_of(key);
     if (!name) return std::nullopt;
-    std::optional<PDFObject> item = convert(PyTuple_GET_ITEM(pair, 1), depth + 1);
+    std::optional<PDFObject> item = convert(PyTuple_GET_ITEM(pair, 1), depth + 1, check);
     if (!item) return std::nullopt;
     out.set(std::move(*name), std::move(*item));
+    check.item_read();
   }
   return PDFObject(std::move(out));
 }
 
-std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth) {
+std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth,
+                                          LoopSignalCheck& check) {
   const Py_ssize_t count = PySequence_Size(sequence);
   if (count < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   if (count > kMaxSequenceItems) return std::nullopt;
@@ -119,17 +123,18 @@ std::optional<PDFObject> convert_sequence(PyObject* sequence, int depth) {
   for (Py_ssize_t i = 0; i < count; ++i) {
     Owned item(PySequence_GetItem(sequence, i));
     if (!item) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return std::nullopt;
     }
-    std::optional<PDFObject> converted = convert(item.get(), depth + 1);
+    std::optional<PDFObject> converted = convert(item.get(), depth + 1, check);
     if (!converted) return std::nullopt;
     out.push_back(std::move(*converted));
+    check.item_read();
   }
   return PDFObject(std::move(out));
 }
 
-std::optional<PDFObject> convert(PyObject* value, int depth) {
+std::optional<PDFObject> convert(PyObject* value, int depth, LoopSignalCheck& check) {
   if (depth > kMaxNesting) return std::nullopt;
   if (value == Py_None) return PDFObject();
   if (PyBool_Check(value)) return PDFObject(value == Py_True);
@@ -146,19 +151,20 @@ std::optional<PDFObject> convert(PyObject* value, int depth) {
     if (!bytes) return std::nullopt;
     return PDFObject::string(std::move(*bytes));
   }
-  if (PyDict_Check(value)) return convert_dict(value, depth);
-  if (PyList_Check(value) || PyTuple_Check(value)) return convert_sequence(value, depth);
+  if (PyDict_Check(value)) return convert_dict(value, depth, check);
+  if (PyList_Check(value) || PyTuple_Check(value)) return convert_sequence(value, depth, check);
   const int is_sequence = is_abc_sequence(value);
-  if (is_sequence < 0) PyErr_Clear();
-  if (is_sequence > 0) return convert_sequence(value, depth);
+  if (is_sequence < 0) clear_ordinary_error();
+  if (is_sequence > 0) return convert_sequence(value, depth, check);
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<PDFObject> obj_to_pdf(PyObject* value) {
+  LoopSignalCheck check;
   try {
-    return convert(value, 0);
+    return convert(value, 0, check);
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // the casting functions never raise for an argument's content
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "python/values/args.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/sequence_abc.h"
 
 namespace kordune::python {
@@ -15,7 +16,7 @@ namespace {
 std::optional<PlaneBox> box_from_bbox_attribute(PyObject* obj) {
   PyObject* bbox = PyObject_GetAttrString(obj, "bbox");
   if (!bbox) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   py::object owned = py::reinterpret_steal<py::object>(bbox);
@@ -24,7 +25,7 @@ std::optional<PlaneBox> box_from_bbox_attribute(PyObject* obj) {
   for (Py_ssize_t i = 0; i < 4; ++i) {
     box[i] = PyFloat_AsDouble(PyTuple_GET_ITEM(bbox, i));
     if (box[i] == -1.0 && PyErr_Occurred()) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return std::nullopt;
     }
   }
@@ -90,10 +91,12 @@ void PyPlane::extend(py::handle objs) {
   // Every box is read before the index changes, so a failure adds nothing.
   std::vector<PyPlaneItem> items;
   items.reserve(reserve_hint(seq, count));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < count; ++i) {
     py::object item = py::reinterpret_steal<py::object>(PySequence_GetItem(seq, i));
     if (!item) throw py::error_already_set();
     items.push_back(item_from_py(item));
+    check.item_read();
   }
   inner_.extend(std::move(items));
 }

@@ -3,25 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "python/values/instance_allocation.h"
+
 namespace kordune::python::detail {
-namespace {
-
-// Makes `cls` refuse __new__ as its call refuses to construct, when it has no constructor: an
-// object made without one has no value, and nothing could ever give it one.
-void refuse_new_without_constructor(py::handle cls) {
-  auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-  auto* base = reinterpret_cast<PyTypeObject*>(py::detail::get_internals().instance_base);
-  if (type->tp_init != base->tp_init) return;  // an __init__ of its own
-  std::string message = std::string(type->tp_name) + ": No constructor defined!";
-  py::cpp_function refuse(
-      [message](const py::args&, const py::kwargs&) -> py::object {
-        throw py::type_error(message);
-      },
-      py::name("__new__"), "__new__(*args, **kwargs)\n--\n\n");
-  cls.attr("__new__") = py::staticmethod(refuse);
-}
-
-}  // namespace
 
 bool is_initialised(PyObject* self) noexcept {
   auto* instance = reinterpret_cast<py::detail::instance*>(self);
@@ -61,7 +45,9 @@ void seal_bound_class(py::handle cls, bool holds_python_references) {
     throw std::logic_error(std::string(type->tp_name) +
                            " holds Python references but was made without gc_support<T>()");
   }
-  refuse_new_without_constructor(cls);
+  // A class without a constructor has pybind11's __init__ of such classes, which refuses.
+  auto* base = reinterpret_cast<PyTypeObject*>(py::detail::get_internals().instance_base);
+  give_own_allocation(cls, type->tp_init != base->tp_init);
 }
 
 }  // namespace kordune::python::detail

@@ -16,8 +16,9 @@
 //    visit and clear nothing.
 // 3. The class is announced with `ModuleBuilder::add_class` (`add_hidden_class` for result
 //    classes kept out of the namespace), after all its members are defined. That checks 1 and
-//    2, and makes a class without a constructor refuse `__new__` with the TypeError that a
-//    call of the class raises.
+//    2, and gives the class a `__new__` of its own (instance_allocation.h): a class without a
+//    constructor refuses `__new__` with the TypeError that a call of the class raises, and the
+//    objects of every class refuse to be pickled under every protocol.
 #pragma once
 
 #include <Python.h>

@@ -1,5 +1,6 @@
 #include "python/values/lenient_numbers.h"
 
+#include "python/values/ordinary_errors.h"
 namespace kordune::python {
 namespace {
 
@@ -16,14 +17,14 @@ std::optional<std::int64_t> lenient_int64(py::handle value) {
   if (!PyLong_Check(value.ptr()) && !PyIndex_Check(value.ptr())) return std::nullopt;
   PyObject* index = PyNumber_Index(value.ptr());
   if (!index) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   int overflow = 0;
   long long v = PyLong_AsLongLongAndOverflow(index, &overflow);
   Py_DECREF(index);
   if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return v;
@@ -34,7 +35,7 @@ std::optional<double> lenient_double(py::handle value) {
   if (!has_float_slot(value.ptr())) return std::nullopt;
   double v = PyFloat_AsDouble(value.ptr());
   if (v == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return v;

@@ -4,7 +4,9 @@
 
 #include "python/values/args.h"
 #include "python/values/interning.h"
+#include "python/values/loop_signal_check.h"
 #include "python/values/lossy_text.h"
+#include "python/values/ordinary_errors.h"
 #include "python/values/python_call.h"
 #include "python/values/sequence_abc.h"
 
@@ -24,11 +26,12 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
   if (PyUnicode_Check(value) || !PySequence_Check(value)) return std::nullopt;
   Py_ssize_t size = PySequence_Size(value);
   if (size < 0) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   std::string bytes;
   bytes.reserve(reserve_hint(value, size));
+  LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {
     py::object item = py::reinterpret_steal<py::object>(
         unwinding_stops_here([&] { return PySequence_GetItem(value, i); }));
@@ -36,10 +39,11 @@ std::optional<std::string> small_int_sequence(PyObject* value) {
     long byte = index ? PyLong_AsLong(index) : -1;
     Py_XDECREF(index);
     if (byte < 0 || byte > 255) {
-      PyErr_Clear();
+      clear_ordinary_error();
       return std::nullopt;
     }
     bytes.push_back(static_cast<char>(byte));
+    check.item_read();
   }
   return bytes;
 }

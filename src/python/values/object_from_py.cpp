@@ -9,10 +9,11 @@
 #include "python/values/literals.h"
 #include "python/values/lossy_text.h"
 #include "python/values/optional_attr.h"
+#include "python/values/ordinary_errors.h"
+#include "python/values/python_call.h"
 #include "python/values/sequence_abc.h"
 #include "python/values/sequence_items.h"
 #include "python/values/stream_bridge.h"
-#include "python/values/python_call.h"
 
 namespace kordune::python {
 namespace {
@@ -32,6 +33,8 @@ struct NonTextKey {
 
 class FromPy {
  public:
+  explicit FromPy(LoopSignalCheck& check) : check_(check) {}
+
   PDFObject convert(py::handle value, std::size_t depth) {
     PyObject* o = value.ptr();
     if (o == Py_None) return PDFObject();
@@ -93,6 +96,7 @@ class FromPy {
         inner.places.push_back(key_place(held_key));
         throw;
       }
+      check_.item_read();
     }
     return PDFObject(std::move(dict));
   }
@@ -113,19 +117,21 @@ class FromPy {
         inner.places.push_back(item_place(static_cast<std::size_t>(i)));
         throw;
       }
+      check_.item_read();
     }
     return PDFObject(std::move(items));
   }
 
   // The containers on the current path (a value met again on its own path contains itself).
   std::unordered_set<PyObject*> open_;
+  LoopSignalCheck& check_;
 };
 
 }  // namespace
 
-PDFObject py_to_pdf_object(py::handle value, LazyText place) {
+PDFObject py_to_pdf_object(py::handle value, LazyText place, LoopSignalCheck& check) {
   try {
-    return FromPy().convert(value, 0);
+    return FromPy(check).convert(value, 0);
   } catch (NonTextKey& found) {
     std::string where = place();
     for (auto it = found.places.rbegin(); it != found.places.rend(); ++it) where += ": " + *it;
@@ -133,14 +139,22 @@ PDFObject py_to_pdf_object(py::handle value, LazyText place) {
   }
 }
 
-PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place) {
+PDFObject py_to_pdf_object(py::handle value, LazyText place) {
+  LoopSignalCheck check;
+  return py_to_pdf_object(value, place, check);
+}
+
+PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place,
+                                          LoopSignalCheck& check) {
   if (py::object resolve = optional_attr(value, "resolve")) {
     PyObject* resolved =
         unwinding_stops_here([&] { return PyObject_CallNoArgs(resolve.ptr()); });
-    if (resolved) return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved), place);
-    PyErr_Clear();
+    if (resolved) {
+      return py_to_pdf_object(py::reinterpret_steal<py::object>(resolved), place, check);
+    }
+    clear_ordinary_error();  // an unresolvable reference converts as itself
   }
-  return py_to_pdf_object(value, place);
+  return py_to_pdf_object(value, place, check);
 }
 
 std::optional<std::string> psliteral_name(py::handle value) {
@@ -148,7 +162,7 @@ std::optional<std::string> psliteral_name(py::handle value) {
   if (py::isinstance<PyPSKeyword>(value)) return lossy_utf8(value.cast<const PyPSKeyword&>().name);
   PyObject* name = PyObject_GetAttrString(value.ptr(), "name");
   if (!name) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   py::object held = py::reinterpret_steal<py::object>(name);
@@ -160,7 +174,7 @@ std::optional<std::string> psliteral_name(py::handle value) {
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (!text) {
-    PyErr_Clear();
+    clear_ordinary_error();
     return std::nullopt;
   }
   return std::string(text, static_cast<std::size_t>(size));
@@ -170,16 +184,16 @@ Dict pdf_dict_from_py(py::handle dict, const char* name) {
   Dict out;
   // The dict's own entries, whatever `items` a subclass defines, as a snapshot: a conversion
   // may run Python code that changes the dict.
-  for (py::handle item : dict_items(dict)) {
-    py::handle key = PyTuple_GET_ITEM(item.ptr(), 0);
+  LoopSignalCheck check;
+  for_each_dict_entry(dict, check, [&](py::handle key, py::handle value) {
     if (!PyUnicode_Check(key.ptr())) {
       raise_type(argument_place(name) + ": keys must be str, got '" + type_name_of(key) + "'");
     }
     std::string text = Converter<std::string>::from(key);
     out.set(std::move(text),
-            py_to_pdf_object(PyTuple_GET_ITEM(item.ptr(), 1),
-                             [&] { return argument_place(name) + ": " + key_place(key); }));
-  }
+            py_to_pdf_object(
+                value, [&] { return argument_place(name) + ": " + key_place(key); }, check));
+  });
   return out;
 }
 
@@ -188,6 +202,7 @@ std::unordered_map<std::string, std::string> py_any_to_string_map(py::handle val
   return within([name] { return argument_place(name); }, [&] {
     if (!PyDict_Check(value.ptr())) raise_expected("dict", value);
     std::unordered_map<std::string, std::string> map;
+    LoopSignalCheck check;
     PyObject* key = nullptr;
     PyObject* item = nullptr;
     Py_ssize_t pos = 0;
@@ -196,6 +211,7 @@ std::unordered_map<std::string, std::string> py_any_to_string_map(py::handle val
       std::string text = within([key] { return key_place(key); },
                                 [&] { return Converter<std::string>::from(item); });
       map[Converter<std::string>::from(key)] = std::move(text);
+      check.item_read();
     }
     return map;
   });

@@ -9,6 +9,7 @@
 
 #include "core/model/object.h"
 #include "python/values/args.h"
+#include "python/values/loop_signal_check.h"
 
 namespace kordune::python {
 
@@ -21,7 +22,9 @@ namespace py = pybind11;
 // "unsupported PDF object type". A dict key that is not a str raises TypeError naming the value
 // by `place` and the key's place in it ("argument 'attrs': key 'Kids': item 0: keys must be
 // str, got 'int'"). A value that contains itself, or nests deeper than kMaxValueDepth, raises
-// ValueError instead of exhausting the stack.
+// ValueError instead of exhausting the stack. Pending signal handlers run as `check` says, over
+// the items of every container inside the value.
+PDFObject py_to_pdf_object(py::handle value, LazyText place, LoopSignalCheck& check);
 PDFObject py_to_pdf_object(py::handle value, LazyText place);
 
 // The entries of the dict (or dict subclass) `dict`, argument `name`, as a PDF dictionary: the
@@ -31,10 +34,12 @@ Dict pdf_dict_from_py(py::handle dict, const char* name);
 
 // py_to_pdf_object of `value.resolve()` when `value` has a `resolve` method that does not raise,
 // else of `value` itself. Only the top-level value is resolved.
-PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place);
+PDFObject py_to_pdf_object_resolving_refs(py::handle value, LazyText place,
+                                          LoopSignalCheck& check);
 
 // The name of an own PSLiteral or PSKeyword, else the `name` attribute when it is a str or
-// bytes (bytes decoded as UTF-8, invalid sequences replaced by U+FFFD); errors are dropped.
+// bytes (bytes decoded as UTF-8, invalid sequences replaced by U+FFFD); errors are dropped
+// (Exceptions only: ordinary_errors.h).
 std::optional<std::string> psliteral_name(py::handle value);
 
 // A dict of str to str as a hash map; TypeError for anything else, naming the argument `name`

@@ -9,6 +9,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "python/values/loop_signal_check.h"
+
 namespace kordune::python {
 
 namespace py = pybind11;
@@ -26,15 +28,23 @@ py::object sequence_item_or_end(py::handle sequence, Py_ssize_t index);
 // Calls visit(item) for each item of `sequence` in order, holding the item for the call. The
 // length, read once, bounds the walk; an IndexError ends it early, as it ends Python's own
 // iteration over a sequence (one whose length says more than it holds, or that shrank while it
-// was read).
+// was read). Pending signal handlers run as `check` says (loop_signal_check.h).
 template <class Visit>
-void for_each_item(py::handle sequence, Visit&& visit) {
+void for_each_item(py::handle sequence, LoopSignalCheck& check, Visit&& visit) {
   const Py_ssize_t length = sequence_length(sequence);
   for (Py_ssize_t i = 0; i < length; ++i) {
     const py::object item = sequence_item_or_end(sequence, i);
     if (!item) return;
     visit(item);
+    check.item_read();
   }
+}
+
+// The same for a walk of its own.
+template <class Visit>
+void for_each_item(py::handle sequence, Visit&& visit) {
+  LoopSignalCheck check;
+  for_each_item(sequence, check, visit);
 }
 
 // The (key, value) pairs of a dict (or dict subclass) in its order, read from the dict itself
@@ -42,5 +52,22 @@ void for_each_item(py::handle sequence, Visit&& visit) {
 // nothing else sees: walking it cannot meet a dict being changed, and it holds every key and
 // value.
 py::list dict_items(py::handle dict);
+
+// Calls visit(key, value) for each entry of a dict (or dict subclass) in its order, read as
+// dict_items reads them. Pending signal handlers run as `check` says.
+template <class Visit>
+void for_each_dict_entry(py::handle dict, LoopSignalCheck& check, Visit&& visit) {
+  for (py::handle entry : dict_items(dict)) {
+    visit(py::handle(PyTuple_GET_ITEM(entry.ptr(), 0)),
+          py::handle(PyTuple_GET_ITEM(entry.ptr(), 1)));
+    check.item_read();
+  }
+}
+
+template <class Visit>
+void for_each_dict_entry(py::handle dict, Visit&& visit) {
+  LoopSignalCheck check;
+  for_each_dict_entry(dict, check, visit);
+}
 
 }  // namespace kordune::python
