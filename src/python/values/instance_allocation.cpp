@@ -49,9 +49,8 @@ py::handle as_handle(PyTypeObject* type) { return py::handle(reinterpret_cast<Py
 // Sets the allocation slot of pybind11's base class, and of every class below it that inherited
 // the old one, to allocate_bound_instance. All must change together: the interpreter's __new__
 // of a class refuses to allocate a subclass whose slot differs from the class's own. The base
-// class is shared by the pybind11 modules of the process built against the same internals,
-// whose classes inherited its slot too; nothing changes for them but that a throw becomes an
-// exception.
+// class is the module's own (its build keeps pybind11's internals to itself), so no other
+// module's classes change.
 void guard_base_allocation() {
   auto* base = reinterpret_cast<PyTypeObject*>(py::detail::get_internals().instance_base);
   const newfunc inherited = base->tp_new;

@@ -17,7 +17,7 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
-// Makes pybind11's shared base class of all bound classes (and the classes that inherited its
+// Makes pybind11's base class of the module's bound classes (and the classes that inherited its
 // allocation) and its function-record type raise TypeError where their slots would throw. Runs
 // once, before the module's classes are made; again, it does nothing.
 void guard_pybind11_allocation();
