@@ -2,13 +2,17 @@
 // keyword in the wrong place (a string or a comment of an object, a header's data inside a
 // stream) never ends one.
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/document/byte_search.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 namespace {
@@ -109,9 +113,18 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at) 
   if (added) {
     const std::span<const std::uint8_t> bytes = object_bytes(i);
     PDFParser parser(bytes);
-    const bool parsed = parser.parse_object().has_value();
+    Result<PDFObject> value = parser.parse_object();
+    const bool parsed = value.has_value();
     scan_.touched_ += parser.tell();
-    syntax.value_end = parsed ? found_[i].end + parser.tell() : found_[i].end;
+    std::size_t value_size = parser.tell();
+    if (parsed && value->int_if() != nullptr) {
+      // The parser read ahead for "N G R": the number alone is the value.
+      PSBaseParser number(bytes);
+      TokenView token;
+      (void)number.scan(token);
+      value_size = number.tell();
+    }
+    syntax.value_end = parsed ? found_[i].end + value_size : found_[i].end;
     const std::size_t object_end = found_[i].end + bytes.size();
     std::size_t p = syntax.value_end;
     while (parsed) {

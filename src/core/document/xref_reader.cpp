@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"

@@ -96,6 +96,33 @@ TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
   }
 }
 
+// A trailer whose string never closes keeps what came before the string, and every "trailer"
+// keyword after the string's start is read: the newest trailer is the last one written.
+TEST(RecoveryCandidatesTest, ATrailerThatBreaksOffHidesNoLaterOne) {
+  struct Case {
+    std::string trailers;
+    std::size_t count;  // the candidates found
+  };
+  const Case cases[] = {
+      {"trailer<</Root 1 0 R/P (a \\( b >>\ntrailer<</Root 3 0 R>>\n", 2},
+      {"trailer<</Root 1 0 R/ID [(\x8a\x01(\x02) (\x03)] >>\ntrailer<</Root 3 0 R>>\n", 2},
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R/P (b\ntrailer<</Root 3 0 R>>\n", 3},
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R/P (b\ntrailer<</Root 3 0 R/P (c\n", 3},
+      // After a break, a later trailer is still read whole when its strings close.
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</P (x >> y)/Root 3 0 R>>\n", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string data = "%PDF-1.4\n" + c.trailers;
+    ObjectHeaderScan scan(span_of(data));
+    ObjectExtents extents(span_of(data));
+    std::vector<TrailerCandidate> found = find_trailer_candidates(span_of(data), scan, extents);
+    ASSERT_EQ(found.size(), c.count) << c.trailers;
+    const PDFObject* root = found.back().dict.get("Root");
+    ASSERT_NE(root, nullptr) << c.trailers;
+    EXPECT_EQ(*root->ref_if(), (PDFObjRef{3, 0})) << c.trailers;
+  }
+}
+
 // Objects 1 and 3 are both catalogs; only 3 carries /Marker. Each file's newest candidate names
 // 3 but its object's dictionary does not close before the next object header, so it is no
 // candidate and the catalog is 1. A trailer's string is the trailer's, whatever it shows: there,
