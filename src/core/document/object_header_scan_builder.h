@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/document/object_header_scan.h"
@@ -35,15 +36,18 @@ class ObjectHeaderScan::Builder {
     std::size_t endstream;
   };
   // An object read as an object, as far as an "endstream" among its bytes needs: where its value
-  // ends, and the comments after it (its "endobj" among them).
+  // ends, and the comments after it (around its "endobj").
   struct ObjectSyntax {
     std::size_t value_end = 0;
     std::vector<std::pair<std::size_t, std::size_t>> comments;
   };
 
+  // Where the object of the i-th header ends: where the next header starts.
+  std::size_t object_end(std::size_t i) const {
+    return i + 1 < found_.size() ? found_[i + 1].start : data_.size();
+  }
   std::span<const std::uint8_t> object_bytes(std::size_t i) const {
-    const std::size_t end = i + 1 < found_.size() ? found_[i + 1].start : data_.size();
-    return data_.subspan(found_[i].end, end - found_[i].end);
+    return data_.subspan(found_[i].end, object_end(i) - found_[i].end);
   }
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
@@ -62,7 +66,8 @@ class ObjectHeaderScan::Builder {
   void find_keywords();
   void meet_endstreams_before(std::size_t pos);
   bool ends_a_stream(std::size_t at);
-  bool in_object_syntax(std::size_t i, std::size_t at);
+  bool in_object_syntax(std::size_t i, std::size_t at, std::optional<std::size_t> data_end);
+  std::vector<std::pair<std::size_t, std::size_t>> comments_after(std::size_t from);
   std::size_t outermost_holding(std::size_t innermost) const;
 
   ObjectHeaderScan& scan_;

@@ -42,9 +42,8 @@ std::vector<std::size_t> positions_of(std::span<const std::uint8_t> data, std::s
 // follows ">>" (blanks between) or begins a line. Where its data start, or nothing.
 std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
     std::size_t i, std::size_t value_end) const {
-  const std::size_t object_end = i + 1 < found_.size() ? found_[i + 1].start : data_.size();
-  const std::span<const std::uint8_t> object = data_.first(object_end);
-  const std::size_t limit = find_text(object, kObjectEnd, value_end).value_or(object_end);
+  const std::span<const std::uint8_t> object = data_.first(object_end(i));
+  const std::size_t limit = find_text(object, kObjectEnd, value_end).value_or(object.size());
   const std::size_t line_floor = found_[i].end;
   for (std::optional<std::size_t> hit = find_text(object, kStreamWord, value_end);
        hit && *hit < limit; hit = find_text(object, kStreamWord, *hit + kStreamWord.size())) {
@@ -100,17 +99,24 @@ void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
 bool ObjectHeaderScan::Builder::ends_a_stream(std::size_t at) {
   const std::size_t last = taken_.back();
   if (open_.back().found == last) return true;
-  if (!stream_starts_.contains(last) && in_object_syntax(last, at)) return false;
+  // A stream whose data ended is read as an object up to that end.
+  const bool stream = stream_starts_.contains(last);
+  if (in_object_syntax(last, at, stream ? std::optional(data_end_) : std::nullopt)) return false;
   return is_blank_byte(data_[at - 1]);
 }
 
-// An object's value is parsed once, when the first "endstream" among its bytes is met. A value
-// that does not parse is no object's (binary data that show a header, say): nothing in it is
-// taken for syntax.
-bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at) {
+// An object's value is parsed once, when the first "endstream" among its bytes is met; a
+// stream's value ends at `data_end`, the end of its data or of its "endstream". A value that does
+// not parse is no object's (binary data that show a header, say): nothing in it is taken for
+// syntax.
+bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at,
+                                                 std::optional<std::size_t> data_end) {
   auto [it, added] = syntax_.try_emplace(i);
   ObjectSyntax& syntax = it->second;
-  if (added) {
+  if (added && data_end) {
+    syntax.value_end = *data_end;
+    syntax.comments = comments_after(*data_end);
+  } else if (added) {
     const std::span<const std::uint8_t> bytes = object_bytes(i);
     PDFParser parser(bytes);
     Result<PDFObject> value = parser.parse_object();
@@ -125,21 +131,7 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at) 
       value_size = number.tell();
     }
     syntax.value_end = parsed ? found_[i].end + value_size : found_[i].end;
-    const std::size_t object_end = found_[i].end + bytes.size();
-    std::size_t p = syntax.value_end;
-    while (parsed) {
-      p = skip_blanks(data_.first(object_end), p);
-      if (p < object_end && data_[p] == '%') {
-        const std::size_t from = p;
-        while (p < object_end && !is_line_end(data_[p])) ++p;
-        syntax.comments.emplace_back(from, p);
-      } else if (bytes_at(data_.first(object_end), p, kObjectEnd)) {
-        p += kObjectEnd.size();
-      } else {
-        break;
-      }
-    }
-    scan_.touched_ += std::max(p, syntax.value_end) - syntax.value_end;
+    if (parsed) syntax.comments = comments_after(syntax.value_end);
   }
   if (at < syntax.value_end) return true;
   // The comments come in file order, disjoint.
@@ -147,6 +139,32 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at) 
       syntax.comments.begin(), syntax.comments.end(), at,
       [](std::size_t pos, const std::pair<std::size_t, std::size_t>& c) { return pos < c.first; });
   return after != syntax.comments.begin() && at < std::prev(after)->second;
+}
+
+// The comments after an object's value (at `from`), up to what is neither a blank, a comment
+// nor its "endobj", or the next header.
+std::vector<std::pair<std::size_t, std::size_t>> ObjectHeaderScan::Builder::comments_after(
+    std::size_t from) {
+  std::vector<std::pair<std::size_t, std::size_t>> comments;
+  auto next = std::lower_bound(found_.begin(), found_.end(), from,
+                               [](const ObjectHeader& h, std::size_t pos) { return h.start < pos; });
+  const std::span<const std::uint8_t> object =
+      data_.first(next != found_.end() ? next->start : data_.size());
+  std::size_t p = from;
+  for (;;) {
+    p = skip_blanks(object, p);
+    if (p < object.size() && object[p] == '%') {
+      const std::size_t start = p;
+      while (p < object.size() && !is_line_end(object[p])) ++p;
+      comments.emplace_back(start, p);
+    } else if (bytes_at(object, p, kObjectEnd)) {
+      p += kObjectEnd.size();
+    } else {
+      break;
+    }
+  }
+  scan_.touched_ += std::max(p, from) - from;
+  return comments;
 }
 
 // The stream an "endstream" that would end open_[innermost] ends: the outermost of the open

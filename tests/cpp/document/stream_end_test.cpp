@@ -165,6 +165,10 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       {"the word endstream in a number's comment",
        "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj 12 %endstream\nendobj\n3 0 obj 3 endobj\n",
        {1, 2, 3}},
+      {"the word endstream in a comment after a later stream",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
+       "% endstream here\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
       {"a later stream whose dictionary lost its <<",
        "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj /Length 3>>stream\nxyz\nendstream\nendobj\n"
        "3 0 obj 3 endobj\n",
