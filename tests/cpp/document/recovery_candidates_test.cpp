@@ -67,10 +67,10 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEn
   }
 }
 
-// Files full of "trailer" keywords whose dictionaries never close: what one trailer's syntax
-// took holds no other candidate (a string that never closes takes the rest of the file; one that
-// closes far away, before a keyword that breaks the trailer off, takes everything up to that
-// keyword), so finding every candidate reads each byte a fixed number of times, not the rest of
+// Files full of "trailer" keywords whose dictionaries never close. A trailer that breaks off
+// hides no later keyword, but once one has, each later trailer is read only up to the next
+// keyword: finding every candidate reads each byte a fixed number of times (the search, the
+// first broken trailer, the later ones, the search for cross-reference streams), not the rest of
 // the file once per trailer.
 TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
   const auto repeat = [](std::string_view unit, int n) {
@@ -92,7 +92,7 @@ TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
     ObjectHeaderScan scan(span_of(data));
     ObjectExtents extents(span_of(data));
     (void)find_trailer_candidates(span_of(data), scan, extents);
-    EXPECT_LE(extents.bytes_touched(), 3 * data.size()) << filler.substr(0, 40);
+    EXPECT_LE(extents.bytes_touched(), 4 * data.size()) << filler.substr(0, 40);
   }
 }
 

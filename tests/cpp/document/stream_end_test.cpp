@@ -189,7 +189,7 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       // Data that show a header of a stream: its "stream" opens nothing of its own, and the
       // "endstream" after it is the outer stream's.
       {"a stream header in the data",
-       "1 0 obj <</Length 2>>stream\nab 4 0 obj<<>>stream cd\nendstream\nendobj\n2 0 obj 2 endobj\n",
+       "1 0 obj <</Length 1>>stream\nab 4 0 obj<<>>stream cd\nendstream\nendobj\n2 0 obj 2 endobj\n",
        {1, 2}},
       {"stream headers in the data, one in another",
        "1 0 obj <<>>stream\nab 4 0 obj<<>>stream\n 5 0 obj <</Length 99>>stream\nx\nendstream\n"
