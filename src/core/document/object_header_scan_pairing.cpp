@@ -10,6 +10,7 @@
 #include "core/document/byte_search.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
+#include "core/document/xref_reader.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
 #include "core/parser/ps_base_parser.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr std::string_view kPairedEnd = "endstream";
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
-
-bool bytes_at(std::span<const std::uint8_t> data, std::size_t pos, std::string_view text) {
-  return pos <= data.size() && data.size() - pos >= text.size() &&
-         std::equal(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(pos));
-}
 
 std::vector<std::size_t> positions_of(std::span<const std::uint8_t> data, std::string_view text) {
   std::vector<std::size_t> found;
@@ -48,14 +44,14 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
   for (std::optional<std::size_t> hit = find_text(object, kStreamWord, value_end);
        hit && *hit < limit; hit = find_text(object, kStreamWord, *hit + kStreamWord.size())) {
     const std::size_t at = *hit;
-    if (at >= 3 && bytes_at(object, at - 3, "end")) continue;
+    if (at >= 3 && starts_with(object, at - 3, "end")) continue;
     std::size_t before = at;
     while (before > line_floor && is_blank_byte(object[before - 1]) &&
            !is_line_end(object[before - 1])) {
       --before;
     }
     const bool begins_line = before > line_floor && is_line_end(object[before - 1]);
-    const bool after_dict = before >= line_floor + 2 && bytes_at(object, before - 2, ">>");
+    const bool after_dict = before >= line_floor + 2 && starts_with(object, before - 2, ">>");
     if (!begins_line && !after_dict) continue;
     const std::span<const std::uint8_t> rest = object.subspan(at);
     if (std::optional<std::size_t> start = stream_data_start(rest)) return at + *start;
@@ -157,7 +153,7 @@ std::vector<std::pair<std::size_t, std::size_t>> ObjectHeaderScan::Builder::comm
       const std::size_t start = p;
       while (p < object.size() && !is_line_end(object[p])) ++p;
       comments.emplace_back(start, p);
-    } else if (bytes_at(object, p, kObjectEnd)) {
+    } else if (starts_with(object, p, kObjectEnd)) {
       p += kObjectEnd.size();
     } else {
       break;
