@@ -142,8 +142,9 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at,
 std::vector<std::pair<std::size_t, std::size_t>> ObjectHeaderScan::Builder::comments_after(
     std::size_t from) {
   std::vector<std::pair<std::size_t, std::size_t>> comments;
-  auto next = std::lower_bound(found_.begin(), found_.end(), from,
-                               [](const ObjectHeader& h, std::size_t pos) { return h.start < pos; });
+  auto next = std::lower_bound(
+      found_.begin(), found_.end(), from,
+      [](const ObjectHeader& h, std::size_t pos) { return h.start < pos; });
   const std::span<const std::uint8_t> object =
       data_.first(next != found_.end() ? next->start : data_.size());
   std::size_t p = from;

@@ -298,8 +298,10 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
     TrailerRead trailer = read_trailer(data, from, bound);
     extents.count(trailer.reached - from);
     taken = trailer.closed ? trailer.end : trailer.break_at;
-    broken_before = broken_before || !trailer.closed;
-    if (trailer.dict && !trailer.dict->empty()) found.push_back({keywords[k], std::move(*trailer.dict)});
+    broken_before = broken_before || (trailer.dict && !trailer.closed);
+    if (trailer.dict && !trailer.dict->empty()) {
+      found.push_back({keywords[k], std::move(*trailer.dict)});
+    }
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();

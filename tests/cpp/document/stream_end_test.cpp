@@ -1,8 +1,9 @@
 // A stream never swallows the objects after it. A stream ends at its own "endstream": the one
 // its /Length lands on, else the one that pairs with its "stream" keyword (the "endstream" met
 // first outside other streams' data closes the innermost stream still open, unless it lies in a
-// string or a comment of an object), whatever headers its data show. A stream whose "endstream" is lost, cut or misspelt ends where the next object
-// begins, whatever its /Length, and the objects after it are read.
+// string or a comment of an object), whatever headers its data show. A stream whose "endstream"
+// is lost, cut or misspelt ends where the next object begins, whatever its /Length, and the
+// objects after it are read.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -189,7 +190,8 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       // Data that show a header of a stream: its "stream" opens nothing of its own, and the
       // "endstream" after it is the outer stream's.
       {"a stream header in the data",
-       "1 0 obj <</Length 1>>stream\nab 4 0 obj<<>>stream cd\nendstream\nendobj\n2 0 obj 2 endobj\n",
+       "1 0 obj <</Length 1>>stream\nab 4 0 obj<<>>stream cd\nendstream\nendobj\n"
+       "2 0 obj 2 endobj\n",
        {1, 2}},
       {"stream headers in the data, one in another",
        "1 0 obj <<>>stream\nab 4 0 obj<<>>stream\n 5 0 obj <</Length 99>>stream\nx\nendstream\n"
