@@ -260,11 +260,13 @@ def text_objects(pages, extra=None):
     return objects
 
 
-@pytest.mark.parametrize("encrypt", [b"/Encrypt null", b"/Encrypt 99 0 R"])
+# Object 50 holds a number: an /Encrypt that is no dictionary describes no encryption.
+@pytest.mark.parametrize("encrypt", [b"/Encrypt null", b"/Encrypt 99 0 R", b"/Encrypt 50 0 R",
+                                     b"/Encrypt 12", b"/Encrypt /None", b"/Encrypt [1 2]"])
 @pytest.mark.parametrize("xref", [True, False])
-def test_encrypt_that_is_null_or_names_no_object_is_no_encryption(encrypt, xref):
+def test_encrypt_that_is_no_dictionary_or_names_no_object_is_no_encryption(encrypt, xref):
     pages = [["plain text page"]]
-    data = make_pdf(text_objects(pages), trailer=b"/Root 1 0 R " + encrypt, xref=xref)
+    data = make_pdf(text_objects(pages, {50: b"12"}), trailer=b"/Root 1 0 R " + encrypt, xref=xref)
     assert PDFDocument(data).page_count() == 1
     assert _kordune.extract_text(data) == expected_text(pages)
 

@@ -76,3 +76,35 @@ def test_an_encryption_that_cannot_be_set_up_is_an_error():
     at = data.index(b"8 0 obj\n<<") + 10
     with pytest.raises(ValueError, match="^Failed to parse PDF: encryption error: .*object 8"):
         _kordune.extract_text(data[:at] + b" 1" + data[at:], "user")
+
+
+def revision(n, trailer_tail):
+    """Revision n of a scanned file: its own catalog, page and words, and its trailer."""
+    first = 10 * n
+    objects = [
+        (first, b"<< /Type /Catalog /Pages %d 0 R >>" % (first + 1)),
+        (first + 1, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % (first + 2)),
+        (first + 2, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Contents %d 0 R"
+                    b" /Resources << /Font << /F1 %d 0 R >> >> >>" % (first + 1, first + 3, first + 4)),
+        (first + 3, stream(text_content(["revision %d" % n]))),
+        (first + 4, FONT),
+    ]
+    body = b"".join(b"%d 0 obj\n%s\nendobj\n" % o for o in objects)
+    return body + b"trailer\n<< /Size %d /Root %d 0 R %s\n%%%%EOF\n" % (first + 5, first, trailer_tail)
+
+
+# Strings that never close: every trailer after one is still read, and the newest one wins.
+BREAKS = {
+    "unclosed string": b"/Producer (a \\\\( b >>",
+    "binary /ID": b"/ID [(\x8a\x01(\x02) (\x03\x04)] >>",
+}
+
+
+@pytest.mark.parametrize("brk", sorted(BREAKS))
+@pytest.mark.parametrize("count", [2, 3])
+@pytest.mark.parametrize("newest_breaks", [False, True])
+def test_a_trailer_that_breaks_off_hides_no_later_one(brk, count, newest_breaks):
+    tails = [BREAKS[brk]] * (count - 1) + [BREAKS[brk] if newest_breaks else b">>"]
+    data = b"%PDF-1.4\n" + b"".join(revision(n, t) for n, t in enumerate(tails, 1))
+    data += b"startxref\n999999\n%%EOF\n"
+    assert _kordune.extract_text(data) == expected_text([["revision %d" % count]])

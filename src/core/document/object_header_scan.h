@@ -9,11 +9,15 @@
 // - the one its /Length lands on (direct, or an object found outside the streams before it);
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
-// - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" that
-//   follows a blank (or opens the data), met outside the data of the streams already ended,
-//   ends the innermost stream still open. While a stream is open the headers after it are taken as objects (a
-//   stream among them ends first, by its own "endstream"); when its "endstream" comes, they
-//   become its data.
+// - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" met
+//   outside the data of the streams already ended ends the innermost stream still open, when it
+//   lies in that stream's own object (also right after the data: "...ETendstream"), or follows a
+//   blank outside the strings and comments of the object it lies in. Every "stream" keyword
+//   that follows a dictionary's ">>" or begins a line opens a stream, even when the dictionary
+//   is broken. While a stream is open the headers after it are taken as objects (a stream among
+//   them ends first, by its own "endstream"); when its "endstream" comes, they become its data.
+//   A stream whose header lies in the data of an open stream (no "endobj" between that data's
+//   start and it) is that stream's data: the "endstream" it would take ends the open one.
 // A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
 // begins, and the objects after it are read.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
+#include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/document/xref_reader.h"
@@ -31,56 +32,6 @@ constexpr std::size_t kLengthCandidates = 4;
 
 }  // namespace
 
-class ObjectHeaderScan::Builder {
- public:
-  Builder(ObjectHeaderScan& scan, std::span<const std::uint8_t> data) : scan_(scan), data_(data) {}
-  void run();
-
- private:
-  // A stream whose end is not known yet: the index of its header in headers_, where its data
-  // would go in stream_data_, and where they start.
-  struct Open {
-    std::size_t header;
-    std::size_t data_index;
-    std::size_t start;
-  };
-  // A /Length that lands on "endstream", and where the keyword starts.
-  struct Landing {
-    std::size_t length;
-    std::size_t endstream;
-  };
-
-  std::span<const std::uint8_t> object_bytes(std::size_t i) const {
-    const std::size_t end = i + 1 < found_.size() ? found_[i + 1].start : data_.size();
-    return data_.subspan(found_[i].end, end - found_[i].end);
-  }
-  void read_stream(std::size_t i);
-  std::optional<std::size_t> value_at(std::size_t i);
-  std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
-                                        std::size_t next, std::optional<std::size_t>& closing);
-  std::optional<std::size_t> endstream_at(std::size_t start, std::size_t length);
-  bool closes_object(std::size_t start, std::size_t length, std::size_t next);
-  void find_endstreams();
-  void meet_endstreams_before(std::size_t pos);
-  void add_data(std::size_t begin, std::size_t end) {
-    if (begin < end) scan_.stream_data_.emplace_back(begin, end);
-  }
-
-  ObjectHeaderScan& scan_;
-  std::span<const std::uint8_t> data_;
-  WhiteSpaceRuns white_;
-  std::vector<ObjectHeader> found_;  // every header, also those in stream data
-  // Object number -> the indexes in found_ of its headers, in file order.
-  std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found_;
-  // The integer after a header, parsed once however many streams name its object.
-  std::unordered_map<std::size_t, std::optional<std::size_t>> values_;
-  std::vector<std::size_t> endstreams_;  // where every "endstream" starts, once needed
-  bool endstreams_found_ = false;
-  std::size_t next_endstream_ = 0;  // the first of endstreams_ not met yet
-  std::vector<Open> open_;          // innermost last
-  std::size_t data_end_ = 0;        // headers before it are stream data
-};
-
 ObjectHeaderScan::ObjectHeaderScan(std::span<const std::uint8_t> data) : file_size_(data.size()) {
   Builder(*this, data).run();
 }
@@ -101,6 +52,7 @@ void ObjectHeaderScan::Builder::run() {
     if (found_[i].start < data_end_) continue;
     meet_endstreams_before(found_[i].start);
     scan_.headers_.push_back(found_[i]);
+    taken_.push_back(i);
     read_stream(i);
   }
   meet_endstreams_before(data_.size());
@@ -118,12 +70,21 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   PDFParser parser(bytes);
   auto object = parser.parse_object();
   scan_.touched_ += parser.tell();
-  const Dict* dict = object ? object->dict_if() : nullptr;
-  if (dict == nullptr) return;
-  const std::optional<std::size_t> start_in_rest = stream_data_start(bytes.subspan(parser.tell()));
-  if (!start_in_rest) return;
-  const std::size_t start = header.end + parser.tell() + *start_in_rest;
   const std::size_t next = header.end + bytes.size();
+  const Dict* dict = object ? object->dict_if() : nullptr;
+  const std::optional<std::size_t> start_in_rest =
+      dict != nullptr ? stream_data_start(bytes.subspan(parser.tell())) : std::nullopt;
+  if (!start_in_rest) {
+    // A dictionary that lost its "<<" or holds a fault still has its keyword, and the
+    // "endstream" after it is its own: it opens a stream whose end only that keyword tells.
+    const std::size_t value_end = object ? header.end + parser.tell() : header.end;
+    if (std::optional<std::size_t> start = broken_stream_keyword(i, value_end)) {
+      open_stream(i, *start, next);
+    }
+    return;
+  }
+  const std::size_t start = header.end + parser.tell() + *start_in_rest;
+  stream_starts_[i] = start;
   std::optional<std::size_t> closing;
   if (std::optional<Landing> landing = landing_length(dict->get("Length"), start, next, closing)) {
     add_data(start, start + landing->length);
@@ -133,13 +94,18 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     data_end_ = std::max(data_end_, start + *closing);
   } else {
     // Its own "endstream" comes later, or never: until then the headers after it are objects.
-    find_endstreams();
-    while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
-      ++next_endstream_;  // inside its dictionary: no keyword
-    }
-    open_.push_back({scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
-    add_data(start, next);
+    open_stream(i, start, next);
   }
+}
+
+void ObjectHeaderScan::Builder::open_stream(std::size_t i, std::size_t start, std::size_t next) {
+  find_keywords();
+  while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
+    ++next_endstream_;  // inside its dictionary: no keyword
+  }
+  stream_starts_[i] = start;
+  open_.push_back({i, scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
+  add_data(start, next);
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
@@ -198,35 +164,6 @@ bool ObjectHeaderScan::Builder::closes_object(std::size_t start, std::size_t len
   const std::size_t after = white_.skip(data_, start + length, &walked);
   scan_.touched_ += walked;
   return after >= next || starts_with(data_.first(next), after, "endobj");
-}
-
-void ObjectHeaderScan::Builder::find_endstreams() {
-  if (endstreams_found_) return;
-  endstreams_found_ = true;
-  scan_.touched_ += data_.size();
-  for (std::optional<std::size_t> hit = find_text(data_, kEndstream); hit;
-       hit = find_text(data_, kEndstream, *hit + kEndstream.size())) {
-    endstreams_.push_back(*hit);
-  }
-}
-
-// Each "endstream" before `pos` that lies outside known stream data ends the innermost stream
-// still open: what followed that stream's "stream" keyword is its data, headers included. The
-// keyword starts a line, or follows blanks, as writers put it: the word in a string, "(endstream)",
-// ends nothing.
-void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
-  for (; next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < pos;
-       ++next_endstream_) {
-    const std::size_t at = endstreams_[next_endstream_];
-    if (at < data_end_ || open_.empty()) continue;
-    if (at != open_.back().start && !is_blank_byte(data_[at - 1])) continue;
-    const Open stream = open_.back();
-    open_.pop_back();
-    scan_.headers_.resize(stream.header + 1);
-    scan_.stream_data_.resize(stream.data_index);
-    add_data(stream.start, data_end_before(data_, stream.start, at));
-    data_end_ = at + kEndstream.size();
-  }
 }
 
 }  // namespace kordune

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/document/pdf_document.h"
+#include "core/document/stream_data.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/ps_base_parser.h"
 
@@ -161,12 +162,7 @@ std::optional<TypeKeys> read_type_keys(std::span<const std::uint8_t> body, bool 
   end = tokens.tell();
   if (!stored_directly) return keys;
   // A dictionary followed by "stream" is a stream, no dictionary.
-  std::span<const std::uint8_t> rest = tokens.remaining();
-  const std::size_t at = skip_blanks(rest, 0);
-  if (rest.size() - at >= 6 &&
-      std::string_view(reinterpret_cast<const char*>(&rest[at]), 6) == "stream") {
-    return std::nullopt;
-  }
+  if (stream_data_start(tokens.remaining())) return std::nullopt;
   return keys;
 }
 
@@ -205,7 +201,7 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
     std::size_t end = 0;
     std::optional<TypeKeys> keys = read_type_keys(value, true, end);
     doc.extents_.count(end);
-    settled = !keys || !keys->is_page() || skip_blanks(value, end) + 6 <= value.size();
+    settled = !keys || !keys->is_page() || skip_white_space(value, end) + 6 <= value.size();
     return keys;
   };
   bool settled = true;

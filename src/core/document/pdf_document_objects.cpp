@@ -243,7 +243,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   const std::optional<std::size_t> data_at = stream_data_start(rest);
   if (!data_at) {
     // Enough bytes follow the dictionary to tell that no "stream" keyword does.
-    standing = skip_blanks(rest, 0) + 6 <= rest.size();
+    standing = skip_white_space(rest, 0) + 6 <= rest.size();
     return done(IndirectObject{objid, genno, std::move(*object)});
   }
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data

@@ -216,12 +216,9 @@ Result<void> PDFDocument::setup_security(std::string_view password) {
       }
       continue;
     }
-    if ((*resolved)->is_null()) continue;
+    // A value that is no dictionary (null, a number, a name) describes no encryption.
     const Dict* dict = (*resolved)->dict_if();
-    if (dict == nullptr) {
-      if (!unusable) unusable = PdfError::type_error("dict", (*resolved)->type_name());
-      continue;
-    }
+    if (dict == nullptr) continue;
     if (ref != nullptr) encrypt_objid_ = ref->objid;
     std::vector<std::string> document_id;
     if (const PDFObject* id = trailer->get("ID")) {

@@ -48,12 +48,16 @@ std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::
 }  // namespace
 
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
-  std::size_t pos = skip_blanks(rest, 0);
+  std::size_t pos = skip_white_space(rest, 0);
   if (!has_at(rest, pos, kStream)) return std::nullopt;
   pos += kStream.size();
-  if (pos < rest.size() && rest[pos] == '\r') ++pos;
-  if (pos < rest.size() && rest[pos] == '\n') ++pos;
-  return pos;
+  // Blanks a writer left before the line end belong to the keyword's line.
+  std::size_t eol = pos;
+  while (eol < rest.size() && is_blank_byte(rest[eol]) && !is_line_end(rest[eol])) ++eol;
+  if (eol == rest.size() || !is_line_end(rest[eol])) return pos;
+  if (rest[eol] == '\r') ++eol;
+  if (eol < rest.size() && rest[eol] == '\n') ++eol;
+  return eol;
 }
 
 std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, std::size_t start,
@@ -61,8 +65,9 @@ std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, s
                                            const WhiteSpaceRuns& white, std::size_t* walked) {
   end = std::min(end, file.size());
   if (start > end || length > end - start) return std::nullopt;
-  // The line end before the keyword, and whatever blanks and comments a writer put there.
-  const std::size_t pos = white.skip(file, start + length, walked);
+  // The line end before the keyword, and whatever blanks a writer put there. A "%" is data: a
+  // length that stops on one is wrong, whatever follows.
+  const std::size_t pos = white.skip_blanks(file, start + length, walked);
   if (!has_at(file.first(end), pos, kEndstream)) return std::nullopt;
   return pos;
 }
@@ -105,7 +110,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   // Whether the length was refused by bytes before `end`, not for lack of them.
   decided = !length ||
             (*length <= end - start &&
-             skip_white_space(file.first(end), start + *length) + kEndstream.size() <= end);
+             skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   // No "endstream" in the object. A length that fits stands when the object's end, its

@@ -12,13 +12,14 @@ namespace kordune {
 
 class WhiteSpaceRuns;
 
-// Where stream data starts in `rest`, the bytes just after a stream's dictionary: past blanks,
-// the keyword "stream" and the end-of-line marker after it (CR LF, LF or CR). Nothing when the
-// keyword does not follow.
+// Where stream data starts in `rest`, the bytes just after a stream's dictionary: past blanks
+// and comments, the keyword "stream", and the blanks and end-of-line marker (CR LF, LF or CR)
+// after it; just past the keyword when no line end follows its blanks. Nothing when the keyword
+// does not follow.
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest);
 
-// Where "endstream" starts when it follows, after white space (blanks and comments, however
-// many), `length` bytes at `start`, the keyword ending at or before `end`; nothing otherwise.
+// Where "endstream" starts when it follows, after blanks (however many; a comment is data),
+// `length` bytes at `start`, the keyword ending at or before `end`; nothing otherwise.
 // `walked`, when given, gets the bytes read added to it.
 std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, std::size_t start,
                                            std::size_t length, std::size_t end,

@@ -48,11 +48,15 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
                          std::optional<std::size_t> links_base) {
   bound = std::min(bound, file.size());
   at = std::min(at, bound);
-  TrailerRead read{std::nullopt, false, at, at};
-  const auto done = [&](std::size_t end, std::size_t reached) {
+  TrailerRead read{std::nullopt, false, at, at, at};
+  const auto done = [&](std::size_t end, std::size_t reached, std::size_t break_at) {
     read.end = end;
+    read.break_at = std::min(end, break_at);
     read.reached = std::max({read.reached, end, reached});
     return std::move(read);
+  };
+  const auto broken = [&](const PdfError& error, std::size_t token_at, std::size_t reached) {
+    return done(end_of_break(error, bound, token_at), reached, token_at);
   };
   std::span<const std::uint8_t> bytes = file.first(bound);
   PSBaseParser tokens(bytes);
@@ -60,26 +64,25 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
   TokenView token;
   auto first = tokens.scan(token);
   if (!first || !*first || !is_keyword(token, KeywordId::DictStart)) {
-    return done(at, tokens.tell());
+    return done(at, tokens.tell(), at);
   }
   read.dict.emplace();
   for (;;) {
     auto found = tokens.scan(token);
-    if (!found) return done(end_of_break(found.error(), bound, tokens.token_pos()), tokens.tell());
-    if (!*found) return done(bound, bound);
+    if (!found) return broken(found.error(), tokens.token_pos(), tokens.tell());
+    if (!*found) return done(bound, bound, bound);
     if (is_keyword(token, KeywordId::DictEnd)) {
       read.closed = true;
-      return done(tokens.tell(), tokens.tell());
+      return done(tokens.tell(), tokens.tell(), tokens.tell());
     }
-    if (token.kind != PSToken::Kind::Literal) return done(token.pos, tokens.tell());
+    if (token.kind != PSToken::Kind::Literal) return done(token.pos, tokens.tell(), token.pos);
     std::string key(token.text);
     const std::size_t value_at = tokens.tell();
     PDFParser parser(bytes.subspan(value_at));
     Result<PDFObject> value = parser.parse_object();
     if (!value) {
       // The token that failed is the last one the parser read (it reads ahead only past numbers).
-      return done(end_of_break(value.error(), bound, value_at + parser.base().token_pos()),
-                  value_at + parser.tell());
+      return broken(value.error(), value_at + parser.base().token_pos(), value_at + parser.tell());
     }
     const std::size_t next = value_end(bytes, value_at, *value, value_at + parser.tell());
     read.reached = std::max(read.reached, value_at + parser.tell());

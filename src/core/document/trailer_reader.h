@@ -21,6 +21,9 @@ struct TrailerRead {
   // Where the syntax it took ends: past its ">>", at the key or value that broke it off, or at
   // the bound when it ran out there (a string that never closed takes everything up to it).
   std::size_t end = 0;
+  // Where the token that broke it off starts (a string that never closed, too): no syntax of its
+  // own lies past it. `end` for a trailer that closed.
+  std::size_t break_at = 0;
   // How far its reading went (the token that broke it off included): the work it cost.
   std::size_t reached = 0;
 };

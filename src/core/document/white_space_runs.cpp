@@ -52,22 +52,35 @@ std::size_t WhiteSpaceRuns::skip_long(std::span<const std::uint8_t> file, std::s
   return end;
 }
 
-std::size_t WhiteSpaceRuns::skip_zeros_long(std::span<const std::uint8_t> file,
-                                            std::size_t pos, std::size_t* walked) const {
+template <typename IsMember>
+std::size_t WhiteSpaceRuns::skip_run_long(std::map<std::size_t, Run> Memory::*runs,
+                                          std::span<const std::uint8_t> file, std::size_t pos,
+                                          IsMember is_member, std::size_t* walked) const {
   const std::size_t n = file.size();
   const std::size_t stop = pos < n && n - pos > kDirectBytes ? pos + kDirectBytes : n;
   std::size_t p = pos;
-  while (p < stop && file[p] == '0') ++p;
+  while (p < stop && is_member(file[p])) ++p;
   if (walked != nullptr) *walked += p - pos;
-  if (p < stop || p >= n || file[p] != '0') return p;
+  if (p < stop || p >= n || !is_member(file[p])) return p;
   std::size_t count = 0;
   std::size_t end;
   {
     std::lock_guard lock(mutex_);
-    end = run_at(memory().zero_runs, file, p, [](std::uint8_t c) { return c == '0'; }, count).end;
+    end = run_at(memory().*runs, file, p, is_member, count).end;
   }
   if (walked != nullptr) *walked += count;
   return end;
+}
+
+std::size_t WhiteSpaceRuns::skip_zeros_long(std::span<const std::uint8_t> file,
+                                            std::size_t pos, std::size_t* walked) const {
+  return skip_run_long(&Memory::zero_runs, file, pos, [](std::uint8_t c) { return c == '0'; },
+                       walked);
+}
+
+std::size_t WhiteSpaceRuns::skip_blanks_long(std::span<const std::uint8_t> file,
+                                             std::size_t pos, std::size_t* walked) const {
+  return skip_run_long(&Memory::blank_runs, file, pos, is_blank_byte, walked);
 }
 
 template <typename IsMember>

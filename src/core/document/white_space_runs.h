@@ -1,7 +1,8 @@
 // WhiteSpaceRuns: where the white space (blanks and comments) that starts at a position of a
-// file ends, and where a run of leading zeros ends, remembered by position. Reads of object
-// headers and the checks for "endstream" after a stream's data skip any amount of white space;
-// however many of them start in one long run, its bytes are walked once.
+// file ends, and where a run of blanks alone or of leading zeros ends, remembered by position.
+// Reads of object headers skip any amount of white space, and the checks for "endstream" after a
+// stream's data any amount of blanks; however many of them start in one long run, its bytes are
+// walked once.
 //
 // What is remembered:
 // - runs of blanks and of zeros, and comments, each of at least kRememberedBytes: from any
@@ -53,6 +54,17 @@ class WhiteSpaceRuns {
     }
     return skip_long(file, pos, walked);
   }
+  // The first position at or after `pos` that holds no blank byte (comments are not skipped).
+  std::size_t skip_blanks(std::span<const std::uint8_t> file, std::size_t pos,
+                          std::size_t* walked = nullptr) const {
+    std::size_t p = pos;
+    while (p < file.size() && p - pos < kInlineBytes && is_blank_byte(file[p])) ++p;
+    if (p == file.size() || !is_blank_byte(file[p])) {
+      if (walked != nullptr) *walked += p - pos;
+      return p;
+    }
+    return skip_blanks_long(file, pos, walked);
+  }
   // The first position at or after `pos` that does not hold the digit 0.
   std::size_t skip_zeros(std::span<const std::uint8_t> file, std::size_t pos,
                          std::size_t* walked = nullptr) const {
@@ -67,16 +79,25 @@ class WhiteSpaceRuns {
 
  private:
   static constexpr std::size_t kInlineBytes = 4;
+  // What long walks showed, made by the first one: sound files never need it.
+  struct Memory;
 
   std::size_t skip_long(std::span<const std::uint8_t> file, std::size_t pos,
                         std::size_t* walked) const;
   std::size_t skip_zeros_long(std::span<const std::uint8_t> file, std::size_t pos,
                               std::size_t* walked) const;
+  std::size_t skip_blanks_long(std::span<const std::uint8_t> file, std::size_t pos,
+                               std::size_t* walked) const;
   struct Run {
     std::size_t end;
     std::size_t last_line_end;  // the last line end in the run, kNone when it holds none
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // skip_zeros_long and skip_blanks_long: a run of `is_member` bytes, remembered in `runs`.
+  template <typename IsMember>
+  std::size_t skip_run_long(std::map<std::size_t, Run> Memory::*runs,
+                            std::span<const std::uint8_t> file, std::size_t pos,
+                            IsMember is_member, std::size_t* walked) const;
 
   // The rest of the walk of skip, from a blank or a "%" at `pos`; the lock is held.
   std::size_t skip_remembered(std::span<const std::uint8_t> file, std::size_t pos,
@@ -91,8 +112,6 @@ class WhiteSpaceRuns {
   // Remembers that from every line end in [from, end) white space ends at `end`.
   void remember_stretch(std::size_t from, std::size_t end) const;
 
-  // What long walks showed, made by the first one: sound files never need it.
-  struct Memory;
   Memory& memory() const;
 
   mutable std::mutex mutex_;

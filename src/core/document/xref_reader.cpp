@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
@@ -276,19 +277,31 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   std::vector<TrailerCandidate> found;
   extents.count(data.size());  // the search for "trailer"
   constexpr std::string_view kTrailer = "trailer";
-  for (std::size_t from = 0; from < data.size();) {
-    const void* hit = memmem(data.data() + from, data.size() - from, kTrailer.data(), kTrailer.size());
-    if (hit == nullptr) break;
-    auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
-    from = at + kTrailer.size();
+  // Every keyword outside stream data, in file order.
+  std::vector<std::size_t> keywords;
+  for (std::optional<std::size_t> hit = find_text(data, kTrailer); hit;
+       hit = find_text(data, kTrailer, *hit + kTrailer.size())) {
     // One inside a stream's data is data (an attached PDF's, say).
-    if (scan.in_stream_data(at)) continue;
-    TrailerRead trailer = read_trailer(data, from, data.size());
+    if (!scan.in_stream_data(*hit)) keywords.push_back(*hit);
+  }
+  // What a dictionary's syntax took (a string, a comment) holds no keyword, so each byte is
+  // read for one candidate at most; but a trailer that breaks off took nothing past its break:
+  // the keywords after it are read, each only up to the next one from then on, so that strings
+  // that never close cost no more than the file's size however many trailers hold one.
+  bool broken_before = false;
+  std::size_t taken = 0;
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
+    const std::size_t from = keywords[k] + kTrailer.size();
+    if (from <= taken) continue;
+    const std::size_t bound =
+        broken_before && k + 1 < keywords.size() ? keywords[k + 1] : data.size();
+    TrailerRead trailer = read_trailer(data, from, bound);
     extents.count(trailer.reached - from);
-    if (trailer.dict && !trailer.dict->empty()) found.push_back({at, std::move(*trailer.dict)});
-    // What the dictionary's syntax took (a string, a comment) holds no keyword: each byte is
-    // read for one candidate at most.
-    from = std::max(from, trailer.end);
+    taken = trailer.closed ? trailer.end : trailer.break_at;
+    broken_before = broken_before || (trailer.dict && !trailer.closed);
+    if (trailer.dict && !trailer.dict->empty()) {
+      found.push_back({keywords[k], std::move(*trailer.dict)});
+    }
   }
   // Cross-reference stream dictionaries. Only objects whose bytes name XRef are parsed.
   const std::vector<ObjectHeader>& headers = scan.headers();

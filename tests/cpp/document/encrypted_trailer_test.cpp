@@ -119,7 +119,7 @@ TEST(Issue70EncryptedTrailerTest, AnyTrailerOfAScannedFileMayNameTheEncryption) 
 
 // The /Encrypt object stands in the file but its dictionary cannot be read (a number where a key
 // belongs): opening fails with an encryption error instead of reading the encrypted bytes as
-// they are. A value of another type fails as ever.
+// they are. A value that is no dictionary describes no encryption, as null does.
 TEST(Issue70EncryptedTrailerTest, AnEncryptionThatCannotBeSetUpFailsTheOpening) {
   const std::string pdf = read_file("rc4-40-r2.pdf");
   std::string unreadable = pdf;
@@ -135,8 +135,8 @@ TEST(Issue70EncryptedTrailerTest, AnEncryptionThatCannotBeSetUpFailsTheOpening) 
   std::string number = pdf;
   number.replace(number.rfind("/Encrypt 8 0 R"), 14, "/Encrypt 5");
   auto doc = open_bytes(number);
-  ASSERT_FALSE(doc.has_value());
-  EXPECT_EQ(doc.error().kind(), PdfError::Kind::TypeError);
+  ASSERT_TRUE(doc.has_value()) << doc.error().message();
+  EXPECT_EQ((*doc)->security_handler(), nullptr);
 }
 
 }  // namespace

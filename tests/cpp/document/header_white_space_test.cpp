@@ -74,22 +74,31 @@ TEST(HeaderWhiteSpaceTest, Issue70OnePaddedHeaderKeepsItsPage) {
   }
 }
 
-// A /Length that lands on "endstream" after any blanks and comments gives the data exactly,
-// blanks at their end included.
+// A /Length that lands on "endstream" after any blanks gives the data exactly, blanks at their
+// end included. A comment there is data: the /Length stopped short, and the data run up to
+// "endstream" (less its line end).
 TEST(HeaderWhiteSpaceTest, Issue70WhiteSpaceBeforeEndstreamKeepsTheDeclaredLength) {
   const std::string data = "ab\0c  "s;
-  const std::string gaps[] = {"\n", "\n" + std::string(300, ' ') + "\n",
-                              "\r\n%note\n  %more\r", "\n%" + std::string(2000, 'x') + "\n"};
-  for (const std::string& gap : gaps) {
+  struct Case {
+    std::string gap;
+    std::string read;  // the stream's data as read
+  };
+  const Case cases[] = {
+      {"\n", data},
+      {"\n" + std::string(300, ' ') + "\n", data},
+      {"\r\n%note\n  %more\r", data + "\r\n%note\n  %more"},
+      {"\n%" + std::string(2000, 'x') + "\n", data + "\n%" + std::string(2000, 'x')},
+  };
+  for (const Case& c : cases) {
     const testing::WrittenObjects objects = {
         {1, "<</Type/Catalog>>"},
-        {5, fmt::format("<</Length {}>>stream\n{}{}endstream", data.size(), data, gap)},
+        {5, fmt::format("<</Length {}>>stream\n{}{}endstream", data.size(), data, c.gap)},
         {6, "<</Length 4>>stream\nnext\nendstream"}};
     for (bool with_table : {true, false}) {
       auto doc = open_doc(write_objects(objects, with_table));
       ASSERT_TRUE(doc);
-      EXPECT_EQ(stream_text(*doc, 5), data) << gap.size();
-      EXPECT_EQ(stream_text(*doc, 6), "next") << gap.size();
+      EXPECT_EQ(stream_text(*doc, 5), c.read) << c.gap.size();
+      EXPECT_EQ(stream_text(*doc, 6), "next") << c.gap.size();
     }
   }
 }

@@ -67,10 +67,10 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEn
   }
 }
 
-// Files full of "trailer" keywords whose dictionaries never close: what one trailer's syntax
-// took holds no other candidate (a string that never closes takes the rest of the file; one that
-// closes far away, before a keyword that breaks the trailer off, takes everything up to that
-// keyword), so finding every candidate reads each byte a fixed number of times, not the rest of
+// Files full of "trailer" keywords whose dictionaries never close. A trailer that breaks off
+// hides no later keyword, but once one has, each later trailer is read only up to the next
+// keyword: finding every candidate reads each byte a fixed number of times (the search, the
+// first broken trailer, the later ones, the search for cross-reference streams), not the rest of
 // the file once per trailer.
 TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
   const auto repeat = [](std::string_view unit, int n) {
@@ -92,7 +92,34 @@ TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
     ObjectHeaderScan scan(span_of(data));
     ObjectExtents extents(span_of(data));
     (void)find_trailer_candidates(span_of(data), scan, extents);
-    EXPECT_LE(extents.bytes_touched(), 3 * data.size()) << filler.substr(0, 40);
+    EXPECT_LE(extents.bytes_touched(), 4 * data.size()) << filler.substr(0, 40);
+  }
+}
+
+// A trailer whose string never closes keeps what came before the string, and every "trailer"
+// keyword after the string's start is read: the newest trailer is the last one written.
+TEST(RecoveryCandidatesTest, ATrailerThatBreaksOffHidesNoLaterOne) {
+  struct Case {
+    std::string trailers;
+    std::size_t count;  // the candidates found
+  };
+  const Case cases[] = {
+      {"trailer<</Root 1 0 R/P (a \\( b >>\ntrailer<</Root 3 0 R>>\n", 2},
+      {"trailer<</Root 1 0 R/ID [(\x8a\x01(\x02) (\x03)] >>\ntrailer<</Root 3 0 R>>\n", 2},
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R/P (b\ntrailer<</Root 3 0 R>>\n", 3},
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R/P (b\ntrailer<</Root 3 0 R/P (c\n", 3},
+      // After a break, a later trailer is still read whole when its strings close.
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</P (x >> y)/Root 3 0 R>>\n", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string data = "%PDF-1.4\n" + c.trailers;
+    ObjectHeaderScan scan(span_of(data));
+    ObjectExtents extents(span_of(data));
+    std::vector<TrailerCandidate> found = find_trailer_candidates(span_of(data), scan, extents);
+    ASSERT_EQ(found.size(), c.count) << c.trailers;
+    const PDFObject* root = found.back().dict.get("Root");
+    ASSERT_NE(root, nullptr) << c.trailers;
+    EXPECT_EQ(*root->ref_if(), (PDFObjRef{3, 0})) << c.trailers;
   }
 }
 

@@ -1,8 +1,9 @@
 // A stream never swallows the objects after it. A stream ends at its own "endstream": the one
 // its /Length lands on, else the one that pairs with its "stream" keyword (the "endstream" met
-// first outside other streams' data closes the innermost stream still open), whatever headers
-// its data show. A stream whose "endstream" is lost, cut or misspelt ends where the next object
-// begins, whatever its /Length, and the objects after it are read.
+// first outside other streams' data closes the innermost stream still open, unless it lies in a
+// string or a comment of an object), whatever headers its data show. A stream whose "endstream"
+// is lost, cut or misspelt ends where the next object begins, whatever its /Length, and the
+// objects after it are read.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,48 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <<>>stream\ndef\nendobj\n"
        "3 0 obj <</Length 3>>stream\nghi\nendstream\nendobj\n4 0 obj 4 endobj\n",
        {1, 2, 3, 4}},
+      // A stream is still open (its "endstream" lost) when a keyword in the wrong place comes.
+      {"the word endstream after a blank in a later object's string",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Title (the endstream keyword)>> endobj\n"
+       "3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"the word endstream in a comment after a later object",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</A 1>> % endstream\nendobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"the word endstream in a number's comment",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj 12 %endstream\nendobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"the word endstream in a comment after a later stream",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
+       "% endstream here\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"a later stream whose dictionary lost its <<",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj /Length 3>>stream\nxyz\nendstream\nendobj\n"
+       "3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"a later stream whose keyword begins a line after a broken dictionary",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Length 3 /F [1>>\nstream\nxyz\nendstream\n"
+       "endobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"a later stream with a comment before its keyword",
+       "1 0 obj <<>>stream\nabc\nendobj\n2 0 obj <</Length 99>>\n% c\nstream\nxyz\nendstream\n"
+       "endobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      // "endstream" right after the data (no line end) ends the stream whose data it follows.
+      {"endstream glued to the data",
+       "1 0 obj <</Length 2>>stream\nabcendstream\nendobj\n2 0 obj <</T (a endstream)>> endobj\n"
+       "3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      // Data that show a header of a stream: its "stream" opens nothing of its own, and the
+      // "endstream" after it is the outer stream's.
+      {"a stream header in the data",
+       "1 0 obj <</Length 1>>stream\nab 4 0 obj<<>>stream cd\nendstream\nendobj\n"
+       "2 0 obj 2 endobj\n",
+       {1, 2}},
+      {"stream headers in the data, one in another",
+       "1 0 obj <<>>stream\nab 4 0 obj<<>>stream\n 5 0 obj <</Length 99>>stream\nx\nendstream\n"
+       "endobj\n2 0 obj 2 endobj\n",
+       {1, 2}},
       {"blanks and comments before endstream",
        fmt::format("1 0 obj <</Length 16>>stream\n5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
                    "2 0 obj 2 endobj\n",

@@ -1,0 +1,183 @@
+// Which "endstream" ends which stream still open during the scan (object_header_scan.h): a
+// keyword in the wrong place (a string or a comment of an object, a header's data inside a
+// stream) never ends one.
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/document/byte_search.h"
+#include "core/document/object_header_scan_builder.h"
+#include "core/document/stream_data.h"
+#include "core/document/xref_reader.h"
+#include "core/parser/blank_bytes.h"
+#include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::string_view kPairedEnd = "endstream";
+constexpr std::string_view kObjectEnd = "endobj";
+constexpr std::string_view kStreamWord = "stream";
+
+std::vector<std::size_t> positions_of(std::span<const std::uint8_t> data, std::string_view text) {
+  std::vector<std::size_t> found;
+  for (std::optional<std::size_t> hit = find_text(data, text); hit;
+       hit = find_text(data, text, *hit + text.size())) {
+    found.push_back(*hit);
+  }
+  return found;
+}
+
+}  // namespace
+
+// The keyword "stream" of an object whose dictionary did not parse, or did not end right before
+// it: a "stream" after `value_end` (what the value took) and before the object's "endobj" that
+// follows ">>" (blanks between) or begins a line. Where its data start, or nothing.
+std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
+    std::size_t i, std::size_t value_end) const {
+  const std::span<const std::uint8_t> object = data_.first(object_end(i));
+  const std::size_t limit = find_text(object, kObjectEnd, value_end).value_or(object.size());
+  const std::size_t line_floor = found_[i].end;
+  for (std::optional<std::size_t> hit = find_text(object, kStreamWord, value_end);
+       hit && *hit < limit; hit = find_text(object, kStreamWord, *hit + kStreamWord.size())) {
+    const std::size_t at = *hit;
+    if (at >= 3 && starts_with(object, at - 3, "end")) continue;
+    std::size_t before = at;
+    while (before > line_floor && is_blank_byte(object[before - 1]) &&
+           !is_line_end(object[before - 1])) {
+      --before;
+    }
+    const bool begins_line = before > line_floor && is_line_end(object[before - 1]);
+    const bool after_dict = before >= line_floor + 2 && starts_with(object, before - 2, ">>");
+    if (!begins_line && !after_dict) continue;
+    const std::span<const std::uint8_t> rest = object.subspan(at);
+    if (std::optional<std::size_t> start = stream_data_start(rest)) return at + *start;
+  }
+  return std::nullopt;
+}
+
+void ObjectHeaderScan::Builder::find_keywords() {
+  if (keywords_found_) return;
+  keywords_found_ = true;
+  scan_.touched_ += 2 * data_.size();
+  endstreams_ = positions_of(data_, kPairedEnd);
+  endobjs_ = positions_of(data_, kObjectEnd);
+}
+
+// Each "endstream" before `pos` that lies outside known stream data and ends a stream
+// (ends_a_stream) ends the innermost stream still open, or the outermost one whose data hold
+// that stream's header: what followed that stream's "stream" keyword is its data, headers
+// included.
+void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
+  for (; next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < pos;
+       ++next_endstream_) {
+    const std::size_t at = endstreams_[next_endstream_];
+    if (at < data_end_ || open_.empty() || !ends_a_stream(at)) continue;
+    const std::size_t k = outermost_holding(open_.size() - 1);
+    const Open stream = open_[k];
+    open_.resize(k);
+    scan_.headers_.resize(stream.header + 1);
+    taken_.resize(stream.header + 1);
+    scan_.stream_data_.resize(stream.data_index);
+    add_data(stream.start, data_end_before(data_, stream.start, at));
+    data_end_ = at + kPairedEnd.size();
+  }
+}
+
+// Whether the "endstream" at `at`, which follows the last header taken, ends a stream. In the
+// data of the innermost open stream's own object it does, whatever precedes it ("...ET" with no
+// line end). In an object read as an object, one inside its value (a string, a comment of its
+// dictionary) or in a comment after it does not. Elsewhere it starts a line or follows a blank,
+// as writers put it.
+bool ObjectHeaderScan::Builder::ends_a_stream(std::size_t at) {
+  const std::size_t last = taken_.back();
+  if (open_.back().found == last) return true;
+  // A stream whose data ended is read as an object up to that end.
+  const bool stream = stream_starts_.contains(last);
+  if (in_object_syntax(last, at, stream ? std::optional(data_end_) : std::nullopt)) return false;
+  return is_blank_byte(data_[at - 1]);
+}
+
+// An object's value is parsed once, when the first "endstream" among its bytes is met; a
+// stream's value ends at `data_end`, the end of its data or of its "endstream". A value that does
+// not parse is no object's (binary data that show a header, say): nothing in it is taken for
+// syntax.
+bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at,
+                                                 std::optional<std::size_t> data_end) {
+  auto [it, added] = syntax_.try_emplace(i);
+  ObjectSyntax& syntax = it->second;
+  if (added && data_end) {
+    syntax.value_end = *data_end;
+    syntax.comments = comments_after(*data_end);
+  } else if (added) {
+    const std::span<const std::uint8_t> bytes = object_bytes(i);
+    PDFParser parser(bytes);
+    Result<PDFObject> value = parser.parse_object();
+    const bool parsed = value.has_value();
+    scan_.touched_ += parser.tell();
+    std::size_t value_size = parser.tell();
+    if (parsed && value->int_if() != nullptr) {
+      // The parser read ahead for "N G R": the number alone is the value.
+      PSBaseParser number(bytes);
+      TokenView token;
+      (void)number.scan(token);
+      value_size = number.tell();
+    }
+    syntax.value_end = parsed ? found_[i].end + value_size : found_[i].end;
+    if (parsed) syntax.comments = comments_after(syntax.value_end);
+  }
+  if (at < syntax.value_end) return true;
+  // The comments come in file order, disjoint.
+  auto after = std::upper_bound(
+      syntax.comments.begin(), syntax.comments.end(), at,
+      [](std::size_t pos, const std::pair<std::size_t, std::size_t>& c) { return pos < c.first; });
+  return after != syntax.comments.begin() && at < std::prev(after)->second;
+}
+
+// The comments after an object's value (at `from`), up to what is neither a blank, a comment
+// nor its "endobj", or the next header.
+std::vector<std::pair<std::size_t, std::size_t>> ObjectHeaderScan::Builder::comments_after(
+    std::size_t from) {
+  std::vector<std::pair<std::size_t, std::size_t>> comments;
+  auto next = std::lower_bound(
+      found_.begin(), found_.end(), from,
+      [](const ObjectHeader& h, std::size_t pos) { return h.start < pos; });
+  const std::span<const std::uint8_t> object =
+      data_.first(next != found_.end() ? next->start : data_.size());
+  std::size_t p = from;
+  for (;;) {
+    p = skip_blanks(object, p);
+    if (p < object.size() && object[p] == '%') {
+      const std::size_t start = p;
+      while (p < object.size() && !is_line_end(object[p])) ++p;
+      comments.emplace_back(start, p);
+    } else if (starts_with(object, p, kObjectEnd)) {
+      p += kObjectEnd.size();
+    } else {
+      break;
+    }
+  }
+  scan_.touched_ += std::max(p, from) - from;
+  return comments;
+}
+
+// The stream an "endstream" that would end open_[innermost] ends: the outermost of the open
+// streams each of whose headers lies in the data of the one before it. A header lies in a
+// stream's data when no "endobj" comes between the data's start and it: a stream that only lost
+// its "endstream" still ends its object, while data that show a header ("4 0 obj<<>>stream")
+// hold no "endobj" before it.
+std::size_t ObjectHeaderScan::Builder::outermost_holding(std::size_t innermost) const {
+  std::size_t k = innermost;
+  while (k > 0) {
+    const std::size_t header_start = found_[open_[k].found].start;
+    auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), open_[k - 1].start);
+    if (endobj != endobjs_.end() && *endobj < header_start) break;
+    --k;
+  }
+  return k;
+}
+
+}  // namespace kordune
