@@ -29,6 +29,7 @@ import damage_shapes
 import lookup_shapes
 import pair_shapes
 import recovery_shapes
+import target_shapes
 from callgrind_reads import read_groups
 
 # Linear work grows 4x for 4x the size; 6x leaves room for what grows as n log n, and is far
@@ -46,7 +47,7 @@ HEAP_FIXED = 1 << 20
 # Each group's shapes and n in bytes (for the pairs, the size of each of their two parts).
 GROUPS = {"pairs": (pair_shapes.shapes(), 2048), "cost": (cost_shapes.SHAPES, 8192),
           "recovery": (recovery_shapes.SHAPES, 8192), "lookup": (lookup_shapes.SHAPES, 8192),
-          "damage": (damage_shapes.SHAPES, 8192)}
+          "damage": (damage_shapes.SHAPES, 8192), "targets": (target_shapes.shapes(), 16384)}
 # The files are read by this many processes, a fixed share each: a file's count depends on the
 # heap's state that the files read before it in its process left.
 PROCESSES = 16

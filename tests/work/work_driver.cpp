@@ -57,12 +57,14 @@ struct Outcome {
 };
 
 // Every value the info dictionaries hold, each reference followed once, as a caller converting
-// them to its own values does.
+// them to its own values does: a dictionary that many sections share is converted once.
 void walk_info(const PDFDocument& doc) {
   std::vector<const PDFObject*> pending;
   std::vector<PDFDocument::SharedObject> held;  // keeps resolved values alive while walked
   std::unordered_set<std::uint32_t> followed;
-  for (const Dict& dict : doc.info()) {
+  std::unordered_set<const Dict*> walked;
+  for (const SharedDict& dict : doc.info()) {
+    if (!walked.insert(&dict.dict()).second) continue;
     for (const auto& entry : dict) pending.push_back(&entry.second);
   }
   while (!pending.empty()) {

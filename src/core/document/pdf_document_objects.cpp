@@ -139,8 +139,12 @@ Result<PDFDocument::SharedObject> PDFDocument::resolve_chain(std::uint32_t first
       break;
     }
   }
-  // A walk cut short (a lookup refused inside it) may end elsewhere when made again.
-  if (ResolutionGuard::lookups_cut_short() == cut_short) chains_.store(links, end);
+  // A walk that failed because a lookup inside it was cut short may end in a value when made
+  // again; a value stands, as the object cache keeps it.
+  if (end.kind == ReferenceChains::End::Kind::Value ||
+      ResolutionGuard::lookups_cut_short() == cut_short) {
+    chains_.store(links, end);
+  }
   return end.result();
 }
 
