@@ -14,6 +14,9 @@ The counts are the same on every run: the files are read in a fixed order, in fi
 group per valgrind process, whatever the number of processes run at once (--only makes other
 groups). Prints one line when every shape holds, else a table of the shapes that do not.
 
+Before reading anything, the test checks that every name the reader's code spells out is either
+a key of target_shapes.KEYS (which then has its shapes) or one it says needs none.
+
 usage: run_work_test.py --driver PATH [--jobs N] [--only SUBSTRING,...] [--all] [--list]
                         [--write DIR]
 """
@@ -126,6 +129,13 @@ def main():
         print("\n".join(f"{group}/{name}" for group, (makers, _) in GROUPS.items()
                         for name in makers))
         return 0
+    # A key the code follows gets its shapes: every name the reader's code spells out is a key
+    # of the table or said to need none.
+    unlisted = target_shapes.unlisted_names()
+    if unlisted:
+        print("work test: names in the reader's code that target_shapes.py neither lists in KEYS "
+              f"nor in NOT_FOLLOWED: {', '.join(unlisted)}", file=sys.stderr)
+        return 1
     if shutil.which("valgrind") is None:
         print("work test: valgrind is not installed (scripts/setup.sh installs it)",
               file=sys.stderr)
