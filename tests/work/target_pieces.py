@@ -62,17 +62,22 @@ def bulk(body, size):
 class Target:
     """What `count` referrers of a file name: one object of `kind` (KINDS) whose sound value is
     `body` (bytes, or a function of the builder that writes what the value needs and returns
-    it), written after the referrers by `write`. `name(k)` is how referrer k names it.
+    it), written after the referrers by `write`. `name(k)` is how referrer k names it. `body`
+    may also be a pair (sound value, big(size)): the large value of the key, where its data
+    rather than its dictionary are what grows.
 
       sound    the value
       failing  a dictionary holding a string that never closes, about `size` bytes
-      big      the value grown by about `size` bytes that change nothing
+      big      the value grown by about `size` bytes that change nothing (bulk), or big(size)
       chain    a chain of about size/8 objects that are bare references, ending in the value
       offsets  the value's object after a run of zeros ("000...0007 0 obj"); referrer k names
                its own object number, which the table places k bytes into that run
     """
 
     def __init__(self, builder, kind, body, count, size):
+        self.big = None
+        if isinstance(body, tuple):
+            body, self.big = body
         self.builder, self.kind, self.body, self.size = builder, kind, body, size
         self.number = builder.number()
         self.aliases = [builder.number() for _ in range(count)] if kind == "offsets" else []
@@ -90,7 +95,7 @@ class Target:
         elif kind == "failing":
             b.add(b"<</Title (" + b"x" * size, self.number)
         elif kind == "big":
-            b.add(bulk(self.value(), size), self.number)
+            b.add(self.big(size) if self.big else bulk(self.value(), size), self.number)
         elif kind == "chain":
             links = [self.number] + [b.number() for _ in range(max(1, size // 8))]
             for at, to in zip(links, links[1:]):
@@ -121,6 +126,15 @@ FORM = stream(b"BT /F1 12 Tf 72 600 Td (in a form) Tj ET",
               entries=b"/Type/XObject/Subtype/Form/BBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>")
 CID_FONT = (b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Helvetica/CIDSystemInfo<</Registry(Adobe)"
             b"/Ordering(Identity)/Supplement 0>>/DW 500>>")
+
+
+def big_tounicode(size):
+    """A ToUnicode CMap of about `size` bytes: many one-code ranges."""
+    lines = b"".join(b"<%02X> <%02X> <%04X>\n" % (32 + i % 95, 32 + i % 95, 32 + i % 95)
+                     for i in range(size // 18))
+    return stream(TOUNICODE_DATA.replace(b"1 beginbfrange <20> <7E> <0020> endbfrange",
+                                         b"%d beginbfrange\n" % (size // 18) + lines
+                                         + b"endbfrange"))
 
 
 def deflated(data):
@@ -177,6 +191,6 @@ def encrypted_content(objid=4):
     return stream(rc4(key, HELLO))
 
 
-__all__ = ["KINDS", "Builder", "Target", "bulk", "deflated", "truetype_program", "encrypt_dict",
+__all__ = ["KINDS", "Builder", "Target", "bulk", "big_tounicode", "deflated", "truetype_program", "encrypt_dict",
            "encrypted_content", "CATALOG", "PAGES", "RESOURCES", "BOX", "CONTENT", "INFO",
            "DOC_ID", "TOUNICODE_DATA", "FORM", "CID_FONT", "FONT", "HELLO", "stream", "table"]

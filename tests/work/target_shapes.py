@@ -12,7 +12,7 @@ import os
 import re
 
 from target_pieces import (BOX, CATALOG, CID_FONT, CONTENT, DOC_ID, FONT, FORM, HELLO, INFO, KINDS,
-                           PAGES, RESOURCES, TOUNICODE_DATA, Builder, Target, deflated,
+                           PAGES, RESOURCES, TOUNICODE_DATA, Builder, Target, big_tounicode, deflated,
                            encrypt_dict, encrypted_content, stream, table, truetype_program)
 
 
@@ -169,10 +169,12 @@ def resources(entry, body, content=HELLO):
 
 
 def fonts(entry, body, font=b"/Type/Font/Subtype/TrueType/BaseFont/Helvetica", content=HELLO):
-    """Pages each with its own font (`font` and `entry` % name), which names the target."""
+    """Pages each with its own font (`font` and `entry` % name), which names the target. Fewer
+    pages than the other shapes have: the document keeps each font it builds (its widths, its
+    code-to-text map), tens of kilobytes from a font dictionary of a hundred bytes."""
     def make(kind, size):
         b = Builder(o4=stream(content))
-        count = page_count(size)
+        count = max(2, size // 2048)
         target = Target(b, kind, body, count, size)
         names = [target.name(k) for k in range(count)]
         own = [b.add(b"<<" + font + entry % name + b">>") for name in names]
@@ -269,6 +271,13 @@ def encrypted(b):
 
 SOUND_FONT_FILE = (lambda b: b"<</Length1 %d" % len(truetype_program()) + b">>stream\n"
                    + truetype_program() + b"\nendstream")
+# Streams that are large by their data, read once for every font or image that names them.
+BIG_FONT_FILE = (SOUND_FONT_FILE, lambda size: stream(truetype_program() + b"\0" * size))
+BIG_TOUNICODE = (stream(TOUNICODE_DATA), big_tounicode)
+BIG_GLOBALS = (stream(b"\x00" * 16), lambda size: stream(b"\x00" * size))
+# A property list's entries go to the device at every marked-content sequence that names it: a
+# large one is a long one to read, not one of many entries.
+PROPERTY_LIST = (b"<</A 1>>", lambda size: b"<</A 1>> %" + b"x" * size + b"\n")
 FORM_TABLE = lambda b: b"<</X1 %d 0 R>>" % b.add(FORM)
 LABEL = b"[0 <</S/D/P (p)>>]"
 
@@ -317,13 +326,14 @@ KEYS = {
     "Properties": {"resources": resources(b"/Font<</F1 5 0 R>>/Properties %s",
                                           b"<</P0<</A 1>>>>", b"/Span /P0 BDC " + HELLO + b" EMC"),
                    "property entries": resources(b"/Font<</F1 5 0 R>>/Properties<</P0 %s>>",
-                                                 b"<</A 1>>", b"/Span /P0 BDC " + HELLO + b" EMC")},
+                                                 PROPERTY_LIST,
+                                                 b"/Span /P0 BDC " + HELLO + b" EMC")},
     "FontDescriptor": {"fonts": fonts(b"/FontDescriptor %s", b"<</Type/FontDescriptor"
                                       b"/FontName/Helvetica/Flags 32/Descent -200>>")},
     "FontFile2": {"font descriptors": fonts(
         b"/FontDescriptor<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontFile2 %s>>",
-        SOUND_FONT_FILE)},
-    "ToUnicode": {"fonts": fonts(b"/ToUnicode %s", stream(TOUNICODE_DATA))},
+        BIG_FONT_FILE)},
+    "ToUnicode": {"fonts": fonts(b"/ToUnicode %s", BIG_TOUNICODE)},
     "Encoding": {"fonts": fonts(b"/Encoding %s", b"<</Type/Encoding/BaseEncoding/WinAnsiEncoding"
                                 b"/Differences[72/H]>>")},
     "Widths": {"fonts": fonts(b"/FirstChar 32/LastChar 126/Widths %s",
@@ -341,7 +351,7 @@ def jbig2_images(kind, size):
     """Pages each drawing its own JBIG2 image, whose /DecodeParms names the target globals."""
     b = Builder(o4=stream(HELLO + b" q 8 0 0 8 0 0 cm /I1 Do Q"))
     count = page_count(size)
-    target = Target(b, kind, stream(b"\x00" * 16), count, size)
+    target = Target(b, kind, BIG_GLOBALS, count, size)
     images = [b.add(stream(b"\x00" * 16, entries=b"/Type/XObject/Subtype/Image/Width 8/Height 8"
                            b"/BitsPerComponent 1/ColorSpace/DeviceGray/Filter/JBIG2Decode"
                            b"/DecodeParms<</JBIG2Globals %s>>" % target.name(k)))
