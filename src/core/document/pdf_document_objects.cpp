@@ -143,7 +143,7 @@ Result<PDFDocument::SharedObject> PDFDocument::resolve_chain(std::uint32_t first
   // again; a value stands, as the object cache keeps it.
   if (end.kind == ReferenceChains::End::Kind::Value ||
       ResolutionGuard::lookups_cut_short() == cut_short) {
-    chains_.store(links, end);
+    end = chains_.store(links, std::move(end));
   }
   return end.result();
 }

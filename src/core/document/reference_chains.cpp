@@ -26,18 +26,23 @@ std::optional<ReferenceChains::End> ReferenceChains::find_locked(std::uint32_t o
   return it->second;
 }
 
-void ReferenceChains::store(std::span<const std::uint32_t> links, const End& end) {
+ReferenceChains::End ReferenceChains::store(std::span<const std::uint32_t> links, End end) {
   std::size_t on_loop = links.size();
   if (end.kind == End::Kind::Loop) {
     on_loop = static_cast<std::size_t>(std::find(links.begin(), links.end(), end.objid) -
                                        links.begin());
   }
   std::lock_guard lock(mutex_);
+  if (end.kind == End::Kind::Value) {
+    // Walks of one chain meet at its last link.
+    if (auto known = ends_.find(links.back()); known != ends_.end()) end = known->second;
+  }
   ends_.reserve(ends_.size() + links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
-    ends_.insert_or_assign(links[i], i < on_loop ? end : End::loop(links[i]));
+    ends_.try_emplace(links[i], i < on_loop ? end : End::loop(links[i]));
   }
   any_.store(true, std::memory_order_release);
+  return ends_.at(links.front());
 }
 
 void ReferenceChains::clear() {

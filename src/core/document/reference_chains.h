@@ -50,9 +50,11 @@ class ReferenceChains {
     if (!any_.load(std::memory_order_acquire)) return std::nullopt;
     return find_locked(objid);
   }
-  // Each of `links` (one walk, in order) learns `end`. A link at or after a loop's first object
-  // lies on the loop: a walk from it meets itself first.
-  void store(std::span<const std::uint32_t> links, const End& end);
+  // Each of `links` (one walk, in order) learns `end`, and the end of the first link is returned.
+  // A link at or after a loop's first object lies on the loop: a walk from it meets itself
+  // first. When another thread's walk of the same chain stored its end first, its value is kept
+  // for every link, so that every caller gets one shared value.
+  End store(std::span<const std::uint32_t> links, End end);
   // Forgets every chain (what a lookup gives has changed).
   void clear();
   // How many links are known (for tests).
