@@ -19,6 +19,8 @@
 #include <alloca.h>
 #include <malloc.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -62,10 +64,12 @@ void walk_info(const PDFDocument& doc) {
   std::vector<const PDFObject*> pending;
   std::vector<PDFDocument::SharedObject> held;  // keeps resolved values alive while walked
   std::unordered_set<std::uint32_t> followed;
-  std::unordered_set<const Dict*> walked;
-  for (const SharedDict& dict : doc.info()) {
-    if (!walked.insert(&dict.dict()).second) continue;
-    for (const auto& entry : dict) pending.push_back(&entry.second);
+  std::vector<const Dict*> dicts;
+  for (const SharedDict& dict : doc.info()) dicts.push_back(&dict.dict());
+  std::sort(dicts.begin(), dicts.end());
+  dicts.erase(std::unique(dicts.begin(), dicts.end()), dicts.end());
+  for (const Dict* dict : dicts) {
+    for (const auto& entry : *dict) pending.push_back(&entry.second);
   }
   while (!pending.empty()) {
     const PDFObject* value = pending.back();

@@ -293,7 +293,9 @@ class PDFDocument {
   // `trailer_span` gets the syntax its trailer took.
   Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,
                             std::optional<TrailerSpan>* trailer_span);
+  // The cross-reference stream at `offset`, read once however many offsets lead to its object.
   Result<XRef> load_xref_stream(std::size_t offset);
+  Result<XRef> read_xref_stream(std::size_t offset);
   // Merges the sections for lookups and tells the extents where their objects start. Lookups
   // that failed before are tried again: objects are now read within other bounds.
   void index_sections();
@@ -456,6 +458,10 @@ class PDFDocument {
   DocumentLimits limits_;
   std::size_t cache_capacity_;
   std::string password_;
+  // While opening: each cross-reference stream tried, by where its object's value starts, with
+  // the error it gave (none when it gave a section); whether the last one tried was read before.
+  std::map<std::size_t, std::optional<PdfError>> xref_streams_read_;
+  bool xref_stream_read_before_ = false;
   // What trailer_candidates found, once it has looked.
   std::vector<TrailerCandidate> trailer_candidates_;
   bool trailer_candidates_found_ = false;
@@ -485,8 +491,8 @@ class PDFDocument {
   // however many lookups (while opening too) reach it.
   mutable std::map<std::pair<std::size_t, std::size_t>, PdfError> failed_values_;
   mutable std::atomic<bool> any_failed_value_{false};
-  // Where each chain of bare references walked so far ends.
-  mutable ReferenceChains chains_;
+  // Where each chain of bare references walked so far ends (under the same short-held lock).
+  mutable ReferenceChains chains_{failed_lookups_mutex_};
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;

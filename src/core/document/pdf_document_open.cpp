@@ -83,6 +83,7 @@ Result<void> PDFDocument::parse(std::string_view password) {
   }
   // Needed only while opening.
   std::vector<TrailerCandidate>().swap(trailer_candidates_);
+  xref_streams_read_.clear();
   trailer_candidates_found_ = false;
   return {};
 }
@@ -119,70 +120,47 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
     auto it = trailer_spans.upper_bound(at);
     return it != trailer_spans.begin() && at < std::prev(it)->second;
   };
-  // Each cross-reference stream is read once, whichever offsets lead to its object (offsets into
-  // a run of zeros or blanks before its header all do), and so is each one that fails: by where
-  // its object's value starts, the error it gave, or nothing when it gave a section.
-  std::map<std::size_t, std::optional<PdfError>> streams_read;
-  // The section at `at` (a stream only with `stream_only`); nothing when it is a stream that
-  // gave a section before.
-  const auto load = [&](std::size_t at, bool stream_only) -> std::optional<Result<XRef>> {
-    std::optional<std::size_t> value_at;
-    if (at < data_.size() && (stream_only || !starts_with(data_.span(), at, "xref"))) {
-      if (auto header = read_header_at(at)) {
-        value_at = header->body;
-        if (auto read = streams_read.find(*value_at); read != streams_read.end()) {
-          if (!read->second) return std::nullopt;
-          return fail(*read->second);
-        }
-      }
-    }
+  const auto load = [&](std::size_t at) {
     std::optional<TrailerSpan> span;
-    Result<XRef> section = stream_only ? load_xref_stream(at) : load_xref_at(at, base, &span);
+    Result<XRef> section = load_xref_at(at, base, &span);
     if (span) trailer_spans.emplace(span->begin, span->end);
-    if (value_at) {
-      streams_read.emplace(*value_at,
-                           section ? std::nullopt : std::optional<PdfError>(section.error()));
-    }
     return section;
   };
-  std::optional<Result<XRef>> section = load(startxref, false);
-  if (!*section) {
+  auto section = load(startxref);
+  if (!section) {
     std::optional<std::size_t> found = find_document_base(
         data_.span(), startxref, [this]() -> const ObjectHeaderScan& { return header_scan(); });
     if (!found) return false;
     base = *found;
-    section = load(past(base, startxref), false);
-    // The same stream, read from another offset, failed before.
-    if (!section) return false;
+    section = load(past(base, startxref));
   }
   std::set<std::size_t> visited = {startxref};
   for (;;) {
-    if (!*section) return false;
-    rebase(**section, base);
-    std::optional<std::size_t> xref_stm = int_offset((*section)->trailer, "XRefStm");
-    std::optional<std::size_t> prev = int_offset((*section)->trailer, "Prev");
-    xrefs_.push_back(std::move(**section));
+    // A /Prev that leads to a stream read before, from another offset, ends the chain quietly.
+    if (!section) return xref_stream_read_before_;
+    rebase(*section, base);
+    std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
+    std::optional<std::size_t> prev = int_offset(section->trailer, "Prev");
+    xrefs_.push_back(std::move(*section));
     // Hybrid files: the stream section after its table, before the older sections.
     if (xref_stm && !visited.count(*xref_stm) &&
         !inside_trailer(past(base, *xref_stm))) {
-      std::optional<Result<XRef>> stream = load(past(base, *xref_stm), true);
-      if (stream && *stream) {
-        rebase(**stream, base);
-        xrefs_.push_back(std::move(**stream));
+      if (auto stream = load_xref_stream(past(base, *xref_stm))) {
+        rebase(*stream, base);
+        xrefs_.push_back(std::move(*stream));
         visited.insert(*xref_stm);
       }
     }
-    // A /Prev loop ends quietly, and so does one into a trailer's strings or back to a stream
-    // read before from another offset.
+    // A /Prev loop ends quietly, and so does one into a trailer's strings.
     if (!prev || !visited.insert(*prev).second || inside_trailer(past(base, *prev))) break;
-    section = load(past(base, *prev), false);
-    if (!section) break;
+    section = load(past(base, *prev));
   }
   return true;
 }
 
 Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_base,
                                        std::optional<TrailerSpan>* trailer_span) {
+  xref_stream_read_before_ = false;
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
@@ -195,6 +173,27 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_bas
 }
 
 Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
+  // Each cross-reference stream is read once, whichever offsets lead to its object (offsets into
+  // a run of zeros before its header all do), and so is each one that fails: keyed by where its
+  // object's value starts.
+  xref_stream_read_before_ = false;
+  auto header = read_header_at(offset);
+  if (header) {
+    if (auto read = xref_streams_read_.find(header->body); read != xref_streams_read_.end()) {
+      if (read->second) return fail(*read->second);
+      xref_stream_read_before_ = true;
+      return fail(PdfError::syntax_error("cross-reference stream read before"));
+    }
+  }
+  Result<XRef> section = read_xref_stream(offset);
+  if (header) {
+    xref_streams_read_.emplace(header->body,
+                               section ? std::nullopt : std::optional<PdfError>(section.error()));
+  }
+  return section;
+}
+
+Result<XRef> PDFDocument::read_xref_stream(std::size_t offset) {
   PDFObject object = KD_TRY(parse_object_at(offset, false));
   const PDFStream* stream = KD_TRY(object.as_stream());
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));

@@ -5,8 +5,8 @@
 // through, is not walked again. The object cache holds a bounded number of objects (none when
 // caching is off); this holds every link walked, however long the chain.
 //
-// Shared by the document's threads: one mutex, held only to look up or store, never while an
-// object is read.
+// Shared by the document's threads: guarded by a mutex of the document's (borrowed), held only
+// to look up or store, never while an object is read.
 #pragma once
 
 #include <atomic>
@@ -40,7 +40,8 @@ class ReferenceChains {
     Result<SharedObject> result() const;
   };
 
-  ReferenceChains() = default;
+  // `mutex` must outlive this.
+  explicit ReferenceChains(ForkSafeMutex& mutex) : mutex_(mutex) {}
   ReferenceChains(const ReferenceChains&) = delete;
   ReferenceChains& operator=(const ReferenceChains&) = delete;
 
@@ -63,7 +64,7 @@ class ReferenceChains {
  private:
   std::optional<End> find_locked(std::uint32_t objid) const;
 
-  mutable ForkSafeMutex mutex_;
+  ForkSafeMutex& mutex_;
   std::unordered_map<std::uint32_t, End> ends_;
   std::atomic<bool> any_{false};
 };
