@@ -5,7 +5,7 @@ import hashlib
 import struct
 import zlib
 
-from pdf_pieces import FONT, HELLO, hello_objects, stream, table, write_objects
+from pdf_pieces import HELLO, hello_objects, stream, table, write_objects
 
 KINDS = ("sound", "failing", "big", "chain", "offsets")
 
@@ -123,7 +123,8 @@ TOUNICODE_DATA = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap
                   b"1 beginbfrange <20> <7E> <0020> endbfrange\nendcmap CMapName currentdict "
                   b"/CMap defineresource pop end end")
 FORM = stream(b"BT /F1 12 Tf 72 600 Td (in a form) Tj ET",
-              entries=b"/Type/XObject/Subtype/Form/BBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>")
+              entries=b"/Type/XObject/Subtype/Form/BBox[0 0 612 792]"
+                      b"/Resources<</Font<</F1 5 0 R>>>>")
 CID_FONT = (b"<</Type/Font/Subtype/CIDFontType2/BaseFont/Helvetica/CIDSystemInfo<</Registry(Adobe)"
             b"/Ordering(Identity)/Supplement 0>>/DW 500>>")
 
@@ -189,8 +190,3 @@ def encrypted_content(objid=4):
     """Object 4, the page's content, encrypted with the document's key."""
     key = hashlib.md5(document_key() + struct.pack("<I", objid)[:3] + b"\0\0").digest()[:10]
     return stream(rc4(key, HELLO))
-
-
-__all__ = ["KINDS", "Builder", "Target", "bulk", "big_tounicode", "deflated", "truetype_program", "encrypt_dict",
-           "encrypted_content", "CATALOG", "PAGES", "RESOURCES", "BOX", "CONTENT", "INFO",
-           "DOC_ID", "TOUNICODE_DATA", "FORM", "CID_FONT", "FONT", "HELLO", "stream", "table"]

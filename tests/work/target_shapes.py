@@ -11,9 +11,10 @@ the code without its shapes), and the work test fails on it.
 import os
 import re
 
-from target_pieces import (BOX, CATALOG, CID_FONT, CONTENT, DOC_ID, FONT, FORM, HELLO, INFO, KINDS,
-                           PAGES, RESOURCES, TOUNICODE_DATA, Builder, Target, big_tounicode, deflated,
-                           encrypt_dict, encrypted_content, stream, table, truetype_program)
+from pdf_pieces import FONT, HELLO, stream, table
+from target_pieces import (BOX, CATALOG, CID_FONT, CONTENT, DOC_ID, FORM, INFO, KINDS, PAGES,
+                           RESOURCES, TOUNICODE_DATA, Builder, Target, big_tounicode, deflated,
+                           encrypt_dict, encrypted_content, truetype_program)
 
 
 def page(key=None, value=None, contents=b"4 0 R", resources=RESOURCES):

@@ -149,8 +149,6 @@ class PDFDocument {
   }
   // An owned deep copy of resolve_shared.
   Result<PDFObject> resolve(const PDFObject& obj) const;
-  // How many objects that are bare references have learnt where their chain ends (for tests).
-  std::size_t known_chain_links() const { return chains_.size(); }
 
   // The indirect object whose header starts at `offset`, read no further than the sections let
   // an object there reach. With `force_endstream_search`, a stream's /Length is not used.

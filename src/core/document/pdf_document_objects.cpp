@@ -139,10 +139,11 @@ Result<PDFDocument::SharedObject> PDFDocument::resolve_chain(std::uint32_t first
       break;
     }
   }
-  // A walk that failed because a lookup inside it was cut short may end in a value when made
-  // again; a value stands, as the object cache keeps it.
+  // A value stands, as the object cache keeps it. A walk that failed may end in a value when
+  // made again if a lookup inside it was cut short, or while the cross-reference chain is read
+  // (the sections read next may hold the object).
   if (end.kind == ReferenceChains::End::Kind::Value ||
-      ResolutionGuard::lookups_cut_short() == cut_short) {
+      (xref_index_ready_ && ResolutionGuard::lookups_cut_short() == cut_short)) {
     end = chains_.store(links, std::move(end));
   }
   return end.result();

@@ -52,9 +52,4 @@ void ReferenceChains::clear() {
   any_.store(false, std::memory_order_release);
 }
 
-std::size_t ReferenceChains::size() const {
-  std::lock_guard lock(mutex_);
-  return ends_.size();
-}
-
 }  // namespace kordune

@@ -58,8 +58,6 @@ class ReferenceChains {
   End store(std::span<const std::uint32_t> links, End end);
   // Forgets every chain (what a lookup gives has changed).
   void clear();
-  // How many links are known (for tests).
-  std::size_t size() const;
 
  private:
   std::optional<End> find_locked(std::uint32_t objid) const;
