@@ -230,6 +230,25 @@ def test_info_resolves_references_and_catalog_keeps_them(doc):
     assert isinstance(catalog["Pages"], PDFObjRef) and catalog["Pages"].doc is doc
 
 
+def test_info_named_by_many_sections_is_one_value():
+    from pdfminer.psparser import PSLiteral
+
+    # Updates that add nothing but a section whose trailer names the same /Info again.
+    data = bytearray(SIMPLE)
+    prev = int(data[data.rindex(b"startxref") + 10:].split()[0])
+    del data[data.rindex(b"startxref"):]
+    for _ in range(20):
+        at = len(data)
+        data += b"xref\n0 0\ntrailer\n<< /Size 10 /Root 1 0 R /Info 6 0 R /Prev %d >>\n" % prev
+        prev = at
+    data += b"startxref\n%d\n%%%%EOF\n" % prev
+    info = PDFDocument(bytes(data)).info
+    assert len(info) == 21
+    assert info[0] == {"Title": b"Referenced title", "Producer": b"kordune",
+                       "Trapped": PSLiteral(b"False")}
+    assert all(entry is info[0] for entry in info)
+
+
 def test_cross_reference_data(doc):
     (trailer,) = doc.xrefs
     assert trailer["Size"] == 10 and trailer["Root"].objid == 1

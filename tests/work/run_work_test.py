@@ -14,6 +14,9 @@ The counts are the same on every run: the files are read in a fixed order, in fi
 group per valgrind process, whatever the number of processes run at once (--only makes other
 groups). Prints one line when every shape holds, else a table of the shapes that do not.
 
+Before reading anything, the test checks that every name the reader's code spells out is either
+a key of target_shapes.KEYS (which then has its shapes) or one it says needs none.
+
 usage: run_work_test.py --driver PATH [--jobs N] [--only SUBSTRING,...] [--all] [--list]
                         [--write DIR]
 """
@@ -29,6 +32,7 @@ import damage_shapes
 import lookup_shapes
 import pair_shapes
 import recovery_shapes
+import target_shapes
 from callgrind_reads import read_groups
 
 # Linear work grows 4x for 4x the size; 6x leaves room for what grows as n log n, and is far
@@ -46,7 +50,7 @@ HEAP_FIXED = 1 << 20
 # Each group's shapes and n in bytes (for the pairs, the size of each of their two parts).
 GROUPS = {"pairs": (pair_shapes.shapes(), 2048), "cost": (cost_shapes.SHAPES, 8192),
           "recovery": (recovery_shapes.SHAPES, 8192), "lookup": (lookup_shapes.SHAPES, 8192),
-          "damage": (damage_shapes.SHAPES, 8192)}
+          "damage": (damage_shapes.SHAPES, 8192), "targets": (target_shapes.shapes(), 16384)}
 # The files are read by this many processes, a fixed share each: a file's count depends on the
 # heap's state that the files read before it in its process left.
 PROCESSES = 16
@@ -125,6 +129,13 @@ def main():
         print("\n".join(f"{group}/{name}" for group, (makers, _) in GROUPS.items()
                         for name in makers))
         return 0
+    # A key the code follows gets its shapes: every name the reader's code spells out is a key
+    # of the table or said to need none.
+    unlisted = target_shapes.unlisted_names()
+    if unlisted:
+        print("work test: names in the reader's code that target_shapes.py neither lists in KEYS "
+              f"nor in NOT_FOLLOWED: {', '.join(unlisted)}", file=sys.stderr)
+        return 1
     if shutil.which("valgrind") is None:
         print("work test: valgrind is not installed (scripts/setup.sh installs it)",
               file=sys.stderr)

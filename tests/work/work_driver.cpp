@@ -19,6 +19,8 @@
 #include <alloca.h>
 #include <malloc.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -57,13 +59,17 @@ struct Outcome {
 };
 
 // Every value the info dictionaries hold, each reference followed once, as a caller converting
-// them to its own values does.
+// them to its own values does: a dictionary that many sections share is converted once.
 void walk_info(const PDFDocument& doc) {
   std::vector<const PDFObject*> pending;
   std::vector<PDFDocument::SharedObject> held;  // keeps resolved values alive while walked
   std::unordered_set<std::uint32_t> followed;
-  for (const Dict& dict : doc.info()) {
-    for (const auto& entry : dict) pending.push_back(&entry.second);
+  std::vector<const Dict*> dicts;
+  for (const SharedDict& dict : doc.info()) dicts.push_back(&dict.dict());
+  std::sort(dicts.begin(), dicts.end());
+  dicts.erase(std::unique(dicts.begin(), dicts.end()), dicts.end());
+  for (const Dict* dict : dicts) {
+    for (const auto& entry : *dict) pending.push_back(&entry.second);
   }
   while (!pending.empty()) {
     const PDFObject* value = pending.back();

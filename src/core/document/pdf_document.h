@@ -34,11 +34,13 @@
 #include "core/document/object_extents.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/page_store.h"
+#include "core/document/reference_chains.h"
 #include "core/document/security_handler.h"
 #include "core/document/xref.h"
 #include "core/document/xref_index.h"
 #include "core/model/object.h"
 #include "core/model/shared_bytes.h"
+#include "core/model/shared_dict.h"
 #include "core/result.h"
 #include "core/utils/fork_safe_mutex.h"
 #include "core/utils/geometry.h"
@@ -89,7 +91,8 @@ class PDFDocument {
   // ..., and the fallback section (when present) last.
   const std::vector<XRef>& xrefs() const { return xrefs_; }
   const Dict& catalog() const { return catalog_; }
-  const std::vector<Dict>& info() const { return info_; }
+  // The info dictionaries in section order; sections that name one object share its dictionary.
+  const std::vector<SharedDict>& info() const { return info_; }
   // Null for unencrypted documents. Borrowed: lives as long as the document.
   const PDFSecurityHandler* security_handler() const { return security_handler_.get(); }
   const DocumentLimits& limits() const { return limits_; }
@@ -288,7 +291,9 @@ class PDFDocument {
   // `trailer_span` gets the syntax its trailer took.
   Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,
                             std::optional<TrailerSpan>* trailer_span);
+  // The cross-reference stream at `offset`, read once however many offsets lead to its object.
   Result<XRef> load_xref_stream(std::size_t offset);
+  Result<XRef> read_xref_stream(std::size_t offset);
   // Merges the sections for lookups and tells the extents where their objects start. Lookups
   // that failed before are tried again: objects are now read within other bounds.
   void index_sections();
@@ -316,6 +321,8 @@ class PDFDocument {
   // Takes what find_dict found for `value`: a dictionary the scan found becomes what every later
   // lookup of its object gives.
   const Dict& keep_dict(const PDFObject& value, const FoundDict& found);
+  // Appends to the info list the dictionary an /Info value leads to, when there is one.
+  void add_info(const PDFObject& info, FoundDicts& found);
   // The catalog and the info dictionaries: the first /Root of the sections' trailers that leads
   // to a catalog (/Type /Catalog or a /Pages entry); else, from the whole file, the /Root of the
   // newest trailer dictionary that leads to one, the last catalog object, the newest /Root;
@@ -383,6 +390,8 @@ class PDFDocument {
   const ObjectHeaderScan& header_scan() const;
   // The stream's /Length (direct or indirect) when it is a positive integer.
   std::optional<std::size_t> declared_length(const Dict& attrs) const;
+  // resolve_shared past object `first`, which is the reference `current`.
+  Result<SharedObject> resolve_chain(std::uint32_t first, SharedObject current) const;
   SharedObject cache_get(std::uint32_t objid) const;
   void cache_insert(std::uint32_t objid, const SharedObject& object) const;
   // How many of the object's entries a lookup that found nothing went through; nothing when no
@@ -440,13 +449,17 @@ class PDFDocument {
   // Objects whose lookup gives something unusable where the document needs a dictionary (the
   // catalog's /Pages), replaced at opening by what the header scan finds. Read-only afterwards.
   std::unordered_map<std::uint32_t, SharedObject> recovered_objects_;
-  std::vector<Dict> info_;
+  std::vector<SharedDict> info_;
   std::unique_ptr<PDFSecurityHandler> security_handler_;
   // The /Encrypt dictionary's object number: it is never decrypted, even when read again later.
   std::optional<std::uint32_t> encrypt_objid_;
   DocumentLimits limits_;
   std::size_t cache_capacity_;
   std::string password_;
+  // While opening: each cross-reference stream tried, by where its object's value starts, with
+  // the error it gave (none when it gave a section); whether the last one tried was read before.
+  std::map<std::size_t, std::optional<PdfError>> xref_streams_read_;
+  bool xref_stream_read_before_ = false;
   // What trailer_candidates found, once it has looked.
   std::vector<TrailerCandidate> trailer_candidates_;
   bool trailer_candidates_found_ = false;
@@ -476,6 +489,8 @@ class PDFDocument {
   // however many lookups (while opening too) reach it.
   mutable std::map<std::pair<std::size_t, std::size_t>, PdfError> failed_values_;
   mutable std::atomic<bool> any_failed_value_{false};
+  // Where each chain of bare references walked so far ends (under the same short-held lock).
+  mutable ReferenceChains chains_{failed_lookups_mutex_};
 
   std::unique_ptr<ObjectStreamCache> objstm_cache_;
   std::unique_ptr<FontProductCache> font_products_;

@@ -48,10 +48,20 @@ const Dict& PDFDocument::keep_dict(const PDFObject& value, const FoundDict& foun
   const PDFObjRef* ref = value.ref_if();
   if (found.scanned && ref != nullptr) {
     // From now on every lookup of the object gives the dictionary the scan found.
-    recovered_objects_[ref->objid] = found.object;
+    const bool added = recovered_objects_.insert_or_assign(ref->objid, found.object).second;
     cache_insert(ref->objid, found.object);
+    // Chains through the object end where it now leads.
+    if (added) chains_.clear();
   }
   return *found.object->dict_if();
+}
+
+void PDFDocument::add_info(const PDFObject& info, FoundDicts& found) {
+  FoundDict object = find_dict(info, found);
+  if (object.object == nullptr) return;
+  keep_dict(info, object);
+  // Sections that name one dictionary share it.
+  info_.push_back(SharedDict::of_object(object.object));
 }
 
 std::string PDFDocument::why_unreadable(const PDFObjRef& ref) const {
@@ -105,10 +115,7 @@ void PDFDocument::find_catalog_in_trailers_then_file() {
         other_dict.emplace(*root, object);
       }
     }
-    if (const PDFObject* info = xref.trailer.get("Info")) {
-      FoundDict object = find_dict(*info, lookups);
-      if (object.object != nullptr) info_.push_back(keep_dict(*info, object));
-    }
+    if (const PDFObject* info = xref.trailer.get("Info")) add_info(*info, lookups);
   }
 
   // The whole file: the newest trailer dictionary whose /Root leads to a catalog, else the last
@@ -151,8 +158,7 @@ void PDFDocument::find_catalog_in_trailers_then_file() {
     }
     if (const PDFObject* info = fallback.trailer.get("Info");
         info != nullptr && !had_info && info_.empty()) {
-      FoundDict object = find_dict(*info, lookups);
-      if (object.object != nullptr) info_.push_back(keep_dict(*info, object));
+      add_info(*info, lookups);
     }
   }
 

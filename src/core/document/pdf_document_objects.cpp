@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
@@ -98,16 +99,54 @@ Result<PDFObject> PDFDocument::getobj(std::uint32_t objid) const {
 Result<PDFDocument::SharedObject> PDFDocument::resolve_shared(const PDFObject& obj) const {
   const PDFObjRef* ref = obj.ref_if();
   if (ref == nullptr) return std::make_shared<const PDFObject>(obj);
-  std::vector<std::uint32_t> visited = {ref->objid};
   SharedObject current = KD_TRY(getobj_shared(ref->objid));
-  while (const PDFObjRef* next = current->ref_if()) {
-    if (std::find(visited.begin(), visited.end(), next->objid) != visited.end()) {
-      return fail(circular_reference_error(next->objid));
+  if (current->ref_if() == nullptr) return current;
+  return resolve_chain(ref->objid, std::move(current));
+}
+
+// Each link is read once per document: a link a walk has passed gives the chain's end at once.
+Result<PDFDocument::SharedObject> PDFDocument::resolve_chain(std::uint32_t first,
+                                                             SharedObject current) const {
+  if (std::optional<ReferenceChains::End> known = chains_.find(first)) return known->result();
+  const std::size_t cut_short = ResolutionGuard::lookups_cut_short();
+  std::vector<std::uint32_t> links = {first};
+  std::unordered_set<std::uint32_t> walked = {first};
+  ReferenceChains::End end;
+  for (;;) {
+    const std::uint32_t next = current->ref_if()->objid;
+    if (std::optional<ReferenceChains::End> known = chains_.find(next)) {
+      end = std::move(*known);
+      break;
     }
-    visited.push_back(next->objid);
-    current = KD_TRY(getobj_shared(next->objid));
+    if (!walked.insert(next).second) {
+      end = ReferenceChains::End::loop(next);
+      break;
+    }
+    links.push_back(next);
+    Result<SharedObject> object = getobj_shared(next);
+    if (!object) {
+      // Only a lookup that looked everywhere tells that the object is not there.
+      if (object.error().kind() != PdfError::Kind::ObjectNotFound ||
+          ResolutionGuard::lookups_cut_short() != cut_short) {
+        return fail(std::move(object).error());
+      }
+      end = ReferenceChains::End::missing(next);
+      break;
+    }
+    current = std::move(*object);
+    if (current->ref_if() == nullptr) {
+      end = ReferenceChains::End::of_value(std::move(current));
+      break;
+    }
   }
-  return current;
+  // A value stands, as the object cache keeps it. A walk that failed may end in a value when
+  // made again if a lookup inside it was cut short, or while the cross-reference chain is read
+  // (the sections read next may hold the object).
+  if (end.kind == ReferenceChains::End::Kind::Value ||
+      (xref_index_ready_ && ResolutionGuard::lookups_cut_short() == cut_short)) {
+    end = chains_.store(links, std::move(end));
+  }
+  return end.result();
 }
 
 Result<PDFObject> PDFDocument::resolve(const PDFObject& obj) const {
@@ -143,6 +182,8 @@ void PDFDocument::remember_failed_lookup(std::uint32_t objid, std::size_t entrie
 }
 
 void PDFDocument::forget_failed_lookups() {
+  // A chain may end elsewhere now too.
+  chains_.clear();
   if (!any_failed_lookup_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(failed_lookups_mutex_);
   failed_lookups_.clear();

@@ -83,6 +83,7 @@ Result<void> PDFDocument::parse(std::string_view password) {
   }
   // Needed only while opening.
   std::vector<TrailerCandidate>().swap(trailer_candidates_);
+  xref_streams_read_.clear();
   trailer_candidates_found_ = false;
   return {};
 }
@@ -135,7 +136,8 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   }
   std::set<std::size_t> visited = {startxref};
   for (;;) {
-    if (!section) return false;
+    // A /Prev that leads to a stream read before, from another offset, ends the chain quietly.
+    if (!section) return xref_stream_read_before_;
     rebase(*section, base);
     std::optional<std::size_t> xref_stm = int_offset(section->trailer, "XRefStm");
     std::optional<std::size_t> prev = int_offset(section->trailer, "Prev");
@@ -158,6 +160,7 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
 
 Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_base,
                                        std::optional<TrailerSpan>* trailer_span) {
+  xref_stream_read_before_ = false;
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
@@ -170,6 +173,27 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_bas
 }
 
 Result<XRef> PDFDocument::load_xref_stream(std::size_t offset) {
+  // Each cross-reference stream is read once, whichever offsets lead to its object (offsets into
+  // a run of zeros before its header all do), and so is each one that fails: keyed by where its
+  // object's value starts.
+  xref_stream_read_before_ = false;
+  auto header = read_header_at(offset);
+  if (header) {
+    if (auto read = xref_streams_read_.find(header->body); read != xref_streams_read_.end()) {
+      if (read->second) return fail(*read->second);
+      xref_stream_read_before_ = true;
+      return fail(PdfError::syntax_error("cross-reference stream read before"));
+    }
+  }
+  Result<XRef> section = read_xref_stream(offset);
+  if (header) {
+    xref_streams_read_.emplace(header->body,
+                               section ? std::nullopt : std::optional<PdfError>(section.error()));
+  }
+  return section;
+}
+
+Result<XRef> PDFDocument::read_xref_stream(std::size_t offset) {
   PDFObject object = KD_TRY(parse_object_at(offset, false));
   const PDFStream* stream = KD_TRY(object.as_stream());
   XRefStreamLayout layout = KD_TRY(read_xref_stream_layout(stream->attrs));

@@ -56,10 +56,12 @@ class PDFCIDFont final : public PDFFont {
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  Cid2UnicodeHandle cid2unicode_override);
-  // The same construction with the stream products taken from `products`.
+  // The same construction with the stream products taken from `products`. `descriptor`, when
+  // given, is the font descriptor that `spec` names by reference (borrowed for the call).
   static PDFCIDFont new_with_products(const Dict& spec, const StreamProducts& products,
                                       bool is_type0, std::optional<std::string> fallback_fontname,
-                                      Cid2UnicodeHandle cid2unicode_override);
+                                      Cid2UnicodeHandle cid2unicode_override,
+                                      const Dict* descriptor = nullptr);
   // A simple font from its dictionary and ToUnicode data alone.
   static PDFCIDFont make(const Dict& spec, std::span<const std::uint8_t> tounicode_data = {});
 

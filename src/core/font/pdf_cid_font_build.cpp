@@ -15,7 +15,8 @@ namespace kordune {
 
 class PDFCIDFontBuilder {
  public:
-  PDFCIDFontBuilder(PDFCIDFont& font, const Dict& spec) : font_(font), spec_(spec) {}
+  PDFCIDFontBuilder(PDFCIDFont& font, const Dict& spec, const Dict* descriptor)
+      : font_(font), spec_(spec), descriptor_(descriptor) {}
 
   void build(const PDFCIDFont::StreamProducts& products, bool is_type0,
              std::optional<std::string> fallback_fontname,
@@ -48,6 +49,7 @@ class PDFCIDFontBuilder {
     return value ? value->number_if() : std::nullopt;
   }
   const Dict* descriptor() const {
+    if (descriptor_ != nullptr) return descriptor_;
     const PDFObject* value = spec_.get("FontDescriptor");
     return value ? value->dict_if() : nullptr;
   }
@@ -183,6 +185,7 @@ class PDFCIDFontBuilder {
 
   PDFCIDFont& font_;
   const Dict& spec_;
+  const Dict* descriptor_;  // the one `spec_` names by reference, when given
   double descent_scale_ = 0.001;
 };
 
@@ -202,7 +205,8 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
 PDFCIDFont PDFCIDFont::new_with_products(const Dict& spec, const StreamProducts& products,
                                          bool is_type0,
                                          std::optional<std::string> fallback_fontname,
-                                         Cid2UnicodeHandle cid2unicode_override) {
+                                         Cid2UnicodeHandle cid2unicode_override,
+                                         const Dict* descriptor) {
   // An entry whose value is null counts as absent.
   const bool has_null = std::any_of(spec.begin(), spec.end(),
                                     [](const auto& entry) { return entry.second.is_null(); });
@@ -214,7 +218,7 @@ PDFCIDFont PDFCIDFont::new_with_products(const Dict& spec, const StreamProducts&
     }
   }
   PDFCIDFont font;
-  PDFCIDFontBuilder(font, without_nulls ? *without_nulls : spec)
+  PDFCIDFontBuilder(font, without_nulls ? *without_nulls : spec, descriptor)
       .build(products, is_type0, std::move(fallback_fontname), std::move(cid2unicode_override));
   return font;
 }

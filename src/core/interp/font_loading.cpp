@@ -1,5 +1,6 @@
 #include "core/interp/font_loading.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -77,7 +78,10 @@ PDFCIDFont::Cid2UnicodeHandle settle_encoding(Dict& spec, const PDFDocument* doc
   if (ref == nullptr) return nullptr;
   PDFCIDFont::Cid2UnicodeHandle map =
       doc->get_or_build_font_encoding(ref->objid, *resolved.get(), build_font_encoding);
-  *encoding = *resolved.get();
+  // Of an encoding dictionary the font reads only the map the document shares: it is not copied
+  // for every font that names it, however large it is. (The font sees a reference, which is no
+  // CMap, as it sees a dictionary.)
+  if (map == nullptr || resolved.dict() == nullptr) *encoding = *resolved.get();
   return map;
 }
 
@@ -137,7 +141,17 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
   // that gives no stream counts as absent, and keeps its reference, under whose number its map
   // is shared.)
   PDFCIDFont::Cid2UnicodeHandle encoding_map = settle_encoding(spec, doc);
-  for (std::string_view key : {"Widths", "W", "FontDescriptor"}) settle_entry(spec, key, doc);
+  for (std::string_view key : {"Widths", "W"}) settle_entry(spec, key, doc);
+  // A descriptor given by reference is read where it stands, not copied for every font that
+  // names it.
+  std::optional<ResolvedValue> descriptor;
+  if (const PDFObject* value = spec.get("FontDescriptor"); value && value->ref_if()) {
+    descriptor.emplace(*value, doc);
+    if (descriptor->get() == nullptr || descriptor->get()->is_null()) {
+      spec.erase("FontDescriptor");
+      descriptor.reset();
+    }
+  }
 
   std::size_t decoded = 0;
   PDFCIDFont::StreamProducts products;
@@ -171,8 +185,9 @@ Charged<PDFCIDFont> build_font(const std::string& name, const PDFObject& value,
       return stream_product<FontCMap>(*encoding_entry, doc, Kind::EmbeddedCMap, make).value;
     };
   }
-  auto font = std::make_shared<const PDFCIDFont>(
-      PDFCIDFont::new_with_products(spec, products, is_type0, name, std::move(encoding_map)));
+  auto font = std::make_shared<const PDFCIDFont>(PDFCIDFont::new_with_products(
+      spec, products, is_type0, name, std::move(encoding_map),
+      descriptor ? descriptor->dict() : nullptr));
   return {std::move(font), decoded};
 }
 

@@ -32,8 +32,9 @@ class PDFCIDFont;
 class PDFDocument;
 class PDFResourceManager;
 
-// XObject resource name to its stream.
-using XObjectMap = std::unordered_map<std::string, PDFStream>;
+// XObject resource name to its stream: the document's own object when the resources name it by
+// reference (shared by every page that draws it), else a copy.
+using XObjectMap = std::unordered_map<std::string, std::shared_ptr<const PDFStream>>;
 
 // An indirect XObject dictionary of the resources in force, once resolved: the object the
 // reference gave (null when it did not resolve).

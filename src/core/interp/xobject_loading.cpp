@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,14 +60,24 @@ class DecodeParmsResolver {
   std::size_t visited_ = 0;
 };
 
-// A copy of the stream an XObject entry gives (directly, or by a reference that resolves), its
-// JBIG2 globals resolved; none for any other entry.
-std::optional<PDFStream> xobject_stream(const PDFObject& value, const PDFDocument* doc) {
-  const ResolvedValue resolved(value, doc);
-  const PDFStream* stream = resolved.stream();
-  if (stream == nullptr) return std::nullopt;
-  PDFStream copy = *stream;
-  if (doc != nullptr) resolve_jbig2_globals(copy, *doc);
+// The stream an XObject entry gives (directly, or by a reference that resolves), its JBIG2
+// globals resolved; none for any other entry. A stream given by reference is the document's
+// own object, shared by every page that draws it, unless its globals must be put into a copy.
+std::shared_ptr<const PDFStream> xobject_stream(const PDFObject& value, const PDFDocument* doc) {
+  PDFDocument::SharedObject object;
+  if (value.ref_if() != nullptr) {
+    if (doc == nullptr) return nullptr;
+    auto resolved = doc->resolve_shared(value);
+    if (!resolved) return nullptr;
+    object = std::move(*resolved);
+  }
+  const PDFStream* stream = (object ? object.get() : &value)->stream_if();
+  if (stream == nullptr) return nullptr;
+  const bool has_globals =
+      doc != nullptr && stream_has_jbig2_filter(*stream) && stream->get("DecodeParms") != nullptr;
+  if (object && !has_globals) return std::shared_ptr<const PDFStream>(object, stream);
+  auto copy = std::make_shared<PDFStream>(*stream);
+  if (has_globals) resolve_jbig2_globals(*copy, *doc);
   return copy;
 }
 
@@ -116,22 +127,26 @@ std::optional<PDFStream> load_xobject(const Dict& resources, const std::string& 
   const Dict* entries = table.dict();
   const PDFObject* value = entries ? entries->get(name) : nullptr;
   if (value == nullptr) return std::nullopt;
-  return xobject_stream(*value, doc);
+  std::shared_ptr<const PDFStream> stream = xobject_stream(*value, doc);
+  if (stream == nullptr) return std::nullopt;
+  return *stream;
 }
 
 const PDFStream* find_xobject(InterpreterState& state, const std::string& name,
                               const PDFDocument* doc) {
-  if (auto found = state.xobjmap.find(name); found != state.xobjmap.end()) return &found->second;
+  if (auto found = state.xobjmap.find(name); found != state.xobjmap.end()) {
+    return found->second.get();
+  }
   if (state.unusable_xobjects.contains(name)) return nullptr;
   const Dict* entries = xobject_entries(state, doc);
   const PDFObject* value = entries ? entries->get(name) : nullptr;
   if (value == nullptr) return nullptr;
-  std::optional<PDFStream> loaded = xobject_stream(*value, doc);
-  if (!loaded) {
+  std::shared_ptr<const PDFStream> loaded = xobject_stream(*value, doc);
+  if (loaded == nullptr) {
     state.unusable_xobjects.insert(name);
     return nullptr;
   }
-  return &state.xobjmap.emplace(name, std::move(*loaded)).first->second;
+  return state.xobjmap.emplace(name, std::move(loaded)).first->second.get();
 }
 
 std::optional<SharedDict> resolve_resources(const PDFObject* value, const PDFDocument* doc) {

@@ -2,8 +2,9 @@
 //
 // An XObject is loaded when content first names it, not with its resources: many documents give
 // every page one resources dictionary naming every page's images, and a page should cost what it
-// draws. XObject streams are copied into the interpreter's map undecoded (a form's content is
-// decoded when it is drawn). A JBIG2 image keeps its globals stream itself in its decode parameters,
+// draws. XObject streams go into the interpreter's map undecoded (a form's content is decoded
+// when it is drawn): one given by reference is the document's object, shared by every page that
+// draws it however large its dictionary is, one given directly a copy. A JBIG2 image keeps its globals stream itself in its decode parameters,
 // where image export looks for it, instead of a reference to it.
 #pragma once
 

@@ -1,4 +1,6 @@
 // PDFDocument members over objects and cross-reference data.
+#include <unordered_map>
+
 #include "python/document/checks.h"
 #include "python/document/pdf_document_members.h"
 #include "python/document/values.h"
@@ -50,7 +52,16 @@ py::object getobj(py::handle self, py::handle objid_arg) {
 }
 
 py::list info(py::handle self) {
-  py::list out = dicts_to_py(document(self).inner->info(), document_options(self, true));
+  // Sections that name one /Info share its dictionary, and its entries share one Python dict:
+  // converted once, however many sections name it.
+  const ToPyOptions options = document_options(self, true);
+  py::list out;
+  std::unordered_map<const Dict*, py::object> converted;
+  for (const SharedDict& dict : document(self).inner->info()) {
+    auto [slot, added] = converted.try_emplace(&dict.dict());
+    if (added) slot->second = dict_to_py(dict, options);
+    out.append(slot->second);
+  }
   // A reference that could not be resolved converts to None, also when the file changed.
   require_file_unchanged(*document(self).inner, "Failed to get info: ");
   return out;

@@ -367,6 +367,70 @@ std::string nested_trailer_chain(int n) {
   return out + fmt::format("\nstartxref\n{}\n%%EOF\n", head.size());
 }
 
+// ---- One target that many referrers name.
+
+// Table sections chained by /Prev, each naming one /XRefStm: an array (no stream) or, with
+// `zeros`, a cross-reference stream of many entries after a run of zeros, each section naming
+// its own offset in that run (the newest its start).
+std::string shared_xref_stream(int n, bool zeros) {
+  std::map<int, std::size_t> offsets;
+  std::string out = head(offsets);
+  const std::size_t run = out.size();
+  if (zeros) out += std::string(n, '0');
+  const std::size_t named = out.size();
+  if (zeros) {
+    std::string rows = std::string("\0\0\0\0\0\xff\xff", 7);
+    for (int k = 1; k <= 5; ++k) {
+      const auto at = static_cast<std::uint32_t>(offsets[k]);
+      rows += std::string{'\x01', static_cast<char>(at >> 24), static_cast<char>(at >> 16),
+                          static_cast<char>(at >> 8), static_cast<char>(at), '\0', '\0'};
+    }
+    for (int k = 0; k < 20 * n; ++k) rows += std::string("\x01\0\0\0\x01\0\0", 7);
+    out += fmt::format("9 0 obj<</Type/XRef/W[1 4 2]/Size {}/Length {}>>stream\n", 6 + 20 * n,
+                       rows.size()) +
+           rows + "\nendstream\nendobj\n";
+  } else {
+    out += "9 0 obj\n[" + repeat("1 ", 50 * n) + "]\nendobj\n";
+  }
+  std::size_t prev = out.size();
+  out += table(offsets, 6) + "trailer\n<</Size 6/Root 1 0 R>>\n";
+  for (int k = 0; k < n; ++k) {
+    const std::size_t at = out.size();
+    out += fmt::format("xref\n0 0\ntrailer\n<</Size 6/Root 1 0 R/XRefStm {}/Prev {}>>\n",
+                       zeros ? run + n - 1 - k : named, prev);
+    prev = at;
+  }
+  return out + fmt::format("startxref\n{}\n%%EOF\n", prev);
+}
+
+// Pages sharing /Resources 10 0 R, the start of a chain of bare references longer than the
+// object cache.
+std::string shared_resources_chain(int n) {
+  const int links = 1100 + 10 * n;
+  const int first_page = 11 + links;
+  std::map<int, std::size_t> offsets;
+  std::string kids;
+  for (int k = 0; k < n; ++k) kids += fmt::format("{} 0 R ", first_page + k);
+  std::string out = head(offsets, {{2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, n)}});
+  for (int k = 0; k < links; ++k) {
+    offsets[10 + k] = out.size();
+    out += fmt::format("{} 0 obj {} 0 R endobj\n", 10 + k, 11 + k);
+  }
+  offsets[10 + links] = out.size();
+  out += fmt::format("{} 0 obj <</Font<</F1 5 0 R>>>> endobj\n", 10 + links);
+  for (int k = 0; k < n; ++k) {
+    offsets[first_page + k] = out.size();
+    out += fmt::format(
+        "{} 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+        "/Resources 10 0 R>>endobj\n",
+        first_page + k);
+  }
+  const std::size_t xref = out.size();
+  return out + table(offsets, first_page + n) +
+         fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", first_page + n,
+                     xref);
+}
+
 // ---- Two elements of hostile files side by side, with entries into the stretch holding no
 // header and a /Root naming nothing (the reader walks the offsets and searches the file).
 
@@ -390,6 +454,10 @@ struct Shape {
 std::vector<Shape> shapes() {
   return {
       {"length ref", length_ref, 400},
+      {"one /XRefStm that is no stream", [](int n) { return shared_xref_stream(n, false); }, 50},
+      {"one /XRefStm through a run of zeros", [](int n) { return shared_xref_stream(n, true); },
+       50},
+      {"pages sharing a chain of /Resources", shared_resources_chain, 20},
       {"trailer walk", trailer_walk, 4000},
       {"failed length", failed_length, 300},
       {"blank lengths", blank_lengths, 200},

@@ -242,7 +242,7 @@ TEST(ResourceLoadingTest, XObjectsAreStreamsGivenDirectlyOrByReference) {
   page.run("<< /XObject 6 0 R >>", "/Im1 Do /NotStream Do /Missing Do /Int Do /Absent Do");
   const XObjectMap& xobjects = page.interp.state.xobjmap;
   ASSERT_EQ(xobjects.size(), 1u);
-  EXPECT_EQ(xobjects.at("Im1").rawdata.view(), "x");
+  EXPECT_EQ(xobjects.at("Im1")->rawdata.view(), "x");
   // The listed names that give no XObject are remembered; a name the dictionary does not list
   // costs one lookup and is not.
   EXPECT_EQ(page.interp.state.unusable_xobjects.size(), 3u);

@@ -312,5 +312,31 @@ TEST(XObjectTest, Jbig2GlobalsAreResolvedIntoTheImagesDecodeParameters) {
             "{JBIG2Globals: 6 0 R}");
 }
 
+TEST(XObjectTest, AnXObjectNamedByReferenceIsTheDocumentsObject) {
+  // Every page that draws it reads the one object, however large its dictionary: only a JBIG2
+  // image whose globals go into its parameters is copied.
+  PageRun page;
+  page.stream(5, "/Subtype /Form /BBox [0 0 1 1] /Extra [1 2 3]", "0 0 m 1 1 l S")
+      .stream(6, kImage, "abcd")
+      .stream(7,
+              "/Subtype /Image /Width 1 /Height 1 /Filter /JBIG2Decode "
+              "/DecodeParms << /JBIG2Globals 8 0 R >>",
+              "y")
+      .stream(8, "", "globals");
+  page.run("<< /XObject << /Fm0 5 0 R /Im0 6 0 R /Im1 7 0 R /Im2 << /Subtype /Form >> >> >>",
+           "/Fm0 Do /Im0 Do /Im1 Do /Im2 Do");
+  const XObjectMap& loaded = page.interp.state.xobjmap;
+  const auto object_of = [&](std::uint32_t objid) {
+    auto object = page.doc->getobj_shared(objid);
+    return object ? (*object)->stream_if() : nullptr;
+  };
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded.at("Fm0").get(), object_of(5));
+  EXPECT_EQ(loaded.at("Im0").get(), object_of(6));
+  EXPECT_NE(loaded.at("Im1").get(), object_of(7));
+  EXPECT_EQ(interp_test::object_text(*loaded.at("Im1")->get("DecodeParms")),
+            "{JBIG2Globals: stream {Length: 7}}");
+}
+
 }  // namespace
 }  // namespace kordune
