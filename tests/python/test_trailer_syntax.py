@@ -108,3 +108,14 @@ def test_a_trailer_that_breaks_off_hides_no_later_one(brk, count, newest_breaks)
     data = b"%PDF-1.4\n" + b"".join(revision(n, t) for n, t in enumerate(tails, 1))
     data += b"startxref\n999999\n%%EOF\n"
     assert _kordune.extract_text(data) == expected_text([["revision %d" % count]])
+
+
+@pytest.mark.parametrize("shows_keyword", [b"/Producer (trailer maker)", b"% trailer written by hand\n"])
+def test_a_later_trailer_that_shows_the_keyword_is_read_whole(shows_keyword):
+    """After a trailer that breaks off, the newest one holds the word in a string or a comment
+    ahead of its /Root: it is still read to its own end."""
+    data = revision(1, BREAKS["unclosed string"]) + revision(2, b">>") + revision(3, b">>")
+    data = data.replace(b"<< /Size 35 /Root 30 0 R", b"<< /Size 35 " + shows_keyword + b" /Root 30 0 R")
+    assert shows_keyword in data
+    data = b"%PDF-1.4\n" + data + b"startxref\n999999\n%%EOF\n"
+    assert _kordune.extract_text(data) == expected_text([["revision 3"]])

@@ -289,6 +289,11 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   // the keywords after it are read, each only up to the next one from then on, so that strings
   // that never close cost no more than the file's size however many trailers hold one.
   bool broken_before = false;
+  // A read up to the next keyword that ran into it within its own syntax (a string or a comment
+  // that shows the word) is made again to the end of the file, until one such read runs to the
+  // end without closing: later ones would read the same bytes again, so from then on each keeps
+  // what it read before the keyword.
+  bool whole_read_ran_out = false;
   std::size_t taken = 0;
   for (std::size_t k = 0; k < keywords.size(); ++k) {
     const std::size_t from = keywords[k] + kTrailer.size();
@@ -297,6 +302,11 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
         broken_before && k + 1 < keywords.size() ? keywords[k + 1] : data.size();
     TrailerRead trailer = read_trailer(data, from, bound);
     extents.count(trailer.reached - from);
+    if (bound < data.size() && !trailer.closed && trailer.end == bound && !whole_read_ran_out) {
+      trailer = read_trailer(data, from, data.size());
+      extents.count(trailer.reached - from);
+      whole_read_ran_out = !trailer.closed && trailer.end == data.size();
+    }
     taken = trailer.closed ? trailer.end : trailer.break_at;
     broken_before = broken_before || (trailer.dict && !trailer.closed);
     if (trailer.dict && !trailer.dict->empty()) {

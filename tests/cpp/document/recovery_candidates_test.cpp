@@ -69,10 +69,11 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEn
 
 // Files full of "trailer" keywords whose dictionaries never close. A trailer that breaks off
 // hides no later keyword, but once one has, each later trailer is read only up to the next
-// keyword: finding every candidate reads each byte a fixed number of times (the search, the
-// first broken trailer, the later ones, the search for cross-reference streams), not the rest of
-// the file once per trailer.
-TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
+// keyword, and read whole again only until one such whole read ran to the end of the file:
+// finding every candidate reads each byte a fixed number of times (the search, the first broken
+// trailer, one whole read again, the later ones up to their next keyword, the search for
+// cross-reference streams), not the rest of the file once per trailer.
+TEST(RecoveryCandidatesTest, TrailerCandidatesCostAFixedNumberOfPassesOverTheFile) {
   const auto repeat = [](std::string_view unit, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += unit;
@@ -86,13 +87,15 @@ TEST(RecoveryCandidatesTest, TrailerCandidatesCostOnePassOverTheFile) {
       repeat("trailer<</A [1 2 ", n),
       repeat("trailer<</A <</B 1 ", n),
       repeat("trailer<</A <0a0b ", n),
+      repeat("trailer<</A(trailer)/B(", n),
+      repeat("trailer<</A %trailer\n/B(", n),
   };
   for (const std::string& filler : fillers) {
     const std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n" + filler;
     ObjectHeaderScan scan(span_of(data));
     ObjectExtents extents(span_of(data));
     (void)find_trailer_candidates(span_of(data), scan, extents);
-    EXPECT_LE(extents.bytes_touched(), 4 * data.size()) << filler.substr(0, 40);
+    EXPECT_LE(extents.bytes_touched(), 5 * data.size()) << filler.substr(0, 40);
   }
 }
 
@@ -110,6 +113,10 @@ TEST(RecoveryCandidatesTest, ATrailerThatBreaksOffHidesNoLaterOne) {
       {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R/P (b\ntrailer<</Root 3 0 R/P (c\n", 3},
       // After a break, a later trailer is still read whole when its strings close.
       {"trailer<</Root 1 0 R/P (a\ntrailer<</P (x >> y)/Root 3 0 R>>\n", 2},
+      // ... also when one of its strings or comments shows the keyword itself.
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Root 2 0 R>>\ntrailer<</P (trailer maker)/Root 3 0 R>>\n",
+       3},
+      {"trailer<</Root 1 0 R/P (a\ntrailer<</Size 4 %trailer\n/Root 3 0 R>>\n", 2},
   };
   for (const Case& c : cases) {
     const std::string data = "%PDF-1.4\n" + c.trailers;
