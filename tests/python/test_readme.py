@@ -854,8 +854,9 @@ def test_worker_processes_send_back_text_or_plain_data_as_the_guide_says(tmp_pat
         paths.append(str(path))
     page = next(iter(_kordune.extract_pages(G.report_pdf())))
     for value in (page, next(iter(page))):
-        with pytest.raises(TypeError, match="cannot pickle"):
-            pickle.dumps(value)
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            with pytest.raises(TypeError, match="cannot pickle"):
+                pickle.dumps(value, protocol)
     # spawn: a worker that starts afresh, whatever threads this process runs.
     context = multiprocessing.get_context("spawn")
     with concurrent.futures.ProcessPoolExecutor(max_workers=2, mp_context=context) as pool:
@@ -865,7 +866,8 @@ def test_worker_processes_send_back_text_or_plain_data_as_the_guide_says(tmp_pat
     assert boxes == [G.text_boxes_of_file(path) for path in paths]
     assert any(G.HEADING in text for _, _, text in boxes[0])
     text = " ".join(README.read_text(encoding="utf-8").split())
-    assert "Layout objects (`LTPage` and everything in it) cannot be pickled" in text
+    assert ("Layout objects (`LTPage` and everything in it), like the module's other objects, cannot be"
+            " pickled (TypeError, whatever the protocol)") in text
     assert "`pool.map(_kordune.extract_text_from_path, paths)`" in text
 
 
