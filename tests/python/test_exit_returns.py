@@ -158,3 +158,15 @@ def test_issue77_a_thread_that_is_no_daemon_still_gets_the_error_of_its_stream()
     """, timeout=60)
     assert lines == [str(sorted(["Failed to extract pages: the interpreter is shutting down",
                                  "Failed to extract tables: the interpreter is shutting down"]))]
+
+
+def test_the_exit_hook_of_a_program_that_never_awaited_a_stream_imports_nothing():
+    """The module's exit hook looks for awaits of async streams under other threads' loops only
+    when there are some: a program that made no such await exits without importing asyncio."""
+    lines = run_child("""
+        import atexit, sys
+        atexit.register(lambda: print("asyncio" in sys.modules, flush=True))
+        import _kordune
+        _kordune.extract_text(b"%PDF-1.4\\n1 0 obj<</Type/Catalog>>endobj\\ntrailer<</Root 1 0 R>>")
+    """)
+    assert lines == ["False"]

@@ -402,6 +402,8 @@ void wake_awaitables_at_exit() {
       waiting.push_back(py::reinterpret_borrow<py::object>(awaitable->self));
     }
   }
+  // A program that never awaited a stream does not import asyncio at exit.
+  if (waiting.empty()) return;
   const py::object own_loop = running_loop_or_none();
   for (const py::object& self : waiting) {
     PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
