@@ -2,9 +2,12 @@
 // catalog and the info dictionaries.
 #include <fmt/format.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <unordered_set>
 
@@ -115,7 +118,10 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
   // The syntax the chain's trailers took, by where it begins: a position inside it is in a
   // trailer's strings (one that never closed takes everything up to its bound), whatever a /Prev
   // or /XRefStm says, and holds no section. So no byte is read for two trailers.
-  std::map<std::size_t, std::size_t> trailer_spans;
+  // The chain's bookkeeping lives on the stack while it is short, as it is in most files.
+  std::array<std::byte, 512> bookkeeping;
+  std::pmr::monotonic_buffer_resource arena(bookkeeping.data(), bookkeeping.size());
+  std::pmr::map<std::size_t, std::size_t> trailer_spans(&arena);
   const auto inside_trailer = [&](std::size_t at) {
     auto it = trailer_spans.upper_bound(at);
     return it != trailer_spans.begin() && at < std::prev(it)->second;
@@ -134,7 +140,7 @@ bool PDFDocument::load_xrefs(std::size_t startxref) {
     base = *found;
     section = load(past(base, startxref));
   }
-  std::set<std::size_t> visited = {startxref};
+  std::pmr::set<std::size_t> visited({startxref}, &arena);
   for (;;) {
     // A /Prev that leads to a stream read before, from another offset, ends the chain quietly.
     if (!section) return xref_stream_read_before_;
@@ -208,6 +214,10 @@ Result<XRef> PDFDocument::read_xref_stream(std::size_t offset) {
 Result<void> PDFDocument::setup_security(std::string_view password) {
   // Every trailer that was read may name the encryption: the sections' in order, then, for a
   // file rebuilt by the scan, each trailer dictionary the scan found, newest first.
+  if (xrefs_.size() == 1 && !xrefs_.front().is_fallback &&
+      !xrefs_.front().trailer.contains("Encrypt")) {
+    return {};  // the common case: one section, not encrypted
+  }
   std::vector<const Dict*> trailers;
   for (const XRef& xref : xrefs_) trailers.push_back(&xref.trailer);
   if (xrefs_.back().is_fallback) {

@@ -35,6 +35,17 @@ PyObject* allocate_bound_instance(PyTypeObject* type, PyObject*, PyObject*) {
   });
 }
 
+// The allocation slot of a bound class and of the Python classes derived from it, which all have
+// a bound C++ type: the check allocate_bound_instance makes first is not needed.
+PyObject* allocate_registered_instance(PyTypeObject* type, PyObject*, PyObject*) {
+  return guarded([type]() -> py::object {
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self == nullptr) throw py::error_already_set();
+    reinterpret_cast<py::detail::instance*>(self)->allocate_layout();
+    return py::reinterpret_steal<py::object>(self);
+  });
+}
+
 // The allocation slot of a class without a constructor: it refuses as pybind11's __init__ of
 // such a class does.
 PyObject* refuse_without_constructor(PyTypeObject* type, PyObject*, PyObject*) {
@@ -109,7 +120,7 @@ void guard_pybind11_allocation() {
 
 void give_own_allocation(py::handle cls, bool constructible) {
   auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-  if (!constructible) type->tp_new = &refuse_without_constructor;
+  type->tp_new = constructible ? &allocate_registered_instance : &refuse_without_constructor;
   PyObject* method = PyCFunction_NewEx(&slot_new_definition(), cls.ptr(), nullptr);
   if (method == nullptr) throw py::error_already_set();
   // Set through the class, which keeps the slot for a method of the interpreter's own wrapper
