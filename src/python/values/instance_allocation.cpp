@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
-#include <vector>
 
 #include "python/values/args.h"
 
@@ -57,29 +55,14 @@ PyObject* refuse_without_constructor(PyTypeObject* type, PyObject*, PyObject*) {
 // The type `type` as a Python object, borrowed.
 py::handle as_handle(PyTypeObject* type) { return py::handle(reinterpret_cast<PyObject*>(type)); }
 
-// Sets the allocation slot of pybind11's base class, and of every class below it that inherited
-// the old one, to allocate_bound_instance. All must change together: the interpreter's __new__
-// of a class refuses to allocate a subclass whose slot differs from the class's own. The base
-// class is the module's own (its build keeps pybind11's internals to itself), so no other
-// module's classes change.
+// Sets the allocation slot of pybind11's base class to allocate_bound_instance. The base class
+// is the module's own (its build keeps pybind11's internals to itself), and this runs before any
+// class derives from it, so every class inherits the guarded slot.
 void guard_base_allocation() {
   auto* base = reinterpret_cast<PyTypeObject*>(py::detail::get_internals().instance_base);
-  const newfunc inherited = base->tp_new;
-  if (inherited == &allocate_bound_instance) return;
-  std::vector<PyTypeObject*> pending{base};
-  std::unordered_set<PyTypeObject*> seen{base};
-  while (!pending.empty()) {
-    PyTypeObject* type = pending.back();
-    pending.pop_back();
-    if (type->tp_new == inherited) {
-      type->tp_new = &allocate_bound_instance;
-      PyType_Modified(type);  // nothing the interpreter keeps of the class may hold the old slot
-    }
-    for (py::handle subclass : as_handle(type).attr("__subclasses__")()) {
-      auto* subtype = reinterpret_cast<PyTypeObject*>(subclass.ptr());
-      if (seen.insert(subtype).second) pending.push_back(subtype);
-    }
-  }
+  if (base->tp_new == &allocate_bound_instance) return;
+  base->tp_new = &allocate_bound_instance;
+  PyType_Modified(base);  // nothing the interpreter keeps of the class may hold the old slot
 }
 
 // pybind11's function-record type (the `__self__` of every function of the module) throws from

@@ -17,9 +17,9 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
-// Makes pybind11's base class of the module's bound classes (and the classes that inherited its
-// allocation) and its function-record type raise TypeError where their slots would throw. Runs
-// once, before the module's classes are made; again, it does nothing.
+// Makes pybind11's base class of the module's bound classes and its function-record type raise
+// TypeError where their slots would throw. Runs once, before the module's classes are made;
+// again, it does nothing.
 void guard_pybind11_allocation();
 
 // Gives the bound class `cls` its own `__new__`, the interpreter's wrapper of its allocation
