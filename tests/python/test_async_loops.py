@@ -78,9 +78,9 @@ def test_a_page_awaited_on_a_closed_loop_goes_to_the_next_loop(moment, keep_task
     collected = weakref.ref(task)
     if not keep_task:
         del task
-        gc.collect()
-        # Nothing but the closed loop could ever wake it: the collector frees it.
-        assert collected() is None
+        # Nothing but the closed loop could ever wake it: the collector frees it, once the
+        # run-time thread that delivered the wake-up has let go of what it held for it.
+        assert wait_until(lambda: gc.collect() is not None and collected() is None)
     assert read_on_a_new_loop(stream) == list(range(1, PAGES + 1))
     assert keep_task == (collected() is not None)
 
