@@ -8,6 +8,7 @@
 #include "python/api/stream_shutdown.h"
 #include "python/registration.h"
 #include "python/testing/testing.h"
+#include "python/values/checked_calls.h"
 #include "python/values/instance_allocation.h"
 #include "python/values/module_builder.h"
 
@@ -49,6 +50,7 @@ void build_module(py::module_ module) {
   register_repair(builder);
   register_utils(builder);
   cancel_streams_at_exit();
+  check_calls_of(module);  // last: every callable is made by now
 }
 
 PyObject* init_module() {

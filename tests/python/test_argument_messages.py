@@ -92,6 +92,9 @@ def cases(tmp):
                       "argument 'spec': keys must be str, got 'int'"),
         "keys-colors": (lambda: html(rect_colors={1: "red"}), TypeError,
                         "argument 'rect_colors': keys must be str, got 'int'"),
+        # A key is named by its start: a key of megabytes makes no message of megabytes.
+        "long-key": (lambda: html(text_colors={"char" * 500_000: 1}), TypeError,
+                     f"argument 'text_colors': key '{'char' * 15}'...: expected str, got 'int'"),
         "keys-widths": (lambda: k.get_widths([1, {2: 3}]), TypeError,
                         "argument 'seq': item 1: keys must be str, got 'int'"),
         # values under a key
@@ -141,6 +144,12 @@ def cases(tmp):
             doc, [dict(letter_geometry(), initial_doctop="0")]), TypeError,
             f"argument 'geometries': item 0: initial_doctop: must be real number, not str "
             f"({GEOMETRIES})"),
+        "list-geometry-box-item": (lambda: k.extract_tables_from_document(
+            doc, [((0, "0", 612, 792), LETTER, 0.0, False)]), TypeError,
+            f"argument 'geometries': item 0: page_bbox: item 1: must be real number, not str "
+            f"({GEOMETRIES})"),
+        "box-item": (lambda: k._extract_tables_from_page_objects({}, LETTER, (0, 0, "612", 792)),
+                     TypeError, "argument 'mediabox': item 2: must be real number, not str"),
         "list-points": (lambda: tables({"explicit_vertical_lines": [1, {"pts": [(0, 0), 5]}]}),
                         TypeError, "argument 'table_settings': key 'explicit_vertical_lines': "
                         "item 1: key 'pts': item 1: expected an (x, y) tuple, got 'int'"),

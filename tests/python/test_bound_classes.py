@@ -168,7 +168,7 @@ def test_classes_without_constructor_refuse_new_as_a_call(class_name):
     with pytest.raises(TypeError) as by_call:
         cls()
     assert str(by_new.value) == str(by_call.value)
-    assert str(by_call.value).endswith(": No constructor defined!")
+    assert str(by_call.value) == f"cannot create '_kordune.{class_name}' instances"
 
 
 def test_issue_examples():

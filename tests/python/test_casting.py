@@ -159,11 +159,11 @@ def test_unconvertible_values_give_none_without_raising():
 def test_argument_binding():
     assert safe_rgb(r=1, g=2, b=3) == (1.0, 2.0, 3.0)
     assert safe_int(obj=4) == 4
-    with pytest.raises(TypeError, match="missing required argument 'b'"):
+    with pytest.raises(TypeError, match=r"^safe_rgb\(\) missing 1 required positional argument: 'b'$"):
         safe_rgb(1, 2)
     with pytest.raises(TypeError):
         safe_int(1, 2)
-    with pytest.raises(TypeError, match="invalid keyword argument"):
+    with pytest.raises(TypeError, match=r"^safe_float\(\) got an unexpected keyword argument 'value'$"):
         safe_float(value=1)
 
 

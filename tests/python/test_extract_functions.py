@@ -156,13 +156,13 @@ def argument_cases(tmp):
          r"^argument 'output_dir': "),
         # Binding: missing, surplus and unknown arguments.
         (lambda: extract_text(), TypeError,
-         r"^extract_text\(\) missing required argument 'data' \(pos 1\)$"),
+         r"^extract_text\(\) missing 1 required positional argument: 'data'$"),
         (lambda: extract_pages_with_images(PDF), TypeError,
-         r"missing required argument 'output_dir' \(pos 2\)$"),
+         r"^extract_pages_with_images\(\) missing 1 required positional argument: 'output_dir'$"),
         (lambda: extract_text(PDF, "", None, 0, True, None, 7), TypeError,
-         r"^extract_text\(\) takes at most 6 arguments \(7 given\)$"),
+         r"^extract_text\(\) takes from 1 to 6 positional arguments but 7 were given$"),
         (lambda: extract_text(PDF, pages=[0]), TypeError,
-         r"^'pages' is an invalid keyword argument for extract_text\(\)$"),
+         r"^extract_text\(\) got an unexpected keyword argument 'pages'$"),
         (lambda: _kordune.repair_pdf(12), TypeError,
          r"^expected bytes-like object, file-like object, or path-like$"),
         (lambda: _kordune.repair_pdf(io.StringIO("%PDF-1.7")), TypeError,
@@ -557,5 +557,5 @@ def test_repair_pdf_takes_bytes_paths_and_file_objects(tmp_path):
     with pytest.raises(ValueError, match=r"^failed to read .*missing\.pdf: No such file or "
                                          r"directory$"):
         repair(str(tmp_path / "missing.pdf"))
-    with pytest.raises(TypeError, match=r"^repair_pdf\(\) missing required argument 'data'"):
+    with pytest.raises(TypeError, match=r"^repair_pdf\(\) missing 1 required positional argument: 'data'"):
         repair()

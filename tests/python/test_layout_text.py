@@ -36,9 +36,10 @@ def test_classes_are_final(name):
 @pytest.mark.parametrize("name", WITHOUT_CONSTRUCTOR)
 def test_classes_without_constructor_refuse_calls_and_new(name):
     cls = getattr(_kordune, name)
-    with pytest.raises(TypeError, match="No constructor defined!$"):
+    refusal = f"^cannot create '_kordune.{name}' instances$"
+    with pytest.raises(TypeError, match=refusal):
         cls()
-    with pytest.raises(TypeError, match="No constructor defined!$"):
+    with pytest.raises(TypeError, match=refusal):
         cls.__new__(cls)
 
 

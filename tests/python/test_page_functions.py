@@ -115,13 +115,13 @@ def test_argument_errors():
         (lambda: process_page(PDFDocument.__new__(PDFDocument), page), TypeError,
          r"^argument 'doc': _kordune.PDFDocument object is not initialised$"),
         (lambda: process_page(doc), TypeError,
-         r"^process_page\(\) missing required argument 'page' \(pos 2\)$"),
+         r"^process_page\(\) missing 1 required positional argument: 'page'$"),
         (lambda: process_pages(page), TypeError, r"^argument 'doc': "),
         (lambda: process_pages(doc, LAParams.__new__(LAParams)), TypeError,
          r"^argument 'laparams': _kordune.LAParams object is not initialised$"),
         (lambda: process_pages(doc, laparams=bad_flow), ValueError, r"^boxes_flow should be"),
         (lambda: process_pages(doc, LAParams(), 1), TypeError,
-         r"^process_pages\(\) takes at most 2 arguments \(3 given\)$"),
+         r"^process_pages\(\) takes from 1 to 2 positional arguments but 3 were given$"),
     ]
     for call, error, pattern in cases:
         with pytest.raises(error, match=pattern):

@@ -263,6 +263,20 @@ def test_parse_page_geometries(value, expected):
     assert geometries(value) == expected
 
 
+GEOMETRY_NOTE = ("geometries is a list of (page_bbox, mediabox, initial_doctop, force_crop) "
+                 "tuples or of dicts with those keys")
+
+
+class OwnFloat:
+    """A number whose __float__ raises `error`."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+
 GEOMETRY_ERRORS = [
     (None, ValueError, "geometries must be a list/tuple"),
     ({"page_bbox": LETTER}, ValueError, "geometries must be a list/tuple"),
@@ -273,8 +287,16 @@ GEOMETRY_ERRORS = [
      "page_bbox must be a 4-tuple/list of floats"),
     ([{"page_bbox": "1234", "mediabox": LETTER}], ValueError,
      "page_bbox must be a 4-tuple/list of floats"),
-    ([{"page_bbox": LETTER, "mediabox": (0, 0, 1, "x")}], ValueError,
-     "mediabox must be a 4-tuple/list of floats"),
+    ([{"page_bbox": LETTER, "mediabox": (0, 0, 1, "x")}], TypeError,
+     "argument 'geometries': item 0: mediabox: item 3: must be real number, not str"
+     f" ({GEOMETRY_NOTE})"),
+    ([(("0", 0, 612, 792), LETTER, 0, False)], TypeError,
+     f"argument 'geometries': item 0: page_bbox: item 0: must be real number, not str"
+     f" ({GEOMETRY_NOTE})"),
+    # A caller's own conversion method raises its own error, which reaches the caller as it is.
+    ([((0, OwnFloat(TypeError("mine")), 612, 792), LETTER, 0, False)], TypeError, "mine"),
+    ([{"page_bbox": LETTER, "mediabox": (0, 0, OwnFloat(KeyError("mine")), 9)}], KeyError,
+     "'mine'"),
     ([{"page_bbox": LETTER, "mediabox": None}], ValueError,
      "mediabox must be a 4-tuple/list of floats"),
     ([{"page_bbox": LETTER, "mediabox": NoLen()}], ValueError,

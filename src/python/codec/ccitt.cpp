@@ -182,10 +182,13 @@ void add_decoder_class(ModuleBuilder& builder) {
         decoder.output_line(row, cells_from_py(bits));
       },
       "output_line(self, y, bits)\n--\n\n", py::arg("y"), py::arg("bits"));
-  cls.def("close", [](py::handle self) {
-    std::span<const std::uint8_t> rows = decoder_of(self).output();
-    return py::bytes(reinterpret_cast<const char*>(rows.data()), rows.size());
-  });
+  cls.def(
+      "close",
+      [](py::handle self) {
+        std::span<const std::uint8_t> rows = decoder_of(self).output();
+        return py::bytes(reinterpret_cast<const char*>(rows.data()), rows.size());
+      },
+      "close(self)\n--\n\n");
   builder.add_class(std::move(cls));
 }
 

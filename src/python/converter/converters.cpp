@@ -86,10 +86,25 @@ const PyLTPage& ltpage_arg(py::handle ltpage) {
   return value_of<PyLTPage>(ltpage);
 }
 
-const char* class_name_of(const TextConverter<PyWriter>&) { return "TextConverter"; }
-const char* class_name_of(const HTMLConverter&) { return "HTMLConverter"; }
-const char* class_name_of(const XMLConverter&) { return "XMLConverter"; }
-const char* class_name_of(const HOCRConverter&) { return "HOCRConverter"; }
+// The Python class of each renderer, for messages.
+template <class Renderer>
+constexpr const char* kClassName = nullptr;
+template <>
+constexpr const char* kClassName<TextConverter<PyWriter>> = "TextConverter";
+template <>
+constexpr const char* kClassName<HTMLConverter> = "HTMLConverter";
+template <>
+constexpr const char* kClassName<XMLConverter> = "XMLConverter";
+template <>
+constexpr const char* kClassName<HOCRConverter> = "HOCRConverter";
+
+template <class Renderer>
+const char* class_name_of(const Renderer&) {
+  return kClassName<Renderer>;
+}
+
+template <class Value>
+constexpr const char* kConverterName = kClassName<decltype(std::declval<Value&>().renderer)>;
 
 template <class Value>
 PyObject* receive_layout_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -97,7 +112,8 @@ PyObject* receive_layout_method(PyObject* self, PyObject* const* args, Py_ssize_
   return guarded([&]() -> py::object {
     static constexpr const char* kNames[] = {"ltpage"};
     PyObject* ltpage = nullptr;
-    bind_fast_args("_receive_layout", args, nargs, kwnames, kNames, 1, {&ltpage, 1});
+    bind_fast_method_args(kConverterName<Value>, "_receive_layout", args, nargs, kwnames, kNames,
+                          1, {&ltpage, 1});
     Value& converter = value_of<Value>(self);
     // The page is rendered where it is, never copied; the converter holds it for the call,
     // whatever the file object's write does meanwhile.
@@ -109,8 +125,10 @@ PyObject* receive_layout_method(PyObject* self, PyObject* const* args, Py_ssize_
 }
 
 template <class Value>
-PyObject* close_method(PyObject* self, PyObject*) {
+PyObject* close_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames) {
   return guarded([&]() -> py::object {
+    bind_fast_method_args(kConverterName<Value>, "close", args, nargs, kwnames, {}, 0, {});
     Value& converter = value_of<Value>(self);
     run_exclusive(converter.busy, *converter.writer, class_name_of(converter.renderer), [&] {
       // The text converter has no closing text: its close only flushes.
@@ -130,7 +148,11 @@ void add_converter_methods(py::class_<Value>& cls) {
       reinterpret_cast<PyCFunction>(
           reinterpret_cast<void*>(static_cast<FastCallFunction>(&receive_layout_method<Value>))),
       METH_FASTCALL | METH_KEYWORDS, "_receive_layout($self, ltpage)\n--\n\n"};
-  static PyMethodDef close{"close", &close_method<Value>, METH_NOARGS, "close($self)\n--\n\n"};
+  static PyMethodDef close{
+      "close",
+      reinterpret_cast<PyCFunction>(
+          reinterpret_cast<void*>(static_cast<FastCallFunction>(&close_method<Value>))),
+      METH_FASTCALL | METH_KEYWORDS, "close($self)\n--\n\n"};
   def_method_descriptor(cls, receive_layout);
   def_method_descriptor(cls, close);
 }

@@ -30,11 +30,13 @@ struct PyTagExtractor {
 
 using Args = PyObject* const*;
 
-// Runs `body` on the tag writer of `self` with exclusive use of it and returns None; a write
-// that failed is raised, and the tag writer, stopped by the failure, writes again next time.
-template <class Body>
-PyObject* run_tags(PyObject* self, Body&& body) {
+// Binds the call's values with `bind`, then runs `body` on the tag writer of `self` with
+// exclusive use of it and returns None; a write that failed is raised, and the tag writer,
+// stopped by the failure, writes again next time.
+template <class Bind, class Body>
+PyObject* run_tags(PyObject* self, Bind&& bind, Body&& body) {
   return guarded([&]() -> py::object {
+    bind();
     PyTagExtractor& tags = value_of<PyTagExtractor>(self);
     run_exclusive(tags.busy, *tags.writer, "TagExtractor", [&] {
       body(tags.inner);
@@ -44,13 +46,21 @@ PyObject* run_tags(PyObject* self, Body&& body) {
   });
 }
 
+// Binds the values of a call to a method of no arguments, which takes none.
+void bind_none(const char* method, Args args, Py_ssize_t nargs, PyObject* kwnames) {
+  bind_fast_method_args("TagExtractor", method, args, nargs, kwnames, {}, 0, {});
+}
+
 PyObject* write_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr const char* kNames[] = {"text"};
   PyObject* text = nullptr;
-  return run_tags(self, [&](TagExtractor& tags) {
-    bind_fast_args("write", args, nargs, kwnames, kNames, 1, {&text, 1});
-    tags.write(arg<std::string>(text, "text"));
-  });
+  return run_tags(
+      self,
+      [&] {
+        bind_fast_method_args("TagExtractor", "write", args, nargs, kwnames, kNames, 1,
+                              {&text, 1});
+      },
+      [&](TagExtractor& tags) { tags.write(arg<std::string>(text, "text")); });
 }
 
 // begin_tag and do_tag: the tag from `tag` (the properties are not read), then `step`.
@@ -58,21 +68,29 @@ template <void (TagExtractor::*Step)(const PSLiteral&, const PDFStackValue::Dict
 PyObject* tag_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr const char* kNames[] = {"tag", "_props"};
   PyObject* slots[2] = {nullptr, nullptr};
-  return run_tags(self, [&](TagExtractor& tags) {
-    bind_fast_args(Step == &TagExtractor::begin_tag ? "begin_tag" : "do_tag", args, nargs,
-                   kwnames, kNames, 2, slots);
-    const PSLiteral tag = within([] { return argument_place("tag"); },
-                                 [&] { return tag_from_py(slots[0]); });
-    (tags.*Step)(tag, nullptr);
-  });
+  return run_tags(
+      self,
+      [&] {
+        bind_fast_method_args("TagExtractor",
+                              Step == &TagExtractor::begin_tag ? "begin_tag" : "do_tag", args,
+                              nargs, kwnames, kNames, 2, slots);
+      },
+      [&](TagExtractor& tags) {
+        const PSLiteral tag = within([] { return argument_place("tag"); },
+                                     [&] { return tag_from_py(slots[0]); });
+        (tags.*Step)(tag, nullptr);
+      });
 }
 
-PyObject* end_tag_method(PyObject* self, PyObject*) {
-  return run_tags(self, [](TagExtractor& tags) { tags.end_tag(); });
+PyObject* end_tag_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwnames) {
+  return run_tags(
+      self, [&] { bind_none("end_tag", args, nargs, kwnames); },
+      [](TagExtractor& tags) { tags.end_tag(); });
 }
 
-PyObject* pageno_method(PyObject* self, PyObject*) {
+PyObject* pageno_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> py::object {
+    bind_none("pageno", args, nargs, kwnames);
     PyTagExtractor& tags = value_of<PyTagExtractor>(self);
     std::uint32_t pageno = 0;
     run_exclusive(tags.busy, *tags.writer, "TagExtractor", [&] { pageno = tags.inner.pageno(); });
@@ -80,12 +98,17 @@ PyObject* pageno_method(PyObject* self, PyObject*) {
   });
 }
 
-PyObject* increment_pageno_method(PyObject* self, PyObject*) {
-  return run_tags(self, [](TagExtractor& tags) { tags.increment_pageno(); });
+PyObject* increment_pageno_method(PyObject* self, Args args, Py_ssize_t nargs,
+                                  PyObject* kwnames) {
+  return run_tags(
+      self, [&] { bind_none("increment_pageno", args, nargs, kwnames); },
+      [](TagExtractor& tags) { tags.increment_pageno(); });
 }
 
-PyObject* close_method(PyObject* self, PyObject*) {
-  return run_tags(self, [](TagExtractor& tags) { tags.flush(); });
+PyObject* close_method(PyObject* self, Args args, Py_ssize_t nargs, PyObject* kwnames) {
+  return run_tags(
+      self, [&] { bind_none("close", args, nargs, kwnames); },
+      [](TagExtractor& tags) { tags.flush(); });
 }
 
 // The fast-call entry as the method table stores it (through void*, as the C API intends).
@@ -103,11 +126,11 @@ PyMethodDef kMethods[] = {
      "begin_tag($self, tag, _props)\n--\n\n"},
     {"do_tag", fastcall(&tag_method<&TagExtractor::do_tag>), kFast,
      "do_tag($self, tag, _props)\n--\n\n"},
-    {"end_tag", &end_tag_method, METH_NOARGS, "end_tag($self)\n--\n\n"},
-    {"pageno", &pageno_method, METH_NOARGS, "pageno($self)\n--\n\n"},
-    {"increment_pageno", &increment_pageno_method, METH_NOARGS,
+    {"end_tag", fastcall(&end_tag_method), kFast, "end_tag($self)\n--\n\n"},
+    {"pageno", fastcall(&pageno_method), kFast, "pageno($self)\n--\n\n"},
+    {"increment_pageno", fastcall(&increment_pageno_method), kFast,
      "increment_pageno($self)\n--\n\n"},
-    {"close", &close_method, METH_NOARGS, "close($self)\n--\n\n"},
+    {"close", fastcall(&close_method), kFast, "close($self)\n--\n\n"},
 };
 
 }  // namespace

@@ -50,10 +50,18 @@ void def_box_properties(py::class_<Value>& cls, const char* bbox_doc) {
 // instance. `def` must outlive the class.
 void def_method_descriptor(py::handle cls, PyMethodDef& def);
 
-// The body of a METH_NOARGS method over the value `Value` of `self`: Function(value).
-template <class Value, py::object (*Function)(const Value&)>
-PyObject* value_method(PyObject* self, PyObject*) {
-  return guarded([&]() -> py::object { return Function(value_of<Value>(self)); });
+// A METH_FASTCALL | METH_KEYWORDS method `name` of no arguments over the value `Value` of
+// `self`: Function(value). Its class is the instance's own: the layout classes have no
+// subclasses that Python code can make instances of.
+template <class Value, py::object (*Function)(const Value&), const char* name>
+PyObject* value_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames) {
+  return guarded([&]() -> py::object {
+    if (nargs != 0 || kwnames) {
+      bind_fast_method_args(_PyType_Name(Py_TYPE(self)), name, args, nargs, kwnames, {}, 0, {});
+    }
+    return Function(value_of<Value>(self));
+  });
 }
 
 // Takes weak-reference support away from a class pybind11 made (it gives every class a weak

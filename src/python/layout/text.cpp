@@ -13,6 +13,7 @@ namespace kordune::python {
 namespace {
 
 constexpr const char* kGetTextSignature = "get_text($self)\n--\n\n";
+constexpr char kGetTextName[] = "get_text";
 
 template <class Value>
 py::object text_of(const Value& self) {
@@ -22,7 +23,11 @@ py::object text_of(const Value& self) {
 // get_text as CPython's own methods are made, so that "get_text($self)" reads as a signature.
 template <class Value>
 void def_get_text(py::class_<Value>& cls, const char* doc) {
-  static PyMethodDef def{"get_text", &value_method<Value, &text_of<Value>>, METH_NOARGS, doc};
+  static PyMethodDef def{"get_text",
+                         reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(
+                             static_cast<FastCallFunction>(
+                                 &value_method<Value, &text_of<Value>, kGetTextName>))),
+                         METH_FASTCALL | METH_KEYWORDS, doc};
   def_method_descriptor(cls, def);
 }
 

@@ -84,8 +84,12 @@ py::list extract_tables_from_page_objects(py::object objects, py::object page_bb
   const auto initial_doctop = arg<double>(initial_doctop_arg, "initial_doctop");
   const auto force_crop = arg<bool>(force_crop_arg, "force_crop");
   const table::TableSettings settings = parse_table_settings(table_settings);
-  const std::array<double, 4> page_bbox = parse_bbox(page_bbox_arg, "page_bbox");
-  const std::array<double, 4> mediabox = parse_bbox(mediabox_arg, "mediabox");
+  const auto box = [](py::handle value, const char* name) {
+    return within([name] { return argument_place(name); },
+                  [&] { return parse_bbox(value, name); });
+  };
+  const std::array<double, 4> page_bbox = box(page_bbox_arg, "page_bbox");
+  const std::array<double, 4> mediabox = box(mediabox_arg, "mediabox");
   if (!PyDict_Check(objects.ptr())) raise_value("page objects must be a dict");
   PageArena arena;
   PageObjects page = page_objects_from_py(objects, initial_doctop, arena);

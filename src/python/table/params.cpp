@@ -202,19 +202,15 @@ std::optional<ExplicitLine> explicit_line(py::handle item, LoopSignalCheck& chec
   return ExplicitLine{ExplicitLine::Edge{edge}};
 }
 
-// Four numbers read from a sequence, or nothing (every error discarded).
-std::optional<std::array<double, 4>> four_numbers(py::handle value) {
+// Whether `value` has the shape of a box: a tuple, or another sequence but str, of four items.
+bool four_items(py::handle value) {
   try {
     const bool tuple = PyTuple_Check(value.ptr());
-    if (!tuple && (PyUnicode_Check(value.ptr()) || !is_sequence(value))) return std::nullopt;
-    const std::optional<Py_ssize_t> length = lenient_length(value);
-    if (length != 4) return std::nullopt;
-    std::array<double, 4> out{};
-    for (Py_ssize_t i = 0; i < 4; ++i) out[i] = Converter<double>::from(sequence_item(value, i));
-    return out;
+    if (!tuple && (PyUnicode_Check(value.ptr()) || !is_sequence(value))) return false;
+    return lenient_length(value) == 4;
   } catch (py::error_already_set& error) {
     rethrow_unless_ordinary(error);
-    return std::nullopt;
+    return false;
   }
 }
 
@@ -293,8 +289,14 @@ std::vector<ExplicitLine> parse_explicit_lines(py::handle lines) {
 }
 
 std::array<double, 4> parse_bbox(py::handle value, const char* label) {
-  if (std::optional<std::array<double, 4>> box = four_numbers(value)) return *box;
-  raise_value(std::string(label) + " must be a 4-tuple/list of floats");
+  if (!four_items(value)) raise_value(std::string(label) + " must be a 4-tuple/list of floats");
+  std::array<double, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = within([i] { return item_place(i); }, [&] {
+      return Converter<double>::from(sequence_item(value, static_cast<Py_ssize_t>(i)));
+    });
+  }
+  return out;
 }
 
 table::PageGeometry make_page_geometry(const std::array<double, 4>& page_bbox,
@@ -337,8 +339,10 @@ table::PageGeometry page_geometry(py::handle item) {
     force_crop =
         within(part("force_crop"), [&] { return Converter<bool>::from(sequence_item(item, 3)); });
   }
-  const std::array<double, 4> area = parse_bbox(page_bbox, "page_bbox");
-  const std::array<double, 4> media = parse_bbox(mediabox, "mediabox");
+  const std::array<double, 4> area =
+      within(part("page_bbox"), [&] { return parse_bbox(page_bbox, "page_bbox"); });
+  const std::array<double, 4> media =
+      within(part("mediabox"), [&] { return parse_bbox(mediabox, "mediabox"); });
   return make_page_geometry(area, media, initial_doctop, force_crop);
 }
 

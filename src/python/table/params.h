@@ -33,7 +33,8 @@ table::TextDir parse_text_dir(std::string_view text);
 std::vector<table::ExplicitLine> parse_explicit_lines(py::handle lines);
 
 // Four numbers: a tuple of four, or any other non-str sequence of four; ValueError
-// "<label> must be a 4-tuple/list of floats" otherwise.
+// "<label> must be a 4-tuple/list of floats" otherwise. An item that is no number raises
+// TypeError naming it ("item 1: must be real number, not str").
 std::array<double, 4> parse_bbox(py::handle value, const char* label);
 
 // One geometry per item (a dict, or a sequence page_bbox, mediabox, initial_doctop,

@@ -1,5 +1,7 @@
 #include "python/values/args.h"
 
+#include "python/values/call_shape.h"
+
 #include <fmt/format.h>
 
 #include <cstring>
@@ -160,9 +162,23 @@ void check_tuple_length(py::handle tuple, std::size_t length) {
 std::string item_place(std::size_t index) { return fmt::format("item {}", index); }
 
 std::string key_place(py::handle key) {
-  PyObject* repr = PyObject_Repr(key.ptr());
+  // A message names a key by its start: a key of megabytes makes no message of megabytes.
+  constexpr Py_ssize_t kShown = 60;
+  py::object shown = py::reinterpret_borrow<py::object>(key);
+  bool cut = false;
+  if (PyUnicode_Check(key.ptr()) && PyUnicode_GET_LENGTH(key.ptr()) > kShown) {
+    shown = py::reinterpret_steal<py::object>(PyUnicode_Substring(key.ptr(), 0, kShown));
+    if (!shown) throw py::error_already_set();
+    cut = true;
+  } else if (PyLong_Check(key.ptr()) && !PyBool_Check(key.ptr())) {
+    return "key " + int_text(key);
+  } else if (!PyUnicode_Check(key.ptr()) && !PyFloat_Check(key.ptr()) && !PyBool_Check(key.ptr()) &&
+             !key.is_none()) {
+    return fmt::format("a key of type '{}'", type_name_of(key));
+  }
+  PyObject* repr = PyObject_Repr(shown.ptr());
   if (!repr) throw py::error_already_set();
-  return "key " + py::reinterpret_steal<py::str>(repr).cast<std::string>();
+  return "key " + py::reinterpret_steal<py::str>(repr).cast<std::string>() + (cut ? "..." : "");
 }
 
 std::string argument_place(const char* name) { return fmt::format("argument '{}'", name); }
@@ -176,6 +192,9 @@ void rethrow_in_context(py::error_already_set& error, std::string_view context,
   // Only these two, not their subclasses: an exception of a class of its own keeps its class.
   PyObject* type = error.type().ptr();
   if (type != PyExc_TypeError && type != PyExc_OverflowError) throw;
+  // One that came through Python code (a caller's own __float__ or __index__, say) is the
+  // caller's: it reaches the caller as raised.
+  if (error.trace()) throw;
   std::string text = py::str(error.value()).cast<std::string>();
   const std::string message = note.empty() ? fmt::format("{}: {}", context, text)
                                            : fmt::format("{}: {} ({})", context, text, note);
@@ -187,36 +206,62 @@ void rethrow_for_argument(py::error_already_set& error, const char* name) {
   rethrow_in_context(error, argument_place(name));
 }
 
-void bind_fast_args(const char* function, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kwnames, std::span<const char* const> names, std::size_t required,
-                    std::span<PyObject*> slots) {
-  for (PyObject*& slot : slots) slot = nullptr;
-  if (static_cast<std::size_t>(nargs) > names.size()) {
-    raise_type(std::string(function) + "() takes at most " + std::to_string(names.size()) +
-               " arguments (" + std::to_string(nargs) + " given)");
+namespace {
+
+// The TypeError Python gives for a call that does not fit a fast-call callable's arguments:
+// `names` in order, the first `required` of them without a default. A method's messages count
+// its instance, as Python counts `self`.
+[[noreturn]] void raise_fast_call_mismatch(std::string name, bool method, Py_ssize_t nargs,
+                                           PyObject* kwnames, std::span<const char* const> names,
+                                           std::size_t required) {
+  CallShape shape{.name = std::move(name)};
+  if (method) shape.positional.push_back(Parameter{"self", false});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    shape.positional.push_back(Parameter{names[i], i >= required});
   }
+  const auto given = static_cast<std::size_t>(nargs) + (method ? 1 : 0);
+  check_call(shape, given, kwnames);
+  raise_type(shape.name + "() was called with arguments it does not take");
+}
+
+// Binds the values to `slots`, or returns false when the call does not fit.
+bool fill_slots(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                std::span<const char* const> names, std::size_t required,
+                std::span<PyObject*> slots) {
+  for (PyObject*& slot : slots) slot = nullptr;
+  if (static_cast<std::size_t>(nargs) > names.size()) return false;
   for (Py_ssize_t i = 0; i < nargs; ++i) slots[static_cast<std::size_t>(i)] = args[i];
-  Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
   for (Py_ssize_t k = 0; k < nkw; ++k) {
-    const char* key = PyUnicode_AsUTF8(PyTuple_GET_ITEM(kwnames, k));
-    if (!key) throw py::error_already_set();
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
     std::size_t i = 0;
-    while (i < names.size() && std::strcmp(names[i], key) != 0) ++i;
-    if (i == names.size()) {
-      raise_type(std::string("'") + key + "' is an invalid keyword argument for " + function +
-                 "()");
-    }
-    if (slots[i]) {
-      raise_type(std::string("argument for ") + function + "() given by name ('" + key +
-                 "') and position (" + std::to_string(i + 1) + ")");
-    }
+    while (i < names.size() && PyUnicode_CompareWithASCIIString(key, names[i]) != 0) ++i;
+    if (i == names.size() || slots[i]) return false;
     slots[i] = args[nargs + k];
   }
   for (std::size_t i = 0; i < required; ++i) {
-    if (!slots[i]) {
-      raise_type(std::string(function) + "() missing required argument '" + names[i] +
-                 "' (pos " + std::to_string(i + 1) + ")");
-    }
+    if (!slots[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void bind_fast_args(const char* function, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, std::span<const char* const> names, std::size_t required,
+                    std::span<PyObject*> slots) {
+  if (!fill_slots(args, nargs, kwnames, names, required, slots)) {
+    raise_fast_call_mismatch(function, false, nargs, kwnames, names, required);
+  }
+}
+
+void bind_fast_method_args(const char* class_name, const char* method, PyObject* const* args,
+                           Py_ssize_t nargs, PyObject* kwnames,
+                           std::span<const char* const> names, std::size_t required,
+                           std::span<PyObject*> slots) {
+  if (!fill_slots(args, nargs, kwnames, names, required, slots)) {
+    raise_fast_call_mismatch(fmt::format("{}.{}", class_name, method), true, nargs, kwnames,
+                             names, required);
   }
 }
 

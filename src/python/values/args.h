@@ -260,9 +260,16 @@ PyObject* guarded(F&& body) noexcept {
 
 // Binds fast-call arguments to parameter slots. `names` lists the parameters in signature
 // order, the first `required` of which must be given. Slots of omitted parameters stay null.
-// Raises TypeError with CPython's texts for missing, duplicate or unknown arguments.
+// A call that does not fit raises TypeError in Python's words for a function of that signature
+// ("extract_text() got an unexpected keyword argument 'pages'").
 void bind_fast_args(const char* function, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, std::span<const char* const> names, std::size_t required,
                     std::span<PyObject*> slots);
+// The same for a method of `class_name` whose instance comes apart from `args`: its messages
+// name "<class_name>.<method>" and count the instance, as Python counts `self`.
+void bind_fast_method_args(const char* class_name, const char* method, PyObject* const* args,
+                           Py_ssize_t nargs, PyObject* kwnames,
+                           std::span<const char* const> names, std::size_t required,
+                           std::span<PyObject*> slots);
 
 }  // namespace kordune::python

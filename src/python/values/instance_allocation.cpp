@@ -44,11 +44,10 @@ PyObject* allocate_registered_instance(PyTypeObject* type, PyObject*, PyObject*)
   });
 }
 
-// The allocation slot of a class without a constructor: it refuses as pybind11's __init__ of
-// such a class does.
+// The allocation slot of a class without a constructor: it refuses in the words Python has for
+// a built-in class that Python code cannot make.
 PyObject* refuse_without_constructor(PyTypeObject* type, PyObject*, PyObject*) {
-  const std::string message = std::string(type->tp_name) + ": No constructor defined!";
-  PyErr_SetString(PyExc_TypeError, message.c_str());
+  PyErr_Format(PyExc_TypeError, "cannot create '%s' instances", type->tp_name);
   return nullptr;
 }
 
