@@ -233,9 +233,11 @@ bool fill_slots(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
   for (Py_ssize_t i = 0; i < nargs; ++i) slots[static_cast<std::size_t>(i)] = args[i];
   const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
   for (Py_ssize_t k = 0; k < nkw; ++k) {
-    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    // A keyword is a str, whose UTF-8 form an ASCII one holds already.
+    const char* key = PyUnicode_AsUTF8(PyTuple_GET_ITEM(kwnames, k));
+    if (!key) throw py::error_already_set();
     std::size_t i = 0;
-    while (i < names.size() && PyUnicode_CompareWithASCIIString(key, names[i]) != 0) ++i;
+    while (i < names.size() && std::strcmp(names[i], key) != 0) ++i;
     if (i == names.size() || slots[i]) return false;
     slots[i] = args[nargs + k];
   }

@@ -36,6 +36,12 @@ bool fits(const function_record& f, std::size_t nargs, PyObject* kwnames) {
   const auto& args = f.args;
   if (!f.has_args && nargs > positional) return false;
   if (nargs < positional && args.size() < positional) return false;
+  if (!kwnames) {  // the usual call: values by place only, the rest from defaults
+    for (std::size_t i = nargs; i < count; ++i) {
+      if (i >= args.size() || !args[i].value) return false;
+    }
+    return true;
+  }
   std::size_t bound = std::min<std::size_t>(positional, nargs);
   for (std::size_t i = f.is_new_style_constructor ? 1 : 0; i < bound; ++i) {
     if (i < args.size() && names_keyword(kwnames, args[i].name)) return false;
@@ -118,7 +124,9 @@ void replace_type_mismatch(const function_record& f, PyObject* const* args, std:
 
 PyObject* checked_dispatch(PyObject* self, PyObject* const* args, size_t nargsf,
                            PyObject* kwnames) {
-  const function_record* first = py::detail::function_record_ptr_from_PyObject(self);
+  // Only entries whose `self` is a function record are routed here (Walker::function).
+  const function_record* first =
+      reinterpret_cast<py::detail::function_record_PyObject*>(self)->cpp_func_rec;
   const auto nargs = static_cast<std::size_t>(PyVectorcall_NARGS(nargsf));
   bool any = first == nullptr;
   for (const function_record* f = first; f != nullptr && !any; f = f->next) {
