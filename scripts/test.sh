@@ -21,14 +21,28 @@ kordune_use_venv
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
+# Runs a build with its output kept in LOG and only its step counter shown (scripts/progress.sh);
+# when it fails, the end of the log.
+build() {
+  local label=$1 log=$2
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  if ! "$@" 2>&1 | bash scripts/progress.sh "$label" "$log"; then
+    tail -n 40 "$log" >&2
+    echo "$label failed (full log: $log)" >&2
+    exit 1
+  fi
+}
+
 section "Style checks"
 bash scripts/check_style.sh
 
 section "Release build (g++: engine, benchmarks, tools, Python module)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
-  -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
-  -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)" >/dev/null
-cmake --build build/release -j "$jobs"
+build "release build" build/release.log cmake -S . -B build/release -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON \
+  -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
+  -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)"
+build "release build" build/release.log cmake --build build/release -j "$jobs"
 
 # Runs pytest over tests/python with the module built above; extra arguments go to pytest.
 python_tests() {
@@ -77,14 +91,16 @@ targets=()
 for target in build/fuzz/fuzz/*_fuzzer; do
   [ -x "$target" ] && targets+=("$(basename "$target")")
 done
-# Each target is one single-threaded process: run as many at once as there are cores.
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c \
-  'bash scripts/fuzz.sh --no-build "$1" "$2" >"$3/$1.log" 2>&1 || touch "$3/$1.failed"' \
-  _ {} "$fuzz_seconds" "$logs"
+# Each target is one single-threaded process: run as many at once as there are cores. Each
+# target's result and the end of its log show as it ends, under a lock so that two ending
+# together do not mix their lines.
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c '
+  result=passed
+  bash scripts/fuzz.sh --no-build "$1" "$2" >"$3/$1.log" 2>&1 || { result=FAILED; touch "$3/$1.failed"; }
+  flock "$3/.print" bash -c "printf -- \"--- %s: %s\n\" \"\$1\" \"\$2\"; cat \"\$3\"" \
+    _ "$1" "$result" "$3/$1.log"' _ {} "$fuzz_seconds" "$logs"
 failed=()
 for target in "${targets[@]}"; do
-  printf -- '--- %s\n' "$target"
-  cat "$logs/$target.log"
   [ -e "$logs/$target.failed" ] && failed+=("$target")
 done
 if [ ${#failed[@]} -gt 0 ]; then
@@ -95,6 +111,8 @@ fi
 # Exact instruction counts under callgrind, with the peak heap, of reading files of many shapes
 # at two sizes: the work grows in proportion to the file (tests/work/run_work_test.py).
 section "Work in proportion to the file (callgrind, $jobs at a time)"
+# It prints when it is done: a line at least every 20 seconds says it is still at work.
 "$kordune_python" tests/work/run_work_test.py \
-  --driver build/release/tests/work/kordune_work_driver --jobs "$jobs"
+  --driver build/release/tests/work/kordune_work_driver --jobs "$jobs" 2>&1 |
+  bash scripts/progress.sh --pass "work test" build/work-test.log
 echo "all test suites passed"
