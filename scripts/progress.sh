@@ -6,7 +6,8 @@
 # Ninja's "no work to do" is passed on. Its own exit status is 0: callers take the build's
 # (pipefail) and show the end of LOG when it failed.
 # With --pass, every line goes through as well, and only the "still at work" lines are added
-# (for a step whose own lines come far apart).
+# (for a step whose own lines come far apart); a line still unfinished after 20 seconds is shown
+# as far as it came.
 #   some-build 2>&1 | bash scripts/progress.sh [--pass] LABEL LOG
 set -uo pipefail
 pass=""
@@ -43,15 +44,23 @@ status_line() {
 partial=""
 while :; do
   line=""
-  if IFS= read -r -t 5 line; then
+  if IFS= read -r -t 2 line; then
     line=$partial$line
     partial=""
   elif [ $? -gt 128 ]; then
-    # No whole line within 5 s: keep what came of one, and say the build is still at work.
+    # No whole line within 2 s: keep what came of one, and say the build is still at work. A
+    # long line that passes through (pytest's dots) is shown as far as it came instead.
     partial+=$line
     if [ $((SECONDS - last_print)) -ge 20 ]; then
-      show "$(status_line)"
-      shown=1
+      if [ -n "$pass" ] && [ -n "$partial" ]; then
+        printf '%s\n' "$partial" >>"$log"
+        printf '%s\n' "$partial"
+        partial=""
+        last_print=$SECONDS
+      else
+        show "$(status_line)"
+        shown=1
+      fi
     fi
     continue
   else

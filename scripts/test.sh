@@ -44,13 +44,16 @@ build "release build" build/release.log cmake -S . -B build/release -G Ninja \
   -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)"
 build "release build" build/release.log cmake --build build/release -j "$jobs"
 
-# Runs pytest over tests/python with the module built above; extra arguments go to pytest.
+# Runs pytest over tests/python with the module built above; extra arguments go to pytest. Its
+# lines of dots can take long on two cores: one that has not ended after 20 seconds is shown as
+# far as it came.
 python_tests() {
   local status
   set +e
   PYTHONPATH="$root/build/release/src/python${PYTHONPATH:+:$PYTHONPATH}" \
-    "$kordune_python" -m pytest -q -p no:cacheprovider tests/python "$@"
-  status=$?
+    "$kordune_python" -m pytest -q -p no:cacheprovider tests/python "$@" 2>&1 |
+    bash scripts/progress.sh --pass "python tests" build/python-tests.log
+  status=${PIPESTATUS[0]}
   set -e
   if [ $status -eq 5 ]; then
     echo "pytest collected no tests: the test setup is broken" >&2
