@@ -38,11 +38,13 @@ section "Style checks"
 bash scripts/check_style.sh
 
 section "Release build (g++: engine, benchmarks, tools, Python module)"
-build "release build" build/release.log cmake -S . -B build/release -G Ninja \
-  -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON \
-  -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
-  -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)"
-build "release build" build/release.log cmake --build build/release -j "$jobs"
+release_build() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORDUNE_WERROR=ON \
+    -DKORDUNE_TESTS=OFF -DKORDUNE_BENCH=ON -DKORDUNE_PYTHON=ON -DKORDUNE_UNITY=ON \
+    -Dpybind11_DIR="$("$kordune_python" -m pybind11 --cmakedir)" &&
+    cmake --build build/release -j "$jobs"
+}
+build "release build" build/release.log release_build
 
 # Runs pytest over tests/python with the module built above; extra arguments go to pytest. Its
 # lines of dots can take long on two cores: one that has not ended after 20 seconds is shown as
