@@ -85,8 +85,11 @@ section "Sanitizer build (clang: ASan + UBSan; C++ tests and fuzz targets)"
 KORDUNE_UNITY=ON bash scripts/fuzz.sh --build-only
 
 section "C++ tests (ASan + UBSan)"
+# A few tests take half a minute under the sanitizers: a line at least every 20 seconds says
+# the run is still at work when they are all that is left.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
+  ctest --test-dir build/fuzz -j "$jobs" --output-on-failure 2>&1 |
+  bash scripts/progress.sh --pass "C++ tests" build/fuzz/ctest.log
 
 section "Fuzz targets (${fuzz_seconds}s each, $jobs at a time, seeds and regressions first)"
 logs=build/fuzz/logs
