@@ -79,3 +79,15 @@ kordune_fuzz_compiler() {
   echo "clang++-$v" >"$kordune_clang_record"
   echo "clang++-$v"
 }
+
+# Whether the CMake cache CACHE was configured with the C++ compiler COMPILER (a name found on
+# PATH, or a path). Both are compared by the file they resolve to, not by the cache line's text:
+# CMake writes "CMAKE_CXX_COMPILER:FILEPATH=/usr/bin/clang++-19" on the first configure, and
+# "CMAKE_CXX_COMPILER:UNINITIALIZED=clang++-19" when it is given the name again.
+kordune_cache_uses_compiler() {
+  local cache=$1 wanted cached
+  cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Za-z]*=//p' "$cache" 2>/dev/null | head -n 1)
+  [ -n "$cached" ] || return 1
+  wanted=$(type -P "$2") && cached=$(type -P "$cached") || return 1
+  [ "$(readlink -f "$wanted")" = "$(readlink -f "$cached")" ]
+}

@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --no-build <target> [seconds]    runs a target of the existing build
 # The target first replays its seed corpus (fuzz/corpus/<target>) and saved regressions
 # (fuzz/regressions/<target>), then fuzzes for the given time. New inputs go to build/fuzz/corpus.
-# KORDUNE_UNITY=ON compiles the engine in unity batches (as the test script does).
+# The engine compiles in unity batches, as in the test script, so that either reuses the other's
+# build; KORDUNE_UNITY=OFF compiles it file by file (and builds build/fuzz again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The CMake and Ninja of .venv, once scripts/setup.sh has made it.
@@ -22,20 +23,24 @@ build_targets() {
       "run scripts/setup.sh" >&2
     exit 1
   }
-  # A build configured with another compiler starts afresh (CMake cannot switch compilers).
+  # A build configured with another compiler starts afresh (CMake cannot switch compilers); one
+  # with the same compiler, however its cache names it, is reused.
   local cache=build/fuzz/CMakeCache.txt
-  if [ -f "$cache" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$clang")" "$cache"; then
+  if [ -f "$cache" ] && ! kordune_cache_uses_compiler "$cache" "$clang"; then
+    echo "fuzz build: the compiler changed to $clang, building afresh" >&2
     rm -rf "$cache" build/fuzz/CMakeFiles
   fi
 
   mkdir -p build/fuzz
   local log=build/fuzz/build.log
-  # -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g.
+  # -O1 with line tables: readable sanitizer reports, and a build far shorter than -O2 -g. The
+  # compiler goes in by its path, so that the cache keeps naming it the same way.
   if ! { cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-           -DCMAKE_CXX_COMPILER="$clang" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON \
-           -DKORDUNE_UNITY="${KORDUNE_UNITY:-OFF}" &&
-         cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
+           -DCMAKE_CXX_COMPILER="$(type -P "$clang")" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON \
+           -DKORDUNE_UNITY="${KORDUNE_UNITY:-ON}" &&
+         cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } 2>&1 |
+       bash scripts/progress.sh "sanitizer build" "$log"; then
     tail -n 40 "$log" >&2
     echo "fuzz build failed (full log: $log)" >&2
     exit 1

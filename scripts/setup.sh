@@ -31,6 +31,20 @@ module_record=$kordune_venv/kordune-module.record
 
 say() { echo "setup: $*" >&2; }
 
+# Runs a long step with its output kept in build/setup-NAME.log and its progress on standard
+# error (scripts/progress.sh: the build's step counter, and a line at least every 20 seconds);
+# when it fails, the end of its log.
+logged() {
+  local name=$1 log=build/setup-$1.log
+  shift
+  mkdir -p build
+  if ! "$@" 2>&1 | bash scripts/progress.sh "setup: $name" "$log" >&2; then
+    tail -n 40 "$log" >&2
+    say "$name failed (full log: $log)"
+    exit 1
+  fi
+}
+
 # The python3 on PATH the environment is made from (none yet on a bare machine, before the
 # Debian packages), and the C++ compiler its build settings name: scikit-build-core builds with
 # that one when CXX is not set.
@@ -74,7 +88,7 @@ install_dependencies() {
   }
   apt_install() {
     apt_update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$@" >/dev/null
+    logged apt-get env DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$@"
   }
   if [ ${#missing[@]} -gt 0 ]; then
     say "installing Debian packages: ${missing[*]}$with_sudo"
@@ -131,7 +145,8 @@ install_dependencies() {
     echo "$base_python" >"$kordune_venv/kordune-base"
   fi
   say "installing the Python packages of scripts/python-packages.txt into .venv"
-  "$kordune_python" -m pip install -q --disable-pip-version-check -r scripts/python-packages.txt
+  logged packages "$kordune_python" -m pip install -q --disable-pip-version-check \
+    -r scripts/python-packages.txt
 }
 
 read_python
@@ -156,7 +171,8 @@ if [ -n "$changes" ]; then
   fi
   fresh=()
   kordune_configure_afresh "$changes" && fresh=(SKBUILD_CMAKE_FRESH=true)
-  env "${fresh[@]}" "$kordune_python" -m pip install -q --disable-pip-version-check \
-    --no-build-isolation .
+  # pip -v lets the build's own output through, for its step counter.
+  logged module env "${fresh[@]}" "$kordune_python" -m pip install -v \
+    --disable-pip-version-check --no-build-isolation .
   kordune_write_module_record "$module_record" "$module_now" "$kordune_venv"
 fi

@@ -20,7 +20,7 @@ differ, every difference is also sorted: a value that was None and is now an obj
 objects filled in, by kind), or any other change (counted, the first few printed with their
 place). Without PDFs, the Debian documentation PDFs that scripts/run.sh reads, the PDFs under
 tests/data, documents the Python tests build and a few generated documents are compared. Exits 1
-when anything differs.
+when anything differs, or when a PDF named is missing or a folder named holds none.
 """
 
 import argparse
@@ -39,7 +39,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
-from pdf_paths import pdf_paths  # noqa: E402
+from pdf_paths import no_pdf_message, pdf_paths  # noqa: E402
 
 DEFAULT_DOCS = [
     "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
@@ -252,9 +252,18 @@ def main():
                         help="how deep the page values are written (default 4)")
     args = parser.parse_intermixed_args()
 
+    empty = []
+    named = list(pdf_paths(args.pdfs, empty.append))
+    missing = [p for p in args.pdfs if not os.path.exists(p)]
+    if missing or empty:
+        for path in missing:
+            print(f"{path}: no such file or folder", file=sys.stderr)
+        for path in empty:
+            print(no_pdf_message(path), file=sys.stderr)
+        return 1
     work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
     work.mkdir(parents=True, exist_ok=True)
-    pdfs = list(pdf_paths(args.pdfs)) if args.pdfs else (
+    pdfs = named if args.pdfs else (
         [d for d in DEFAULT_DOCS if os.path.exists(d)] +
         list(pdf_paths([str(ROOT / "tests/data/encrypted"), str(ROOT / "tests/data/fonts")])) +
         fixture_pdfs(work) + generated_pdfs(work))

@@ -16,6 +16,8 @@ where those agree with the engine's: decimal numbers, Roman numerals up to 3999,
 and prefixes that qpdf decodes as text. Pages before the first range get no label from viewers
 and an empty one from the engine, so they are not compared either.
 
+Exits 1, with pdfinfo's message, when pdfinfo cannot read the file.
+
 Usage: compare_pages.py FILE [--password PASSWORD]
 """
 
@@ -114,7 +116,13 @@ def main():
     parser.add_argument("file")
     parser.add_argument("--password", default="")
     options = parser.parse_args()
-    count, pages = pdfinfo_pages(options.file, options.password)
+    try:
+        count, pages = pdfinfo_pages(options.file, options.password)
+    except subprocess.CalledProcessError as error:
+        # pdfinfo's own message says why (a missing file, a wrong password, a damaged one).
+        message = error.stderr.decode("utf-8", "replace").strip() if error.stderr else ""
+        print(f"{options.file}: {message or f'{error.cmd[0]} failed'}", file=sys.stderr)
+        return 1
     print(f"pages {count}")
     for number, page in pages.items():
         print(f"page {number - 1} rot {page['rot']} media {' '.join(page['MediaBox'])} "

@@ -2,7 +2,7 @@
 """Page count, media boxes and page labels of PDF files, as _kordune reads them.
 
 For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
-case, in name order), prints:
+case, in name order; subfolders are not searched), prints:
 
     file PATH
     pages N                 (the pages of the page list, page_count())
@@ -11,6 +11,9 @@ case, in name order), prints:
     labels none             (instead of the label lines, when the document has no labels)
     error MESSAGE           (when the file cannot be opened or read; nothing else follows)
 
+A file that gives an error line, or a folder without a PDF, also gets a line "PATH: MESSAGE"
+on standard error, and the exit status is then 1.
+
 Usage: pdf_summary.py PATH... [--password PASSWORD]   (PATH: a PDF file or a folder)
 """
 
@@ -18,10 +21,11 @@ import json
 import sys
 
 import _kordune
-from pdf_paths import argument_parser, pdf_paths
+from pdf_paths import Failures, argument_parser, pdf_paths, quiet_on_closed_pipe
 
 
 def summarise(path, password):
+    """The lines of one file, and whether it was read."""
     lines = []
     try:
         doc = _kordune.PDFDocument.from_path(path, password)
@@ -39,17 +43,23 @@ def summarise(path, password):
                 lines.append(f"label {index} {json.dumps(label, ensure_ascii=False)}")
     except ValueError as error:
         lines.append(f"error {error}")
-    return lines
+        return lines, False
+    return lines, True
 
 
 def main():
+    quiet_on_closed_pipe()
     parser = argument_parser(__doc__)
     options = parser.parse_args()
-    for path in pdf_paths(options.paths):
+    failures = Failures()
+    for path in pdf_paths(options.paths, failures.empty_folder):
         print(f"file {path}")
-        for line in summarise(path, options.password):
+        lines, read = summarise(path, options.password)
+        for line in lines:
             print(line)
-    return 0
+        if not read:
+            failures.report(f"{path}: {lines[-1].removeprefix('error ')}")
+    return failures.status
 
 
 if __name__ == "__main__":

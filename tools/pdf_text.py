@@ -2,17 +2,18 @@
 """The text of PDF files, as _kordune's extract_text_from_path gives it.
 
 For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
-case, in name order), prints the file's text in UTF-8: every page's text followed by a form
-feed.
+case, in name order; subfolders are not searched), prints the file's text in UTF-8: every
+page's text followed by a form feed.
 Standard output holds the text alone. With more than one file, a line "==> PATH <==" on
-standard error comes before each file's text. A file that cannot be read gets a line
-"PATH: MESSAGE" on standard error, and the exit status is then 1.
+standard error comes before each file's text. A file that cannot be read, or a folder without
+a PDF, gets a line "PATH: MESSAGE" on standard error, and the exit status is then 1. When
+standard output is a pipe that its reader closes (`| head`), the tool ends quietly.
 
 Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
 
   --pages LIST   0-based page indices to extract (the page_numbers argument), separated by
-                 commas, with inclusive ranges: "0,2,5-7". Indices past the last page are
-                 ignored. All pages when not given.
+                 commas, with inclusive ranges: "0,2,5-7"; "30-" is page 30 to the last.
+                 Indices past the last page are ignored. All pages when not given.
   --password PW  the document's password (the password argument).
 """
 
@@ -20,47 +21,74 @@ import argparse
 import sys
 
 import _kordune
-from pdf_paths import argument_parser, pdf_paths
+from pdf_paths import Failures, argument_parser, pdf_paths, quiet_on_closed_pipe
+
+# Several runs of pages are handed over as a list of their pages, which is made only while it is
+# short: beyond this, the runs are first cut to the document's page count.
+LISTED_PAGES = 10_000
 
 
 def page_list(text):
-    """"0,2,5-7" as [0, 2, 5, 6, 7]."""
-    pages = []
+    """The pages "LIST" names: one run ("5", "5-7", "30-") as a range, read by the module
+    through its bounds, so "30-" or "30-99999999" costs no more than the pages a document has;
+    several runs ("0,2,5-7") as a tuple of ranges (see page_numbers)."""
+    runs = []
     for part in text.split(","):
         first, dash, last = part.strip().partition("-")
         try:
             start = int(first)
-            end = int(last) if dash else start
+            end = (int(last) if last.strip() else sys.maxsize - 1) if dash else start
         except ValueError:
             raise argparse.ArgumentTypeError(f"not a page list: {text!r}") from None
         if start < 0 or end < start:
             raise argparse.ArgumentTypeError(f"not a page list: {text!r}")
-        pages.extend(range(start, end + 1))
-    return pages
+        runs.append(range(start, end + 1))
+    return runs[0] if len(runs) == 1 else tuple(runs)
+
+
+def page_numbers(pages, page_count=None):
+    """The page_numbers argument for what page_list gave: a range as it is; several runs as
+    the sorted list of their pages below `page_count` (all of them when it is None)."""
+    if pages is None or isinstance(pages, range):
+        return pages
+    limit = sys.maxsize if page_count is None else page_count
+    return sorted({page for run in pages for page in range(run.start, min(run.stop, limit))})
+
+
+def needs_page_count(pages):
+    """Whether the runs of `pages` are too long to list without the document's page count."""
+    return isinstance(pages, tuple) and sum(len(run) for run in pages) > LISTED_PAGES
+
+
+def extract(path, options):
+    count = None
+    if needs_page_count(options.pages):
+        count = _kordune.PDFDocument.from_path(path, options.password).page_count()
+    return _kordune.extract_text_from_path(path, password=options.password,
+                                           page_numbers=page_numbers(options.pages, count))
 
 
 def main():
+    quiet_on_closed_pipe()
     parser = argument_parser(__doc__)
     parser.add_argument("--pages", type=page_list, default=None)
     options = parser.parse_args()
-    paths = list(pdf_paths(options.paths))
-    status = 0
+    failures = Failures()
+    paths = list(pdf_paths(options.paths, failures.empty_folder))
     out = sys.stdout.buffer  # UTF-8 whatever the locale
     for path in paths:
         try:
-            text = _kordune.extract_text_from_path(path, password=options.password,
-                                                   page_numbers=options.pages)
+            text = extract(path, options)
         except ValueError as error:
             out.flush()
-            print(f"{path}: {error}", file=sys.stderr, flush=True)
-            status = 1
+            failures.report(f"{path}: {error}")
             continue
         if len(paths) > 1:
             out.flush()  # the name shows before its text on a terminal
             print(f"==> {path} <==", file=sys.stderr, flush=True)
         out.write(text.encode("utf-8"))
     out.flush()
-    return status
+    return failures.status
 
 
 if __name__ == "__main__":

@@ -21,10 +21,14 @@ needs_tools = pytest.mark.skipif(
     not (shutil.which("pdfinfo") and shutil.which("qpdf")), reason="pdfinfo and qpdf needed")
 
 
-def run_tool(folder, *args):
+def run_tool(folder, *args, status=0):
+    """The summary of each file, by name; the tool must end with `status` (1 when a file
+    gives an error)."""
     env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
-    out = subprocess.run([sys.executable, str(TOOL), str(folder), *args], check=True,
-                         capture_output=True, text=True, env=env).stdout
+    done = subprocess.run([sys.executable, str(TOOL), str(folder), *args],
+                          capture_output=True, text=True, env=env)
+    assert done.returncode == status, done.stderr
+    out = done.stdout
     files, current = {}, None
     for line in out.splitlines():
         kind, _, rest = line.partition(" ")
@@ -122,5 +126,5 @@ def test_encrypted_pdfs_open_with_their_password_only(tmp_path):
             assert summary[name]["pages"] == count
             assert [normalised(b) for b in summary[name]["boxes"]] == boxes
             assert summary[name]["labels"] is None
-    for name, got in run_tool(tmp_path).items():
+    for name, got in run_tool(tmp_path, status=1).items():
         assert got["error"] == "Failed to parse PDF: encryption error: Incorrect password"

@@ -279,7 +279,7 @@ def make_setup_checkout(tmp_path):
     tree = make_checkout(tmp_path)
     shutil.rmtree(tree / ".venv")
     (tree / "scripts").mkdir()
-    for name in ("setup.sh", "setup_record.sh", "clang.sh", "python_env.sh",
+    for name in ("setup.sh", "setup_record.sh", "clang.sh", "python_env.sh", "progress.sh",
                  "python-packages.txt"):
         shutil.copy(SCRIPTS / name, tree / "scripts" / name)
     stand_ins = tmp_path / "stand-ins"
