@@ -43,7 +43,11 @@ def handler():
 atexit.register(handler)
 from exit_calls import call_named  # imports the module, whose exit handler then runs first
 
-call = call_named(call_name, out, 200 if call_name == "extract_pages_async" else 100)
+# A thread between two calls holds no call the hook could stop, and the handler that reads the
+# file waits for nothing: a stream of many pages keeps the time between two streams (the only
+# stretch the thread spends outside a step) a small share of the loop.
+PAGES = {"extract_pages_async": 200, "extract_tables_stream_from_document": 1000}
+call = call_named(call_name, out, PAGES.get(call_name, 100))
 
 started = threading.Event()
 
