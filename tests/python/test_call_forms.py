@@ -251,3 +251,32 @@ def test_messages_show_no_values(call):
         call()
     message = str(raised.value)
     assert "xxxx" not in message and len(message) < 200, message[:300]
+
+
+class Stranger:
+    """A value that counts the texts made of it."""
+    reprs = 0
+
+    def __repr__(self):
+        Stranger.reprs += 1
+        return "stranger"
+
+
+METHODS_THROUGH_CLASS = [(class_name, member) for class_name, members in CLASS_MEMBERS.items()
+                         for member in members
+                         if member != "__init__"
+                         and type(vars(getattr(k, class_name))[member]).__name__ == "instancemethod"]
+
+
+@pytest.mark.parametrize("class_name,member", METHODS_THROUGH_CLASS,
+                         ids=[f"{c}.{m}" for c, m in METHODS_THROUGH_CLASS])
+def test_methods_on_something_else_say_so_without_showing_it(class_name, member):
+    method = getattr(getattr(k, class_name), member)
+    required = [p for p in inspect.signature(method).parameters.values()
+                if p.default is p.empty and p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)]
+    Stranger.reprs = 0
+    with pytest.raises(TypeError) as raised:
+        method(*[Stranger() for _ in required])
+    assert str(raised.value) == (f"descriptor '{member}' for '_kordune.{class_name}' objects "
+                                 "doesn't apply to a 'Stranger' object")
+    assert Stranger.reprs == 0

@@ -94,23 +94,32 @@ CallShape shape_of(const function_record& f) {
   return shape;
 }
 
-// pybind11 found no overload whose values have the right types. Its message lists every
-// signature and the repr of every value; this one names the callable and the types given.
+// Whether `f` is a method of a class that is called on something that is no instance of it.
+bool called_on_stranger(const function_record& f, PyObject* const* args, std::size_t nargs) {
+  if (!f.is_method || f.is_constructor || !f.scope || !PyType_Check(f.scope.ptr())) return false;
+  auto* type = reinterpret_cast<PyTypeObject*>(f.scope.ptr());
+  if (nargs == 0 || PyObject_TypeCheck(args[0], type)) return false;
+  // A class method takes its class (or a subclass) where a method takes the instance.
+  return !PyType_Check(args[0]) ||
+         !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(args[0]), type);
+}
+
+// What Python says of a method called on something that is no instance of its class.
+void raise_stranger(const function_record& f, PyObject* instance) {
+  PyErr_Format(PyExc_TypeError, "descriptor '%s' for '%s' objects doesn't apply to a '%s' object",
+               f.name, reinterpret_cast<PyTypeObject*>(f.scope.ptr())->tp_name,
+               Py_TYPE(instance)->tp_name);
+}
+
+// pybind11 found no overload whose values have the right types (a parameter of a C++ type,
+// which no public callable has). Its message lists every signature and the repr of every value;
+// this one names the callable and the types given.
 void replace_type_mismatch(const function_record& f, PyObject* const* args, std::size_t nargs) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
   py::error_already_set error;
   const std::string text = py::str(error.value());
   if (text.rfind(std::string(f.name) + "(): incompatible ", 0) != 0) {
     error.restore();
-    return;
-  }
-  const bool in_class = f.scope && PyType_Check(f.scope.ptr());
-  if (in_class && f.is_method && !f.is_constructor &&
-      (nargs == 0 || !PyObject_TypeCheck(args[0], reinterpret_cast<PyTypeObject*>(f.scope.ptr())))) {
-    // What Python says of a method called on something that is no instance of its class.
-    PyErr_Format(PyExc_TypeError, "descriptor '%s' for '%s' objects doesn't apply to a '%s' object",
-                 f.name, reinterpret_cast<PyTypeObject*>(f.scope.ptr())->tp_name,
-                 nargs == 0 ? "NoneType" : Py_TYPE(args[0])->tp_name);
     return;
   }
   std::string types;
@@ -143,6 +152,11 @@ PyObject* checked_dispatch(PyObject* self, PyObject* const* args, size_t nargsf,
     const std::string message =
         qualified_name(*first) + "() was called with arguments none of its forms takes";
     PyErr_SetString(PyExc_TypeError, message.c_str());
+    return nullptr;
+  }
+  // Before pybind11 looks at the instance: its message would hold the repr of every value.
+  if (called_on_stranger(*first, args, nargs)) {
+    raise_stranger(*first, args[0]);
     return nullptr;
   }
   PyObject* result = g_dispatcher(self, args, nargsf, kwnames);
