@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -143,15 +144,17 @@ PyObject* checked_dispatch(PyObject* self, PyObject* const* args, size_t nargsf,
   }
   if (!any) {
     try {
-      check_call(shape_of(*first), nargs, kwnames);
+      // The first overload's shape names what is wrong; one that takes the call after all (no
+      // overload does) gets a plain word.
+      const std::string message = call_mismatch(shape_of(*first), nargs, kwnames)
+                                      .value_or(qualified_name(*first) +
+                                                "() was called with arguments none of its forms takes");
+      PyErr_SetString(PyExc_TypeError, message.c_str());
     } catch (py::error_already_set& error) {
       error.restore();
-      return nullptr;
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
     }
-    // The first overload's shape takes the call that none of them takes: say so plainly.
-    const std::string message =
-        qualified_name(*first) + "() was called with arguments none of its forms takes";
-    PyErr_SetString(PyExc_TypeError, message.c_str());
     return nullptr;
   }
   // Before pybind11 looks at the instance: its message would hold the repr of every value.
