@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/parser/blank_bytes.h"
+
 namespace kordune {
 
 // glibc's memmem builds a table of shifts before it searches: a short span (the rest of a small
@@ -29,6 +31,27 @@ inline std::optional<std::size_t> find_text(std::span<const std::uint8_t> bytes,
   const void* hit = memmem(bytes.data() + from, bytes.size() - from, text.data(), text.size());
   if (hit == nullptr) return std::nullopt;
   return static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+}
+
+// Whether `word` stands at `pos` as a keyword: a whole token, not the start of a longer word
+// ("streamlined", "endobjective"). What comes before it is not looked at: data may end right
+// before a keyword ("...ETendstream").
+inline bool keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos,
+                       std::string_view word) {
+  if (pos > bytes.size() || bytes.size() - pos < word.size()) return false;
+  if (std::memcmp(bytes.data() + pos, word.data(), word.size()) != 0) return false;
+  const std::size_t after = pos + word.size();
+  return after == bytes.size() || !is_regular_byte(bytes[after]);
+}
+
+// Where `word` first stands as a keyword (keyword_at) at or after `from`, or nothing.
+inline std::optional<std::size_t> find_keyword(std::span<const std::uint8_t> bytes,
+                                               std::string_view word, std::size_t from = 0) {
+  for (std::optional<std::size_t> hit = find_text(bytes, word, from); hit;
+       hit = find_text(bytes, word, *hit + 1)) {
+    if (keyword_at(bytes, *hit, word)) return hit;
+  }
+  return std::nullopt;
 }
 
 inline bool contains_text(std::span<const std::uint8_t> bytes, std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/document/byte_search.h"
 #include "core/document/xref_reader.h"
 
 namespace kordune {
@@ -22,7 +23,7 @@ std::vector<std::size_t> find_pdf_headers(std::span<const std::uint8_t> data) {
 
 bool starts_xref_section(std::span<const std::uint8_t> data, const ObjectHeaderScan& scan,
                          std::size_t pos) {
-  if (starts_with(data, pos, "xref")) return true;
+  if (keyword_at(data, pos, "xref")) return true;
   const std::optional<std::size_t> index = scan.header_at(pos);
   // Read within the object's extent only: each header is read at most once whatever the number
   // of "%PDF-" headers tried, so a hostile file costs one pass.
@@ -39,7 +40,7 @@ std::optional<std::size_t> find_document_base(
     const std::size_t pos = base + startxref;
     // Only a table's keyword or an object header's digit can start a section: most places need
     // no scan.
-    if (!starts_with(data, pos, "xref") &&
+    if (!keyword_at(data, pos, "xref") &&
         (data[pos] < '0' || data[pos] > '9' || !starts_xref_section(data, scan(), pos))) {
       continue;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/white_space_runs.h"
 #include "core/document/xref_reader.h"
@@ -127,7 +128,7 @@ Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, st
     return fail(PdfError::syntax_error(genno.error));
   }
   const std::size_t keyword = white.skip(file, genno.end, &read);
-  if (!starts_with(file, keyword, "obj")) {
+  if (!keyword_at(file, keyword, "obj")) {
     total += read;
     return fail(PdfError::syntax_error(fmt::format("expected 'obj' at offset {}, got {}", offset,
                                                    preview(file.subspan(keyword)))));

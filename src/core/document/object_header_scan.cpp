@@ -10,9 +10,6 @@ namespace kordune {
 namespace {
 
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_word(std::uint8_t c) {
-  return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Steps back from `i` over white space: blanks, and a comment that ends a line the blanks crossed
 // (from the first "%" of that line). A comment is looked for only where what stands before the
@@ -55,7 +52,7 @@ void scan_object_headers(std::span<const std::uint8_t> data,
     if (hit == nullptr) break;
     std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - base);
     from = at + 3;
-    if (at + 3 < n && is_word(base[at + 3])) continue;  // "obj" must end a word
+    if (at + 3 < n && is_regular_byte(base[at + 3])) continue;  // "obj" must end its token
     // SAFETY: every step below checks its index against 0 before reading base[i - 1].
     std::size_t i = white_space_before(base, at);
     if (i == at) continue;

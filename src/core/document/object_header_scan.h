@@ -9,6 +9,9 @@
 // - the one its /Length lands on (direct, or an object found outside the streams before it);
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
+// - else, when its object holds no "endstream" but its own "endobj" (the first after the data's
+//   start, before the next header), there: the keyword is lost, and no later "endstream" (a
+//   later stream's, a stray one in its data) is its own;
 // - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" met
 //   outside the data of the streams already ended ends the innermost stream still open, when it
 //   lies in that stream's own object (also right after the data: "...ETendstream"), or follows a
@@ -18,8 +21,15 @@
 //   them ends first, by its own "endstream"); when its "endstream" comes, they become its data.
 //   A stream whose header lies in the data of an open stream (no "endobj" between that data's
 //   start and it) is that stream's data: the "endstream" it would take ends the open one.
+//   Only a /Length that lands makes an object whole on lines of its own data (its header begins
+//   a line, its value parses, its "endobj" comes before the next such header, and no other
+//   header has its number): an "endstream" that would end a stream after one ends none of the
+//   streams whose data would hold it.
 // A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
 // begins, and the objects after it are read.
+//
+// A keyword is a whole token: "stream", "endstream", "obj" and "endobj" followed by a regular
+// byte ("streamlined", "objective") are none.
 #pragma once
 
 #include <cstddef>

@@ -51,8 +51,7 @@ void ObjectHeaderScan::Builder::run() {
   for (std::size_t i = 0; i < found_.size(); ++i) {
     if (found_[i].start < data_end_) continue;
     meet_endstreams_before(found_[i].start);
-    scan_.headers_.push_back(found_[i]);
-    taken_.push_back(i);
+    take_header(i);
     read_stream(i);
   }
   meet_endstreams_before(data_.size());
@@ -98,12 +97,26 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   }
 }
 
+void ObjectHeaderScan::Builder::take_header(std::size_t i) {
+  // Only an object taken while a stream is open can become that stream's data.
+  if (!open_.empty() && whole_at_line_start(i)) whole_taken_.push_back(scan_.headers_.size());
+  scan_.headers_.push_back(found_[i]);
+  taken_.push_back(i);
+}
+
 void ObjectHeaderScan::Builder::open_stream(std::size_t i, std::size_t start, std::size_t next) {
   find_keywords();
   while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
     ++next_endstream_;  // inside its dictionary: no keyword
   }
   stream_starts_[i] = start;
+  // A stream that lost its "endstream" but kept its "endobj" ends there: an "endstream" further
+  // on (a later stream's, a stray one in its data) is never its own.
+  if (std::optional<std::size_t> endobj = own_endobj(start, next)) {
+    add_data(start, data_end_before(data_, start, *endobj));
+    data_end_ = std::max(data_end_, *endobj);
+    return;
+  }
   open_.push_back({i, scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
   add_data(start, next);
 }
@@ -163,7 +176,7 @@ bool ObjectHeaderScan::Builder::closes_object(std::size_t start, std::size_t len
   std::size_t walked = 0;
   const std::size_t after = white_.skip(data_, start + length, &walked);
   scan_.touched_ += walked;
-  return after >= next || starts_with(data_.first(next), after, "endobj");
+  return after >= next || keyword_at(data_.first(next), after, "endobj");
 }
 
 }  // namespace kordune

@@ -64,11 +64,18 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_pairing.cpp: which "endstream" ends which open stream.
   std::optional<std::size_t> broken_stream_keyword(std::size_t i, std::size_t value_end) const;
   void find_keywords();
+  std::optional<std::size_t> own_endobj(std::size_t start, std::size_t next) const;
+  void take_header(std::size_t i);
   void meet_endstreams_before(std::size_t pos);
+  std::optional<std::size_t> first_stream_free_of_whole_objects(std::size_t outermost) const;
   bool ends_a_stream(std::size_t at);
   bool in_object_syntax(std::size_t i, std::size_t at, std::optional<std::size_t> data_end);
   std::vector<std::pair<std::size_t, std::size_t>> comments_after(std::size_t from);
   std::size_t outermost_holding(std::size_t innermost) const;
+
+  // object_header_scan_whole.cpp: objects no stream's data may take.
+  bool whole_at_line_start(std::size_t i);
+  bool begins_line(std::size_t i) const;
 
   ObjectHeaderScan& scan_;
   std::span<const std::uint8_t> data_;
@@ -90,6 +97,12 @@ class ObjectHeaderScan::Builder {
   bool keywords_found_ = false;
   std::size_t next_endstream_ = 0;  // the first of endstreams_ not met yet
   std::vector<Open> open_;          // innermost last
+  // The indexes in headers_ of the objects taken while a stream was open that are whole on
+  // lines of their own and the only header of their number (whole_at_line_start): an
+  // "endstream" never makes them a stream's data. Ascending.
+  std::vector<std::size_t> whole_taken_;
+  // Index in found_ -> the next header that begins a line, once needed.
+  std::vector<std::size_t> next_line_start_;
   std::size_t data_end_ = 0;        // headers before it are stream data
 };
 

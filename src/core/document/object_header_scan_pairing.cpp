@@ -22,10 +22,12 @@ constexpr std::string_view kPairedEnd = "endstream";
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
 
-std::vector<std::size_t> positions_of(std::span<const std::uint8_t> data, std::string_view text) {
+// Where `word` stands as a keyword, in file order.
+std::vector<std::size_t> keyword_positions(std::span<const std::uint8_t> data,
+                                           std::string_view word) {
   std::vector<std::size_t> found;
-  for (std::optional<std::size_t> hit = find_text(data, text); hit;
-       hit = find_text(data, text, *hit + text.size())) {
+  for (std::optional<std::size_t> hit = find_keyword(data, word); hit;
+       hit = find_keyword(data, word, *hit + word.size())) {
     found.push_back(*hit);
   }
   return found;
@@ -39,7 +41,7 @@ std::vector<std::size_t> positions_of(std::span<const std::uint8_t> data, std::s
 std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
     std::size_t i, std::size_t value_end) const {
   const std::span<const std::uint8_t> object = data_.first(object_end(i));
-  const std::size_t limit = find_text(object, kObjectEnd, value_end).value_or(object.size());
+  const std::size_t limit = find_keyword(object, kObjectEnd, value_end).value_or(object.size());
   const std::size_t line_floor = found_[i].end;
   for (std::optional<std::size_t> hit = find_text(object, kStreamWord, value_end);
        hit && *hit < limit; hit = find_text(object, kStreamWord, *hit + kStreamWord.size())) {
@@ -63,8 +65,19 @@ void ObjectHeaderScan::Builder::find_keywords() {
   if (keywords_found_) return;
   keywords_found_ = true;
   scan_.touched_ += 2 * data_.size();
-  endstreams_ = positions_of(data_, kPairedEnd);
-  endobjs_ = positions_of(data_, kObjectEnd);
+  endstreams_ = keyword_positions(data_, kPairedEnd);
+  endobjs_ = keyword_positions(data_, kObjectEnd);
+}
+
+// The "endobj" that ends a stream whose data start at `start` and that lost its "endstream": the
+// first after the data's start, before the next header `next` and with no "endstream" before it.
+std::optional<std::size_t> ObjectHeaderScan::Builder::own_endobj(std::size_t start,
+                                                                 std::size_t next) const {
+  auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), start);
+  if (endobj == endobjs_.end() || *endobj >= next) return std::nullopt;
+  auto endstream = std::lower_bound(endstreams_.begin(), endstreams_.end(), start);
+  if (endstream != endstreams_.end() && *endstream < *endobj) return std::nullopt;
+  return *endobj;
 }
 
 // Each "endstream" before `pos` that lies outside known stream data and ends a stream
@@ -76,15 +89,35 @@ void ObjectHeaderScan::Builder::meet_endstreams_before(std::size_t pos) {
        ++next_endstream_) {
     const std::size_t at = endstreams_[next_endstream_];
     if (at < data_end_ || open_.empty() || !ends_a_stream(at)) continue;
-    const std::size_t k = outermost_holding(open_.size() - 1);
-    const Open stream = open_[k];
-    open_.resize(k);
+    const std::optional<std::size_t> k =
+        first_stream_free_of_whole_objects(outermost_holding(open_.size() - 1));
+    if (!k) continue;
+    const Open stream = open_[*k];
+    open_.resize(*k);
     scan_.headers_.resize(stream.header + 1);
     taken_.resize(stream.header + 1);
+    while (!whole_taken_.empty() && whole_taken_.back() > stream.header) whole_taken_.pop_back();
     scan_.stream_data_.resize(stream.data_index);
     add_data(stream.start, data_end_before(data_, stream.start, at));
     data_end_ = at + kPairedEnd.size();
   }
+}
+
+// Of the streams open_[outermost] to the innermost, which an "endstream" ends with those inside
+// it, the outermost whose data would take no object whole on lines of its own (whole_taken_):
+// such an object is the file's, whatever "endstream" comes after it. Nothing when even the
+// innermost's would.
+std::optional<std::size_t> ObjectHeaderScan::Builder::first_stream_free_of_whole_objects(
+    std::size_t outermost) const {
+  if (whole_taken_.empty()) return outermost;
+  const std::size_t last_whole = whole_taken_.back();
+  // Headers are taken in file order: the streams opened at or after the last whole object hold
+  // none in their data.
+  auto free = std::lower_bound(open_.begin() + static_cast<std::ptrdiff_t>(outermost), open_.end(),
+                               last_whole,
+                               [](const Open& o, std::size_t whole) { return o.header < whole; });
+  if (free == open_.end()) return std::nullopt;
+  return static_cast<std::size_t>(free - open_.begin());
 }
 
 // Whether the "endstream" at `at`, which follows the last header taken, ends a stream. In the
@@ -154,7 +187,7 @@ std::vector<std::pair<std::size_t, std::size_t>> ObjectHeaderScan::Builder::comm
       const std::size_t start = p;
       while (p < object.size() && !is_line_end(object[p])) ++p;
       comments.emplace_back(start, p);
-    } else if (starts_with(object, p, kObjectEnd)) {
+    } else if (keyword_at(object, p, kObjectEnd)) {
       p += kObjectEnd.size();
     } else {
       break;

@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/document/byte_search.h"
 #include "core/document/document_base.h"
 #include "core/document/pdf_document.h"
 #include "core/document/xref_reader.h"
@@ -170,7 +171,7 @@ Result<XRef> PDFDocument::load_xref_at(std::size_t offset, std::size_t links_bas
   if (offset >= data_.size()) {
     return fail(PdfError::syntax_error("xref offset beyond the end of the file"));
   }
-  if (!starts_with(data_.span(), offset, "xref")) return load_xref_stream(offset);
+  if (!keyword_at(data_.span(), offset, "xref")) return load_xref_stream(offset);
   XRef section = KD_TRY(
       load_traditional_xref(data_.span(), offset, extents_, links_base, trailer_span));
   // The sections' positions bound the objects and trailers read before them.

@@ -19,11 +19,11 @@ bool has_at(std::span<const std::uint8_t> bytes, std::size_t pos, std::string_vi
          std::memcmp(bytes.data() + pos, text.data(), text.size()) == 0;
 }
 
-// The position of the last `text` within `bytes`, or nothing.
-std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::string_view text) {
+// The position of the last keyword `word` within `bytes`, or nothing.
+std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::string_view word) {
   std::optional<std::size_t> last;
-  for (std::optional<std::size_t> hit = find_text(bytes, text); hit;
-       hit = find_text(bytes, text, *hit + text.size())) {
+  for (std::optional<std::size_t> hit = find_keyword(bytes, word); hit;
+       hit = find_keyword(bytes, word, *hit + word.size())) {
     last = hit;
   }
   return last;
@@ -32,7 +32,7 @@ std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::s
 // Whether the data may end at `pos`: the bytes end there, or "endobj" or a damaged "endstream"
 // (a word starting "ends": "endst", "endstrem") starts there.
 bool ends_data(std::span<const std::uint8_t> bytes, std::size_t pos) {
-  return pos >= bytes.size() || has_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends");
+  return pos >= bytes.size() || keyword_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends");
 }
 
 // Data that run up to "endobj" at `end`, less a last line that holds only a damaged "endstream"
@@ -49,7 +49,7 @@ std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::
 
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
   std::size_t pos = skip_white_space(rest, 0);
-  if (!has_at(rest, pos, kStream)) return std::nullopt;
+  if (!keyword_at(rest, pos, kStream)) return std::nullopt;
   pos += kStream.size();
   // Blanks a writer left before the line end belong to the keyword's line.
   std::size_t eol = pos;
@@ -68,7 +68,7 @@ std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, s
   // The line end before the keyword, and whatever blanks a writer put there. A "%" is data: a
   // length that stops on one is wrong, whatever follows.
   const std::size_t pos = white.skip_blanks(file, start + length, walked);
-  if (!has_at(file.first(end), pos, kEndstream)) return std::nullopt;
+  if (!keyword_at(file.first(end), pos, kEndstream)) return std::nullopt;
   return pos;
 }
 
@@ -85,7 +85,7 @@ std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t beg
 }
 
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
-  const std::optional<std::size_t> at = find_text(bytes, kEndstream);
+  const std::optional<std::size_t> at = find_keyword(bytes, kEndstream);
   if (!at) return std::nullopt;
   return data_end_before(bytes, 0, *at);
 }

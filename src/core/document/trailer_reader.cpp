@@ -48,10 +48,12 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
                          std::optional<std::size_t> links_base) {
   bound = std::min(bound, file.size());
   at = std::min(at, bound);
-  TrailerRead read{std::nullopt, false, at, at, at};
-  const auto done = [&](std::size_t end, std::size_t reached, std::size_t break_at) {
+  TrailerRead read{std::nullopt, false, at, at, at, at};
+  const auto done = [&](std::size_t end, std::size_t reached, std::size_t break_at,
+                        std::optional<std::size_t> syntax_end = std::nullopt) {
     read.end = end;
     read.break_at = std::min(end, break_at);
+    read.syntax_end = std::max(read.break_at, syntax_end.value_or(read.break_at));
     read.reached = std::max({read.reached, end, reached});
     return std::move(read);
   };
@@ -75,7 +77,11 @@ TrailerRead read_trailer(std::span<const std::uint8_t> file, std::size_t at, std
       read.closed = true;
       return done(tokens.tell(), tokens.tell(), tokens.tell());
     }
-    if (token.kind != PSToken::Kind::Literal) return done(token.pos, tokens.tell(), token.pos);
+    if (token.kind != PSToken::Kind::Literal) {
+      const bool keyword = token.kind == PSToken::Kind::Keyword;
+      return done(token.pos, tokens.tell(), token.pos,
+                  keyword ? token.pos : tokens.tell());
+    }
     std::string key(token.text);
     const std::size_t value_at = tokens.tell();
     PDFParser parser(bytes.subspan(value_at));

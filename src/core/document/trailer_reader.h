@@ -24,6 +24,10 @@ struct TrailerRead {
   // Where the token that broke it off starts (a string that never closed, too): no syntax of its
   // own lies past it. `end` for a trailer that closed.
   std::size_t break_at = 0;
+  // Where the syntax it read ends: `end` for a trailer that closed; for one that broke off, past
+  // the token that broke it off (a string where a key belongs takes whatever it shows), unless
+  // that token is a keyword, which may start syntax of its own (the next trailer).
+  std::size_t syntax_end = 0;
   // How far its reading went (the token that broke it off included): the work it cost.
   std::size_t reached = 0;
 };

@@ -118,7 +118,7 @@ Result<XRef> load_traditional_xref(std::span<const std::uint8_t> file, std::size
   for (;;) {
     pos = skip_blanks(data, pos);
     if (pos >= data.size()) break;
-    if (starts_with(data, pos, "trailer")) {
+    if (keyword_at(data, pos, "trailer")) {
       pos += 7;
       break;
     }
@@ -279,8 +279,8 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
   constexpr std::string_view kTrailer = "trailer";
   // Every keyword outside stream data, in file order.
   std::vector<std::size_t> keywords;
-  for (std::optional<std::size_t> hit = find_text(data, kTrailer); hit;
-       hit = find_text(data, kTrailer, *hit + kTrailer.size())) {
+  for (std::optional<std::size_t> hit = find_keyword(data, kTrailer); hit;
+       hit = find_keyword(data, kTrailer, *hit + kTrailer.size())) {
     // One inside a stream's data is data (an attached PDF's, say).
     if (!scan.in_stream_data(*hit)) keywords.push_back(*hit);
   }
@@ -307,7 +307,7 @@ std::vector<TrailerCandidate> find_trailer_candidates(std::span<const std::uint8
       extents.count(trailer.reached - from);
       whole_read_ran_out = !trailer.closed && trailer.end == data.size();
     }
-    taken = trailer.closed ? trailer.end : trailer.break_at;
+    taken = trailer.closed ? trailer.end : trailer.syntax_end;
     broken_before = broken_before || (trailer.dict && !trailer.closed);
     if (trailer.dict && !trailer.dict->empty()) {
       found.push_back({keywords[k], std::move(*trailer.dict)});

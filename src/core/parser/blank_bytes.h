@@ -14,6 +14,17 @@ inline constexpr bool is_blank_byte(std::uint8_t c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
+// The bytes that stand between tokens as PDF's delimiters do.
+inline constexpr bool is_delimiter_byte(std::uint8_t c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}' || c == '/' || c == '%';
+}
+
+// A byte of a name, number or keyword: a token goes on while one follows.
+inline constexpr bool is_regular_byte(std::uint8_t c) {
+  return !is_blank_byte(c) && !is_delimiter_byte(c);
+}
+
 // The bytes that end a line, and with it a comment.
 inline constexpr bool is_line_end(std::uint8_t c) { return c == '\n' || c == '\r'; }
 

@@ -221,15 +221,25 @@ TEST(ObjectExtentsTest, TheScanTakesNoHeaderFromKnownStreamData) {
        {1, 3},
        true},
       // A length that "endstream" does not follow: the data run to the stream's own
-      // "endstream", whatever headers they show.
+      // "endstream", whatever headers they show within their lines.
       {"wrong length",
-       fmt::format("1 0 obj << /Length 5 >>\nstream\n{}\nendstream endobj\n", inner),
+       fmt::format("1 0 obj << /Length 5 >>\nstream\nsee {}\nendstream endobj\n", inner),
        {1},
        true},
       {"missing length",
-       fmt::format("1 0 obj << >>\nstream\n{}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
+       fmt::format("1 0 obj << >>\nstream\nsee {}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
        {1, 2},
        true},
+      // An object whole on lines of its own is no such stream's data: the length that would
+      // have made it data is wrong.
+      {"wrong length, a whole object on its own line",
+       fmt::format("1 0 obj << /Length 5 >>\nstream\n{}\nendstream endobj\n", inner),
+       {1, 7},
+       false},
+      {"missing length, a whole object on its own line",
+       fmt::format("1 0 obj << >>\nstream\n{}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
+       {1, 7, 2},
+       false},
       // A right length followed by "endobj": only "endstream" is missing.
       {"right indirect length, endobj",
        fmt::format("1 0 obj << /Length 3 0 R >>\nstream\nabc\nendobj\n3 0 obj 3 endobj\n{}\n"

@@ -131,13 +131,20 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       "4 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
       "5 0 obj <</Length 99>>stream\nuvw\nendstream\nendobj\ntrailer <</Root 1 0 R>>\n";
   const Case cases[] = {
+      // Its objects whole on lines of their own are the file's: only a /Length that lands on
+      // "endstream" makes them data, or objects of the same numbers outside.
       {"a file in the data, wrong length",
        fmt::format("10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
                    attached),
-       {10, 11}},
+       {10, 1, 4, 5, 11}},
       {"a file in the data, no length",
        fmt::format("10 0 obj <<>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n", attached),
-       {10, 11}},
+       {10, 1, 4, 5, 11}},
+      {"a file in the data, wrong length, numbers of the file's own objects",
+       fmt::format("1 0 obj 1 endobj\n4 0 obj 4 endobj\n5 0 obj 5 endobj\n"
+                   "10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
+                   attached),
+       {1, 4, 5, 10, 11}},
       {"a file in the data, endstream lost",
        fmt::format("10 0 obj <<>>stream\n{}\nendobj\n11 0 obj 11 endobj\n", attached),
        {10, 1, 4, 5, 11}},
@@ -198,10 +205,15 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        "endobj\n2 0 obj 2 endobj\n",
        {1, 2}},
       {"blanks and comments before endstream",
-       fmt::format("1 0 obj <</Length 16>>stream\n5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
+       fmt::format("1 0 obj <</Length 18>>stream\nx 5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
                    "2 0 obj 2 endobj\n",
                    std::string(500, ' ')),
        {1, 2}},
+      {"blanks and comments before endstream, a whole object on its own line",
+       fmt::format("1 0 obj <</Length 16>>stream\n5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
+                   "2 0 obj 2 endobj\n",
+                   std::string(500, ' ')),
+       {1, 5, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scanned_objects(c.file), c.objects) << c.name;
