@@ -11,8 +11,16 @@ strings. Each file holds N pages of text.
                 "endstream"
   trailernotes  a chain of updates by /Prev, each trailer holding a comment and a string that
                 show a trailer dictionary and a cross-reference table
+  strayend      scanned; every other content stream ends in "ENDSTREAM" before its "endobj",
+                and the others have a /Length too long and a stray "endstream" in their data
+  openwhole     scanned; a stream that lost its "endstream" and "endobj" before every page,
+                each page's content followed by a stray "endstream" on a line of its own
+  streamlined   scanned; before every page, an object without "endobj" whose line begins
+                "streamlined", and content streams whose /Length is wrong
+  nestedtrailer scanned; "trailer << (" repeated, then the ")" that close the strings
 """
-from pdf_pieces import FONT, broken_end, page, plain_header, sound_end, stream, table, write_objects
+from pdf_pieces import (FONT, broken_end, hello_document, page, plain_header, sound_end, stream,
+                        table, write_objects)
 
 NOTE = (b" % was: trailer << /Size 6 >>\n/Note (see trailer << /Size 6 >> and\nxref\n0 1\n"
         b"0000000000 65535 f \n)")
@@ -85,6 +93,51 @@ def trailernotes(size):
     return bytes(out + b"startxref\n%d\n%%%%EOF\n" % prev)
 
 
+def strayend(size):
+    objects = []
+    for number, body in text_pages(pages_for(size)):
+        if number >= 11 and number % 2 == 1:
+            data = b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % number
+            if number % 4 == 1:
+                body = b"<</Length %d>>stream\n" % len(data) + data + b"\nENDSTREAM"
+            else:
+                data += b" qQendstream% the rest"
+                body = stream(data, b"/Length %d" % (len(data) + 5))
+        objects.append((number, body))
+    return document(objects, sound=False)
+
+
+def openwhole(size):
+    objects = []
+    for number, body in text_pages(pages_for(size) // 2):
+        if number >= 10 and number % 2 == 0:
+            objects.append((1000 + number, b"<</Length 999>>stream\nlost data"))
+        if number >= 11 and number % 2 == 1:
+            body += b"\nendobj\nendstream"
+        objects.append((number, body))
+    data = document(objects, sound=False)
+    return data.replace(b"lost data\nendobj\n", b"lost data\n")
+
+
+def streamlined(size):
+    objects = []
+    for number, body in text_pages(pages_for(size) // 2):
+        if number >= 10 and number % 2 == 0:
+            objects.append((1000 + number, b"<</Title (notes) /Kind } >>\nstreamlined edition"))
+        if number >= 11 and number % 2 == 1:
+            body = stream(b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % number, b"/Length 5")
+        objects.append((number, body))
+    data = document(objects, sound=False)
+    return data.replace(b"streamlined edition\nendobj\n", b"streamlined edition\n")
+
+
+def nestedtrailer(size):
+    out, _ = hello_document()
+    count = size // 13
+    return bytes(out + b"trailer << (" * count + b")" * count + b"\ntrailer\n<</Root 1 0 R>>\n")
+
+
 SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
           "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
-          "trailernotes": trailernotes}
+          "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
+          "streamlined": streamlined, "nestedtrailer": nestedtrailer}
