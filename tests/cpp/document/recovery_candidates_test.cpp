@@ -72,7 +72,9 @@ TEST(RecoveryCandidatesTest, CandidateBytesEndAtTheNextHeaderOrWhereTheTrailerEn
 // keyword, and read whole again only until one such whole read ran to the end of the file:
 // finding every candidate reads each byte a fixed number of times (the search, the first broken
 // trailer, one whole read again, the later ones up to their next keyword, the search for
-// cross-reference streams), not the rest of the file once per trailer.
+// cross-reference streams), not the rest of the file once per trailer. A keyword inside a string
+// that a trailer read is no candidate, whatever place the string took in the dictionary: strings
+// nested in strings are read once.
 TEST(RecoveryCandidatesTest, TrailerCandidatesCostAFixedNumberOfPassesOverTheFile) {
   const auto repeat = [](std::string_view unit, int n) {
     std::string out;
@@ -89,6 +91,10 @@ TEST(RecoveryCandidatesTest, TrailerCandidatesCostAFixedNumberOfPassesOverTheFil
       repeat("trailer<</A <0a0b ", n),
       repeat("trailer<</A(trailer)/B(", n),
       repeat("trailer<</A %trailer\n/B(", n),
+      repeat("trailer << (", n) + repeat(")", n),
+      repeat("trailer << /A 1 (", n) + repeat(")", n),
+      repeat("trailer << /A [(", n) + repeat(")", n),
+      repeat("trailer << 7 (", n) + repeat(")", n) + "trailer<</Root 1 0 R>>",
   };
   for (const std::string& filler : fillers) {
     const std::string data = "%PDF-1.4\n1 0 obj <</Type/Catalog>> endobj\n" + filler;

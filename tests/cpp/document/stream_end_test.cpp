@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,102 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
   for (const Case& c : cases) {
     EXPECT_EQ(scanned_objects(c.file), c.objects) << c.name;
   }
+}
+
+// A stream whose "endstream" is lost (spelt in capitals) but whose "endobj" is in place ends at
+// that "endobj": a later stream's stray "endstream", glued to its data or on a line of its own,
+// ends only that later stream, and every page keeps its text.
+TEST(StreamEndTest, AStreamThatKeptItsEndobjEndsThere) {
+  for (const bool own_line : {false, true}) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 6; ++i) words.push_back(fmt::format("Leaf {}", i));
+    WrittenObjects objects = pages_showing(words);
+    const std::string first = page_content(words[0]);
+    objects[3].second = fmt::format("<</Length {}>>stream\n{}\nENDSTREAM", first.size(), first);
+    const std::string data =
+        page_content(words[5]) + " q" + (own_line ? "\nendstream\n" : "Qendstream") + "% the rest";
+    objects.back().second =
+        fmt::format("<</Length {}>>\nstream\n{}\nendstream", data.size() + 5, data);
+    const std::string file = write_objects(objects, false);
+    EXPECT_EQ(scanned_objects(file).size(), 14u) << own_line;
+    auto doc = open_doc(file);
+    ASSERT_TRUE(doc) << own_line;
+    const std::vector<std::string> texts = page_texts(*doc);
+    ASSERT_EQ(texts.size(), words.size()) << own_line;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(texts[i].substr(0, page_content(words[i]).size()), page_content(words[i]))
+          << own_line << " page " << i;
+    }
+  }
+}
+
+// "stream", "endstream", "obj" and "endobj" followed by a byte that goes on a token are words of
+// their own, not keywords: they open, end and name nothing.
+TEST(StreamEndTest, KeywordsAreWholeTokens) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::uint32_t> objects;  // the headers the scan takes, in file order
+  };
+  const Case cases[] = {
+      {"a line that starts with streamlined",
+       "1 0 obj <</T (notes)>>\nstreamlined edition\n"
+       "2 0 obj <</Length 9>>\nstream\nabc\nendstream\nendobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"a broken dictionary and streams",
+       "1 0 obj <</T } >>\nstreams of data\n"
+       "2 0 obj <</Length 9>>\nstream\nabc\nendstream\nendobj\n3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"objective is no header", "1 0 obj (a) endobj\n2 0 objective\n3 0 obj 3 endobj\n", {1, 3}},
+      {"obj. is no header", "1 0 obj (a) endobj\n2 0 obj.5\n3 0 obj 3 endobj\n", {1, 3}},
+      {"endstreams ends no stream",
+       "1 0 obj <<>>stream\nab endstreams cd\n2 0 obj <</Length 9>>\nstream\nabc\nendstream\nendobj\n"
+       "3 0 obj 3 endobj\n",
+       {1, 2, 3}},
+      {"endobjective is no stream's endobj",
+       "1 0 obj <<>>stream\nab endobjective\nendstream\nendobj\n2 0 obj 2 endobj\n",
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scanned_objects(c.file), c.objects) << c.name;
+  }
+  // The data of a stream after "endobjective" run to its own "endstream".
+  auto doc = open_doc(cases[5].file);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(testing::stream_text(*doc, 1), "ab endobjective");
+}
+
+// Debian's mkpatter.pdf with one "endstream" spelt in capitals and a stray one in an object
+// stream's data further on: every page is still found.
+TEST(StreamEndTest, AnEditedRealDocumentKeepsItsPages) {
+  const char* path = "/usr/share/doc/texlive-doc/plain/mkpattern/mkpatter.pdf";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) GTEST_SKIP() << path << " is not installed (texlive-plain-generic)";
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto original = open_doc(file);
+  ASSERT_TRUE(original);
+  const std::size_t pages = page_texts(*original).size();
+  ASSERT_GT(pages, 1u);
+  // The tenth "endstream" in capitals, and a stray one late in the data of the object stream,
+  // which moves the cross-reference stream away from where startxref points: the file is
+  // scanned.
+  std::vector<std::size_t> keywords;
+  for (std::size_t at = file.find("endstream"); at != std::string::npos;
+       at = file.find("endstream", at + 1)) {
+    keywords.push_back(at);
+  }
+  ASSERT_GT(keywords.size(), 10u);
+  const std::size_t objstm = file.rfind("/ObjStm");
+  ASSERT_NE(objstm, std::string::npos);
+  const std::size_t objstm_end = file.find("endstream", objstm);
+  ASSERT_GT(objstm_end, keywords[9] + 400);
+  file.insert(objstm_end - 400, "endstream");
+  file.replace(keywords[9], 9, "ENDSTREAM");
+  auto doc = open_doc(file);
+  ASSERT_TRUE(doc);
+  const std::vector<std::string> texts = page_texts(*doc);
+  EXPECT_EQ(texts.size(), pages);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "error"), 0);
 }
 
 }  // namespace
