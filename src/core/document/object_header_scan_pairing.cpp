@@ -69,14 +69,15 @@ void ObjectHeaderScan::Builder::find_keywords() {
   endobjs_ = keyword_positions(data_, kObjectEnd);
 }
 
-// The "endobj" that ends a stream whose data start at `start` and that lost its "endstream": the
-// first after the data's start, before the next header `next` and with no "endstream" before it.
+// The "endobj" that ends a stream whose data start at `start` and that lost its "endstream" (no
+// "endstream" before the next header `next`): the first after the data's start, before `next`.
+// Data may show the word ("(endobj) Tj"): a stream with an "endstream" of its own ends there.
 std::optional<std::size_t> ObjectHeaderScan::Builder::own_endobj(std::size_t start,
                                                                  std::size_t next) const {
   auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), start);
   if (endobj == endobjs_.end() || *endobj >= next) return std::nullopt;
   auto endstream = std::lower_bound(endstreams_.begin(), endstreams_.end(), start);
-  if (endstream != endstreams_.end() && *endstream < *endobj) return std::nullopt;
+  if (endstream != endstreams_.end() && *endstream < next) return std::nullopt;
   return *endobj;
 }
 

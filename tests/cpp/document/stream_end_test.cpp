@@ -250,6 +250,22 @@ TEST(StreamEndTest, AStreamThatKeptItsEndobjEndsThere) {
   }
 }
 
+// Data that show "endobj" before the stream's own "endstream" (its /Length wrong or missing)
+// are the stream's: only a stream without an "endstream" of its own ends at "endobj".
+TEST(StreamEndTest, DataShowingEndobjRunToTheirEndstream) {
+  const std::string shown = "BT (endobj) Tj ET\nBT (see\nendobj\nhere) Tj ET";
+  for (const char* length : {"/Length 99", "/Length 5", ""}) {
+    const std::string file = fmt::format(
+        "%PDF-1.4\n1 0 obj <<{}>>stream\n{}\nendstream\nendobj\n2 0 obj 2 endobj\n"
+        "trailer <</Root 2 0 R>>\n",
+        length, shown);
+    EXPECT_EQ(scanned_objects(file), (std::vector<std::uint32_t>{1, 2})) << length;
+    auto doc = open_doc(file);
+    ASSERT_TRUE(doc) << length;
+    EXPECT_EQ(testing::stream_text(*doc, 1), shown) << length;
+  }
+}
+
 // "stream", "endstream", "obj" and "endobj" followed by a byte that goes on a token are words of
 // their own, not keywords: they open, end and name nothing.
 TEST(StreamEndTest, KeywordsAreWholeTokens) {
