@@ -23,7 +23,7 @@ apt_packages=(
   g++ pkg-config zlib1g-dev libssl-dev libicu-dev libfmt-dev libgtest-dev libgmock-dev
   libbenchmark-dev libtbb-dev libboost-dev nlohmann-json3-dev ccache qpdf poppler-utils
   camlidl-doc asymptote-doc fonts-dejavu-core texlive-luatex texlive-font-utils
-  libtiff-tools python3-dev python3-venv valgrind
+  texlive-plain-generic libtiff-tools python3-dev python3-venv valgrind
 )
 
 deps_record=$kordune_venv/kordune-deps.sha256
