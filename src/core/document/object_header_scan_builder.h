@@ -70,6 +70,9 @@ class ObjectHeaderScan::Builder {
   std::optional<std::size_t> first_stream_free_of_whole_objects(std::size_t outermost) const;
   bool ends_a_stream(std::size_t at);
   bool in_object_syntax(std::size_t i, std::size_t at, std::optional<std::size_t> data_end);
+  // The size of the value after the i-th header, parsed from its bytes up to `end`; nothing
+  // when it does not parse.
+  std::optional<std::size_t> value_size(std::size_t i, std::size_t end);
   std::vector<std::pair<std::size_t, std::size_t>> comments_after(std::size_t from);
   std::size_t outermost_holding(std::size_t innermost) const;
 

@@ -147,21 +147,9 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at,
     syntax.value_end = *data_end;
     syntax.comments = comments_after(*data_end);
   } else if (added) {
-    const std::span<const std::uint8_t> bytes = object_bytes(i);
-    PDFParser parser(bytes);
-    Result<PDFObject> value = parser.parse_object();
-    const bool parsed = value.has_value();
-    scan_.touched_ += parser.tell();
-    std::size_t value_size = parser.tell();
-    if (parsed && value->int_if() != nullptr) {
-      // The parser read ahead for "N G R": the number alone is the value.
-      PSBaseParser number(bytes);
-      TokenView token;
-      (void)number.scan(token);
-      value_size = number.tell();
-    }
-    syntax.value_end = parsed ? found_[i].end + value_size : found_[i].end;
-    if (parsed) syntax.comments = comments_after(syntax.value_end);
+    const std::optional<std::size_t> size = value_size(i, object_end(i));
+    syntax.value_end = found_[i].end + size.value_or(0);
+    if (size) syntax.comments = comments_after(syntax.value_end);
   }
   if (at < syntax.value_end) return true;
   // The comments come in file order, disjoint.
@@ -169,6 +157,20 @@ bool ObjectHeaderScan::Builder::in_object_syntax(std::size_t i, std::size_t at,
       syntax.comments.begin(), syntax.comments.end(), at,
       [](std::size_t pos, const std::pair<std::size_t, std::size_t>& c) { return pos < c.first; });
   return after != syntax.comments.begin() && at < std::prev(after)->second;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::value_size(std::size_t i, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = data_.subspan(found_[i].end, end - found_[i].end);
+  PDFParser parser(bytes);
+  Result<PDFObject> value = parser.parse_object();
+  scan_.touched_ += parser.tell();
+  if (!value) return std::nullopt;
+  if (value->int_if() == nullptr) return parser.tell();
+  // The parser read ahead for "N G R": the number alone is the value.
+  PSBaseParser number(bytes);
+  TokenView token;
+  (void)number.scan(token);
+  return number.tell();
 }
 
 // The comments after an object's value (at `from`), up to what is neither a blank, a comment

@@ -6,11 +6,8 @@
 // of the file around it, whose own objects stand for them.
 #include <algorithm>
 
-#include "core/document/byte_search.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/parser/blank_bytes.h"
-#include "core/parser/pdf_parser.h"
-#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 
@@ -20,7 +17,7 @@ bool ObjectHeaderScan::Builder::begins_line(std::size_t i) const {
 }
 
 bool ObjectHeaderScan::Builder::whole_at_line_start(std::size_t i) {
-  if (!begins_line(i) || all_found_[found_[i].objid].size() != 1) return false;
+  if (!begins_line(i) || all_found_.at(found_[i].objid).size() != 1) return false;
   if (next_line_start_.empty()) {
     // Each header's next one that begins a line, from the last header back: one pass.
     next_line_start_.resize(found_.size());
@@ -31,21 +28,10 @@ bool ObjectHeaderScan::Builder::whole_at_line_start(std::size_t i) {
     }
   }
   const std::size_t end = next_line_start_[i];
-  const std::span<const std::uint8_t> bytes = data_.subspan(found_[i].end, end - found_[i].end);
-  PDFParser parser(bytes);
-  Result<PDFObject> value = parser.parse_object();
-  scan_.touched_ += parser.tell();
-  if (!value) return false;
-  std::size_t value_size = parser.tell();
-  if (value->int_if() != nullptr) {
-    // The parser read ahead for "N G R": the number alone is the value.
-    PSBaseParser number(bytes);
-    TokenView token;
-    (void)number.scan(token);
-    value_size = number.tell();
-  }
+  const std::optional<std::size_t> size = value_size(i, end);
+  if (!size) return false;
   find_keywords();
-  auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), found_[i].end + value_size);
+  auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), found_[i].end + *size);
   return endobj != endobjs_.end() && *endobj < end;
 }
 
