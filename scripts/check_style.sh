@@ -16,7 +16,7 @@ while IFS= read -r hit; do report "core includes Python: $hit"; done < <(
   grep -rnE '#include\s*[<"](pybind11/|Python\.h)' src/core || true)
 # A static built at run time has a guard that a child forked while another thread builds it
 # inherits taken, and waits on for ever: such a value is a BuiltOnce (core/utils/built_once.h),
-# or a constinit pointer made under the interpreter lock by a build that never lets it go.
+# or a constinit pointer that a thread holding the interpreter lock fills in.
 while IFS= read -r hit; do report "static built at run time (make it constinit): $hit"; done < <(
   grep -rnP '^\s+static\s+(?!constexpr\b|constinit\b|inline\b|thread_local\b)[^()=;{]*[\s*&]\w+\s*(=|\{|;)' \
     src --include='*.h' --include='*.cpp' || true)
