@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the rules a machine can check: no bare assert in the engine, no `using namespace` in
-# headers, nothing under src/core including pybind11 or Python.h, no source file over 800 lines,
-# and the shape of src/python (folders, their names and which folder includes which).
+# headers, nothing under src/core including pybind11 or Python.h, no function-local static that
+# is built at run time, no source file over 800 lines, and the shape of src/python (folders,
+# their names and which folder includes which).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -13,6 +14,12 @@ while IFS= read -r hit; do report "using namespace in a header: $hit"; done < <(
   grep -rnE '^\s*using namespace' src --include='*.h' || true)
 while IFS= read -r hit; do report "core includes Python: $hit"; done < <(
   grep -rnE '#include\s*[<"](pybind11/|Python\.h)' src/core || true)
+# A static built at run time has a guard that a child forked while another thread builds it
+# inherits taken, and waits on for ever: such a value is a BuiltOnce (core/utils/built_once.h),
+# or a constinit pointer that a thread holding the interpreter lock fills in.
+while IFS= read -r hit; do report "static built at run time (make it constinit): $hit"; done < <(
+  grep -rnP '^\s+static\s+(?!constexpr\b|constinit\b|inline\b|thread_local\b)[^()=;{]*[\s*&]\w+\s*(=|\{|;)' \
+    src --include='*.h' --include='*.cpp' || true)
 while IFS= read -r file; do
   lines=$(wc -l < "$file")
   [ "$lines" -le 800 ] || report "$file has $lines lines (split it)"

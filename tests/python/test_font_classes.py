@@ -1,6 +1,7 @@
 """The font, CMap and encoding classes and the font functions."""
 
 import array
+import collections
 import gc
 import inspect
 import weakref
@@ -448,7 +449,7 @@ def test_get_encoding_bases():
     assert all(isinstance(code, int) and 0 <= code <= 255 for code in win_ansi)
 
 
-@pytest.mark.parametrize("diff", [5, None, "AB", {65: "B"}])
+@pytest.mark.parametrize("diff", [5, None, "AB", 1.5])
 def test_get_encoding_ignores_a_diff_that_is_not_a_sequence_of_entries(diff):
     assert k.EncodingDB.get_encoding("WinAnsiEncoding", diff) == k.EncodingDB.get_encoding("WinAnsiEncoding")
 
@@ -462,6 +463,24 @@ def test_get_encoding_differences():
     assert encoding[32] == "\u20ac"
     assert encoding[68] == "D"  # unchanged base
     assert encoding[1] == "x"  # True counts as code 1; "x.notaglyph" reads as "x"
+
+
+@pytest.mark.parametrize("make", [list, tuple, collections.deque])
+def test_get_encoding_reads_differences_from_any_sequence(make):
+    diff = [65, k.LIT("Alpha"), k.LIT("Beta"), 300, 32, Named("Euro")]
+    encoding = k.EncodingDB.get_encoding("WinAnsiEncoding", make(diff))
+    assert (encoding[65], encoding[66], encoding[32]) == ("\u0391", "\u0392", "\u20ac")
+
+
+@pytest.mark.parametrize("make", [iter, lambda items: (item for item in items), set,
+                                  lambda items: dict.fromkeys(items),
+                                  lambda items: map(lambda item: item, items)],
+                         ids=["iterator", "generator", "set", "dict", "map"])
+def test_get_encoding_refuses_differences_it_cannot_read_in_order(make):
+    # Never dropped in silence: an iterable that is no sequence raises, naming the argument.
+    with pytest.raises(TypeError, match="^argument 'diff': expected a sequence of codes and "
+                                        "glyph names \\(a list or a tuple\\), not '"):
+        k.EncodingDB.get_encoding("WinAnsiEncoding", make([65, k.LIT("Alpha")]))
 
 
 def test_get_encoding_propagates_sequence_errors():

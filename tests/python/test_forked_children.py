@@ -1,6 +1,9 @@
 """A child forked after the parent used an asynchronous page stream inherits none of the async
 run time's threads or work: its own streams start what they need and deliver their pages, with
-os.fork and with a multiprocessing pool of the "fork" start method."""
+os.fork and with a multiprocessing pool of the "fork" start method. A child forked after the
+exit hook stopped the parent's calls makes its own."""
+import pytest
+
 from child_process import run_child
 
 
@@ -137,3 +140,55 @@ def test_a_task_awaiting_the_parents_stream_in_a_forked_child_is_told_so():
         asyncio.run(main())
     """, timeout=120)
     assert lines == ["1 0", "[2]"]
+
+
+# Each call the exit hook stops in the process that exits, made again in a child forked after
+# the hook ran: the child is a process of its own, whose calls are allowed.
+CALLS_IN_CHILD = {
+    "extract_text": "K.extract_text(DATA).count(chr(12))",
+    "extract_pages": "len(list(K.extract_pages(DATA)))",
+    "process_pages": "len(list(K.process_pages(K.PDFDocument(DATA))))",
+    "extract_pages_async": "asyncio.run(count())",
+    "extract_tables_stream_from_document":
+        "len(list(K.extract_tables_stream_from_document(K.PDFDocument(DATA), [GEOMETRY] * 3)))",
+}
+
+
+@pytest.mark.parametrize("forker", ["daemon thread", "main thread"])
+@pytest.mark.parametrize("call", sorted(CALLS_IN_CHILD))
+def test_a_child_forked_after_the_exit_hook_may_call(call, forker):
+    lines = run_child(f"""
+        import asyncio, atexit, os, signal, threading
+        import _kordune as K
+        from extract_fixtures import numbered_pages, text_pdf
+        from table_fixtures import letter_geometry
+
+        DATA, GEOMETRY = text_pdf(numbered_pages(3)), letter_geometry()
+        CALL = {CALLS_IN_CHILD[call]!r}
+
+        async def count():
+            return len([page async for page in K.extract_pages_async(DATA)])
+
+        K.extract_text(DATA)
+        atexit._run_exitfuncs()  # as at exit: the calls of other threads are stopped from here
+
+        def fork_and_call():
+            pid = os.fork()
+            if pid == 0:
+                signal.alarm(20)
+                try:
+                    result = repr(eval(CALL))
+                except BaseException as error:
+                    result = type(error).__name__ + ": " + str(error)
+                os.write(1, (result + "\\n").encode())
+                os._exit(0)
+            print(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]), flush=True)
+
+        if {forker!r} == "daemon thread":
+            thread = threading.Thread(target=fork_and_call, daemon=True)
+            thread.start()
+            thread.join()
+        else:
+            fork_and_call()
+    """, timeout=120)
+    assert lines == ["3", "0"]

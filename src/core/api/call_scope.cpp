@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 
 namespace kordune {
@@ -42,20 +43,20 @@ struct CallRegistry {
   static CallRegistry& instance();
 };
 
-// Written once, by the first call of CallRegistry::instance().
-CallRegistry* g_calls = nullptr;
-
 CallRegistry& CallRegistry::instance() {
-  static CallRegistry& registry = *[] {
-    g_calls = new CallRegistry();
-    // A forked child runs none of the calls of the parent's other threads.
-    reset_across_fork(g_calls->mutex, [] {
-      new (&g_calls->ended) std::condition_variable();
-      new (&g_calls->calls) std::vector<std::shared_ptr<CallState>>();
+  static constinit BuiltOnce<CallRegistry> registry("call registry");
+  return registry.get([] {
+    auto* made = new CallRegistry();
+    // A forked child runs none of the calls of the parent's other threads; and it is a process
+    // of its own, not the one that exits, even when forked after the calls were stopped there.
+    reset_across_fork(made->mutex, [made] {
+      new (&made->ended) std::condition_variable();
+      new (&made->calls) std::vector<std::shared_ptr<CallState>>();
+      made->closed = false;
+      made->closer = pthread_t{};
     });
-    return g_calls;
-  }();
-  return registry;
+    return made;
+  });
 }
 
 // The innermost call running on this thread.

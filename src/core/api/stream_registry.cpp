@@ -5,29 +5,23 @@
 #include <utility>
 
 #include "core/api/worker_threads.h"
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 
 namespace kordune {
 
-namespace {
-
-// Written once, by the first call of StreamRegistry::instance().
-StreamRegistry* g_registry = nullptr;
-
-}  // namespace
-
 StreamRegistry& StreamRegistry::instance() {
-  // Deliberately leaked: tasks may still unregister while static objects are destroyed.
-  static StreamRegistry* const registry = [] {
-    g_registry = new StreamRegistry();
+  // Never destroyed: tasks may still unregister while static objects are destroyed.
+  static constinit BuiltOnce<StreamRegistry> registry("stream registry");
+  return registry.get([] {
+    auto* made = new StreamRegistry();
     // A forked child has none of the parent's tasks: there is nothing to wait for at its exit.
-    reset_across_fork(g_registry->mutex_, [] {
-      new (&g_registry->finished_) std::condition_variable();
-      new (&g_registry->entries_) std::vector<Entry>();  // the old ones leak
+    reset_across_fork(made->mutex_, [made] {
+      new (&made->finished_) std::condition_variable();
+      new (&made->entries_) std::vector<Entry>();  // the old ones leak
     });
-    return g_registry;
-  }();
-  return *registry;
+    return made;
+  });
 }
 
 std::optional<std::string> StreamRegistry::try_spawn(std::function<void()> cancel,

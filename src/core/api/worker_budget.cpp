@@ -5,27 +5,21 @@
 #include <utility>
 
 #include "core/api/thread_count.h"
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 
 namespace kordune {
 
 WorkerBudget::WorkerBudget(std::function<std::size_t()> limit) : limit_(std::move(limit)) {}
 
-namespace {
-
-// Written once, by the first call of WorkerBudget::process().
-WorkerBudget* g_process_budget = nullptr;
-
-}  // namespace
-
 WorkerBudget& WorkerBudget::process() {
-  static WorkerBudget& budget = *[] {
-    g_process_budget = new WorkerBudget([] { return 2 * default_thread_count(); });
+  static constinit BuiltOnce<WorkerBudget> budget("worker budget");
+  return budget.get([] {
+    auto* made = new WorkerBudget([] { return 2 * default_thread_count(); });
     // A forked child has none of the parent's workers: its budget starts unused.
-    reset_across_fork(g_process_budget->mutex_, [] { g_process_budget->in_use_ = 0; });
-    return g_process_budget;
-  }();
-  return budget;
+    reset_across_fork(made->mutex_, [made] { made->in_use_ = 0; });
+    return made;
+  });
 }
 
 std::size_t WorkerBudget::take(std::size_t wanted) {

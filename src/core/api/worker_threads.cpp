@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/api/worker_budget.h"
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 
 namespace kordune {
@@ -32,9 +33,6 @@ struct WorkerThreads::State {
 };
 
 namespace {
-
-// Written once, by the first call of process().
-WorkerThreads* g_process_threads = nullptr;
 
 // Each thread that allocates gets an allocator arena of its own (up to eight per CPU), and each
 // arena reserves 64 MiB of address space. The pools run no more threads at once than the worker
@@ -61,13 +59,14 @@ WorkerThreads::WorkerThreads(std::function<std::size_t()> max_idle,
     : state_(std::make_shared<State>(std::move(max_idle), idle_time)) {}
 
 WorkerThreads& WorkerThreads::process() {
-  static WorkerThreads& threads = *[] {
+  static constinit BuiltOnce<WorkerThreads> threads("worker threads");
+  return threads.get([] {
     // Made first, whatever the environment says of the arenas: see the fork handlers below.
     WorkerBudget::process();
     cap_allocator_arenas();
     // Idle threads stay within the budget's room: busy and idle ones together no more than the
     // limit, so that a burst of short pools leaves no crowd of waiting threads behind.
-    g_process_threads = new WorkerThreads(
+    auto* made = new WorkerThreads(
         [] {
           const WorkerBudget& budget = WorkerBudget::process();
           const std::size_t limit = budget.limit();
@@ -79,16 +78,15 @@ WorkerThreads& WorkerThreads::process() {
     // to the parent's idle threads are left unrun (and unfreed).
     // Registered after the budget's handlers, since a thread asks the budget while it holds
     // this lock.
-    reset_across_fork(g_process_threads->state_->mutex, [] {
-      State& state = *g_process_threads->state_;
+    reset_across_fork(made->state_->mutex, [made] {
+      State& state = *made->state_;
       new (&state.work) std::condition_variable();
       new (&state.queue) std::deque<Task>();
       state.idle = 0;
       state.threads = 0;
     });
-    return g_process_threads;
-  }();
-  return threads;
+    return made;
+  });
 }
 
 std::optional<std::string> WorkerThreads::run(Task task) {

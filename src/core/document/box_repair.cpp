@@ -8,6 +8,8 @@
 #include <cctype>
 #include <utility>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 namespace {
 
@@ -55,8 +57,10 @@ bool is_decimal_float(std::string_view text) {
 // The value of a token already known to be a decimal float; read in the C locale so that a
 // host program's numeric locale cannot change what a "." means.
 double decimal_float_value(const std::string& text) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtod_l(text.c_str(), nullptr, c_locale);
+  static constinit BuiltOnce<const locale_t> c_locale("C locale");
+  const locale_t locale =
+      c_locale.get([] { return new locale_t(newlocale(LC_ALL_MASK, "C", locale_t{})); });
+  return strtod_l(text.c_str(), nullptr, locale);
 }
 
 }  // namespace

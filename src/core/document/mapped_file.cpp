@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "core/utils/built_once.h"
 #include "core/utils/regular_file.h"
 
 namespace kordune {
@@ -74,15 +74,22 @@ void on_sigbus(int signal_number, siginfo_t* info, void* context) {
 }
 
 void install_handler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static constinit BuiltOnce<const bool> installed("SIGBUS handler");
+  (void)installed.get([] {
     long page = sysconf(_SC_PAGESIZE);
     if (page > 0) g_page_size.store(static_cast<std::uintptr_t>(page));
     struct sigaction action {};
     action.sa_sigaction = on_sigbus;
     action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, &g_previous_action);
+    struct sigaction previous {};
+    sigaction(SIGBUS, &action, &previous);
+    // A child forked while a thread of its parent installed the handler installs it again, and
+    // finds it in place: the handler before it stays the one to fall back on.
+    if ((previous.sa_flags & SA_SIGINFO) == 0 || previous.sa_sigaction != on_sigbus) {
+      g_previous_action = previous;
+    }
+    return new bool(true);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/document/page_object_peek.h"
 #include "core/document/pdf_document.h"
+#include "core/utils/built_once.h"
 
 namespace kordune {
 
@@ -31,11 +32,11 @@ InheritedNode::~InheritedNode() {
 }
 
 const InheritedNode::SharedObject& InheritedNode::lookup(std::string_view key) const {
-  static const SharedObject kNone;
+  static constinit BuiltOnce<const SharedObject> none("absent inherited value");
   for (std::size_t k = 0; k < kKeys.size(); ++k) {
     if (kKeys[k] == key) return nearest_[k];
   }
-  return kNone;
+  return none.get([] { return new SharedObject(); });
 }
 
 PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(doc) {

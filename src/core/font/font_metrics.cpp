@@ -1,5 +1,6 @@
 #include "core/font/font_metrics.h"
 
+#include "core/utils/built_once.h"
 #include "font_tables/font_metrics_tables.h"
 
 namespace kordune {
@@ -24,9 +25,8 @@ FontMetricsMap build_font_metrics() {
 }  // namespace
 
 const FontMetricsMap& FontMetricsTable::get() const {
-  // Never destroyed: a worker thread may still read it while the process exits.
-  static const FontMetricsMap& table = *new FontMetricsMap(build_font_metrics());
-  return table;
+  static constinit BuiltOnce<const FontMetricsMap> table("font metrics");
+  return table.get([] { return new FontMetricsMap(build_font_metrics()); });
 }
 
 const FontMetrics* get_font_metrics(std::string_view font_name) {

@@ -20,7 +20,7 @@ struct FontMetrics {
 
 using FontMetricsMap = std::unordered_map<std::string, FontMetrics, GlyphNameHash, std::equal_to<>>;
 
-// The process-wide table, built under a once-only guard by its first user and read without
+// The process-wide table, built by its first user (BuiltOnce: fork-safe) and read without
 // locks afterwards. Each alias holds its own copy of the widths.
 class FontMetricsTable {
  public:

@@ -5,6 +5,7 @@
 #include "core/font/detail/font_spec.h"
 #include "core/font/tounicode_cmap.h"
 #include "core/font/truetype_font.h"
+#include "core/utils/built_once.h"
 
 namespace kordune {
 namespace {
@@ -60,10 +61,10 @@ SharedFontCMap make_cmap_product(const Dict& spec) {
 }
 
 SharedUnicodeMap shared_jis_unicode_map() {
-  // Never destroyed: a worker thread may still take a share of it while the process exits.
-  static const SharedUnicodeMap& map =
-      *new SharedUnicodeMap(std::make_shared<const DynUnicodeMap>(create_jis_unicode_map()));
-  return map;
+  static constinit BuiltOnce<const SharedUnicodeMap> map("JIS Unicode map");
+  return map.get([] {
+    return new SharedUnicodeMap(std::make_shared<const DynUnicodeMap>(create_jis_unicode_map()));
+  });
 }
 
 std::size_t approx_heap_bytes(const DynUnicodeMap& map) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/font/detail/unicode_text.h"
+#include "core/utils/built_once.h"
 #include "font_tables/glyph_list_text.h"
 
 namespace kordune {
@@ -99,9 +100,8 @@ Result<void> decode_component(std::string_view component, std::string& out) {
 }  // namespace
 
 const GlyphToCharMap& GlyphToCharTable::get() const {
-  // Never destroyed: a worker thread may still read it while the process exits.
-  static const GlyphToCharMap& table = *new GlyphToCharMap(build_glyph_table());
-  return table;
+  static constinit BuiltOnce<const GlyphToCharMap> table("glyph list");
+  return table.get([] { return new GlyphToCharMap(build_glyph_table()); });
 }
 
 const GlyphToCharMap& glyphname2unicode() { return GLYPH_TO_CHAR.get(); }

@@ -23,7 +23,7 @@ struct GlyphNameHash {
 // Glyph name to its one Unicode character.
 using GlyphToCharMap = std::unordered_map<std::string, char32_t, GlyphNameHash, std::equal_to<>>;
 
-// The process-wide glyph table, built under a once-only guard by its first user and read
+// The process-wide glyph table, built by its first user (BuiltOnce: fork-safe) and read
 // without locks afterwards: GLYPH_TO_CHAR->find(name), GLYPH_TO_CHAR->size().
 class GlyphToCharTable {
  public:

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 
 class PDFCIDFont;
@@ -42,8 +44,8 @@ class FontTable {
 
  private:
   static const FontMap& empty_map() {
-    static const FontMap kEmpty;
-    return kEmpty;
+    static constinit BuiltOnce<const FontMap> empty("empty font table");
+    return empty.get([] { return new FontMap(); });
   }
 
   std::shared_ptr<const LoadedFonts> loaded_;

@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 
 const ColorSpaceTable& PREDEFINED_COLORSPACE() {
-  // A function-local static is initialised exactly once, even under concurrent first calls. It
-  // is never destroyed: a worker thread may still read it while the process exits.
-  static const ColorSpaceTable& table = *new ColorSpaceTable([] {
+  static constinit BuiltOnce<const ColorSpaceTable> table("predefined colour spaces");
+  return table.get([] {
     static constexpr std::pair<std::string_view, std::size_t> kEntries[] = {
         {"DeviceGray", 1}, {"CalRGB", 3},     {"CalGray", 1},
         {"Lab", 3},        {"DeviceRGB", 3},  {"DeviceCMYK", 4},
@@ -18,9 +19,8 @@ const ColorSpaceTable& PREDEFINED_COLORSPACE() {
     for (const auto& [name, ncomponents] : kEntries) {
       built.set(std::string(name), PDFColorSpace{std::string(name), ncomponents});
     }
-    return built;
-  }());
-  return table;
+    return new ColorSpaceTable(std::move(built));
+  });
 }
 
 const PDFColorSpace* lookup_predefined_colorspace(std::string_view name) {

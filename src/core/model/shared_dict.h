@@ -10,6 +10,7 @@
 
 #include "core/model/dict.h"
 #include "core/model/object.h"
+#include "core/utils/built_once.h"
 
 namespace kordune {
 
@@ -48,8 +49,8 @@ class SharedDict {
 
  private:
   static const Dict& empty_dict() {
-    static const Dict kEmpty;
-    return kEmpty;
+    static constinit BuiltOnce<const Dict> empty("empty shared dictionary");
+    return empty.get([] { return new Dict(); });
   }
 
   std::shared_ptr<const Dict> dict_;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 
 template <class T>
@@ -32,10 +34,8 @@ class SharedValue {
 
  private:
   static const T& empty() {
-    // Never destroyed, like every table built on first use: a worker thread may still read it
-    // while the process exits.
-    static const T& value = *new T();
-    return value;
+    static constinit BuiltOnce<const T> value("empty shared value");
+    return value.get([] { return new T(); });
   }
 
   std::shared_ptr<const T> value_;

@@ -5,12 +5,22 @@
 // copied into the child half done. So fork() is made while the structure's lock is held by the
 // forking thread, which keeps every other thread out of it; the parent then gives the lock back,
 // and the child rebuilds it, unlocked, and resets the structure to what its own threads do.
+//
+// The registry of these steps is itself built before any thread can use it: its state is
+// constant-initialized, and its pthread_atfork handlers are installed when the library is
+// loaded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <new>
 
 namespace kordune {
+
+// How many forks lie between the process that started the program and this one: a value
+// stamped with it tells whether the thread that stamped it is in this process. Raised in a
+// forked child before any of the handlers below run.
+std::uint64_t fork_generation() noexcept;
 
 // The three steps around fork() of one structure, each run on the forking thread.
 struct ForkHandlers {

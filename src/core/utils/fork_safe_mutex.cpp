@@ -1,8 +1,5 @@
 #include "core/utils/fork_safe_mutex.h"
 
-#include "core/utils/fork_reset.h"
-
-#include <atomic>
 #include <new>
 
 namespace kordune {
@@ -12,7 +9,6 @@ struct ForkSafeMutexRegistry {
   std::mutex mutex;
   ForkSafeMutex* head = nullptr;
 
-  // Never destroyed: mutexes of objects that outlive static destruction still unregister.
   static ForkSafeMutexRegistry& instance();
 
   static void lock_all() {
@@ -29,34 +25,24 @@ struct ForkSafeMutexRegistry {
 
 namespace {
 
-std::atomic<std::uint64_t> g_fork_generation{0};
+// Constant-initialized and trivially destroyed: never found half built by a thread or a forked
+// child, and still there for the mutexes of objects that outlive static destruction.
+constinit ForkSafeMutexRegistry g_registry;
 
-void register_fork_handlers() {
-  static const bool registered = [] {
-    ForkSafeMutexRegistry::instance();
-    add_fork_handlers({&ForkSafeMutexRegistry::lock_all, &ForkSafeMutexRegistry::unlock_all, [] {
-                         g_fork_generation.fetch_add(1, std::memory_order_relaxed);
-                         ForkSafeMutexRegistry::unlock_all();
-                       }});
-    return true;
-  }();
-  (void)registered;
-}
+// Added when the library is loaded, before the handlers of any structure: the forking thread
+// takes the structures' locks first and these last, since a thread holding one of these never
+// waits for another lock.
+[[maybe_unused]] const bool g_handlers_added = [] {
+  add_fork_handlers({&ForkSafeMutexRegistry::lock_all, &ForkSafeMutexRegistry::unlock_all,
+                     &ForkSafeMutexRegistry::unlock_all});
+  return true;
+}();
 
 }  // namespace
 
-ForkSafeMutexRegistry& ForkSafeMutexRegistry::instance() {
-  static ForkSafeMutexRegistry& registry = *new ForkSafeMutexRegistry();
-  return registry;
-}
-
-std::uint64_t fork_generation() noexcept {
-  register_fork_handlers();
-  return g_fork_generation.load(std::memory_order_relaxed);
-}
+ForkSafeMutexRegistry& ForkSafeMutexRegistry::instance() { return g_registry; }
 
 ForkSafeMutex::ForkSafeMutex() {
-  register_fork_handlers();
   ForkSafeMutexRegistry& registry = ForkSafeMutexRegistry::instance();
   std::lock_guard lock(registry.mutex);
   next_ = registry.head;

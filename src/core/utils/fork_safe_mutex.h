@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <mutex>
 
-namespace kordune {
+#include "core/utils/fork_reset.h"
 
-std::uint64_t fork_generation() noexcept;
+namespace kordune {
 
 class ForkSafeMutex {
  public:

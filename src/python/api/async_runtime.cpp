@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 #include "python/values/interpreter_state.h"
 #include "python/values/python_call.h"
@@ -28,8 +29,6 @@ constexpr std::size_t kRuntimeThreads = 2;
 
 std::atomic<std::size_t> g_started_threads{0};
 std::atomic<std::size_t> g_left_unreleased{0};
-// Written once under the interpreter lock; never freed.
-AsyncRuntime* g_runtime = nullptr;
 
 // Runs `task` holding the interpreter lock. A task handles its own errors; a stray one is
 // dropped. Its calls into Python code stop the unwinding with which a finalizing interpreter
@@ -88,20 +87,22 @@ struct AsyncRuntime::State {
 };
 
 AsyncRuntime& AsyncRuntime::instance() {
-  if (g_runtime == nullptr) {
-    // First use, under the interpreter lock.
-    auto* runtime = new AsyncRuntime();
-    runtime->state_ = new State();
-    g_runtime = runtime;
+  // Never freed.
+  static constinit BuiltOnce<AsyncRuntime> built("async run time");
+  AsyncRuntime& runtime = built.get([] {
+    auto* made = new AsyncRuntime();
+    made->state_ = new State();
     // A forked child has none of the runtime's threads: it starts with none and no queued
     // task (the parent's are left unrun and unfreed), and starts threads on its next use.
-    reset_across_fork(g_runtime->state_->mutex, [] { g_runtime->reset_in_child(); });
-  }
+    reset_across_fork(made->state_->mutex, [made] { made->reset_in_child(); });
+    return made;
+  });
+  // First use in this process, under the interpreter lock.
   if (g_started_threads.load() == 0) {
-    g_runtime->start();
+    runtime.start();
     if (g_started_threads.load() == 0) throw std::runtime_error("failed to spawn thread");
   }
-  return *g_runtime;
+  return runtime;
 }
 
 std::size_t AsyncRuntime::started_threads() { return g_started_threads.load(); }
@@ -198,13 +199,14 @@ py::handle asyncio_function(const char* name, PyObject*& kept) {
 
 }  // namespace
 
+// Each kept under the interpreter lock, with no guard that a fork could copy taken.
 py::object running_loop() {
-  static PyObject* get_running_loop = nullptr;
+  static constinit PyObject* get_running_loop = nullptr;
   return asyncio_function("get_running_loop", get_running_loop)();
 }
 
 py::object running_loop_or_none() {
-  static PyObject* get_running_loop = nullptr;
+  static constinit PyObject* get_running_loop = nullptr;
   return asyncio_function("_get_running_loop", get_running_loop)();
 }
 
@@ -232,9 +234,12 @@ py::object invalid_state_error() {
   return py::module_::import("asyncio").attr("InvalidStateError");
 }
 
-// The names of call_soon's keyword argument: ("context",).
+// The names of call_soon's keyword argument: ("context",). Made under the interpreter lock on
+// first use and kept, with no guard that a fork could copy taken (making it may run a garbage
+// collection, and so Python code, which may let another thread fork).
 py::handle context_keyword() {
-  static PyObject* names = py::make_tuple(py::str("context")).release().ptr();
+  static constinit PyObject* names = nullptr;
+  if (names == nullptr) names = py::make_tuple(py::str("context")).release().ptr();
   return names;
 }
 
@@ -289,7 +294,7 @@ py::object run_once(const py::object& fn, py::handle future, const py::object& c
   call.release();
   const py::object held = py::reinterpret_steal<py::object>(capsule);
   // Read only; CPython's method definitions live as long as the functions made from them.
-  static PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
+  static constinit PyMethodDef call_once_def{"call_once", &call_once, METH_NOARGS, nullptr};
   PyObject* callback = PyCFunction_New(&call_once_def, capsule);
   if (!callback) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(callback);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/api/call_scope.h"
+#include "core/utils/built_once.h"
 #include "python/api/page_claim.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
@@ -21,8 +22,8 @@ using Step = PyPageAwaitable::Step;
 // The awaitables waiting for a page, under the interpreter lock: a forked child wakes those of
 // its parent's streams, each of which then learns so, instead of waiting for good.
 std::unordered_set<PyPageAwaitable*>& waiting_awaitables() {
-  static auto& waiting = *new std::unordered_set<PyPageAwaitable*>();
-  return waiting;
+  static constinit BuiltOnce<std::unordered_set<PyPageAwaitable*>> waiting("waiting awaitables");
+  return waiting.get([] { return new std::unordered_set<PyPageAwaitable*>(); });
 }
 
 void set_step(PyPageAwaitable& awaitable, Step step) {
@@ -51,7 +52,7 @@ void wake_waiting_in_child() {
 
 // Registers wake_waiting_in_child once per process (a child inherits the registration).
 void wake_waiting_after_forks() {
-  static bool registered = false;
+  static constinit bool registered = false;
   if (registered) return;
   py::module_::import("os").attr("register_at_fork")(
       py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));

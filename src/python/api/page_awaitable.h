@@ -20,9 +20,9 @@
 // - any other exception thrown into the await (a signal handler's, KeyboardInterrupt, or the
 //   loop's refusal to queue the wake-up): it reaches the awaiting code and closes the stream,
 //   as an interrupted step closes a table stream;
-// - once the interpreter exits, SystemExit in a daemon thread, or ValueError "Failed to extract
-//   pages: the interpreter is shutting down" in another (the stream closes), as for the
-//   blocking calls that the exit hook stops.
+// - once the interpreter exits, CancelledError in a daemon thread (whose loop then raises
+//   SystemExit), or ValueError "Failed to extract pages: the interpreter is shutting down" in
+//   another (the stream closes), as for the blocking calls that the exit hook stops.
 #pragma once
 
 #include <Python.h>

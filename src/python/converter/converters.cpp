@@ -141,20 +141,21 @@ PyObject* close_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 
 // `_receive_layout` and `close`, made as CPython makes its own methods so that their
 // "($self, ...)" signature heads read right through the class and through an instance.
+// The definitions are made once, at import, and never freed: CPython's method definitions live
+// as long as the functions made from them.
 template <class Value>
 void add_converter_methods(py::class_<Value>& cls) {
-  static PyMethodDef receive_layout{
-      "_receive_layout",
-      reinterpret_cast<PyCFunction>(
-          reinterpret_cast<void*>(static_cast<FastCallFunction>(&receive_layout_method<Value>))),
-      METH_FASTCALL | METH_KEYWORDS, "_receive_layout($self, ltpage)\n--\n\n"};
-  static PyMethodDef close{
-      "close",
-      reinterpret_cast<PyCFunction>(
-          reinterpret_cast<void*>(static_cast<FastCallFunction>(&close_method<Value>))),
-      METH_FASTCALL | METH_KEYWORDS, "close($self)\n--\n\n"};
-  def_method_descriptor(cls, receive_layout);
-  def_method_descriptor(cls, close);
+  def_method_descriptor(
+      cls, *new PyMethodDef{"_receive_layout",
+                            reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(
+                                static_cast<FastCallFunction>(&receive_layout_method<Value>))),
+                            METH_FASTCALL | METH_KEYWORDS,
+                            "_receive_layout($self, ltpage)\n--\n\n"});
+  def_method_descriptor(
+      cls, *new PyMethodDef{"close",
+                            reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(
+                                static_cast<FastCallFunction>(&close_method<Value>))),
+                            METH_FASTCALL | METH_KEYWORDS, "close($self)\n--\n\n"});
 }
 
 void add_text_converter(ModuleBuilder& builder) {

@@ -120,10 +120,23 @@ std::optional<DiffEntry> diff_entry(py::handle item) {
 }
 
 // The Differences entries of a sequence: a code for every item that is an int 0 to 255, a name
-// for every item that has one (psliteral_name); other items are skipped.
+// for every item that has one (psliteral_name); other items are skipped. Any other iterable (a
+// generator, a dict) is refused rather than dropped; a value that cannot be iterated holds no
+// differences and is ignored.
 std::vector<DiffEntry> diff_entries(py::handle diff) {
   std::vector<DiffEntry> entries;
-  if (diff.is_none() || !PySequence_Check(diff.ptr())) return entries;
+  if (diff.is_none()) return entries;
+  if (!PySequence_Check(diff.ptr())) {
+    PyObject* iterator = PyObject_GetIter(diff.ptr());
+    if (iterator == nullptr) {
+      if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+      PyErr_Clear();
+      return entries;
+    }
+    Py_DECREF(iterator);
+    raise_type("argument 'diff': expected a sequence of codes and glyph names (a list or a "
+               "tuple), not '" + type_name_of(diff) + "'");
+  }
   const Py_ssize_t size = sequence_length(diff);
   LoopSignalCheck check;
   for (Py_ssize_t i = 0; i < size; ++i) {

@@ -21,9 +21,14 @@ constexpr const char* kInitDoc =
 
 // Stands for an omitted boxes_flow, which keeps its default (None makes it absent). A private
 // object, so that no value a caller passes is mistaken for the omission.
+// Made under the interpreter lock on first use and kept, with no guard that a fork could copy
+// taken.
 py::object omitted_marker() {
-  static PyObject* marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
-  if (!marker) throw py::error_already_set();
+  static constinit PyObject* marker = nullptr;
+  if (marker == nullptr) {
+    marker = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    if (!marker) throw py::error_already_set();
+  }
   return py::reinterpret_borrow<py::object>(marker);
 }
 

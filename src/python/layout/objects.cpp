@@ -75,9 +75,13 @@ struct Keys {
   }
 };
 
+// Made under the interpreter lock on first use and never freed (the keys live as long as
+// Python), with no guard that a fork could copy taken: making the dicts may run a garbage
+// collection, and so Python code, which may let another thread fork.
 const Keys& keys() {
-  static const Keys* const kKeys = new Keys();  // never freed: the keys live as long as Python
-  return *kKeys;
+  static constinit const Keys* keys = nullptr;
+  if (keys == nullptr) keys = new Keys();
+  return *keys;
 }
 
 // Writes the entries of a new object into its instance dictionary, which takes the order of

@@ -23,12 +23,14 @@ py::object text_of(const Value& self) {
 // get_text as CPython's own methods are made, so that "get_text($self)" reads as a signature.
 template <class Value>
 void def_get_text(py::class_<Value>& cls, const char* doc) {
-  static PyMethodDef def{"get_text",
-                         reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(
-                             static_cast<FastCallFunction>(
-                                 &value_method<Value, &text_of<Value>, kGetTextName>))),
-                         METH_FASTCALL | METH_KEYWORDS, doc};
-  def_method_descriptor(cls, def);
+  // Made once per class, at import, and never freed: CPython's method definitions live as long
+  // as the functions made from them.
+  def_method_descriptor(cls, *new PyMethodDef{"get_text",
+                                             reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(
+                                                 static_cast<FastCallFunction>(
+                                                     &value_method<Value, &text_of<Value>,
+                                                                   kGetTextName>))),
+                                             METH_FASTCALL | METH_KEYWORDS, doc});
 }
 
 py::object literal_or_none(const std::optional<std::string>& name) {

@@ -113,6 +113,7 @@ void add_testing_hooks(ModuleBuilder& builder) {
   testing::add_async_hooks(hooks);
   testing::add_extract_hooks(hooks);
   testing::add_call_hooks(hooks);
+  testing::add_build_hooks(hooks);
   hooks.def("bound_classes", &bound_classes);
 }
 

@@ -27,6 +27,7 @@ void add_table_hooks(py::module_& hooks);
 void add_async_hooks(py::module_& hooks);
 void add_extract_hooks(py::module_& hooks);
 void add_call_hooks(py::module_& hooks);
+void add_build_hooks(py::module_& hooks);
 
 }  // namespace testing
 }  // namespace kordune::python

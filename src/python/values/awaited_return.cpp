@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 
 namespace kordune::python {
@@ -20,7 +21,8 @@ struct Awaited {
 
   // Never destroyed: returns may still end while the process exits.
   static Awaited& instance() {
-    static Awaited& awaited = *[] {
+    static constinit BuiltOnce<Awaited> awaited("awaited returns");
+    return awaited.get([] {
       auto* made = new Awaited();
       // A forked child has none of the threads its parent waited for.
       reset_across_fork(made->mutex, [made] {
@@ -28,8 +30,7 @@ struct Awaited {
         made->count = 0;
       });
       return made;
-    }();
-    return awaited;
+    });
   }
 };
 

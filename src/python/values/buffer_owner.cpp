@@ -2,6 +2,7 @@
 
 #include <shared_mutex>
 
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 #include "python/values/interpreter_state.h"
 #include "python/values/python_call.h"
@@ -19,7 +20,8 @@ struct ReleaseGate {
 };
 
 ReleaseGate& release_gate() {
-  static ReleaseGate& gate = *[] {
+  static constinit BuiltOnce<ReleaseGate> gate("buffer release gate");
+  return gate.get([] {
     auto* made = new ReleaseGate();
     // Not held across fork(): a thread holding it shared waits for the interpreter lock, which
     // the forking thread holds. A forked child rebuilds it, open until its own exit.
@@ -28,8 +30,7 @@ ReleaseGate& release_gate() {
                          made->closed = false;
                        }});
     return made;
-  }();
-  return gate;
+  });
 }
 
 }  // namespace

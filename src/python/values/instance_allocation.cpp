@@ -78,19 +78,20 @@ void guard_function_record_type() {
 // CPython's own `__new__` of a class whose instances come from its allocation slot: what the
 // interpreter puts in such a class's dict when it readies the class. Any class's such method
 // (object's is one) shows its function and flags, which every one shares.
+// Made under the interpreter lock (at import, as the classes are) and never freed: method
+// definitions must outlive the classes, which live for the whole process.
 PyMethodDef& slot_new_definition() {
-  // Method definitions must outlive the classes, which live for the whole process.
-  static PyMethodDef definition = [] {
-    const py::object object_new = as_handle(&PyBaseObject_Type).attr("__new__");
-    if (!PyCFunction_Check(object_new.ptr())) {
-      throw std::logic_error("object.__new__ is not a built-in method");
-    }
-    return PyMethodDef{"__new__", PyCFunction_GetFunction(object_new.ptr()),
-                       PyCFunction_GetFlags(object_new.ptr()),
-                       "__new__($type, *args, **kwargs)\n--\n\nCreate and return a new object.  "
-                       "See help(type) for accurate signature."};
-  }();
-  return definition;
+  static constinit PyMethodDef* definition = nullptr;
+  if (definition != nullptr) return *definition;
+  const py::object object_new = as_handle(&PyBaseObject_Type).attr("__new__");
+  if (!PyCFunction_Check(object_new.ptr())) {
+    throw std::logic_error("object.__new__ is not a built-in method");
+  }
+  definition = new PyMethodDef{"__new__", PyCFunction_GetFunction(object_new.ptr()),
+                               PyCFunction_GetFlags(object_new.ptr()),
+                               "__new__($type, *args, **kwargs)\n--\n\nCreate and return a new "
+                               "object.  See help(type) for accurate signature."};
+  return *definition;
 }
 
 }  // namespace

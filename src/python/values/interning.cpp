@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/utils/built_once.h"
 #include "python/values/literals.h"
 
 namespace kordune::python {
@@ -49,18 +50,30 @@ class InternTable {
   std::unordered_map<std::string, PyObject*, NameHash, std::equal_to<>> entries_;
 };
 
+// What each table is called (its build's name, which the tests watch for).
+template <class Object>
+constexpr const char* kTableName = nullptr;
+template <>
+constexpr const char* kTableName<PyPSLiteral> = "literal interning table";
+template <>
+constexpr const char* kTableName<PyPSKeyword> = "keyword interning table";
+
 // Created on first use and never destroyed: the stored objects must outlive every holder,
 // including static destructors that run after the interpreter is gone.
 template <class Object>
 InternTable<Object>& table() {
-  static auto* instance = new InternTable<Object>();
-  return *instance;
+  static constinit BuiltOnce<InternTable<Object>> instance(kTableName<Object>);
+  return instance.get([] { return new InternTable<Object>(); });
 }
 
 }  // namespace
 
-py::object intern_psliteral(std::string_view name) { return table<PyPSLiteral>().intern(name); }
+py::object intern_psliteral(std::string_view name) {
+  return table<PyPSLiteral>().intern(name);
+}
 
-py::object intern_pskeyword(std::string_view name) { return table<PyPSKeyword>().intern(name); }
+py::object intern_pskeyword(std::string_view name) {
+  return table<PyPSKeyword>().intern(name);
+}
 
 }  // namespace kordune::python

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
 #include "python/values/without_interpreter_lock.h"
 
@@ -61,16 +62,13 @@ class KeptThread {
   std::exception_ptr error_;
 };
 
-// Written once, by the first call of KeptThread::instance().
-KeptThread* g_kept = nullptr;
-
 KeptThread& KeptThread::instance() {
-  static KeptThread& kept = *[] {
-    g_kept = new KeptThread();
-    reset_across_fork(g_kept->mutex_, [] { g_kept->reset_in_child(); });
-    return g_kept;
-  }();
-  return kept;
+  static constinit BuiltOnce<KeptThread> kept("kept thread");
+  return kept.get([] {
+    auto* made = new KeptThread();
+    reset_across_fork(made->mutex_, [made] { made->reset_in_child(); });
+    return made;
+  });
 }
 
 void KeptThread::reset_in_child() {

@@ -1,7 +1,5 @@
 #include "python/values/module_builder.h"
 
-#include <deque>
-
 namespace kordune::python {
 
 ModuleBuilder::ModuleBuilder(py::module_ module) : module_(std::move(module)) {}
@@ -18,11 +16,11 @@ void ModuleBuilder::def_fastcall(const char* name, FastCallFunction f,
                                  const char* doc) {
   // Method definitions must outlive the module, which lives for the whole process: they are
   // never destroyed.
-  static std::deque<PyMethodDef>& definitions = *new std::deque<PyMethodDef>();
-  definitions.push_back(PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(f)),
-                                    METH_FASTCALL | METH_KEYWORDS, doc});
+  auto* definition =
+      new PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(f)),
+                      METH_FASTCALL | METH_KEYWORDS, doc};
   py::object module_name = module_.attr("__name__");
-  PyObject* function = PyCFunction_NewEx(&definitions.back(), nullptr, module_name.ptr());
+  PyObject* function = PyCFunction_NewEx(definition, nullptr, module_name.ptr());
   if (!function) throw py::error_already_set();
   module_.add_object(name, py::reinterpret_steal<py::object>(function));
   note(name);

@@ -4,7 +4,7 @@ namespace kordune::python {
 
 int is_abc_sequence(PyObject* value) {
   // Imported once and kept for the life of the process (the module supports one interpreter).
-  static PyObject* sequence_class = nullptr;
+  static constinit PyObject* sequence_class = nullptr;
   if (!sequence_class) {
     PyObject* abc = PyImport_ImportModule("collections.abc");
     if (!abc) return -1;

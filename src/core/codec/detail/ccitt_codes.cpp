@@ -1,5 +1,7 @@
 #include "core/codec/detail/ccitt_codes.h"
 
+#include "core/utils/built_once.h"
+
 namespace kordune::ccitt_detail {
 namespace {
 
@@ -179,25 +181,24 @@ void CodeTree::add_children(std::uint32_t parent) {
   nodes_[parent].child[1] = first + 1;
 }
 
-// The trees are never destroyed: a worker thread may still decode while the process exits.
 const CodeTree& mode_tree() {
-  static const CodeTree& tree = *new CodeTree(build_mode_tree());
-  return tree;
+  static constinit BuiltOnce<const CodeTree> tree("CCITT mode codes");
+  return tree.get([] { return new CodeTree(build_mode_tree()); });
 }
 
 const CodeTree& white_tree() {
-  static const CodeTree& tree = *new CodeTree(run_tree(kWhiteCodes, std::size(kWhiteCodes)));
-  return tree;
+  static constinit BuiltOnce<const CodeTree> tree("CCITT white runs");
+  return tree.get([] { return new CodeTree(run_tree(kWhiteCodes, std::size(kWhiteCodes))); });
 }
 
 const CodeTree& black_tree() {
-  static const CodeTree& tree = *new CodeTree(run_tree(kBlackCodes, std::size(kBlackCodes)));
-  return tree;
+  static constinit BuiltOnce<const CodeTree> tree("CCITT black runs");
+  return tree.get([] { return new CodeTree(run_tree(kBlackCodes, std::size(kBlackCodes))); });
 }
 
 const CodeTree& uncompressed_tree() {
-  static const CodeTree& tree = *new CodeTree(build_uncompressed_tree());
-  return tree;
+  static constinit BuiltOnce<const CodeTree> tree("CCITT uncompressed codes");
+  return tree.get([] { return new CodeTree(build_uncompressed_tree()); });
 }
 
 }  // namespace kordune::ccitt_detail

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 
 CharStyleRef make_char_style(CharStyle style) {
@@ -9,9 +11,8 @@ CharStyleRef make_char_style(CharStyle style) {
 }
 
 const CharStyleRef& empty_char_style() {
-  // Never destroyed, so characters that outlive static destruction still find it.
-  static const CharStyleRef* const kEmpty = new CharStyleRef(make_char_style(CharStyle()));
-  return *kEmpty;
+  static constinit BuiltOnce<const CharStyleRef> empty("empty character style");
+  return empty.get([] { return new CharStyleRef(make_char_style(CharStyle())); });
 }
 
 }  // namespace kordune

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "core/utils/built_once.h"
+
 namespace kordune {
 namespace {
 
@@ -24,9 +26,8 @@ DashArray::DashArray(std::vector<double> values)
                              : std::make_shared<const std::vector<double>>(std::move(values))) {}
 
 const std::vector<double>& DashArray::values() const {
-  // Never destroyed: a worker thread may still read it while the process exits.
-  static const std::vector<double>& kNoValues = *new std::vector<double>();
-  return values_ ? *values_ : kNoValues;
+  static constinit BuiltOnce<const std::vector<double>> no_values("empty dash array");
+  return values_ ? *values_ : no_values.get([] { return new std::vector<double>(); });
 }
 
 LTCurve::LTCurve(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,

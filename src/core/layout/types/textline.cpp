@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/layout/bidi.h"
+#include "core/utils/built_once.h"
 
 namespace kordune {
 
@@ -26,8 +27,8 @@ void LineElements::push_back(TextLineElement element) {
 }
 
 const std::vector<TextLineElement>& LineElements::empty_list() {
-  static const std::vector<TextLineElement> kEmpty;
-  return kEmpty;
+  static constinit BuiltOnce<const std::vector<TextLineElement>> empty("empty text line");
+  return empty.get([] { return new std::vector<TextLineElement>(); });
 }
 
 std::string collect_reordered_text(std::span<const TextLineElement> elements) {
