@@ -154,6 +154,7 @@ install_dependencies() {
     if [ -n "$was" ] && [ "$was" != "$base_python" ]; then
       say "making the Python environment .venv again: python3 is now" \
         "$(describe_python "$base_python"), was $(describe_python "$was")"
+      remade_for=$(describe_python "$base_python")
     else
       say "making the Python environment .venv from $(describe_python "$base_python")"
     fi
@@ -166,6 +167,7 @@ install_dependencies() {
 }
 
 read_python
+remade_for=""
 deps_now=$(deps_state)
 if [ ! -x "$kordune_python" ] || [ "$(cat "$deps_record" 2>/dev/null)" != "$deps_now" ]; then
   install_dependencies
@@ -179,7 +181,10 @@ fi
 module_now=$(kordune_module_state "$deps_now" "$kordune_venv" "$python_cxx")
 changes=$(kordune_module_changes "$module_record" "$module_now")
 if [ -n "$changes" ]; then
-  if [ "$changes" = new ]; then
+  if [ -n "$remade_for" ]; then
+    say "building the module again and installing it into .venv (made again for $remade_for;" \
+      "several minutes)"
+  elif [ "$changes" = new ]; then
     say "building the module and installing it into .venv (several minutes on a fresh machine)"
   else
     say "building the module again and installing it into .venv" \

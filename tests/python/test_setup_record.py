@@ -415,7 +415,8 @@ def test_setup_says_why_it_makes_the_environment_again(tmp_path):
     python = stand_ins / "python3"
     assert made == [f"setup: making the Python environment .venv again: python3 is now {python}"
                     f" (Python 3.12.1), was {python} (Python 3.11.0)"]
-    assert said[-1].startswith("setup: building the module again and installing it into .venv (")
+    assert said[-1] == (f"setup: building the module again and installing it into .venv (made"
+                        f" again for {python} (Python 3.12.1); several minutes)")
     assert ran[-1] == "pip . fresh=true"
     assert (tree / ".venv/kordune-base").read_text().split()[:2] == [f"{stand_ins}/python3",
                                                                       "3.12.1"]
