@@ -31,6 +31,10 @@ module_record=$kordune_venv/kordune-module.record
 
 say() { echo "setup: $*" >&2; }
 
+# Ctrl-C: one line instead of the end of a step's log, and the end by the signal that the caller
+# (scripts/run.sh, the shell) expects. Runs once the step under way has ended.
+trap 'say "interrupted"; trap - INT; kill -INT $$' INT
+
 # Runs a long step with its output kept in build/setup-NAME.log and its progress on standard
 # error (scripts/progress.sh: the build's step counter, and a line at least every 20 seconds);
 # when it fails, the end of its log.
@@ -55,6 +59,13 @@ print(sys.executable, sys.version.replace("\n", " "))
 print(sysconfig.get_config_var("CXX") or "c++")' 2>/dev/null) || info=$'no python3\nc++'
   base_python=${info%%$'\n'*}
   python_cxx=${info#*$'\n'}
+}
+
+# "EXECUTABLE (Python VERSION)" of a line that read_python made.
+describe_python() {
+  local executable version
+  read -r executable version _ <<<"$1"
+  echo "$executable (Python $version)"
 }
 
 # Everything the installed packages depend on, as one line.
@@ -134,13 +145,19 @@ install_dependencies() {
   fi
 
   # The virtual environment, made again when the python3 on PATH is another one (the Debian
-  # packages may just have brought it).
+  # packages may just have brought it; another pyenv version or conda environment first on PATH
+  # does too). The module is then built again for it.
   read_python
-  if [ ! -x "$kordune_python" ] ||
-     [ "$(cat "$kordune_venv/kordune-base" 2>/dev/null)" != "$base_python" ]; then
-    local executable version
-    read -r executable version _ <<<"$base_python"
-    say "making the Python environment .venv from $executable (Python $version)"
+  local was
+  was=$(cat "$kordune_venv/kordune-base" 2>/dev/null || true)
+  if [ ! -x "$kordune_python" ] || [ "$was" != "$base_python" ]; then
+    if [ -n "$was" ] && [ "$was" != "$base_python" ]; then
+      say "making the Python environment .venv again: python3 is now" \
+        "$(describe_python "$base_python"), was $(describe_python "$was")"
+      remade_for=$(describe_python "$base_python")
+    else
+      say "making the Python environment .venv from $(describe_python "$base_python")"
+    fi
     python3 -m venv --clear "$kordune_venv"
     echo "$base_python" >"$kordune_venv/kordune-base"
   fi
@@ -150,6 +167,7 @@ install_dependencies() {
 }
 
 read_python
+remade_for=""
 deps_now=$(deps_state)
 if [ ! -x "$kordune_python" ] || [ "$(cat "$deps_record" 2>/dev/null)" != "$deps_now" ]; then
   install_dependencies
@@ -163,7 +181,10 @@ fi
 module_now=$(kordune_module_state "$deps_now" "$kordune_venv" "$python_cxx")
 changes=$(kordune_module_changes "$module_record" "$module_now")
 if [ -n "$changes" ]; then
-  if [ "$changes" = new ]; then
+  if [ -n "$remade_for" ]; then
+    say "building the module again and installing it into .venv (made again for $remade_for;" \
+      "several minutes)"
+  elif [ "$changes" = new ]; then
     say "building the module and installing it into .venv (several minutes on a fresh machine)"
   else
     say "building the module again and installing it into .venv" \

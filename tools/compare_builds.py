@@ -5,6 +5,9 @@
                             [--only layout|values] [--value-depth N]
 
 BEFORE_DIR and AFTER_DIR hold a built _kordune module each (the folder to put on PYTHONPATH).
+Each side must import the module of its own folder: a folder that holds none, or whose module
+is not the one imported (another earlier on the path), or cannot be imported, is named with the
+reason before anything is compared, and the exit status is 2.
 For every PDF and every layout-parameter set (the defaults, no boxes flow, vertical detection)
 each build writes, in a process of its own:
   - the text of extract_text;
@@ -19,19 +22,23 @@ The two dumps must be identical; the first difference of each is printed. Where 
 differ, every difference is also sorted: a value that was None and is now an object (the
 objects filled in, by kind), or any other change (counted, the first few printed with their
 place). Without PDFs, the Debian documentation PDFs that scripts/run.sh reads, the PDFs under
-tests/data, documents the Python tests build and a few generated documents are compared. Exits 1
-when anything differs, or when a PDF named is missing or a folder named holds none.
+tests/data, documents the Python tests build and a few generated documents are compared. A PDF
+named "-" is standard input, read to its end. Exits 1 when anything differs, or when a PDF named
+is missing or a folder named holds none; 2 when a build cannot be used or a dump fails. Ctrl-C
+ends the tool with the line "compare_builds.py: interrupted" (status 130).
 """
 
 import argparse
 import ast
 import collections
 import filecmp
+import importlib.machinery
 import math
 import io
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -39,13 +46,10 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
-from pdf_paths import no_pdf_message, pdf_paths  # noqa: E402
+from ctrl_c import end_quietly_on_ctrl_c  # noqa: E402
+from pdf_paths import DEBIAN_DOCUMENTS, STDIN, no_pdf_message, pdf_paths, read_stdin  # noqa: E402
 
-DEFAULT_DOCS = [
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-    "/usr/share/doc/camlidl/camlidl-1.04.doc.pdf",
-]
+CHILD_PATH = [str(ROOT / "tests/python/stubs")]  # put before PYTHONPATH in each child
 PARAMS = {"default": {}, "noflow": {"boxes_flow": None}, "vertical": {"detect_vertical": True}}
 
 
@@ -228,6 +232,39 @@ def page_value_differences(before_file, after_file):
     return sorted_out
 
 
+def side_env(build):
+    """The environment of a child that imports the module of the folder `build`."""
+    return {**os.environ, "PYTHONPATH": str(Path(build).resolve())}
+
+
+def build_problem(build):
+    """Why the folder `build` cannot stand for a build, or None: it holds no _kordune module
+    that this interpreter imports, or its child imports another (one earlier on the path wins
+    and the build would be compared with it) or none."""
+    folder = Path(build)
+    if not folder.is_dir():
+        return f"{build}: no such folder"
+    if importlib.machinery.PathFinder.find_spec("_kordune", [str(folder)]) is None:
+        return (f"{build}: holds no _kordune module for this Python "
+                f"({sys.implementation.cache_tag}): name the folder a build puts it in")
+    child = subprocess.run([sys.executable, __file__, "--module-file"], env=side_env(build),
+                           capture_output=True, text=True)
+    child_ended(child, build)
+    if child.returncode != 0:
+        last = (child.stderr.strip().splitlines() or ["no message"])[-1]
+        return f"{build}: its _kordune cannot be imported: {last}"
+    imported = Path(child.stdout.strip())
+    if imported.parent.resolve() != folder.resolve():
+        return f"{build}: the _kordune imported is {imported}, not the one in this folder"
+    return None
+
+
+def child_ended(child, build):
+    """Passes on an interrupt that ended a child alone."""
+    if child.returncode == -signal.SIGINT:
+        raise KeyboardInterrupt(f"the child of {build}")
+
+
 def first_difference(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         for number, (la, lb) in enumerate(zip(fa, fb), 1):
@@ -236,46 +273,22 @@ def first_difference(a, b):
     return "one is a prefix of the other"
 
 
-def main():
-    if len(sys.argv) >= 6 and sys.argv[1] == "--dump":
-        sys.path.insert(0, str(ROOT / "tests/python/stubs"))
-        dump(sys.argv[2], Path(sys.argv[3]), sys.argv[4] or None, int(sys.argv[5]))
-        return 0
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("before")
-    parser.add_argument("after")
-    parser.add_argument("pdfs", nargs="*")
-    parser.add_argument("--keep", help="write the dumps here instead of a temporary folder")
-    parser.add_argument("--only", choices=["layout", "values"],
-                        help="write only the layout dumps, or only the page values")
-    parser.add_argument("--value-depth", type=int, default=4,
-                        help="how deep the page values are written (default 4)")
-    args = parser.parse_intermixed_args()
-
-    empty = []
-    named = list(pdf_paths(args.pdfs, empty.append))
-    missing = [p for p in args.pdfs if not os.path.exists(p)]
-    if missing or empty:
-        for path in missing:
-            print(f"{path}: no such file or folder", file=sys.stderr)
-        for path in empty:
-            print(no_pdf_message(path), file=sys.stderr)
-        return 1
-    work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
-    work.mkdir(parents=True, exist_ok=True)
-    pdfs = named if args.pdfs else (
-        [d for d in DEFAULT_DOCS if os.path.exists(d)] +
-        list(pdf_paths([str(ROOT / "tests/data/encrypted"), str(ROOT / "tests/data/fonts")])) +
-        fixture_pdfs(work) + generated_pdfs(work))
+def compare(pdfs, args, work):
+    """Dumps each PDF with both builds and prints how they compare; the exit status."""
     differing = filled_only = 0
     for number, pdf in enumerate(pdfs):
         dirs = {}
         for side, module in (("before", args.before), ("after", args.after)):
             out = work / f"{number:03d}" / side
             out.mkdir(parents=True, exist_ok=True)
-            env = {**os.environ, "PYTHONPATH": str(Path(module).resolve())}
-            subprocess.run([sys.executable, __file__, "--dump", pdf, str(out), args.only or "",
-                            str(args.value_depth)], env=env, check=True)
+            read = str(work / "stdin.pdf") if pdf == STDIN else pdf
+            child = subprocess.run([sys.executable, __file__, "--dump", read, str(out),
+                                    args.only or "", str(args.value_depth)], env=side_env(module))
+            child_ended(child, module)
+            if child.returncode != 0:
+                print(f"{pdf}: the dump of {side} ({module}) failed with status {child.returncode}",
+                      file=sys.stderr)
+                return 2
             dirs[side] = out
         names = sorted(p.name for p in dirs["before"].iterdir())
         if names != sorted(p.name for p in dirs["after"].iterdir()):
@@ -306,10 +319,70 @@ def main():
             shutil.rmtree(work / f"{number:03d}", ignore_errors=True)
     print(f"{len(pdfs)} PDFs, {differing} with differences ({filled_only} of them only in page"
           f" values that were None and are now objects)")
-    if not args.keep:
-        shutil.rmtree(work, ignore_errors=True)
     return 1 if differing else 0
 
 
+def main():
+    if len(sys.argv) >= 6 and sys.argv[1] == "--dump":
+        sys.path[:0] = CHILD_PATH
+        dump(sys.argv[2], Path(sys.argv[3]), sys.argv[4] or None, int(sys.argv[5]))
+        return 0
+    if sys.argv[1:] == ["--module-file"]:
+        sys.path[:0] = CHILD_PATH
+        import _kordune
+        print(_kordune.__file__)
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("before")
+    parser.add_argument("after")
+    parser.add_argument("pdfs", nargs="*")
+    parser.add_argument("--keep", help="write the dumps here instead of a temporary folder")
+    parser.add_argument("--only", choices=["layout", "values"],
+                        help="write only the layout dumps, or only the page values")
+    parser.add_argument("--value-depth", type=int, default=4,
+                        help="how deep the page values are written (default 4)")
+    args = parser.parse_intermixed_args()
+
+    empty = []
+    named = list(pdf_paths(args.pdfs, empty.append))
+    missing = [p for p in args.pdfs if p != STDIN and not os.path.exists(p)]
+    if missing or empty:
+        for path in missing:
+            print(f"{path}: no such file or folder", file=sys.stderr)
+        for path in empty:
+            print(no_pdf_message(path), file=sys.stderr)
+        return 1
+    problems = [p for p in map(build_problem, dict.fromkeys([args.before, args.after])) if p]
+    if problems:
+        for problem in problems:
+            print(problem, file=sys.stderr)
+        return 2
+    stdin_data = None
+    if STDIN in named:
+        try:
+            stdin_data = read_stdin()
+        except ValueError as error:
+            print(f"{STDIN}: {error}", file=sys.stderr)
+            return 1
+    work = Path(args.keep or tempfile.mkdtemp(prefix="compare-builds-"))
+    work.mkdir(parents=True, exist_ok=True)
+    try:
+        if stdin_data is not None:
+            # Both sides read it: it is kept in a file.
+            (work / "stdin.pdf").write_bytes(stdin_data)
+        pdfs = named if args.pdfs else (
+            [d for d in DEBIAN_DOCUMENTS if os.path.exists(d)] +
+            list(pdf_paths([str(ROOT / "tests/data/encrypted"),
+                            str(ROOT / "tests/data/fonts")])) +
+            fixture_pdfs(work) + generated_pdfs(work))
+        return compare(pdfs, args, work)
+    finally:
+        # Also when interrupted: the dumps of a large document run to gigabytes.
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
+    # A child dumping one side says nothing: its parent speaks.
+    end_quietly_on_ctrl_c(say=sys.argv[1:2] not in (["--dump"], ["--module-file"]))
     sys.exit(main())

@@ -16,7 +16,9 @@ where those agree with the engine's: decimal numbers, Roman numerals up to 3999,
 and prefixes that qpdf decodes as text. Pages before the first range get no label from viewers
 and an empty one from the engine, so they are not compared either.
 
-Exits 1, with pdfinfo's message, when pdfinfo cannot read the file.
+Exits 1, with pdfinfo's message, when pdfinfo cannot read the file. FILE "-" is standard
+input, read to its end. Ctrl-C ends the tool with the line "compare_pages.py: interrupted"
+(status 130).
 
 Usage: compare_pages.py FILE [--password PASSWORD]
 """
@@ -26,6 +28,10 @@ import json
 import re
 import subprocess
 import sys
+import tempfile
+
+from ctrl_c import end_quietly_on_ctrl_c
+from pdf_paths import STDIN, read_stdin
 
 BOX_LINE = re.compile(
     r"^Page\s+(\d+)\s+(MediaBox|CropBox):\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$")
@@ -111,23 +117,21 @@ def qpdf_labels(path, password, count):
     return labels
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("file")
-    parser.add_argument("--password", default="")
-    options = parser.parse_args()
+def compare(path, shown, password):
+    """Prints the reference data of the file `path` (named `shown` in messages); the exit
+    status."""
     try:
-        count, pages = pdfinfo_pages(options.file, options.password)
+        count, pages = pdfinfo_pages(path, password)
     except subprocess.CalledProcessError as error:
         # pdfinfo's own message says why (a missing file, a wrong password, a damaged one).
         message = error.stderr.decode("utf-8", "replace").strip() if error.stderr else ""
-        print(f"{options.file}: {message or f'{error.cmd[0]} failed'}", file=sys.stderr)
+        print(f"{shown}: {message or f'{error.cmd[0]} failed'}", file=sys.stderr)
         return 1
     print(f"pages {count}")
     for number, page in pages.items():
         print(f"page {number - 1} rot {page['rot']} media {' '.join(page['MediaBox'])} "
               f"crop {' '.join(page['CropBox'])}")
-    for index, label in enumerate(qpdf_labels(options.file, options.password, count)):
+    for index, label in enumerate(qpdf_labels(path, password, count)):
         if label is None:
             text = "none"
         elif label == "?":
@@ -138,5 +142,25 @@ def main():
     return 0
 
 
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("file")
+    parser.add_argument("--password", default="")
+    options = parser.parse_intermixed_args()
+    if options.file != STDIN:
+        return compare(options.file, options.file, options.password)
+    # pdfinfo and qpdf each read the file more than once: standard input is kept in a file.
+    try:
+        data = read_stdin()
+    except ValueError as error:
+        print(f"{STDIN}: {error}", file=sys.stderr)
+        return 1
+    with tempfile.NamedTemporaryFile(prefix="compare-pages-", suffix=".pdf") as copy:
+        copy.write(data)
+        copy.flush()
+        return compare(copy.name, STDIN, options.password)
+
+
 if __name__ == "__main__":
+    end_quietly_on_ctrl_c()
     sys.exit(main())

@@ -11,6 +11,7 @@ glyph, and the space of ZapfDingbats (which has no width entry), hold 0.
 import os
 import sys
 
+from ctrl_c import end_quietly_on_ctrl_c
 from gen_font_tables import parse_afm, parse_glyph_list
 
 
@@ -61,4 +62,5 @@ def main():
 
 
 if __name__ == "__main__":
+    end_quietly_on_ctrl_c()
     main()

@@ -16,6 +16,8 @@ The counts the engine relies on are checked, so a changed data file fails the bu
 import os
 import sys
 
+from ctrl_c import end_quietly_on_ctrl_c
+
 # The 26 entries of the metrics table: name, the AFM whose widths it carries, ascent, descent.
 METRICS_ENTRIES = [
     ("Courier", "Courier", 627, -194),
@@ -237,4 +239,5 @@ def main():
 
 
 if __name__ == "__main__":
+    end_quietly_on_ctrl_c()
     main()

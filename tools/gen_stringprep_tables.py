@@ -11,6 +11,8 @@ import os
 import stringprep
 import sys
 
+from ctrl_c import end_quietly_on_ctrl_c
+
 TABLES = [
     ("kA1", "A.1: unassigned code points in Unicode 3.2", stringprep.in_table_a1),
     ("kB1", "B.1: commonly mapped to nothing", stringprep.in_table_b1),
@@ -78,4 +80,5 @@ def main():
 
 
 if __name__ == "__main__":
+    end_quietly_on_ctrl_c()
     main()

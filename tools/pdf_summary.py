@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Page count, media boxes and page labels of PDF files, as _kordune reads them.
 
-For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
-case, in name order; subfolders are not searched), prints:
+For each file named ("-": standard input, read to its end), and each file of a named folder
+whose name ends in ".pdf" (any letter case, in name order; subfolders are not searched), prints:
 
     file PATH
     pages N                 (the pages of the page list, page_count())
@@ -12,23 +12,32 @@ case, in name order; subfolders are not searched), prints:
     error MESSAGE           (when the file cannot be opened or read; nothing else follows)
 
 A file that gives an error line, or a folder without a PDF, also gets a line "PATH: MESSAGE"
-on standard error, and the exit status is then 1.
+on standard error, and the exit status is then 1. An option without its value is an error (status
+2); Ctrl-C ends the tool with the line "pdf_summary.py: interrupted" (status 130).
 
-Usage: pdf_summary.py PATH... [--password PASSWORD]   (PATH: a PDF file or a folder)
+Usage: pdf_summary.py PATH... [--password PASSWORD]   (PATH: a PDF file, a folder or "-")
 """
 
 import json
 import sys
 
-import _kordune
-from pdf_paths import Failures, argument_parser, pdf_paths, quiet_on_closed_pipe
+from ctrl_c import end_quietly_on_ctrl_c
+
+if __name__ == "__main__":
+    end_quietly_on_ctrl_c()  # before the module loads
+import _kordune  # noqa: E402
+from pdf_paths import (STDIN, Failures, argument_parser, pdf_paths,  # noqa: E402
+                       quiet_on_closed_pipe, read_stdin)
 
 
 def summarise(path, password):
     """The lines of one file, and whether it was read."""
     lines = []
     try:
-        doc = _kordune.PDFDocument.from_path(path, password)
+        if path == STDIN:
+            doc = _kordune.PDFDocument(read_stdin(), password)
+        else:
+            doc = _kordune.PDFDocument.from_path(path, password)
         lines.append(f"pages {doc.page_count()}")
         for index, box in enumerate(doc.page_mediaboxes()):
             lines.append(f"page {index} media " + " ".join(repr(v) for v in box))
@@ -50,7 +59,7 @@ def summarise(path, password):
 def main():
     quiet_on_closed_pipe()
     parser = argument_parser(__doc__)
-    options = parser.parse_args()
+    options = parser.parse_intermixed_args()
     failures = Failures()
     for path in pdf_paths(options.paths, failures.empty_folder):
         print(f"file {path}")

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The text of PDF files, as _kordune's extract_text_from_path gives it.
+"""The text of PDF files, as _kordune's extract_text_from_path gives it (extract_text for
+standard input).
 
-For each file named, and each file of a named folder whose name ends in ".pdf" (any letter
-case, in name order; subfolders are not searched), prints the file's text in UTF-8: every
-page's text followed by a form feed.
+For each file named ("-": standard input, read to its end), and each file of a named folder
+whose name ends in ".pdf" (any letter case, in name order; subfolders are not searched), prints
+the file's text in UTF-8: every page's text followed by a form feed.
 Standard output holds the text alone. With more than one file, a line "==> PATH <==" on
 standard error comes before each file's text. A file that cannot be read, or a folder without
 a PDF, gets a line "PATH: MESSAGE" on standard error, and the exit status is then 1. When
-standard output is a pipe that its reader closes (`| head`), the tool ends quietly.
+standard output is a pipe that its reader closes (`| head`), the tool ends quietly; Ctrl-C
+ends it with the line "pdf_text.py: interrupted" (status 130). An option without its value is an
+error (status 2).
 
 Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
 
@@ -20,8 +23,13 @@ Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
 import argparse
 import sys
 
-import _kordune
-from pdf_paths import Failures, argument_parser, pdf_paths, quiet_on_closed_pipe
+from ctrl_c import end_quietly_on_ctrl_c
+
+if __name__ == "__main__":
+    end_quietly_on_ctrl_c()  # before the module loads
+import _kordune  # noqa: E402
+from pdf_paths import (STDIN, Failures, argument_parser, pdf_paths,  # noqa: E402
+                       quiet_on_closed_pipe, read_stdin)
 
 # Several runs of pages are handed over as a list of their pages, which is made only while it is
 # short: beyond this, the runs are first cut to the document's page count.
@@ -61,20 +69,31 @@ def needs_page_count(pages):
 
 
 def extract(path, options):
+    """The text of one file (STDIN: of standard input). Raises ValueError when it cannot be
+    read."""
+    data = read_stdin() if path == STDIN else None
     count = None
     if needs_page_count(options.pages):
-        count = _kordune.PDFDocument.from_path(path, options.password).page_count()
-    return _kordune.extract_text_from_path(path, password=options.password,
-                                           page_numbers=page_numbers(options.pages, count))
+        document = (_kordune.PDFDocument(data, options.password) if data is not None
+                    else _kordune.PDFDocument.from_path(path, options.password))
+        count = document.page_count()
+    pages = page_numbers(options.pages, count)
+    if data is not None:
+        return _kordune.extract_text(data, password=options.password, page_numbers=pages)
+    return _kordune.extract_text_from_path(path, password=options.password, page_numbers=pages)
 
 
-def main():
-    quiet_on_closed_pipe()
-    parser = argument_parser(__doc__)
-    parser.add_argument("--pages", type=page_list, default=None)
-    options = parser.parse_args()
+def text_argument_parser(doc, prog=None, paths="+"):
+    """The command line of this tool (and of scripts/run.sh, whose paths may be left out)."""
+    parser = argument_parser(doc, prog, paths)
+    parser.add_argument("--pages", type=page_list, default=None, metavar="LIST")
+    return parser
+
+
+def print_texts(paths, options):
+    """Prints the text of the files `paths` name; the exit status."""
     failures = Failures()
-    paths = list(pdf_paths(options.paths, failures.empty_folder))
+    paths = list(pdf_paths(paths, failures.empty_folder))
     out = sys.stdout.buffer  # UTF-8 whatever the locale
     for path in paths:
         try:
@@ -89,6 +108,12 @@ def main():
         out.write(text.encode("utf-8"))
     out.flush()
     return failures.status
+
+
+def main():
+    quiet_on_closed_pipe()
+    options = text_argument_parser(__doc__).parse_intermixed_args()
+    return print_texts(options.paths, options)
 
 
 if __name__ == "__main__":

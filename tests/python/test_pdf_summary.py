@@ -21,12 +21,13 @@ needs_tools = pytest.mark.skipif(
     not (shutil.which("pdfinfo") and shutil.which("qpdf")), reason="pdfinfo and qpdf needed")
 
 
-def run_tool(folder, *args, status=0):
-    """The summary of each file, by name; the tool must end with `status` (1 when a file
-    gives an error)."""
+def run_tool(folder, *args, status=0, stdin=b""):
+    """The summary of each file, by name ("-" for standard input, which holds `stdin`); the
+    tool must end with `status` (1 when a file gives an error)."""
     env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
     done = subprocess.run([sys.executable, str(TOOL), str(folder), *args],
-                          capture_output=True, text=True, env=env)
+                          capture_output=True, env=env, input=stdin, timeout=120)
+    done.stdout, done.stderr = done.stdout.decode(), done.stderr.decode()
     assert done.returncode == status, done.stderr
     out = done.stdout
     files, current = {}, None
@@ -128,3 +129,19 @@ def test_encrypted_pdfs_open_with_their_password_only(tmp_path):
             assert summary[name]["labels"] is None
     for name, got in run_tool(tmp_path, status=1).items():
         assert got["error"] == "Failed to parse PDF: encryption error: Incorrect password"
+
+
+@pytest.mark.parametrize("name, password, error", [
+    ("rc4-128-r3.pdf", "user", None),
+    ("aes-256-r6.pdf", "owner", None),
+    ("aes-256-r6.pdf", "", "Failed to parse PDF: encryption error: Incorrect password"),
+])
+def test_standard_input_reads_as_the_file_does(tmp_path, name, password, error):
+    """"-" gives the summary the file's path gives, under the name "-"."""
+    shutil.copy(ENCRYPTED / name, tmp_path)
+    status = 1 if error else 0
+    by_path = run_tool(tmp_path, "--password", password, status=status)[name]
+    by_stdin = run_tool("-", "--password", password, status=status,
+                        stdin=(ENCRYPTED / name).read_bytes())
+    assert by_stdin == {"-": by_path}
+    assert by_path.get("error") == error

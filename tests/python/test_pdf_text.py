@@ -1,5 +1,6 @@
-"""tools/pdf_text.py, the main job of scripts/run.sh: the text of PDF files, with --pages and
---password handed to extract_text_from_path."""
+"""tools/pdf_text.py, the main job of scripts/run.sh (through tools/main_job.py): the text of PDF
+files, with --pages and --password handed to extract_text_from_path (extract_text for standard
+input)."""
 import os
 import re
 import shutil
@@ -14,10 +15,10 @@ TOOL = ROOT / "tools" / "pdf_text.py"
 PAGES = [["zero"], ["one"], ["two", "more"], ["three"], []]
 
 
-def run_tool(*args):
+def run_tool(*args, stdin=b""):
     env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
     return subprocess.run([sys.executable, str(TOOL), *map(str, args)], capture_output=True,
-                          env=env, timeout=120)
+                          env=env, timeout=120, input=stdin)
 
 
 def test_pages_and_files(tmp_path):
@@ -53,6 +54,30 @@ def test_password_and_failures(tmp_path):
         refused = run_tool(path, "--pages", pages)
         assert refused.returncode == 2
         assert b"not a page list" in refused.stderr
+
+
+@pytest.mark.parametrize("pages, wanted", [
+    (None, [0, 1, 2, 3, 4]),
+    ("3,0-1,99", [0, 1, 3]),
+    ("2-", [2, 3, 4]),
+    # Runs too long to list: cut to the page count, read from the same bytes.
+    ("4,1-99999999999999", [1, 2, 3, 4]),
+])
+def test_standard_input_with_pages(pages, wanted):
+    out = run_tool("-", *(["--pages", pages] if pages else []), stdin=text_pdf(PAGES))
+    assert (out.returncode, out.stderr) == (0, b"")
+    assert out.stdout.decode() == expected_text([PAGES[i] for i in wanted])
+
+
+@pytest.mark.parametrize("password, status, stdout, stderr", [
+    ("user", 0, b"Secret text\n\n\f", b""),
+    ("owner", 0, b"Secret text\n\n\f", b""),
+    ("wrong", 1, b"", b"-: Failed to parse PDF: encryption error: Incorrect password\n"),
+])
+def test_standard_input_with_a_password(password, status, stdout, stderr):
+    out = run_tool("--password", password, "-",
+                   stdin=(ENCRYPTED / "aes-256-r6.pdf").read_bytes())
+    assert (out.returncode, out.stdout, out.stderr) == (status, stdout, stderr)
 
 
 @pytest.mark.skipif(not REAL_PDFS or not shutil.which("pdfinfo"), reason="pdfinfo and real PDFs")

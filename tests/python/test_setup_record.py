@@ -9,7 +9,9 @@ runner's holds (CXXFLAGS, CMAKE_ARGS and the like).
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
+import time
 
 import pytest
 
@@ -232,18 +234,26 @@ def test_changes_are_described_and_settings_configure_afresh(tmp_path, changed, 
     assert out == f"{words}\n{'afresh' if afresh else 'again'}\n"
 
 
-# Stand-ins for the programs setup.sh runs. python3 answers the interpreter question, makes a
-# "virtual environment" whose python3 is itself, and logs each pip call (with
-# SKBUILD_CMAKE_FRESH); installing "." puts a module into site-packages.
+# Stand-ins for the programs setup.sh runs. python3 answers the interpreter question (version
+# $FAKE_PYTHON_VERSION, 3.11.0 by default), makes a "virtual environment" whose python3 is itself,
+# and logs each pip call (with SKBUILD_CMAKE_FRESH); installing "." puts a module into
+# site-packages. With $PIP_WAITS set, pip creates that file and waits to be interrupted, then ends
+# as pip does after Ctrl-C (status 1).
 FAKE_PYTHON = """#!/bin/bash
 here=$(cd "$(dirname "$0")" && pwd)
 case "$1 $2" in
-  "-c "*) printf '%s 3.11.0 (fake)\\nc++\\n' "$here/python3" ;;
+  "-c "*) printf '%s %s (fake)\\nc++\\n' "$here/python3" "${FAKE_PYTHON_VERSION:-3.11.0}" ;;
   "-m venv")
     dir=${@: -1}
     mkdir -p "$dir/bin" "$dir/lib/python3.11/site-packages"
     cp "$0" "$dir/bin/python3" ;;
   "-m pip")
+    if [ -n "${PIP_WAITS:-}" ]; then
+      sleep 600 &
+      trap 'kill $!; exit 1' INT
+      : >"$PIP_WAITS"
+      wait
+    fi
     echo "pip ${@: -1} fresh=${SKBUILD_CMAKE_FRESH:-}" >>"$SETUP_LOG"
     if [ "${@: -1}" = . ]; then
       site=$here/../lib/python3.11/site-packages
@@ -267,11 +277,12 @@ done
 # nothing else.
 FAKE_APT_GET = '#!/bin/bash\necho "apt-get $*" >>"$SETUP_LOG"\n'
 FAKE_APT_CACHE = '#!/bin/bash\n[ "$1" = show ] && [ -n "${OFFER_CLANG:-}" ]\n'
-# The tools setup.sh uses besides those above; clang++-N stays out, so no real compile runs.
+# The tools setup.sh and the stand-ins use besides those above; clang++-N stays out, so no real
+# compile runs.
 TOOLS = (
     "bash", "sh", "cat", "comm", "cp", "cut", "date", "dirname", "env", "find", "grep",
     "mkdir", "mktemp", "paste", "readlink", "rm", "sed", "sha256sum", "sort", "tr", "awk",
-    "basename", "uniq", "head", "tail", "wc", "ls",
+    "basename", "uniq", "head", "tail", "wc", "ls", "sleep",
 )
 
 
@@ -297,17 +308,22 @@ def make_setup_checkout(tmp_path):
     return tree, stand_ins
 
 
-def run_setup(tree, stand_ins, settings=None):
-    log = tree.parent / "setup.log"
-    log.touch()
-    before = log.read_text()
+def setup_env(tree, stand_ins, settings):
     env = {
         "PATH": f"{tree / 'bin-a'}:{stand_ins}",
         "HOME": str(tree.parent),
         "LC_ALL": "C",
-        "SETUP_LOG": str(log),
+        "SETUP_LOG": str(tree.parent / "setup.log"),
     }
     env.update(settings or {})
+    return env
+
+
+def run_setup(tree, stand_ins, settings=None):
+    log = tree.parent / "setup.log"
+    log.touch()
+    before = log.read_text()
+    env = setup_env(tree, stand_ins, settings)
     result = subprocess.run(
         [BASH, str(tree / "scripts/setup.sh")],
         env=env,
@@ -387,3 +403,52 @@ def test_setup_builds_again_after_a_change(tmp_path, change, settings, words, fr
         # Without them, the build must go back to what it was.
         said, ran = run_setup(tree, stand_ins)
         assert ran == ["pip . fresh=true"]
+
+
+def test_setup_says_why_it_makes_the_environment_again(tmp_path):
+    """Another python3 first on PATH (pyenv, conda, Debian's own): the environment is made
+    again from it, and the module built again, with the reason said as the README says it."""
+    tree, stand_ins = make_setup_checkout(tmp_path)
+    run_setup(tree, stand_ins)
+    said, ran = run_setup(tree, stand_ins, {"FAKE_PYTHON_VERSION": "3.12.1"})
+    made = [line for line in said if "Python environment" in line]
+    python = stand_ins / "python3"
+    assert made == [f"setup: making the Python environment .venv again: python3 is now {python}"
+                    f" (Python 3.12.1), was {python} (Python 3.11.0)"]
+    assert said[-1] == (f"setup: building the module again and installing it into .venv (made"
+                        f" again for {python} (Python 3.12.1); several minutes)")
+    assert ran[-1] == "pip . fresh=true"
+    assert (tree / ".venv/kordune-base").read_text().split()[:2] == [f"{stand_ins}/python3",
+                                                                      "3.12.1"]
+    readme = " ".join((ROOT / "README.md").read_text().split())
+    assert "setup: making the Python environment .venv again: python3 is now" in readme
+
+
+def test_ctrl_c_during_a_step_ends_the_setup_with_one_line(tmp_path):
+    """Ctrl-C reaches the set-up while pip installs the packages; pip ends with status 1, as it
+    does, but the set-up shows no end of its log as for a failed step: it says it was
+    interrupted, and ends by the signal."""
+    tree, stand_ins = make_setup_checkout(tmp_path)
+    waiting = tmp_path / "pip-waits"
+    child = subprocess.Popen(
+        [BASH, str(tree / "scripts/setup.sh")],
+        env=setup_env(tree, stand_ins, {"PIP_WAITS": str(waiting)}),
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    try:
+        for _ in range(1200):
+            if waiting.exists() or child.poll() is not None:
+                break
+            time.sleep(0.1)
+        assert waiting.exists(), child.communicate()
+        os.killpg(child.pid, signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == -signal.SIGINT, err
+    assert out == ""
+    lines = err.splitlines()
+    assert lines[-2:] == ["setup: installing the Python packages of scripts/python-packages.txt"
+                          " into .venv", "setup: interrupted"]

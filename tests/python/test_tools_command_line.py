@@ -1,17 +1,21 @@
 """The command line of tools/*.py and scripts/run.sh as a Unix filter: paths from the caller's
-folder, a quiet end when the reader closes the pipe, page ranges handed over by their bounds,
-and a non-zero exit with a message for whatever could not be read.
+folder, "-" for standard input, a quiet end when the reader closes the pipe or Ctrl-C comes, page
+ranges handed over by their bounds, options read by argparse, and a non-zero exit with a message
+for whatever could not be read.
 
 scripts/run.sh runs in a copy of the tree whose set-up script only says where it ran, with the
 environment's interpreter standing in for .venv's, so no set-up or build runs here."""
 import os
+import pathlib
 import shutil
 import signal
 import subprocess
 import sys
+import threading
 
 import pytest
 
+import _kordune
 from extract_fixtures import ROOT, expected_text, numbered_pages, text_pdf
 
 TOOLS = ROOT / "tools"
@@ -22,10 +26,16 @@ PDF_TOOLS = {
     "pdf_summary.py": [],
     "compare_pages.py": [],
     "compare_builds.py": ["BEFORE", "AFTER"],
+    "main_job.py": [],
 }
-# The others: code generators of the build and the tools' shared module.
-OTHER_TOOLS = {"gen_font_builtin_encodings.py", "gen_font_tables.py", "gen_stringprep_tables.py",
-               "pdf_paths.py"}
+# The code generators of the build.
+GENERATORS = {"gen_font_builtin_encodings.py", "gen_font_tables.py", "gen_stringprep_tables.py"}
+# What the tools share.
+SHARED = {"pdf_paths.py", "ctrl_c.py"}
+# The tools that load the module as they start.
+LOAD_THE_MODULE = {"pdf_text.py", "pdf_summary.py", "main_job.py"}
+# The folder of the module these tests run with.
+MODULE_FOLDER = pathlib.Path(_kordune.__file__).parent
 
 
 def child_env():
@@ -165,7 +175,7 @@ def test_a_folder_without_pdfs_is_an_error(tmp_path, checkout, name):
 
 def test_every_tool_that_takes_pdfs_is_listed():
     present = {p.name for p in TOOLS.glob("*.py")}
-    assert present == set(PDF_TOOLS) | OTHER_TOOLS
+    assert present == set(PDF_TOOLS) | GENERATORS | SHARED
 
 
 @pytest.mark.parametrize("name", sorted(PDF_TOOLS))
@@ -181,3 +191,308 @@ def test_tools_fail_on_a_missing_file(tmp_path, name):
     stderr = out.stderr.decode()
     assert "Traceback" not in stderr
     assert str(missing) in stderr
+
+
+def with_pdfinfo(name):
+    if name == "compare_pages.py" and not (shutil.which("pdfinfo") and shutil.which("qpdf")):
+        pytest.skip("compare_pages.py reads files through pdfinfo and qpdf")
+
+
+def every_command(checkout):
+    """Each command that takes PDF paths, with what comes before the paths."""
+    return {**commands(checkout),
+            "compare_pages.py": tool("compare_pages.py"),
+            "compare_builds.py": tool("compare_builds.py") + [MODULE_FOLDER, MODULE_FOLDER]}
+
+
+def named_as_given(out, path):
+    """The output, with the name of the file given in place of `path`."""
+    return out.replace(str(path).encode(), b"-")
+
+
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
+                                  "compare_builds.py"])
+def test_a_dash_reads_standard_input(tmp_path, checkout, name):
+    """As pdftotext takes it: what the file gives by its path, and nothing else, even where a
+    folder of that name holds PDFs (the default documents of run.sh would also be on stderr)."""
+    with_pdfinfo(name)
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:3]))
+    (tmp_path / "-").mkdir()
+    (tmp_path / "-" / "other.pdf").write_bytes(text_pdf(PAGES[3:]))
+    command = every_command(checkout)[name]
+    by_path = run(command + [path], cwd=tmp_path)
+    by_stdin = run(command + ["-"], cwd=tmp_path, input=path.read_bytes())
+    assert by_path.returncode == 0, by_path.stderr
+    assert (by_stdin.returncode, by_stdin.stderr) == (by_path.returncode, by_path.stderr)
+    assert by_stdin.stdout == named_as_given(by_path.stdout, path)
+    if name in ("pdf_text.py", "run.sh"):
+        assert by_stdin.stdout.decode() == expected_text(PAGES[:3])
+
+
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh"])
+def test_a_dash_among_other_paths(tmp_path, checkout, name):
+    first, last = tmp_path / "first.pdf", tmp_path / "last.pdf"
+    first.write_bytes(text_pdf(PAGES[:1]))
+    last.write_bytes(text_pdf(PAGES[2:3]))
+    out = run(commands(checkout)[name] + [first, "-", last], input=text_pdf(PAGES[1:2]))
+    assert out.returncode == 0, out.stderr
+    if name == "pdf_summary.py":
+        files = [line for line in out.stdout.decode().splitlines() if line.startswith("file ")]
+        assert files == [f"file {first}", "file -", f"file {last}"]
+    else:
+        assert out.stdout.decode() == expected_text(PAGES[:3])
+        headers = [line for line in out.stderr.decode().splitlines() if line.startswith("==>")]
+        assert headers == [f"==> {first} <==", "==> - <==", f"==> {last} <=="]
+
+
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh"])
+@pytest.mark.parametrize("stdin, message", [
+    (b"", "-: Failed to parse PDF: "),
+    (b"%PDF-1.7\nnothing else", "-: Failed to parse PDF: "),
+    (None, "-: standard input is closed"),
+])
+def test_standard_input_that_holds_no_pdf(checkout, name, stdin, message):
+    # None: the tool starts with its standard input closed.
+    out = run(commands(checkout)[name] + ["-"], input=stdin,
+              **({"stdin": None, "pass_fds": (), "preexec_fn": lambda: os.close(0)}
+                 if stdin is None else {}))
+    assert out.returncode == 1
+    assert out.stderr.decode().splitlines()[-1].startswith(message)
+    assert "Traceback" not in out.stderr.decode()
+
+
+# (command, its arguments, the option that lacks its value)
+MISSING_VALUES = [
+    ("run.sh", ["{pdf}", "--password"], "--password"),
+    ("run.sh", ["--pages"], "--pages"),
+    ("run.sh", ["--pages", "--password", "secret", "{pdf}"], "--pages"),
+    ("run.sh", ["-", "--password"], "--password"),
+    ("pdf_text.py", ["{pdf}", "--pages"], "--pages"),
+    ("pdf_text.py", ["{pdf}", "--password"], "--password"),
+    ("pdf_summary.py", ["{pdf}", "--password"], "--password"),
+]
+
+
+@pytest.mark.parametrize("name, arguments, option", MISSING_VALUES)
+def test_an_option_without_its_value_is_a_usage_error(tmp_path, checkout, name, arguments,
+                                                       option):
+    """Not an empty password, nor a page list "" (nor the default documents): nothing is read."""
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:1]))
+    out = run(commands(checkout)[name] + [a.format(pdf=path) for a in arguments], input=b"")
+    assert (out.returncode, out.stdout) == (2, b"")
+    lines = out.stderr.decode().splitlines()
+    if name == "run.sh":
+        assert lines.pop(0) == f"setup in {checkout}"
+    assert lines[0].startswith(f"usage: {name} ")
+    assert lines[-1] == f"{name}: error: argument {option}: expected one argument"
+
+
+def test_run_script_takes_options_before_after_and_between_paths(tmp_path, checkout):
+    first, second = tmp_path / "first.pdf", tmp_path / "second.pdf"
+    first.write_bytes(text_pdf(PAGES[:3]))
+    second.write_bytes(text_pdf(PAGES[3:]))
+    out = run(["bash", checkout / "scripts" / "run.sh", "--pages", "0", first, "--password=",
+               second, "--", "-"], input=text_pdf(PAGES[1:2]))
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.decode() == expected_text([PAGES[0], PAGES[3], PAGES[1]])
+
+
+def test_run_script_without_a_path_reads_the_debian_documents(checkout, monkeypatch):
+    """The documents installed of its list, or an empty PDF it makes when there is none;
+    standard input is not read."""
+    monkeypatch.syspath_prepend(str(TOOLS))
+    from pdf_paths import DEBIAN_DOCUMENTS
+    out = run(["bash", checkout / "scripts" / "run.sh", "--pages", "0"], input=b"not read")
+    assert out.returncode == 0, out.stderr
+    read = [p for p in DEBIAN_DOCUMENTS if os.path.isfile(p)] or [
+        str(checkout / "build" / "sample.pdf")]
+    assert out.stdout.decode() == "".join(
+        _kordune.extract_text_from_path(path, page_numbers=[0]) for path in read)
+    headers = [f"==> {path} <==" for path in read] if len(read) > 1 else []
+    assert out.stderr.decode().splitlines()[1:] == headers
+
+
+def module_link(folder):
+    """A folder holding a link to the module these tests run with."""
+    module = pathlib.Path(_kordune.__file__)
+    folder.mkdir()
+    (folder / module.name).symlink_to(module)
+    return folder
+
+
+def test_compare_builds_compares_the_module_of_each_folder(tmp_path):
+    before, after = module_link(tmp_path / "before"), module_link(tmp_path / "after")
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:2]))
+    out = run(tool("compare_builds.py") + [before, after, path, "-"], input=path.read_bytes())
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.decode().splitlines()
+    assert [line.split(" (")[0] for line in lines[:2]] == [f"same {path}", "same -"]
+    assert lines[-1].startswith("2 PDFs, 0 with differences")
+
+
+NO_MODULE = (f"holds no _kordune module for this Python ({sys.implementation.cache_tag}): name"
+             " the folder a build puts it in")
+
+
+def no_folder(tmp_path, tools):
+    return tmp_path / "no" / "such" / "build", "no such folder"
+
+
+def empty_folder(tmp_path, tools):
+    (tmp_path / "empty").mkdir()
+    return tmp_path / "empty", NO_MODULE
+
+
+def module_of_another_python(tmp_path, tools):
+    folder = tmp_path / "old"
+    folder.mkdir()
+    (folder / "_kordune.cpython-27-x86_64-linux-gnu.so").write_bytes(b"\x7fELF")
+    return folder, NO_MODULE
+
+
+def module_that_fails(tmp_path, tools):
+    folder = tmp_path / "broken"
+    folder.mkdir()
+    (folder / "_kordune.py").write_text("raise ImportError('undefined symbol: kd_open')\n")
+    return folder, "its _kordune cannot be imported: ImportError: undefined symbol: kd_open"
+
+
+def module_that_another_hides(tmp_path, tools):
+    """One earlier on the children's path (beside the tool) is the one imported."""
+    folder = module_link(tmp_path / "hidden")
+    (tools / "_kordune.py").write_text("")
+    return folder, f"the _kordune imported is {tools / '_kordune.py'}, not the one in this folder"
+
+
+@pytest.mark.parametrize("make", [no_folder, empty_folder, module_of_another_python,
+                                  module_that_fails, module_that_another_hides])
+@pytest.mark.parametrize("side", ["before", "after"])
+def test_compare_builds_refuses_a_folder_whose_module_is_not_imported(tmp_path, make, side):
+    """Else PYTHONPATH would fall back to the interpreter's own module, and a build would be
+    found the same as itself."""
+    tools = tmp_path / "tools"
+    shutil.copytree(TOOLS, tools, ignore=shutil.ignore_patterns("*.cpp", "*.h", "*.txt"))
+    bad, reason = make(tmp_path, tools)
+    good = MODULE_FOLDER if make is not module_that_another_hides else bad
+    folders = [bad, good] if side == "before" else [good, bad]
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:1]))
+    out = run([sys.executable, tools / "compare_builds.py"] + folders + [path])
+    assert (out.returncode, out.stdout) == (2, b"")
+    assert f"{bad}: {reason}" in out.stderr.decode().splitlines()
+    assert "Traceback" not in out.stderr.decode()
+
+
+def restore_sigint():
+    """The child starts with SIGINT as a terminal's foreground job has it, even when the tests
+    run where it is ignored (a background job of a non-interactive shell)."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
+                                  "compare_builds.py"])
+def test_ctrl_c_while_reading_ends_with_one_line(tmp_path, checkout, name):
+    """Ctrl-C reaches the whole process group while the tool reads a PDF from standard input
+    that does not end: known to be under way once more than a pipe's worth has been taken. Its
+    output goes to files, so that a tool that writes instead of reading cannot block the test."""
+    command = [str(a) for a in every_command(checkout)[name] + ["-"]]
+    with open(tmp_path / "out", "w+b") as out, open(tmp_path / "err", "w+b") as err:
+        child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out, stderr=err,
+                                 env=child_env(), start_new_session=True,
+                                 preexec_fn=restore_sigint)
+        try:
+            feeder = threading.Thread(target=feed, args=(child.stdin, 1 << 20), daemon=True)
+            feeder.start()
+            feeder.join(timeout=120)
+            assert not feeder.is_alive(), "the tool does not read its standard input"
+            interrupt_until_it_ends(child)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            child.stdin.close()
+        out.seek(0)
+        err.seek(0)
+        out, err = out.read(), err.read()
+    # Ended by the signal, as cat is: 130 in the shell.
+    assert child.returncode == -signal.SIGINT, err
+    # pdf_summary.py names the file before it reads it: the line is out when stdout is
+    # unbuffered, lost with the buffer otherwise.
+    assert out in ((b"", b"file -\n") if name == "pdf_summary.py" else (b"",))
+    said = f"{name}: interrupted"
+    expected = [f"setup in {checkout}", said] if name == "run.sh" else [said]
+    assert err.decode().splitlines() == expected
+
+
+def interrupt_until_it_ends(child):
+    """Ctrl-C, pressed again while the process lives on: one that comes between two reads of
+    a pipe is seen only once a read is interrupted (Python checks for signals when a read fails
+    with EINTR), so the reader may sleep in the next read with the interrupt noted."""
+    for _ in range(60):
+        os.killpg(child.pid, signal.SIGINT)
+        try:
+            child.wait(timeout=2)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+    pytest.fail("Ctrl-C does not end the tool")
+
+
+def feed(stream, size):
+    """Writes the start of a PDF and `size` bytes more, without closing the stream."""
+    try:
+        stream.write(b"%PDF-1.7\n" + b" " * size)
+        stream.flush()
+    except BrokenPipeError:
+        pass  # the tool has ended: the test fails on what it said
+
+
+# Runs a tool as its own script would run, with a real SIGINT raised as main() is called, or as
+# the module starts to load ("import").
+INTERRUPTED = """
+import os, runpy, signal, sys
+
+tool, where = sys.argv[1:3]
+sys.argv = [tool]
+sys.path.insert(0, os.path.dirname(tool))
+
+
+def interrupt():
+    os.kill(os.getpid(), signal.SIGINT)
+
+
+class Finder:
+    @staticmethod
+    def find_spec(name, path=None, target=None):
+        if name == "_kordune":
+            interrupt()
+
+
+def at_main(frame, event, arg):
+    if (event, frame.f_code.co_name, frame.f_globals["__name__"]) == ("call", "main", "__main__"):
+        sys.setprofile(None)
+        interrupt()
+
+
+if where == "import":
+    sys.meta_path.insert(0, Finder)
+else:
+    sys.setprofile(at_main)
+runpy.run_path(tool, run_name="__main__")
+print("not interrupted")
+"""
+
+
+@pytest.mark.parametrize("name, where", [(n, "main") for n in sorted(set(PDF_TOOLS) | GENERATORS)]
+                         + [(n, "import") for n in sorted(LOAD_THE_MODULE)])
+def test_ctrl_c_ends_every_tool_with_one_line(name, where):
+    out = subprocess.run([sys.executable, "-c", INTERRUPTED, TOOLS / name, where],
+                         capture_output=True, env=child_env(), timeout=120,
+                         preexec_fn=restore_sigint)
+    assert out.returncode == -signal.SIGINT, out.stderr
+    assert out.stdout == b""
+    said = "run.sh" if name == "main_job.py" else name
+    assert out.stderr.decode() == f"{said}: interrupted\n"
