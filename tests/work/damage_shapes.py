@@ -107,28 +107,29 @@ def strayend(size):
     return document(objects, sound=False)
 
 
-def openwhole(size):
+def before_every_page(size, unended, content):
+    """Scanned; before every page an object `unended` whose "endobj" is gone, each page's
+    content stream `content(number, body)`."""
     objects = []
     for number, body in text_pages(pages_for(size) // 2):
         if number >= 10 and number % 2 == 0:
-            objects.append((1000 + number, b"<</Length 999>>stream\nlost data"))
+            objects.append((1000 + number, unended))
         if number >= 11 and number % 2 == 1:
-            body += b"\nendobj\nendstream"
+            body = content(number, body)
         objects.append((number, body))
-    data = document(objects, sound=False)
-    return data.replace(b"lost data\nendobj\n", b"lost data\n")
+    return document(objects, sound=False).replace(unended + b"\nendobj\n", unended + b"\n")
+
+
+def openwhole(size):
+    return before_every_page(size, b"<</Length 999>>stream\nlost data",
+                             lambda number, body: body + b"\nendobj\nendstream")
 
 
 def streamlined(size):
-    objects = []
-    for number, body in text_pages(pages_for(size) // 2):
-        if number >= 10 and number % 2 == 0:
-            objects.append((1000 + number, b"<</Title (notes) /Kind } >>\nstreamlined edition"))
-        if number >= 11 and number % 2 == 1:
-            body = stream(b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % number, b"/Length 5")
-        objects.append((number, body))
-    data = document(objects, sound=False)
-    return data.replace(b"streamlined edition\nendobj\n", b"streamlined edition\n")
+    return before_every_page(
+        size, b"<</Title (notes) /Kind } >>\nstreamlined edition",
+        lambda number, body: stream(b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % number,
+                                    b"/Length 5"))
 
 
 def nestedtrailer(size):

@@ -260,6 +260,8 @@ TEST(StreamEndTest, DataShowingEndobjRunToTheirEndstream) {
         "trailer <</Root 2 0 R>>\n",
         length, shown);
     EXPECT_EQ(scanned_objects(file), (std::vector<std::uint32_t>{1, 2})) << length;
+    // What follows the word is still the stream's data to the scan.
+    EXPECT_TRUE(ObjectHeaderScan(span_of(file)).in_stream_data(file.find("here)"))) << length;
     auto doc = open_doc(file);
     ASSERT_TRUE(doc) << length;
     EXPECT_EQ(testing::stream_text(*doc, 1), shown) << length;
