@@ -238,7 +238,7 @@ def test_a_child_forked_at_any_step_is_refused_or_reads_the_rest(kind):
 
 # A stream forked in the middle of its reading from a garbage-collector callback (which the
 # stream's own allocations start, so the fork may come inside a step) or from a signal handler
-# (which runs while a step waits for a slow page). The child goes on reading where its parent
+# (which runs while a step waits for a slow page: the child's step then ends at once). The child goes on reading where its parent
 # was and reports what it got.
 MIDDLE_FORKS = PRELUDE + r"""
 forker, stream_kind = sys.argv[1], sys.argv[2]
@@ -263,13 +263,17 @@ def from_gc(phase, info):
         fork_once()
 
 
+# For the signal: 40 pages, the eleventh of which keeps the reader waiting when it comes.
+SECONDS = [0.03] * 10 + [1.0] + [0.03] * 29
+
+
 def make():
     if stream_kind == "table":
         if forker == "signal":
-            return K._testing.timed_table_stream([0.03] * 40, 2)
+            return K._testing.timed_table_stream(SECONDS, 2)
         return KINDS["extract_tables_stream_from_document"].make()
     if forker == "signal":
-        return K._testing.scripted_page_stream([("page", i, 0.03) for i in range(1, 41)])
+        return K._testing.scripted_page_stream([("page", i + 1, s) for i, s in enumerate(SECONDS)])
     return KINDS["extract_pages_async"].make()
 
 
@@ -301,7 +305,7 @@ if forker == "gc":
     gc.callbacks.append(from_gc)
 else:
     signal.signal(signal.SIGUSR1, lambda signum, frame: fork_once())
-    threading.Timer(0.3, os.kill, (parent, signal.SIGUSR1)).start()
+    threading.Timer(0.5, os.kill, (parent, signal.SIGUSR1)).start()
 got = asyncio.run(with_heartbeat(read(stream)))
 if os.getpid() != parent:
     os.write(1, (json.dumps(["child"] + got) + "\n").encode())
