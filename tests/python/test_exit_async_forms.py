@@ -1,7 +1,9 @@
 """The interpreter exits while a daemon thread's event loop awaits async page streams (or makes
-a blocking call inside a task), in each form asyncio offers to await them: every stopped task
-ends as cancelled, the loop's run ends with SystemExit, the thread ends, and nothing is printed
-(no "Task exception was never retrieved", no traceback)."""
+a blocking call inside a task), in each form asyncio offers to await them, under asyncio.run or
+a loop run by hand: every stopped task ends as cancelled, the loop's other tasks are cancelled
+and unwind (closing their streams in `finally`), the loop's run ends with SystemExit, the thread
+ends, and nothing is printed (no "Task exception was never retrieved", no "Task was destroyed
+but it is pending!", no traceback)."""
 import subprocess
 import sys
 
@@ -29,6 +31,14 @@ async def one():
 
 async def blocking():
     K.extract_text(DATA)
+
+async def closing():
+    stream = K.extract_pages_async(DATA)
+    try:
+        async for _ in stream:
+            pass
+    finally:
+        await stream.aclose()
 
 async def main():
     if form == "await":
@@ -59,10 +69,20 @@ async def main():
         await asyncio.gather(blocking(), blocking())
     elif form == "run_until_complete":
         await one()
+    elif form == "hand_run_task_gathering":
+        await asyncio.gather(closing(), closing())
 
 def worker():
     while True:
-        if form == "run_until_complete":
+        if form == "hand_run_gather":
+            # Nothing cancels the other task when the loop stops, as asyncio.run would.
+            loop = asyncio.new_event_loop()
+            asyncio.set_event_loop(loop)  # the loop gather() takes, outside a running loop
+            try:
+                loop.run_until_complete(asyncio.gather(closing(), closing()))
+            finally:
+                loop.close()
+        elif form in ("run_until_complete", "hand_run_task_gathering"):
             loop = asyncio.new_event_loop()
             try:
                 loop.run_until_complete(main())
@@ -77,7 +97,8 @@ print("main done")
 """
 
 FORMS = ["await", "gather", "wait", "wait_for", "as_completed", "taskgroup", "shield",
-         "blocking_call_in_tasks", "run_until_complete"]
+         "blocking_call_in_tasks", "run_until_complete", "hand_run_gather",
+         "hand_run_task_gathering"]
 
 
 @pytest.mark.parametrize("form", FORMS)

@@ -17,11 +17,13 @@ namespace {
 
 py::object anext(py::handle self) {
   const std::shared_ptr<AsyncPageSource>& source = value_of<PyAsyncPageStream>(self).source;
-  running_loop();  // asyncio's RuntimeError when no loop runs here
+  // First: in a child forked inside a running loop, asyncio finds no loop running (it was the
+  // parent's), and the reason the stream cannot be read is the fork.
   if (source->foreign()) {
     PyErr_SetString(PyExc_RuntimeError, kStreamOfParentProcess);
     throw py::error_already_set();
   }
+  running_loop();  // asyncio's RuntimeError when no loop runs here
   // Also at the end: the awaitable raises StopAsyncIteration when awaited, and says nothing
   // when dropped unawaited.
   return make_page_awaitable(source);

@@ -18,6 +18,7 @@
 
 #include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
+#include "python/api/unsettled_futures.h"
 #include "python/values/interpreter_state.h"
 #include "python/values/python_call.h"
 #include "python/values/without_interpreter_lock.h"
@@ -400,6 +401,7 @@ void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle fu
 
 py::object resolve_on_runtime(py::object loop, py::object value) {
   py::object future = call_python_method(loop, "create_future");
+  track_unsettled_future(future);
   AsyncRuntime::instance().post(
       [loop = LockedRef(loop), future = LockedRef(future), value = LockedRef(value)]() mutable {
         py::object settle = py::cpp_function(

@@ -1,6 +1,7 @@
 #include "python/table/stream.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -34,15 +35,32 @@ class StepBorrow {
   PyTableStream& self_;
 };
 
+// Ends `stream`'s life in a forked child without its destructor, which would tell the parent's
+// workers to stop through a lock one of them may have held at the fork: what it holds stays
+// allocated, as the memory of the parent's threads does.
+void leave_in_parent(std::optional<TableStream>& stream) noexcept {
+  new (&stream) std::optional<TableStream>();
+}
+
 // Ends a stream whose step a signal handler interrupted: its workers stop and are waited for,
-// without the interpreter lock, and the pages they computed ahead go with it.
-void close_interrupted(std::optional<TableStream>& stream) {
+// without the interpreter lock, and the pages they computed ahead go with it. In a child that
+// the handler forked first, the workers are the parent's: the stream is left to them.
+void close_interrupted(const PyTableStream& self, std::optional<TableStream>& stream) {
+  if (self.foreign()) {
+    leave_in_parent(stream);
+    return;
+  }
   WithoutInterpreterLock unlocked;
   stream->stop_and_join();
   stream.reset();
 }
 
 py::object next_item(PyTableStream& self) {
+  // Before the borrow and the holder's lock, which a thread of the parent may have held.
+  if (self.foreign()) {
+    PyErr_SetString(PyExc_RuntimeError, kTableStreamOfParentProcess);
+    throw py::error_already_set();
+  }
   StepBorrow borrow(self);
   std::optional<TableStream> stream;
   {
@@ -61,7 +79,12 @@ py::object next_item(PyTableStream& self) {
   } catch (py::error_already_set&) {
     // A signal handler raised while the step waited, or the exit hook stopped it: the stream,
     // with the pages it computed ahead, stays out of the holder (closed).
-    close_interrupted(stream);
+    close_interrupted(self, stream);
+    throw;
+  } catch (...) {
+    // In a child that a signal handler forked while the step waited, the step's work stayed in
+    // the parent: RuntimeError "the call's work was left behind ...".
+    if (self.foreign()) leave_in_parent(stream);
     throw;
   }
   if (!entry) {
@@ -85,7 +108,7 @@ py::object next_item(PyTableStream& self) {
     // that last gap.
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   } catch (py::error_already_set&) {
-    close_interrupted(stream);
+    close_interrupted(self, stream);
     throw;
   }
   std::lock_guard lock(self.mutex);
@@ -124,6 +147,10 @@ constexpr const char* kStreamDoc =
     "Extract tables as a blocking stream from an existing PDFDocument.";
 
 }  // namespace
+
+PyTableStream::~PyTableStream() {
+  if (foreign()) leave_in_parent(stream);
+}
 
 void add_table_stream(ModuleBuilder& builder) {
   py::class_<PyTableStream> cls(builder.module(), "PyTableStream", py::is_final(),

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "python/values/args.h"
+#include "python/values/loop_end_at_exit.h"
 #include "python/values/python_call.h"
 
 namespace kordune::python {
@@ -58,35 +59,6 @@ bool ended_by_the_interpreter_at_exit() {
   return daemon;
 }
 
-constexpr const char* kStoppedLoopKey = "kordune.loop_stopped_at_exit";
-
-// Has `loop` raise SystemExit from a callback of its own, once per loop: its run then ends with
-// SystemExit (asyncio.run first cancels what is left of its tasks), however the stopped task was
-// awaited. False when it cannot.
-bool stop_loop_at_exit(py::handle loop) {
-  // The loop this thread stopped last, by a weak reference in the thread's own dict: a loop
-  // runs in one thread only.
-  PyObject* dict = PyThreadState_GetDict();
-  if (!dict) return false;
-  PyObject* stopped = PyDict_GetItemString(dict, kStoppedLoopKey);  // borrowed
-  if (stopped && PyWeakref_Check(stopped) && PyWeakref_GetObject(stopped) == loop.ptr()) {
-    return true;
-  }
-  try {
-    const py::cpp_function raise_system_exit([] {
-      PyErr_SetNone(PyExc_SystemExit);
-      throw py::error_already_set();
-    });
-    call_python_method(loop, "call_soon", {raise_system_exit});
-  } catch (py::error_already_set&) {
-    return false;  // a closed loop
-  }
-  PyObject* ref = PyWeakref_NewRef(loop.ptr(), nullptr);
-  if (!ref || PyDict_SetItemString(dict, kStoppedLoopKey, ref) != 0) PyErr_Clear();
-  Py_XDECREF(ref);
-  return true;
-}
-
 // The running loop of this thread when it runs an asyncio task now; none otherwise, and when
 // asyncio was never imported (it is not imported for this).
 std::optional<py::object> running_task_loop() {
@@ -121,8 +93,9 @@ void end_call_stopped_at_exit(std::string_view prefix, AwaitedReturn awaited) {
     // SystemExit raised in an asyncio task is kept in the task as well as raised out of the
     // loop, and a task awaited through gather, wait_for, a TaskGroup and the like keeps it
     // unread, which asyncio prints. The task is cancelled instead, which every way of awaiting
-    // it takes quietly, and the loop raises SystemExit itself.
-    if (std::optional<py::object> loop = running_task_loop(); loop && stop_loop_at_exit(*loop)) {
+    // it takes quietly, and the loop ends its run with SystemExit itself, once its other tasks
+    // are cancelled too.
+    if (std::optional<py::object> loop = running_task_loop(); loop && end_loop_at_exit(*loop)) {
       PyErr_SetNone(py::module_::import("asyncio").attr("CancelledError").ptr());
       throw py::error_already_set();
     }

@@ -25,8 +25,8 @@ std::unique_ptr<CallScope> enter_blocking_call(std::string_view prefix);
 // daemon thread, or one the threading module does not know) the call raises SystemExit, which
 // ends the thread without a word (nothing may be printed while the program exits) and keeps
 // `awaited` until the thread has ended; inside an asyncio task it raises CancelledError instead,
-// which ends the task quietly however it is awaited, and the task's loop raises SystemExit from
-// a callback of its own. On any other thread, one the program may still wait for, it raises
+// which ends the task quietly however it is awaited, and the task's loop ends its run with
+// SystemExit once its other tasks are cancelled (loop_end_at_exit.h). On any other thread, one the program may still wait for, it raises
 // ValueError "<prefix>the interpreter is shutting down". Holds the interpreter lock.
 [[noreturn]] void end_call_stopped_at_exit(std::string_view prefix, AwaitedReturn awaited);
 

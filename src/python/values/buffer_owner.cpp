@@ -1,5 +1,6 @@
 #include "python/values/buffer_owner.h"
 
+#include <mutex>
 #include <shared_mutex>
 
 #include "core/utils/built_once.h"
@@ -33,6 +34,25 @@ ReleaseGate& release_gate() {
   });
 }
 
+// Held while a thread without a thread state makes one, and across fork(). Making one takes
+// the interpreter's own lock of its list of thread states, without the interpreter lock; a
+// child forked meanwhile would inherit that lock held, and Python 3.11 takes it in the child
+// before it rebuilds it, so that fork() itself never returned there. Never destroyed.
+std::mutex& thread_state_making() {
+  static constinit BuiltOnce<std::mutex> making("thread state making");
+  return making.get([] {
+    auto* made = new std::mutex();
+    reset_across_fork(*made, nullptr);
+    return made;
+  });
+}
+
+// A thread state for this thread, which has none; null when there is no memory for it.
+PyThreadState* make_thread_state() {
+  std::lock_guard making(thread_state_making());
+  return PyThreadState_New(PyInterpreterState_Main());
+}
+
 }  // namespace
 
 PyBufferOwner::~PyBufferOwner() {
@@ -45,10 +65,25 @@ PyBufferOwner::~PyBufferOwner() {
   ReleaseGate& gate = release_gate();
   std::shared_lock open(gate.mutex);
   if (gate.closed || !interpreter_is_usable()) return;
-  const PyGILState_STATE state = unwinding_stops_here([] { return PyGILState_Ensure(); });
+  if (PyGILState_GetThisThreadState() != nullptr) {
+    // A Python thread that let the interpreter lock go: its own state takes it back.
+    const PyGILState_STATE state = unwinding_stops_here([] { return PyGILState_Ensure(); });
+    open.unlock();
+    PyBuffer_Release(view_.get());
+    PyGILState_Release(state);
+    return;
+  }
+  // As PyGILState_Ensure() and PyGILState_Release() do, with the state made apart.
+  PyThreadState* own = make_thread_state();
+  if (own == nullptr) return;  // the view is left as it is
+  unwinding_stops_here([own] {
+    PyEval_RestoreThread(own);
+    return 0;
+  });
   open.unlock();
   PyBuffer_Release(view_.get());
-  PyGILState_Release(state);
+  PyThreadState_Clear(own);
+  PyThreadState_DeleteCurrent();
 }
 
 void close_buffer_releases_off_python_threads() {
