@@ -65,7 +65,9 @@ inline void note(std::string_view text) {
 }
 
 // One line on standard error, "NAME: MESSAGE".
-inline void complain(std::string_view message) { note(fmt::format("{}: {}\n", tool_name, message)); }
+inline void complain(std::string_view message) {
+  note(fmt::format("{}: {}\n", tool_name, message));
+}
 
 // Writes to standard output; false once a write has failed (nothing more is written).
 inline bool write_output(std::string_view bytes) {
@@ -100,7 +102,9 @@ inline bool read_input(const std::string& path, std::string& bytes, std::string&
   }
   bytes.clear();
   char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, n);
+  }
   const bool failed = std::ferror(file);
   const int cause = errno;
   if (!is_stdin) std::fclose(file);

@@ -43,8 +43,8 @@ int usage() {
 
 // The document of one FILE: from its path, or from the bytes read from standard input (read once,
 // whatever the number of runs).
-kordune::Result<kordune::PDFDocument::Ptr> open_file(const std::string& file,
-                                                     const std::optional<std::string>& stdin_bytes) {
+kordune::Result<kordune::PDFDocument::Ptr> open_file(
+    const std::string& file, const std::optional<std::string>& stdin_bytes) {
   const std::size_t capacity = kordune::cache_capacity(true);
   if (file != kordune_tools::kStdin) return kordune::PDFDocument::open_path(file, "", capacity);
   const auto* data = reinterpret_cast<const std::uint8_t*>(stdin_bytes->data());
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
       if (!kordune_tools::write_output(text)) break;  // said once, at the end
     } else {
       const std::filesystem::path name = std::filesystem::path(file).filename();
-      const std::filesystem::path out_path = std::filesystem::path(out_dir) / (name.string() + ".txt");
+      const std::filesystem::path out_path =
+          std::filesystem::path(out_dir) / (name.string() + ".txt");
       std::ofstream out(out_path, std::ios::binary);
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       out.close();
