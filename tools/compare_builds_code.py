@@ -30,7 +30,6 @@ is a folder or a PDF, whatever it starts with. Ctrl-C ends the tool with the lin
 "compare_builds.py: cannot write to standard output: CAUSE" (status 1).
 """
 
-import argparse
 import ast
 import collections
 import filecmp
@@ -51,8 +50,8 @@ ROOT = Path(__file__).resolve().parent.parent
 COMMAND = str(Path(__file__).with_name("compare_builds.py"))
 sys.path.insert(0, str(ROOT / "tools"))
 import standard_output  # noqa: E402
-from pdf_paths import (DEBIAN_DOCUMENTS, STDIN, Failures, parse_command_line,  # noqa: E402
-                       pdf_paths, read_stdin)
+from pdf_paths import (DEBIAN_DOCUMENTS, STDIN, ArgumentParser, Failures,  # noqa: E402
+                       parse_command_line, pdf_paths, read_stdin)
 
 CHILD_PATH = [str(ROOT / "tests/python/stubs")]  # put before PYTHONPATH in each child
 PARAMS = {"default": {}, "noflow": {"boxes_flow": None}, "vertical": {"detect_vertical": True}}
@@ -351,7 +350,7 @@ def main():
         import _kordune
         print(_kordune.__file__)
         return 0
-    parser = argparse.ArgumentParser(
+    parser = ArgumentParser(
         description=__doc__.split("\n\n")[0],
         usage="%(prog)s [-h] [--keep DIR] [--only {layout,values}] [--value-depth N] [--] "
               "BEFORE_DIR AFTER_DIR [PDF ...]")

@@ -24,7 +24,6 @@ cannot take the lines, with the line "compare_pages.py: cannot write to standard
 Usage: compare_pages.py [--password PASSWORD] [--] FILE
 """
 
-import argparse
 import json
 import re
 import subprocess
@@ -32,7 +31,7 @@ import sys
 import tempfile
 
 import standard_output
-from pdf_paths import STDIN, parse_command_line, read_stdin
+from pdf_paths import STDIN, ArgumentParser, parse_command_line, read_stdin
 
 BOX_LINE = re.compile(
     r"^Page\s+(\d+)\s+(MediaBox|CropBox):\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$")
@@ -146,7 +145,7 @@ def compare(path, shown, password):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0],
+    parser = ArgumentParser(description=__doc__.split("\n")[0],
                                      usage="%(prog)s [-h] [--password PASSWORD] [--] FILE")
     parser.add_argument("file", nargs="*", metavar="FILE")
     parser.add_argument("--password", default="")

@@ -20,12 +20,23 @@ DEBIAN_DOCUMENTS = [
 ]
 
 
+class ArgumentParser(argparse.ArgumentParser):
+    """argparse's parser, whose help (--help) goes through standard_output: standard output that
+    cannot take it is one line and status 1, as for the rest of what the tools write."""
+
+    def print_help(self, file=None):
+        if file is not None:
+            super().print_help(file)
+        else:
+            standard_output.line(self.format_help().removesuffix("\n"))
+
+
 def argument_parser(doc, prog=None, paths="+"):
     """A parser for "PATH... [--password PASSWORD]", described by the first line of `doc`; with
     paths="*", PATH may be left out. Options and paths may come in any order (read it with
     parse_intermixed_args); an option without its value is an error, with the usage line and
     exit status 2."""
-    parser = argparse.ArgumentParser(prog=prog, description=doc.split("\n")[0])
+    parser = ArgumentParser(prog=prog, description=doc.split("\n")[0])
     parser.add_argument("paths", nargs=paths, metavar="PATH")
     parser.add_argument("--password", default="")
     return parser

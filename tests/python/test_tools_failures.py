@@ -140,3 +140,18 @@ def good_read(name, out):
     if name == "compare_builds.py":
         return any(line.startswith(b"same ") and b"good.pdf" in line for line in out.splitlines())
     return PAGES[0][0].encode() in out
+
+
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
+                                  "compare_builds.py"])
+def test_help_that_cannot_be_written_is_one_line_too(checkout, name):
+    with open("/dev/full", "wb") as full:
+        out = subprocess.run([str(a) for a in command(name, checkout)[:2] + ["--help"]],
+                             stdout=full, stderr=subprocess.PIPE, env=child_env(), timeout=120)
+    no_traceback(out.stderr)
+    assert out.returncode == 1
+    assert said(name, checkout, out.stderr) == [
+        f"{name}: cannot write to standard output: No space left on device"]
+    shown = run(command(name, checkout)[:2] + ["--help"])
+    assert (shown.returncode, shown.stderr.decode().count("usage:")) == (0, 0)
+    assert shown.stdout.decode().startswith("usage: ")
