@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -655,3 +656,29 @@ def test_a_dash_reads_standard_input_in_the_cpp_tools(tmp_path, name):
     closed = run(cpp_tool(name) + ["-"], stdin=None, pass_fds=(), preexec_fn=lambda: os.close(0))
     assert closed.returncode == 1
     assert closed.stderr.decode().splitlines()[0] == "-: standard input is closed"
+
+
+def test_ctrl_c_between_the_set_up_and_the_main_job(tmp_path, checkout):
+    """run.sh's own steps say it too: here it looks up the environment's interpreter when
+    Ctrl-C comes."""
+    waiting = tmp_path / "looking-up"
+    (checkout / "scripts" / "python_env.sh").write_text(
+        f': >"{waiting}"\nsleep 60\nkordune_python=/bin/false\n')
+    child = subprocess.Popen(["bash", str(checkout / "scripts" / "run.sh"), "doc.pdf"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True, preexec_fn=restore_sigint)
+    try:
+        for _ in range(600):
+            if waiting.exists() or child.poll() is not None:
+                break
+            time.sleep(0.1)
+        assert waiting.exists(), child.communicate()
+        os.killpg(child.pid, signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == -signal.SIGINT, err
+    assert out == b""
+    assert err.decode().splitlines() == [f"setup in {checkout}", "run.sh: interrupted"]
