@@ -26,6 +26,9 @@ apt_packages=(
   texlive-plain-generic libtiff-tools python3-dev python3-venv valgrind
 )
 
+# How long building the module takes, as measured on a fresh clone (README.md, "Quick start").
+build_time="17 to 19 minutes on 2 cores, about 3 on 8"
+
 deps_record=$kordune_venv/kordune-deps.sha256
 module_record=$kordune_venv/kordune-module.record
 
@@ -158,7 +161,8 @@ install_dependencies() {
     else
       say "making the Python environment .venv from $(describe_python "$base_python")"
     fi
-    python3 -m venv --clear "$kordune_venv"
+    # Its output goes to the log, as each step's does: venv shows Ctrl-C as a traceback.
+    logged venv python3 -m venv --clear "$kordune_venv"
     echo "$base_python" >"$kordune_venv/kordune-base"
   fi
   say "installing the Python packages of scripts/python-packages.txt into .venv"
@@ -183,9 +187,9 @@ changes=$(kordune_module_changes "$module_record" "$module_now")
 if [ -n "$changes" ]; then
   if [ -n "$remade_for" ]; then
     say "building the module again and installing it into .venv (made again for $remade_for;" \
-      "several minutes)"
+      "$build_time)"
   elif [ "$changes" = new ]; then
-    say "building the module and installing it into .venv (several minutes on a fresh machine)"
+    say "building the module and installing it into .venv ($build_time)"
   else
     say "building the module again and installing it into .venv" \
       "($(kordune_describe_changes "$changes"))"

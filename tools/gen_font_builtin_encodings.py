@@ -8,11 +8,15 @@ standard-14 metrics: for Symbol the Unicode character of the glyph name (by the 
 List, data/glyphlist.txt), for ZapfDingbats the number N of its glyph name aN. Codes without a
 glyph, and the space of ZapfDingbats (which has no width entry), hold 0.
 """
-import os
+
+# The first statements, before any import: from here on, Ctrl-C ends the tool with one line.
 import sys
 
-from ctrl_c import end_quietly_on_ctrl_c
-from gen_font_tables import parse_afm, parse_glyph_list
+if __name__ == "__main__":
+    sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error)
+
+import os  # noqa: E402
+from gen_font_tables import parse_afm, parse_glyph_list  # noqa: E402
 
 
 def fail(message):
@@ -62,5 +66,4 @@ def main():
 
 
 if __name__ == "__main__":
-    end_quietly_on_ctrl_c()
     main()

@@ -13,10 +13,15 @@ From DATA_DIR (the repository's data/ folder) it reads:
 
 The counts the engine relies on are checked, so a changed data file fails the build.
 """
-import os
+
+# The first statements, before any import: from here on, Ctrl-C ends the tool with one line.
 import sys
 
-from ctrl_c import end_quietly_on_ctrl_c
+if __name__ == "__main__":
+    sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error)
+
+import os  # noqa: E402
+
 
 # The 26 entries of the metrics table: name, the AFM whose widths it carries, ascent, descent.
 METRICS_ENTRIES = [
@@ -239,5 +244,4 @@ def main():
 
 
 if __name__ == "__main__":
-    end_quietly_on_ctrl_c()
     main()

@@ -7,11 +7,16 @@ The tables come from Python's own `stringprep` module, which implements RFC 3454
 over the Unicode 3.2 database that CPython ships. Each table becomes a sorted array of
 inclusive code-point ranges.
 """
-import os
-import stringprep
+
+# The first statements, before any import: from here on, Ctrl-C ends the tool with one line.
 import sys
 
-from ctrl_c import end_quietly_on_ctrl_c
+if __name__ == "__main__":
+    sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error)
+
+import os  # noqa: E402
+import stringprep  # noqa: E402
+
 
 TABLES = [
     ("kA1", "A.1: unassigned code points in Unicode 3.2", stringprep.in_table_a1),
@@ -80,5 +85,4 @@ def main():
 
 
 if __name__ == "__main__":
-    end_quietly_on_ctrl_c()
     main()

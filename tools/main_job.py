@@ -1,53 +1,19 @@
 #!/usr/bin/env python3
-"""The text of the PDFs given, or of three small Debian documents when none is: the main job.
+"""The text of the PDFs given, or of three small Debian documents: scripts/run.sh's main job.
 
-scripts/run.sh runs this once it has set up, with its own arguments: those of tools/pdf_text.py,
-read the same way ("-" is standard input; an option without its value is an error, status 2),
-save that PATH may be left out. Without a path, the text is that of the Debian documentation
-PDFs of DEBIAN_DOCUMENTS that are installed, or of an empty PDF when none is. Messages name the
-command run.sh.
-
-Usage: run.sh [PATH...] [--pages LIST] [--password PASSWORD]
+The command: its code, and all it does, is in main_job_code.py. This file stays short because
+Python compiles the whole of it before it runs its first line: Ctrl-C then finds the hook below
+in place at once.
 """
 
-import os
-import subprocess
+# The first statements, before any import: from here on, Ctrl-C ends the tool with one line.
 import sys
-from pathlib import Path
-
-from ctrl_c import end_quietly_on_ctrl_c
-
-COMMAND = "run.sh"
-if __name__ == "__main__":
-    end_quietly_on_ctrl_c(COMMAND)  # before the module loads
-from pdf_paths import DEBIAN_DOCUMENTS, quiet_on_closed_pipe  # noqa: E402
-from pdf_text import print_texts, text_argument_parser  # noqa: E402
-
-ROOT = Path(__file__).resolve().parent.parent
-
-
-def default_documents():
-    """The Debian documents installed; when there is none, an empty PDF made in build/."""
-    present = [path for path in DEBIAN_DOCUMENTS if os.path.isfile(path)]
-    if present:
-        return present
-    sample = ROOT / "build" / "sample.pdf"
-    sample.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["qpdf", "--empty", str(sample)], stdout=sys.stderr, check=True)
-    return [str(sample)]
-
-
-def main():
-    quiet_on_closed_pipe()
-    options = text_argument_parser(__doc__, prog=COMMAND, paths="*").parse_intermixed_args()
-    try:
-        paths = options.paths or default_documents()
-    except (OSError, subprocess.CalledProcessError) as error:
-        print(f"{COMMAND}: no document to read, and qpdf could not make an empty one: {error}",
-              file=sys.stderr)
-        return 1
-    return print_texts(paths, options)
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error, name="run.sh")
+
+import standard_output  # noqa: E402
+from main_job_code import main  # noqa: E402
+
+if __name__ == "__main__":
+    standard_output.run(main, "run.sh")

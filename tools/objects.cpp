@@ -1,6 +1,9 @@
-// kordune_objects file.pdf: lists the indirect objects of a PDF by scanning the whole file for
+// kordune_objects [--] FILE: lists the indirect objects of a PDF by scanning the whole file for
 // "N G obj" headers and parsing each object, then counts them by kind. It reads any bytes: a
-// damaged object is listed as an error and the scan goes on.
+// damaged object is listed as an error and the scan goes on. FILE "-" is standard input, read to
+// its end; "--" ends the options (a FILE after it may start with a dash). A file that cannot be
+// read gets a line saying why, and status 1. Ctrl-C, a closed pipe and a write that fails end the
+// tool as command_line.h says.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "command_line.h"
 #include "core/document/pdf_document.h"
 #include "core/document/stream_data.h"
 #include "core/parser/pdf_parser.h"
@@ -100,31 +104,34 @@ std::size_t stream_end(std::string_view data, std::size_t after_keyword, const P
   return found ? body + *found : data.size();
 }
 
-std::optional<std::string> read_file(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
+int usage() {
+  kordune_tools::note("usage: kordune_objects [--] FILE\n");
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fmt::print(stderr, "usage: kordune_objects file.pdf\n");
-    return 2;
+  kordune_tools::start_tool("kordune_objects");
+  std::vector<std::string> files;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_ended || arg == kordune_tools::kStdin || arg.empty() || arg[0] != '-') {
+      files.emplace_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else {
+      return usage();
+    }
   }
-  const std::optional<std::string> bytes = read_file(argv[1]);
-  if (!bytes) {
-    fmt::print(stderr, "kordune_objects: cannot read {}\n", argv[1]);
+  if (files.size() != 1) return usage();
+  std::string bytes;
+  if (std::string error; !kordune_tools::read_input(files[0], bytes, error)) {
+    kordune_tools::note(fmt::format("{}: {}\n", files[0], error));
     return 1;
   }
-  const std::string_view data = *bytes;
+  const std::string_view data = bytes;
   const std::vector<Header> headers = find_headers(data);
   std::map<std::string, std::size_t> counts;
   std::size_t skip_until = 0;  // the end of the last stream body: headers inside it are data
@@ -156,7 +163,7 @@ int main(int argc, char** argv) {
     ++counts[kind];
     std::string line = fmt::format("{:>7} {:<5} {:<7} {}", h.objid, h.genno, kind, detail);
     line.erase(line.find_last_not_of(' ') + 1);
-    fmt::print("{}\n", line);
+    if (!kordune_tools::write_output(line + "\n")) return kordune_tools::finish_output(0);
   }
   std::size_t total = 0;
   std::string summary;
@@ -164,6 +171,6 @@ int main(int argc, char** argv) {
     total += count;
     summary += fmt::format("{}{} {}", summary.empty() ? "" : ", ", kind, count);
   }
-  fmt::print("{} objects{}{}\n", total, total ? ": " : "", summary);
-  return 0;
+  kordune_tools::write_output(fmt::format("{} objects{}{}\n", total, total ? ": " : "", summary));
+  return kordune_tools::finish_output(0);
 }

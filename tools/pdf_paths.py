@@ -1,11 +1,12 @@
-"""What the PDF tools share: their command line (PATH arguments and --password), the PDF files
-it names ("-" for standard input, as pdftotext takes it), and how they leave when standard
-output is a closed pipe."""
+"""What the PDF tools share: their command line (PATH arguments and --password, "--" before
+paths that start with a dash), the PDF files it names ("-" for standard input, as pdftotext takes
+it), and what they report about the files they cannot read."""
 
 import argparse
 import os
-import signal
 import sys
+
+import standard_output
 
 # The path that stands for standard input. It is never looked up as a file or a folder: a file
 # of that name is "./-".
@@ -19,23 +20,52 @@ DEBIAN_DOCUMENTS = [
 ]
 
 
+class ArgumentParser(argparse.ArgumentParser):
+    """argparse's parser, whose help (--help) goes through standard_output: standard output that
+    cannot take it is one line and status 1, as for the rest of what the tools write."""
+
+    def print_help(self, file=None):
+        if file is not None:
+            super().print_help(file)
+        else:
+            standard_output.line(self.format_help().removesuffix("\n"))
+
+
 def argument_parser(doc, prog=None, paths="+"):
     """A parser for "PATH... [--password PASSWORD]", described by the first line of `doc`; with
     paths="*", PATH may be left out. Options and paths may come in any order (read it with
     parse_intermixed_args); an option without its value is an error, with the usage line and
     exit status 2."""
-    parser = argparse.ArgumentParser(prog=prog, description=doc.split("\n")[0])
+    parser = ArgumentParser(prog=prog, description=doc.split("\n")[0])
     parser.add_argument("paths", nargs=paths, metavar="PATH")
     parser.add_argument("--password", default="")
     return parser
 
 
-def quiet_on_closed_pipe():
-    """Ends the process at once, as cat does, when what it writes goes to a pipe whose reader
-    has gone (`tool | head -1`), instead of a BrokenPipeError traceback. The disposition is set
-    here because the tool may be started with SIGPIPE ignored (Python ignores it by default)."""
-    if hasattr(signal, "SIGPIPE"):
-        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+def parse_command_line(parser, words=None):
+    """The options of the command line `words` (sys.argv[1:] by default) as `parser` reads them,
+    options and positional words in any order (parse_intermixed_args), save that "--" ends the
+    options as in every Unix tool: each word after it is a positional one, whatever it starts
+    with, after those before it. The parser's one positional argument holds a list."""
+    words = sys.argv[1:] if words is None else list(words)
+    after = []
+    if "--" in words:
+        cut = words.index("--")
+        words, after = words[:cut], words[cut + 1:]
+    positional = next(a for a in parser._actions if not a.option_strings)
+    wanted = positional.nargs
+    # Python 3.11's parse_intermixed_args cannot take a "--" before every positional word, and
+    # those words may all come after it: the number of them is checked here once they are known.
+    positional.nargs = "*"
+    try:
+        options = parser.parse_intermixed_args(words)
+    finally:
+        positional.nargs = wanted
+    given = getattr(options, positional.dest) + after
+    setattr(options, positional.dest, given)
+    if wanted == "+" and not given:
+        parser.error(f"the following arguments are required: {positional.metavar}")
+    return options
 
 
 def no_pdf_message(folder):
@@ -76,7 +106,7 @@ class Failures:
         self.count = 0
 
     def report(self, message):
-        sys.stdout.flush()  # the message lands after the output it follows
+        standard_output.flush()  # the message lands after the output it follows
         print(message, file=sys.stderr, flush=True)
         self.count += 1
 

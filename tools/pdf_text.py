@@ -1,120 +1,19 @@
 #!/usr/bin/env python3
-"""The text of PDF files, as _kordune's extract_text_from_path gives it (extract_text for
-standard input).
+"""The text of PDF files, as _kordune's extract_text_from_path gives it.
 
-For each file named ("-": standard input, read to its end), and each file of a named folder
-whose name ends in ".pdf" (any letter case, in name order; subfolders are not searched), prints
-the file's text in UTF-8: every page's text followed by a form feed.
-Standard output holds the text alone. With more than one file, a line "==> PATH <==" on
-standard error comes before each file's text. A file that cannot be read, or a folder without
-a PDF, gets a line "PATH: MESSAGE" on standard error, and the exit status is then 1. When
-standard output is a pipe that its reader closes (`| head`), the tool ends quietly; Ctrl-C
-ends it with the line "pdf_text.py: interrupted" (status 130). An option without its value is an
-error (status 2).
-
-Usage: pdf_text.py PATH... [--pages LIST] [--password PASSWORD]
-
-  --pages LIST   0-based page indices to extract (the page_numbers argument), separated by
-                 commas, with inclusive ranges: "0,2,5-7"; "30-" is page 30 to the last.
-                 Indices past the last page are ignored. All pages when not given.
-  --password PW  the document's password (the password argument).
+The command: its code, and all it does, is in pdf_text_code.py. This file stays short because
+Python compiles the whole of it before it runs its first line: Ctrl-C then finds the hook below
+in place at once.
 """
 
-import argparse
+# The first statements, before any import: from here on, Ctrl-C ends the tool with one line.
 import sys
 
-from ctrl_c import end_quietly_on_ctrl_c
+if __name__ == "__main__":
+    sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error)
+
+import standard_output  # noqa: E402
+from pdf_text_code import main  # noqa: E402
 
 if __name__ == "__main__":
-    end_quietly_on_ctrl_c()  # before the module loads
-import _kordune  # noqa: E402
-from pdf_paths import (STDIN, Failures, argument_parser, pdf_paths,  # noqa: E402
-                       quiet_on_closed_pipe, read_stdin)
-
-# Several runs of pages are handed over as a list of their pages, which is made only while it is
-# short: beyond this, the runs are first cut to the document's page count.
-LISTED_PAGES = 10_000
-
-
-def page_list(text):
-    """The pages "LIST" names: one run ("5", "5-7", "30-") as a range, read by the module
-    through its bounds, so "30-" or "30-99999999" costs no more than the pages a document has;
-    several runs ("0,2,5-7") as a tuple of ranges (see page_numbers)."""
-    runs = []
-    for part in text.split(","):
-        first, dash, last = part.strip().partition("-")
-        try:
-            start = int(first)
-            end = (int(last) if last.strip() else sys.maxsize - 1) if dash else start
-        except ValueError:
-            raise argparse.ArgumentTypeError(f"not a page list: {text!r}") from None
-        if start < 0 or end < start:
-            raise argparse.ArgumentTypeError(f"not a page list: {text!r}")
-        runs.append(range(start, end + 1))
-    return runs[0] if len(runs) == 1 else tuple(runs)
-
-
-def page_numbers(pages, page_count=None):
-    """The page_numbers argument for what page_list gave: a range as it is; several runs as
-    the sorted list of their pages below `page_count` (all of them when it is None)."""
-    if pages is None or isinstance(pages, range):
-        return pages
-    limit = sys.maxsize if page_count is None else page_count
-    return sorted({page for run in pages for page in range(run.start, min(run.stop, limit))})
-
-
-def needs_page_count(pages):
-    """Whether the runs of `pages` are too long to list without the document's page count."""
-    return isinstance(pages, tuple) and sum(len(run) for run in pages) > LISTED_PAGES
-
-
-def extract(path, options):
-    """The text of one file (STDIN: of standard input). Raises ValueError when it cannot be
-    read."""
-    data = read_stdin() if path == STDIN else None
-    count = None
-    if needs_page_count(options.pages):
-        document = (_kordune.PDFDocument(data, options.password) if data is not None
-                    else _kordune.PDFDocument.from_path(path, options.password))
-        count = document.page_count()
-    pages = page_numbers(options.pages, count)
-    if data is not None:
-        return _kordune.extract_text(data, password=options.password, page_numbers=pages)
-    return _kordune.extract_text_from_path(path, password=options.password, page_numbers=pages)
-
-
-def text_argument_parser(doc, prog=None, paths="+"):
-    """The command line of this tool (and of scripts/run.sh, whose paths may be left out)."""
-    parser = argument_parser(doc, prog, paths)
-    parser.add_argument("--pages", type=page_list, default=None, metavar="LIST")
-    return parser
-
-
-def print_texts(paths, options):
-    """Prints the text of the files `paths` name; the exit status."""
-    failures = Failures()
-    paths = list(pdf_paths(paths, failures.empty_folder))
-    out = sys.stdout.buffer  # UTF-8 whatever the locale
-    for path in paths:
-        try:
-            text = extract(path, options)
-        except ValueError as error:
-            out.flush()
-            failures.report(f"{path}: {error}")
-            continue
-        if len(paths) > 1:
-            out.flush()  # the name shows before its text on a terminal
-            print(f"==> {path} <==", file=sys.stderr, flush=True)
-        out.write(text.encode("utf-8"))
-    out.flush()
-    return failures.status
-
-
-def main():
-    quiet_on_closed_pipe()
-    options = text_argument_parser(__doc__).parse_intermixed_args()
-    return print_texts(options.paths, options)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    standard_output.run(main)

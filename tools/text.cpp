@@ -1,12 +1,16 @@
 // kordune_text: the text of PDF files through the whole-document text driver.
 //
-//   kordune_text [-o DIR] [--repeat N] FILE...
+//   kordune_text [-o DIR] [--repeat N] [--] FILE...
 //
-// Without -o the text goes to standard output; with -o, to DIR/<file name>.txt. The worker
-// count follows the CPU affinity (run under `taskset -c 0` for one worker). Standard error gets
-// one line per file, "<pages> <seconds> <file>", and a last line
+// FILE "-" is standard input, read to its end; "--" ends the options (a FILE after it may start
+// with a dash). Without -o the text goes to standard output; with -o, to DIR/<file name>.txt.
+// The worker count follows the CPU affinity (run under `taskset -c 0` for one worker). Standard
+// error gets one line per file, "<pages> <seconds> <file>", and a last line
 // "total <pages> <seconds> <peak RSS in KiB> <workers>" (seconds of opening and extracting,
-// without writing; with --repeat, the best of N runs per file).
+// without writing; with --repeat, the best of N runs per file). A file that cannot be read, or
+// holds neither a catalog nor a page, gets a line "<file>: <why>" instead; the other files are
+// still read and the exit status is 1. Ctrl-C, a closed pipe and a write that fails end the tool
+// as command_line.h says.
 #include <sys/resource.h>
 
 #include <fmt/format.h>
@@ -15,39 +19,58 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "core/api/extract_text.h"
 #include "core/api/thread_count.h"
+#include "core/document/missing_catalog.h"
 #include "core/document/page_index.h"
 #include "core/document/pdf_document.h"
+#include "core/model/shared_bytes.h"
 
 namespace {
 
 int usage() {
-  std::fputs("usage: kordune_text [-o DIR] [--repeat N] FILE...\n", stderr);
+  std::fputs("usage: kordune_text [-o DIR] [--repeat N] [--] FILE...\n", stderr);
   return 2;
+}
+
+// The document of one FILE: from its path, or from the bytes read from standard input (read once,
+// whatever the number of runs).
+kordune::Result<kordune::PDFDocument::Ptr> open_file(
+    const std::string& file, const std::optional<std::string>& stdin_bytes) {
+  const std::size_t capacity = kordune::cache_capacity(true);
+  if (file != kordune_tools::kStdin) return kordune::PDFDocument::open_path(file, "", capacity);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(stdin_bytes->data());
+  return kordune::PDFDocument::new_with_cache({data, stdin_bytes->size()}, "", capacity);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kordune_tools::start_tool("kordune_text");
   std::string out_dir;
   int repeat = 1;
   std::vector<std::string> files;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) {
+    if (options_ended || arg == kordune_tools::kStdin || arg.empty() || arg[0] != '-') {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "-o" && i + 1 < argc) {
       out_dir = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage();
     } else {
-      files.push_back(arg);
+      return usage();
     }
   }
   if (files.empty()) return usage();
@@ -60,11 +83,25 @@ int main(int argc, char** argv) {
     std::size_t pages = 0;
     double best = -1;
     bool ok = true;
+    std::optional<std::string> stdin_bytes;
+    if (file == kordune_tools::kStdin) {
+      std::string error;
+      if (!kordune_tools::read_input(file, stdin_bytes.emplace(), error)) {
+        kordune_tools::note(fmt::format("{}: {}\n", file, error));
+        ok = false;
+      }
+    }
     for (int run = 0; run < repeat && ok; ++run) {
       const auto start = std::chrono::steady_clock::now();
-      auto doc = kordune::PDFDocument::open_path(file, "", kordune::cache_capacity(true));
+      auto doc = open_file(file, stdin_bytes);
       if (!doc) {
-        fmt::print(stderr, "{}: {}\n", file, doc.error().message());
+        kordune_tools::note(fmt::format("{}: {}\n", file, doc.error().message()));
+        ok = false;
+        break;
+      }
+      // As the module's whole-document calls do: no catalog and no page is no document.
+      if (const std::optional<std::string> missing = kordune::missing_catalog(**doc)) {
+        kordune_tools::note(fmt::format("{}: {}\n", file, *missing));
         ok = false;
         break;
       }
@@ -72,7 +109,7 @@ int main(int argc, char** argv) {
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (!result) {
-        fmt::print(stderr, "{}: {}\n", file, result.error().message());
+        kordune_tools::note(fmt::format("{}: {}\n", file, result.error().message()));
         ok = false;
         break;
       }
@@ -86,18 +123,26 @@ int main(int argc, char** argv) {
     }
     total_pages += pages;
     total_seconds += best;
-    fmt::print(stderr, "{} {:.6f} {}\n", pages, best, file);
+    kordune_tools::note(fmt::format("{} {:.6f} {}\n", pages, best, file));
     if (out_dir.empty()) {
-      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (!kordune_tools::write_output(text)) break;  // said once, at the end
     } else {
       const std::filesystem::path name = std::filesystem::path(file).filename();
-      std::ofstream(std::filesystem::path(out_dir) / (name.string() + ".txt"), std::ios::binary)
-          .write(text.data(), static_cast<std::streamsize>(text.size()));
+      const std::filesystem::path out_path =
+          std::filesystem::path(out_dir) / (name.string() + ".txt");
+      std::ofstream out(out_path, std::ios::binary);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.close();
+      if (!out) {
+        kordune_tools::note(
+            fmt::format("{}: cannot write it: {}\n", out_path.string(), std::strerror(errno)));
+        status = 1;
+      }
     }
   }
   rusage usage_info{};
   getrusage(RUSAGE_SELF, &usage_info);
-  fmt::print(stderr, "total {} {:.6f} {} {}\n", total_pages, total_seconds, usage_info.ru_maxrss,
-             kordune::default_thread_count());
-  return status;
+  kordune_tools::note(fmt::format("total {} {:.6f} {} {}\n", total_pages, total_seconds,
+                                  usage_info.ru_maxrss, kordune::default_thread_count()));
+  return kordune_tools::finish_output(status);
 }

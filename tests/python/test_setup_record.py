@@ -237,23 +237,25 @@ def test_changes_are_described_and_settings_configure_afresh(tmp_path, changed, 
 # Stand-ins for the programs setup.sh runs. python3 answers the interpreter question (version
 # $FAKE_PYTHON_VERSION, 3.11.0 by default), makes a "virtual environment" whose python3 is itself,
 # and logs each pip call (with SKBUILD_CMAKE_FRESH); installing "." puts a module into
-# site-packages. With $PIP_WAITS set, pip creates that file and waits to be interrupted, then ends
-# as pip does after Ctrl-C (status 1).
+# site-packages. With $VENV_WAITS or $PIP_WAITS set, venv or pip creates that file and waits to be
+# interrupted, then ends as each does after Ctrl-C: a traceback or a message, and status 1.
 FAKE_PYTHON = """#!/bin/bash
 here=$(cd "$(dirname "$0")" && pwd)
+wait_for_ctrl_c() {
+  sleep 600 &
+  trap 'kill $!; printf "Traceback (most recent call last):\\nKeyboardInterrupt\\n" >&2; exit 1' INT
+  : >"$1"
+  wait
+}
 case "$1 $2" in
   "-c "*) printf '%s %s (fake)\\nc++\\n' "$here/python3" "${FAKE_PYTHON_VERSION:-3.11.0}" ;;
   "-m venv")
+    [ -n "${VENV_WAITS:-}" ] && wait_for_ctrl_c "$VENV_WAITS"
     dir=${@: -1}
     mkdir -p "$dir/bin" "$dir/lib/python3.11/site-packages"
     cp "$0" "$dir/bin/python3" ;;
   "-m pip")
-    if [ -n "${PIP_WAITS:-}" ]; then
-      sleep 600 &
-      trap 'kill $!; exit 1' INT
-      : >"$PIP_WAITS"
-      wait
-    fi
+    [ -n "${PIP_WAITS:-}" ] && wait_for_ctrl_c "$PIP_WAITS"
     echo "pip ${@: -1} fresh=${SKBUILD_CMAKE_FRESH:-}" >>"$SETUP_LOG"
     if [ "${@: -1}" = . ]; then
       site=$here/../lib/python3.11/site-packages
@@ -345,8 +347,8 @@ def test_setup_announces_each_step_and_then_skips(tmp_path):
         " scripts/test.sh's sanitizer build cannot run (the main job can)",
         f"setup: making the Python environment .venv from {stand_ins}/python3 (Python 3.11.0)",
         "setup: installing the Python packages of scripts/python-packages.txt into .venv",
-        "setup: building the module and installing it into .venv (several minutes on a fresh"
-        " machine)",
+        "setup: building the module and installing it into .venv (17 to 19 minutes on 2 cores,"
+        " about 3 on 8)",
     ]
     assert [line for line in ran if line.startswith("pip")] == [
         "pip scripts/python-packages.txt fresh=",
@@ -416,7 +418,8 @@ def test_setup_says_why_it_makes_the_environment_again(tmp_path):
     assert made == [f"setup: making the Python environment .venv again: python3 is now {python}"
                     f" (Python 3.12.1), was {python} (Python 3.11.0)"]
     assert said[-1] == (f"setup: building the module again and installing it into .venv (made"
-                        f" again for {python} (Python 3.12.1); several minutes)")
+                        f" again for {python} (Python 3.12.1); 17 to 19 minutes on 2 cores,"
+                        " about 3 on 8)")
     assert ran[-1] == "pip . fresh=true"
     assert (tree / ".venv/kordune-base").read_text().split()[:2] == [f"{stand_ins}/python3",
                                                                       "3.12.1"]
@@ -424,15 +427,26 @@ def test_setup_says_why_it_makes_the_environment_again(tmp_path):
     assert "setup: making the Python environment .venv again: python3 is now" in readme
 
 
-def test_ctrl_c_during_a_step_ends_the_setup_with_one_line(tmp_path):
-    """Ctrl-C reaches the set-up while pip installs the packages; pip ends with status 1, as it
-    does, but the set-up shows no end of its log as for a failed step: it says it was
-    interrupted, and ends by the signal."""
+# (the step, the setting that makes it wait for Ctrl-C, the line that announced it)
+INTERRUPTED_STEPS = [
+    ("venv", "VENV_WAITS", "setup: making the Python environment .venv from {python}"
+                           " (Python 3.11.0)"),
+    ("pip", "PIP_WAITS", "setup: installing the Python packages of scripts/python-packages.txt"
+                         " into .venv"),
+]
+
+
+@pytest.mark.parametrize("step, setting, announced", INTERRUPTED_STEPS)
+def test_ctrl_c_during_a_step_ends_the_setup_with_one_line(tmp_path, step, setting, announced):
+    """Ctrl-C reaches the set-up while venv makes the environment or pip installs the packages;
+    each ends with a traceback and status 1, as they do, but the set-up shows neither that nor
+    the end of its log as for a failed step: it says it was interrupted, and ends by the
+    signal."""
     tree, stand_ins = make_setup_checkout(tmp_path)
-    waiting = tmp_path / "pip-waits"
+    waiting = tmp_path / f"{step}-waits"
     child = subprocess.Popen(
         [BASH, str(tree / "scripts/setup.sh")],
-        env=setup_env(tree, stand_ins, {"PIP_WAITS": str(waiting)}),
+        env=setup_env(tree, stand_ins, {setting: str(waiting)}),
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
@@ -450,5 +464,5 @@ def test_ctrl_c_during_a_step_ends_the_setup_with_one_line(tmp_path):
     assert child.returncode == -signal.SIGINT, err
     assert out == ""
     lines = err.splitlines()
-    assert lines[-2:] == ["setup: installing the Python packages of scripts/python-packages.txt"
-                          " into .venv", "setup: interrupted"]
+    assert lines[-2:] == [announced.format(python=stand_ins / "python3"), "setup: interrupted"]
+    assert "Traceback" not in err and "KeyboardInterrupt" not in err

@@ -5,6 +5,7 @@ for whatever could not be read.
 
 scripts/run.sh runs in a copy of the tree whose set-up script only says where it ran, with the
 environment's interpreter standing in for .venv's, so no set-up or build runs here."""
+import ast
 import os
 import pathlib
 import shutil
@@ -12,13 +13,15 @@ import signal
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
 import _kordune
-from extract_fixtures import ROOT, expected_text, numbered_pages, text_pdf
+from extract_fixtures import expected_text, numbered_pages, text_pdf
+from tool_commands import (MODULE_FOLDER, TOOLS, child_env, command, cpp_tool, make_checkout,
+                           run, tool)
 
-TOOLS = ROOT / "tools"
 PAGES = numbered_pages(6)
 # Every tool that takes PDF paths, with the arguments that come before them.
 PDF_TOOLS = {
@@ -30,48 +33,23 @@ PDF_TOOLS = {
 }
 # The code generators of the build.
 GENERATORS = {"gen_font_builtin_encodings.py", "gen_font_tables.py", "gen_stringprep_tables.py"}
-# What the tools share.
-SHARED = {"pdf_paths.py", "ctrl_c.py"}
+# What the tools share, and the code of each command that takes PDF paths.
+SHARED = {"pdf_paths.py", "ctrl_c.py", "standard_output.py"} | {
+    name.replace(".py", "_code.py") for name in PDF_TOOLS}
 # The tools that load the module as they start.
 LOAD_THE_MODULE = {"pdf_text.py", "pdf_summary.py", "main_job.py"}
-# The folder of the module these tests run with.
-MODULE_FOLDER = pathlib.Path(_kordune.__file__).parent
-
-
-def child_env():
-    return {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
-
-
-def run(args, cwd=None, **kwargs):
-    return subprocess.run([str(a) for a in args], capture_output=True, env=child_env(),
-                          cwd=cwd, timeout=120, **kwargs)
-
-
-def tool(name):
-    return [sys.executable, TOOLS / name]
 
 
 @pytest.fixture
 def checkout(tmp_path):
-    """A copy of the scripts and tools whose set-up prints the folder it ran in."""
-    tree = tmp_path / "checkout"
-    (tree / "scripts").mkdir(parents=True)
-    for name in ("run.sh", "python_env.sh"):
-        shutil.copy(ROOT / "scripts" / name, tree / "scripts")
-    (tree / "scripts" / "setup.sh").write_text('echo "setup in $PWD"\n')
-    interpreter = tree / ".venv" / "bin" / "python3"
-    interpreter.parent.mkdir(parents=True)
-    interpreter.write_text(f'#!/bin/sh\nexec "{sys.executable}" "$@"\n')
-    interpreter.chmod(0o755)
-    shutil.copytree(TOOLS, tree / "tools", ignore=shutil.ignore_patterns("*.cpp", "*.h", "*.txt"))
-    return tree
+    return make_checkout(tmp_path / "checkout")
 
 
 @pytest.fixture
 def pdf_text(monkeypatch):
     monkeypatch.syspath_prepend(str(TOOLS))
-    import pdf_text
-    return pdf_text
+    import pdf_text_code
+    return pdf_text_code
 
 
 @pytest.mark.parametrize("text, pages", [
@@ -182,9 +160,8 @@ def test_every_tool_that_takes_pdfs_is_listed():
 def test_tools_fail_on_a_missing_file(tmp_path, name):
     if name == "compare_pages.py" and not shutil.which("pdfinfo"):
         pytest.skip("compare_pages.py reads files through pdfinfo")
-    before = [tmp_path / arg for arg in PDF_TOOLS[name]]
-    for folder in before:
-        folder.mkdir()
+    # Builds that can be used: a build that cannot is status 2, whatever the files.
+    before = [module_link(tmp_path / arg) for arg in PDF_TOOLS[name]]
     missing = tmp_path / "missing.pdf"
     out = run(tool(name) + before + [missing])
     assert out.returncode == 1
@@ -198,11 +175,9 @@ def with_pdfinfo(name):
         pytest.skip("compare_pages.py reads files through pdfinfo and qpdf")
 
 
-def every_command(checkout):
-    """Each command that takes PDF paths, with what comes before the paths."""
-    return {**commands(checkout),
-            "compare_pages.py": tool("compare_pages.py"),
-            "compare_builds.py": tool("compare_builds.py") + [MODULE_FOLDER, MODULE_FOLDER]}
+def every_command(checkout, name):
+    """The command `name` that takes PDF paths, with what comes before the paths."""
+    return command(name, checkout)
 
 
 def named_as_given(out, path):
@@ -220,7 +195,7 @@ def test_a_dash_reads_standard_input(tmp_path, checkout, name):
     path.write_bytes(text_pdf(PAGES[:3]))
     (tmp_path / "-").mkdir()
     (tmp_path / "-" / "other.pdf").write_bytes(text_pdf(PAGES[3:]))
-    command = every_command(checkout)[name]
+    command = every_command(checkout, name)
     by_path = run(command + [path], cwd=tmp_path)
     by_stdin = run(command + ["-"], cwd=tmp_path, input=path.read_bytes())
     assert by_path.returncode == 0, by_path.stderr
@@ -393,12 +368,12 @@ def restore_sigint():
 
 
 @pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
-                                  "compare_builds.py"])
+                                  "compare_builds.py", "kordune_text", "kordune_objects"])
 def test_ctrl_c_while_reading_ends_with_one_line(tmp_path, checkout, name):
     """Ctrl-C reaches the whole process group while the tool reads a PDF from standard input
     that does not end: known to be under way once more than a pipe's worth has been taken. Its
     output goes to files, so that a tool that writes instead of reading cannot block the test."""
-    command = [str(a) for a in every_command(checkout)[name] + ["-"]]
+    command = [str(a) for a in every_command(checkout, name) + ["-"]]
     with open(tmp_path / "out", "w+b") as out, open(tmp_path / "err", "w+b") as err:
         child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out, stderr=err,
                                  env=child_env(), start_new_session=True,
@@ -450,8 +425,9 @@ def feed(stream, size):
         pass  # the tool has ended: the test fails on what it said
 
 
-# Runs a tool as its own script would run, with a real SIGINT raised as main() is called, or as
-# the module starts to load ("import").
+# Runs a tool as its own script would run, with a real SIGINT raised as main() is called, as the
+# module starts to load ("import"), or as argparse formats the usage line it keeps for its
+# messages ("usage": its clean-up then fails, with an AttributeError of its own).
 INTERRUPTED = """
 import os, runpy, signal, sys
 
@@ -472,7 +448,14 @@ class Finder:
 
 
 def at_main(frame, event, arg):
-    if (event, frame.f_code.co_name, frame.f_globals["__name__"]) == ("call", "main", "__main__"):
+    if (event, frame.f_code.co_name) == ("call", "main") and (
+            os.path.dirname(frame.f_code.co_filename) == os.path.dirname(tool)):
+        sys.setprofile(None)
+        interrupt()
+
+
+def at_usage(frame, event, arg):
+    if (event, frame.f_code.co_name) == ("call", "format_usage"):
         sys.setprofile(None)
         interrupt()
 
@@ -480,14 +463,15 @@ def at_main(frame, event, arg):
 if where == "import":
     sys.meta_path.insert(0, Finder)
 else:
-    sys.setprofile(at_main)
+    sys.setprofile(at_usage if where == "usage" else at_main)
 runpy.run_path(tool, run_name="__main__")
 print("not interrupted")
 """
 
 
 @pytest.mark.parametrize("name, where", [(n, "main") for n in sorted(set(PDF_TOOLS) | GENERATORS)]
-                         + [(n, "import") for n in sorted(LOAD_THE_MODULE)])
+                         + [(n, "import") for n in sorted(LOAD_THE_MODULE)]
+                         + [(n, "usage") for n in sorted(LOAD_THE_MODULE)])
 def test_ctrl_c_ends_every_tool_with_one_line(name, where):
     out = subprocess.run([sys.executable, "-c", INTERRUPTED, TOOLS / name, where],
                          capture_output=True, env=child_env(), timeout=120,
@@ -496,3 +480,205 @@ def test_ctrl_c_ends_every_tool_with_one_line(name, where):
     assert out.stdout == b""
     said = "run.sh" if name == "main_job.py" else name
     assert out.stderr.decode() == f"{said}: interrupted\n"
+
+
+@pytest.fixture
+def pdf_paths(monkeypatch):
+    monkeypatch.syspath_prepend(str(TOOLS))
+    import pdf_paths
+    return pdf_paths
+
+
+# (the words, the paths read, the password): "--" ends the options, whatever comes after it.
+END_OF_OPTIONS = [
+    (["--", "-dash.pdf"], ["-dash.pdf"], ""),
+    (["a.pdf", "--", "-dash.pdf"], ["a.pdf", "-dash.pdf"], ""),
+    (["--", "-dash.pdf", "a.pdf"], ["-dash.pdf", "a.pdf"], ""),
+    (["--password", "pw", "--", "--password", "-"], ["--password", "-"], "pw"),
+    (["a.pdf", "--password=pw", "b.pdf", "--", "--", "-x"], ["a.pdf", "b.pdf", "--", "-x"], "pw"),
+    (["-", "--"], ["-"], ""),
+]
+
+
+@pytest.mark.parametrize("words, paths, password", END_OF_OPTIONS)
+def test_double_dash_ends_the_options(pdf_paths, words, paths, password):
+    parser = pdf_paths.argument_parser("a tool")
+    options = pdf_paths.parse_command_line(parser, words)
+    assert (options.paths, options.password) == (paths, password)
+
+
+@pytest.mark.parametrize("words, message", [
+    (["--"], "the following arguments are required: PATH"),
+    ([], "the following arguments are required: PATH"),
+    (["--password", "--", "a.pdf"], "argument --password: expected one argument"),
+    (["-dash.pdf", "--", "a.pdf"], "unrecognized arguments: -dash.pdf"),
+])
+def test_double_dash_leaves_usage_errors(pdf_paths, capsys, words, message):
+    parser = pdf_paths.argument_parser("a tool", prog="tool")
+    with pytest.raises(SystemExit) as end:
+        pdf_paths.parse_command_line(parser, words)
+    assert end.value.code == 2
+    assert capsys.readouterr().err.splitlines()[-1] == f"tool: error: {message}"
+
+
+def files_read(name, out, folder):
+    """The files whose output `out` holds, in order, by their names in `folder`."""
+    if name == "pdf_summary.py":
+        return [line[5:] for line in out.decode().splitlines() if line.startswith("file ")]
+    if name == "compare_builds.py":
+        return [line.split(" ")[1] for line in out.decode().splitlines()
+                if line.startswith("same ")]
+    texts = {_kordune.extract_text_from_path(str(p)): p.name for p in folder.glob("*.pdf")}
+    pages = out.decode().split("\f")[:-1]
+    # Each file here is one page.
+    return [texts[page + "\f"] for page in pages]
+
+
+@pytest.mark.parametrize("words, paths", [
+    (["--", "-dash.pdf"], ["-dash.pdf"]),
+    (["plain.pdf", "--", "-dash.pdf"], ["plain.pdf", "-dash.pdf"]),
+    (["--", "-dash.pdf", "plain.pdf"], ["-dash.pdf", "plain.pdf"]),
+    (["--", "-dash.pdf", "--", "plain.pdf"], None),
+])
+@pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_builds.py",
+                                  "kordune_text"])
+def test_paths_after_a_double_dash_are_read(tmp_path, checkout, name, words, paths):
+    """A path after "--" may start with a dash, and come before or after other paths; a second
+    "--" is a path too (here a missing one: its line, and the others still read)."""
+    (tmp_path / "-dash.pdf").write_bytes(text_pdf(PAGES[:1]))
+    (tmp_path / "plain.pdf").write_bytes(text_pdf(PAGES[1:2]))
+    out = run(command(name, checkout) + words, cwd=tmp_path)
+    if paths is None:
+        assert out.returncode == 1
+        assert "--: " in out.stderr.decode()
+        # pdf_summary.py names each file before it reads it.
+        paths = ["-dash.pdf"] + ["--"] * (name == "pdf_summary.py") + ["plain.pdf"]
+    else:
+        assert out.returncode == 0, out.stderr
+    assert files_read(name, out.stdout, tmp_path) == paths
+    assert "Traceback" not in out.stderr.decode()
+
+
+@pytest.mark.parametrize("name", ["compare_pages.py", "kordune_objects"])
+def test_the_one_file_after_a_double_dash(tmp_path, checkout, name):
+    (tmp_path / "-dash.pdf").write_bytes(text_pdf(PAGES[:2]))
+    by_name = run(command(name, checkout) + ["./-dash.pdf"], cwd=tmp_path)
+    after = run(command(name, checkout) + ["--", "-dash.pdf"], cwd=tmp_path)
+    assert by_name.returncode == 0, by_name.stderr
+    assert (after.returncode, after.stdout, after.stderr) == (0, by_name.stdout, b"")
+    refused = run(command(name, checkout) + ["-dash.pdf"], cwd=tmp_path)
+    assert (refused.returncode, refused.stdout) == (2, b"")
+
+
+def hook_and_rest(name):
+    """The statements of the tool `name`: the docstring, `import sys` and the statement that
+    hands uncaught exceptions to ctrl_c, then the rest."""
+    body = ast.parse((TOOLS / name).read_text()).body
+    return body[:3], body[3:]
+
+
+@pytest.mark.parametrize("name", sorted(set(PDF_TOOLS) | GENERATORS))
+def test_the_ctrl_c_hook_is_the_first_thing_a_tool_does(name):
+    """Nothing runs before it, not even an import of the tools' own: Python raises an interrupt
+    only between statements that call something, and these two call nothing."""
+    (doc, import_sys, hook), _ = hook_and_rest(name)
+    assert isinstance(doc, ast.Expr) and isinstance(doc.value, ast.Constant)
+    assert ast.unparse(import_sys) == "import sys"
+    assert ast.unparse(hook.test) == "__name__ == '__main__'"
+    assert [ast.unparse(target) for target in hook.body[0].targets] == ["sys.excepthook"]
+    assert isinstance(hook.body[0].value, ast.Lambda) and len(hook.body) == 1
+
+
+# Runs a tool as its own script would run, with a real SIGINT raised as its line LINE is reached.
+INTERRUPTED_AT_LINE = """
+import os, runpy, signal, sys
+
+tool, line = sys.argv[1], int(sys.argv[2])
+sys.argv = [tool]
+sys.path.insert(0, os.path.dirname(tool))
+
+
+def in_the_tool(frame, event, arg):
+    if frame.f_code.co_filename == tool and frame.f_code.co_name == "<module>":
+        return at_line
+    return None
+
+
+def at_line(frame, event, arg):
+    if event == "line" and frame.f_lineno == line:
+        sys.settrace(None)
+        os.kill(os.getpid(), signal.SIGINT)
+    return at_line
+
+
+sys.settrace(in_the_tool)
+runpy.run_path(tool, run_name="__main__")
+print("not interrupted")
+"""
+
+
+def statements_that_take_time(name):
+    """The lines of the tool's imports, and of the statement that starts its work."""
+    _, rest = hook_and_rest(name)
+    return [node.lineno for node in rest
+            if isinstance(node, (ast.Import, ast.ImportFrom))
+            or (isinstance(node, ast.If) and ast.unparse(node.test) == "__name__ == '__main__'")]
+
+
+EARLY_LINES = [(name, line) for name in sorted(set(PDF_TOOLS) | GENERATORS)
+               for line in statements_that_take_time(name)]
+
+
+@pytest.mark.parametrize("name, line", EARLY_LINES)
+def test_ctrl_c_at_any_import_ends_the_tool_with_one_line(name, line):
+    out = subprocess.run([sys.executable, "-c", INTERRUPTED_AT_LINE, TOOLS / name, str(line)],
+                         capture_output=True, env=child_env(), timeout=120,
+                         preexec_fn=restore_sigint)
+    assert out.returncode == -signal.SIGINT, out.stderr
+    assert out.stdout == b""
+    said = "run.sh" if name == "main_job.py" else name
+    assert out.stderr.decode() == f"{said}: interrupted\n"
+
+
+@pytest.mark.parametrize("name", ["kordune_text", "kordune_objects"])
+def test_a_dash_reads_standard_input_in_the_cpp_tools(tmp_path, name):
+    """What the file gives by its path; kordune_text names it "-" in its line of pages and
+    times."""
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:3]))
+    by_path = run(cpp_tool(name) + [path])
+    by_stdin = run(cpp_tool(name) + ["-"], input=path.read_bytes())
+    assert by_path.returncode == by_stdin.returncode == 0, by_stdin.stderr
+    assert by_stdin.stdout == by_path.stdout
+    if name == "kordune_text":
+        assert by_stdin.stdout.decode() == expected_text(PAGES[:3])
+        assert by_stdin.stderr.decode().splitlines()[0].split(" ")[::2] == ["3", "-"]
+    closed = run(cpp_tool(name) + ["-"], stdin=None, pass_fds=(), preexec_fn=lambda: os.close(0))
+    assert closed.returncode == 1
+    assert closed.stderr.decode().splitlines()[0] == "-: standard input is closed"
+
+
+def test_ctrl_c_between_the_set_up_and_the_main_job(tmp_path, checkout):
+    """run.sh's own steps say it too: here it looks up the environment's interpreter when
+    Ctrl-C comes."""
+    waiting = tmp_path / "looking-up"
+    (checkout / "scripts" / "python_env.sh").write_text(
+        f': >"{waiting}"\nsleep 60\nkordune_python=/bin/false\n')
+    child = subprocess.Popen(["bash", str(checkout / "scripts" / "run.sh"), "doc.pdf"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True, preexec_fn=restore_sigint)
+    try:
+        for _ in range(600):
+            if waiting.exists() or child.poll() is not None:
+                break
+            time.sleep(0.1)
+        assert waiting.exists(), child.communicate()
+        os.killpg(child.pid, signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert child.returncode == -signal.SIGINT, err
+    assert out == b""
+    assert err.decode().splitlines() == [f"setup in {checkout}", "run.sh: interrupted"]

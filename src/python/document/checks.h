@@ -6,9 +6,9 @@
 namespace kordune::python {
 
 // ValueError "<prefix>no document catalog found (<cause>)" when opening found no catalog by any
-// means and no page object either: the whole-document calls refuse such a document rather than
-// report an empty one. The cause says whether the cross-reference data was unusable and how
-// many objects scanning the file found. Pages found by scanning for page objects are still read.
+// means and no page object either (missing_catalog): the whole-document calls refuse such a
+// document rather than report an empty one. Pages found by scanning for page objects are still
+// read.
 void require_catalog(const PDFDocument& doc, const char* prefix);
 
 // ValueError "<prefix>io error: the file changed while it was read" once a read of the

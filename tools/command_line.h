@@ -1,0 +1,118 @@
+// What the kordune_* tools share as Unix commands: "-" names standard input and "--" ends the
+// options; Ctrl-C ends a tool with one line "NAME: interrupted" and the end of a process stopped by
+// SIGINT (status 130 in the shell); a reader that closes the pipe (`| head`) ends it quietly, as it
+// ends cat (status 141); any other write to standard output that fails (a full disk, standard
+// output closed) ends it with one line "NAME: cannot write to standard output: CAUSE" and status 1.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace kordune_tools {
+
+// The path that stands for standard input; a file of that name is "./-".
+inline constexpr std::string_view kStdin = "-";
+
+// The line Ctrl-C prints, made before the signal can come (the handler may only copy it out).
+inline constinit char interrupted_line[256] = {};
+inline constinit std::size_t interrupted_length = 0;
+// The name the tool's messages start with.
+inline constinit const char* tool_name = "kordune";
+// errno of the first write to standard output that failed; 0 while every write succeeded.
+inline constinit int output_errno = 0;
+
+inline void on_interrupt(int) {
+  ssize_t ignored = write(STDERR_FILENO, interrupted_line, interrupted_length);
+  (void)ignored;
+  // Ends by the signal itself (pending until the handler returns), so that the shell that started
+  // the tool learns that it was interrupted.
+  signal(SIGINT, SIG_DFL);
+  raise(SIGINT);
+}
+
+// Sets up the signals as the comment at the top of this file says. Where SIGINT is ignored (a
+// background job) it stays ignored.
+inline void start_tool(const char* name) {
+  tool_name = name;
+  signal(SIGPIPE, SIG_DFL);  // the tool may be started with it ignored
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  if (before.sa_handler == SIG_IGN) return;
+  const int length =
+      std::snprintf(interrupted_line, sizeof interrupted_line, "%s: interrupted\n", name);
+  interrupted_length =
+      length > 0 ? std::min(static_cast<std::size_t>(length), sizeof interrupted_line - 1) : 0;
+  struct sigaction on_ctrl_c {};
+  on_ctrl_c.sa_handler = on_interrupt;
+  sigemptyset(&on_ctrl_c.sa_mask);
+  sigaction(SIGINT, &on_ctrl_c, nullptr);
+}
+
+// Writes `text` to standard error; nothing is said when standard error fails too (fmt::print
+// would throw).
+inline void note(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// One line on standard error, "NAME: MESSAGE".
+inline void complain(std::string_view message) {
+  note(fmt::format("{}: {}\n", tool_name, message));
+}
+
+// Writes to standard output; false once a write has failed (nothing more is written).
+inline bool write_output(std::string_view bytes) {
+  if (output_errno != 0) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    output_errno = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+// The tool's exit status once standard output has taken everything (or `status` when nothing
+// failed): 1, with a line saying why, when it did not.
+inline int finish_output(int status) {
+  if (output_errno == 0 && std::fflush(stdout) != 0) output_errno = errno != 0 ? errno : EIO;
+  if (output_errno == 0 && std::fclose(stdout) != 0 && errno != EBADF) output_errno = errno;
+  if (output_errno == 0) return status;
+  // A descriptor that is not open: the tool was started with standard output closed (`>&-`).
+  const char* cause = output_errno == EBADF ? "it is closed" : std::strerror(output_errno);
+  complain(fmt::format("cannot write to standard output: {}", cause));
+  return 1;
+}
+
+// The bytes of the file `path` (kStdin: of standard input, to its end); false, with the reason in
+// `error`, when it cannot be read.
+inline bool read_input(const std::string& path, std::string& bytes, std::string& error) {
+  const bool is_stdin = path == kStdin;
+  std::FILE* file = is_stdin ? stdin : std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    bytes.append(buffer, n);
+  }
+  const bool failed = std::ferror(file);
+  const int cause = errno;
+  if (!is_stdin) std::fclose(file);
+  if (failed) {
+    error = is_stdin && cause == EBADF ? "standard input is closed" : std::strerror(cause);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kordune_tools
