@@ -50,12 +50,9 @@ void ObjectHeaderScan::Builder::run() {
   });
   for (std::size_t i = 0; i < found_.size(); ++i) {
     if (found_[i].start < data_end_) continue;
-    meet_endstreams_before(found_[i].start);
-    take_header(i);
+    scan_.headers_.push_back(found_[i]);
     read_stream(i);
   }
-  meet_endstreams_before(data_.size());
-  // Streams still open lost their "endstream": each ends where the next object begins.
   for (std::size_t k = 0; k < scan_.headers_.size(); ++k) scan_.last_[scan_.headers_[k].objid] = k;
 }
 
@@ -78,12 +75,11 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     // "endstream" after it is its own: it opens a stream whose end only that keyword tells.
     const std::size_t value_end = object ? header.end + parser.tell() : header.end;
     if (std::optional<std::size_t> start = broken_stream_keyword(i, value_end)) {
-      open_stream(i, *start, next);
+      end_stream(i, *start);
     }
     return;
   }
   const std::size_t start = header.end + parser.tell() + *start_in_rest;
-  stream_starts_[i] = start;
   std::optional<std::size_t> closing;
   if (std::optional<Landing> landing = landing_length(dict->get("Length"), start, next, closing)) {
     add_data(start, start + landing->length);
@@ -92,33 +88,20 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     add_data(start, start + *closing);
     data_end_ = std::max(data_end_, start + *closing);
   } else {
-    // Its own "endstream" comes later, or never: until then the headers after it are objects.
-    open_stream(i, start, next);
+    end_stream(i, start);
   }
 }
 
-void ObjectHeaderScan::Builder::take_header(std::size_t i) {
-  // Only an object taken while a stream is open can become that stream's data.
-  if (!open_.empty() && whole_at_line_start(i)) whole_taken_.push_back(scan_.headers_.size());
-  scan_.headers_.push_back(found_[i]);
-  taken_.push_back(i);
-}
-
-void ObjectHeaderScan::Builder::open_stream(std::size_t i, std::size_t start, std::size_t next) {
-  find_keywords();
-  while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
-    ++next_endstream_;  // inside its dictionary: no keyword
-  }
-  stream_starts_[i] = start;
-  // A stream that lost its "endstream" but kept its "endobj" ends there: an "endstream" further
-  // on (a later stream's, a stray one in its data) is never its own.
-  if (std::optional<std::size_t> endobj = own_endobj(start, next)) {
-    add_data(start, data_end_before(data_, start, *endobj));
-    data_end_ = std::max(data_end_, *endobj);
+// A stream whose /Length does not land: its data run to the end unlanded_end finds, and the
+// headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
+// where the next object begins, and the objects after it are read.
+void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
+  if (std::optional<StreamEnd> end = unlanded_end(start)) {
+    add_data(start, end->data_end);
+    data_end_ = std::max(data_end_, end->resume);
     return;
   }
-  open_.push_back({i, scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
-  add_data(start, next);
+  add_data(start, object_end(i));
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {

@@ -1,13 +1,12 @@
-// The objects of a scanned file that no stream's data may take whole: an "endstream" that would
-// end a stream whose /Length is wrong after such an object ends nothing (object_header_scan.h).
-// An object is one when a plain reading of the file gets it whole: its header begins a line, its
-// value parses, and its "endobj" comes before the next header that begins a line. Only the one
-// header of its number is: a file held in another's stream (an attached PDF) repeats the numbers
-// of the file around it, whose own objects stand for them.
-#include <algorithm>
-
+// How a plain reading of a scanned file gets an object: whether its value parses and what
+// follows it. A stream whose /Length does not land ends only where the file goes on with such an
+// object (object_header_scan_ends.cpp).
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan_builder.h"
+#include "core/document/stream_data.h"
 #include "core/parser/blank_bytes.h"
+#include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 
@@ -16,23 +15,35 @@ bool ObjectHeaderScan::Builder::begins_line(std::size_t i) const {
   return at == 0 || is_line_end(data_[at - 1]);
 }
 
-bool ObjectHeaderScan::Builder::whole_at_line_start(std::size_t i) {
-  if (!begins_line(i) || all_found_.at(found_[i].objid).size() != 1) return false;
-  if (next_line_start_.empty()) {
-    // Each header's next one that begins a line, from the last header back: one pass.
-    next_line_start_.resize(found_.size());
-    std::size_t next = data_.size();
-    for (std::size_t k = found_.size(); k-- > 0;) {
-      next_line_start_[k] = next;
-      if (begins_line(k)) next = found_[k].start;
-    }
-  }
-  const std::size_t end = next_line_start_[i];
+const ObjectHeaderScan::Builder::Plain& ObjectHeaderScan::Builder::plain_reading(std::size_t i) {
+  auto [it, added] = plain_.try_emplace(i);
+  if (!added) return it->second;
+  Plain& plain = it->second;
+  const std::size_t end = object_end(i);
   const std::optional<std::size_t> size = value_size(i, end);
-  if (!size) return false;
-  find_keywords();
-  auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), found_[i].end + *size);
-  return endobj != endobjs_.end() && *endobj < end;
+  if (!size) return plain;
+  const std::span<const std::uint8_t> object = data_.first(end);
+  const std::size_t after_value = found_[i].end + *size;
+  plain.stream = stream_data_start(object.subspan(after_value)).has_value();
+  std::size_t walked = 0;
+  const std::size_t after = white_.skip(object, after_value, &walked);
+  scan_.touched_ += walked;
+  plain.whole = plain.stream || after == object.size() || keyword_at(object, after, "endobj");
+  return plain;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::value_size(std::size_t i, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = data_.subspan(found_[i].end, end - found_[i].end);
+  PDFParser parser(bytes);
+  Result<PDFObject> value = parser.parse_object();
+  scan_.touched_ += parser.tell();
+  if (!value) return std::nullopt;
+  if (value->int_if() == nullptr) return parser.tell();
+  // The parser read ahead for "N G R": the number alone is the value.
+  PSBaseParser number(bytes);
+  TokenView token;
+  (void)number.scan(token);
+  return number.tell();
 }
 
 }  // namespace kordune

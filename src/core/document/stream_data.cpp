@@ -49,7 +49,8 @@ std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::
 
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
   std::size_t pos = skip_white_space(rest, 0);
-  if (!keyword_at(rest, pos, kStream)) return std::nullopt;
+  // After a dictionary the word opens the data whatever follows it: writers glue data to it.
+  if (!has_at(rest, pos, kStream)) return std::nullopt;
   pos += kStream.size();
   // Blanks a writer left before the line end belong to the keyword's line.
   std::size_t eol = pos;
@@ -67,8 +68,9 @@ std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, s
   if (start > end || length > end - start) return std::nullopt;
   // The line end before the keyword, and whatever blanks a writer put there. A "%" is data: a
   // length that stops on one is wrong, whatever follows.
+  // A length that lands on the word is right whatever follows it ("endstreamendobj").
   const std::size_t pos = white.skip_blanks(file, start + length, walked);
-  if (!keyword_at(file.first(end), pos, kEndstream)) return std::nullopt;
+  if (!has_at(file.first(end), pos, kEndstream)) return std::nullopt;
   return pos;
 }
 
@@ -85,9 +87,26 @@ std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t beg
 }
 
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
-  const std::optional<std::size_t> at = find_keyword(bytes, kEndstream);
-  if (!at) return std::nullopt;
-  return data_end_before(bytes, 0, *at);
+  // Data may show the word ("(endstream) Tj"): the stream's own is the one after which only its
+  // "endobj" and white space stand before the object's end, else the first.
+  std::optional<std::size_t> first;
+  // Where the last walk over white space stopped short of the end: a walk from before it stops
+  // there or sooner, so it is not walked again.
+  std::size_t stopped = 0;
+  for (std::size_t from = 0;;) {
+    std::optional<std::size_t> at = find_text(bytes, kEndstream, from);
+    if (!at) break;
+    from = *at + kEndstream.size();
+    if (!endstream_keyword_at(bytes, *at)) continue;
+    if (!first) first = at;
+    std::size_t after = skip_blanks(bytes, from);
+    if (keyword_at(bytes, after, kEndobj)) after += kEndobj.size();
+    if (after < stopped) continue;
+    stopped = skip_white_space(bytes, after);
+    if (stopped == bytes.size()) return data_end_before(bytes, 0, *at);
+  }
+  if (!first) return std::nullopt;
+  return data_end_before(bytes, 0, *first);
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,

@@ -1,0 +1,239 @@
+// Where a stream whose /Length does not land ends during the scan (object_header_scan.h): at the
+// first "endstream" after which the file goes on as objects. What its data hold (a header, a
+// stray keyword in a string or a comment, a whole file) never ends it.
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/document/byte_search.h"
+#include "core/document/object_header_scan_builder.h"
+#include "core/document/stream_data.h"
+#include "core/document/xref_reader.h"
+#include "core/parser/blank_bytes.h"
+
+namespace kordune {
+namespace {
+
+constexpr std::string_view kPairedEnd = "endstream";
+constexpr std::string_view kObjectEnd = "endobj";
+constexpr std::string_view kStreamWord = "stream";
+constexpr std::string_view kFileStart = "%PDF-";
+constexpr std::string_view kFileEnd = "%%EOF";
+
+// Where `text` occurs, in file order, each kept when `keep` says so.
+template <typename Keep>
+std::vector<std::size_t> positions(std::span<const std::uint8_t> data, std::string_view text,
+                                   Keep keep) {
+  std::vector<std::size_t> found;
+  for (std::optional<std::size_t> hit = find_text(data, text); hit;
+       hit = find_text(data, text, *hit + text.size())) {
+    if (keep(*hit)) found.push_back(*hit);
+  }
+  return found;
+}
+
+// The first of `sorted` at or after `pos`, or nothing.
+std::optional<std::size_t> first_from(const std::vector<std::size_t>& sorted, std::size_t pos) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), pos);
+  if (it == sorted.end()) return std::nullopt;
+  return *it;
+}
+
+// Whether "stream" at `at` opens a stream: it follows a dictionary's ">>" (blanks between),
+// whatever byte comes after it, or it is a whole word that begins a line (a dictionary that lost
+// its ">>", a comment after it). The "stream" of "endstream" opens nothing.
+bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
+  if (at >= 3 && starts_with(data, at - 3, "end")) return false;
+  std::size_t before = at;
+  bool crossed_line_end = false;
+  while (before > 0 && is_blank_byte(data[before - 1])) {
+    --before;
+    crossed_line_end = crossed_line_end || is_line_end(data[before]);
+  }
+  if (before >= 2 && starts_with(data, before - 2, ">>")) return true;
+  const bool begins_line = at == 0 || is_line_end(data[at - 1]);
+  return (begins_line || crossed_line_end) && keyword_at(data, at, kStreamWord);
+}
+
+}  // namespace
+
+// The keyword "stream" of an object whose dictionary did not parse, or did not end right before
+// it: a "stream" after `value_end` (what the value took) and before the object's "endobj" that
+// follows ">>" (blanks between) or begins a line as a whole word. Where its data start, or
+// nothing.
+std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
+    std::size_t i, std::size_t value_end) const {
+  const std::span<const std::uint8_t> object = data_.first(object_end(i));
+  const std::size_t limit = find_keyword(object, kObjectEnd, value_end).value_or(object.size());
+  const std::size_t line_floor = found_[i].end;
+  for (std::optional<std::size_t> hit = find_text(object, kStreamWord, value_end);
+       hit && *hit < limit; hit = find_text(object, kStreamWord, *hit + kStreamWord.size())) {
+    const std::size_t at = *hit;
+    if (at >= 3 && starts_with(object, at - 3, "end")) continue;
+    std::size_t before = at;
+    while (before > line_floor && is_blank_byte(object[before - 1]) &&
+           !is_line_end(object[before - 1])) {
+      --before;
+    }
+    const bool begins_line = before > line_floor && is_line_end(object[before - 1]);
+    const bool after_dict = before >= line_floor + 2 && starts_with(object, before - 2, ">>");
+    if (!after_dict && !(begins_line && keyword_at(object, at, kStreamWord))) continue;
+    const std::span<const std::uint8_t> rest = object.subspan(at);
+    if (std::optional<std::size_t> start = stream_data_start(rest)) return at + *start;
+  }
+  return std::nullopt;
+}
+
+void ObjectHeaderScan::Builder::find_keywords() {
+  if (keywords_found_) return;
+  keywords_found_ = true;
+  scan_.touched_ += 5 * data_.size();  // a search for each word
+  endstreams_ = positions(data_, kPairedEnd, [&](std::size_t at) {
+    return endstream_keyword_at(data_, at);
+  });
+  endobjs_ = positions(data_, kObjectEnd, [&](std::size_t at) {
+    return keyword_at(data_, at, kObjectEnd);
+  });
+  openers_ = positions(data_, kStreamWord, [&](std::size_t at) { return opens_stream(data_, at); });
+  file_starts_ = positions(data_, kFileStart, [&](std::size_t at) {
+    return at > scan_.pdf_header_offset_;
+  });
+  file_ends_ = positions(data_, kFileEnd, [](std::size_t) { return true; });
+  // From the last "%%EOF" back: the first at or after each that "endstream" follows.
+  closing_file_end_.assign(file_ends_.size(), file_ends_.size());
+  for (std::size_t k = file_ends_.size(); k-- > 0;) {
+    const std::size_t after = skip_blanks(data_, file_ends_[k] + kFileEnd.size());
+    if (endstream_keyword_at(data_, after)) {
+      closing_file_end_[k] = k;
+    } else if (k + 1 < file_ends_.size()) {
+      closing_file_end_[k] = closing_file_end_[k + 1];
+    }
+  }
+}
+
+// Where the file goes on as objects at `pos` (after an end's keywords and the white space after
+// them): its end, a cross-reference section, a trailer, or a header that begins a line and
+// whose object a plain reading gets whole.
+bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos) {
+  if (pos >= data_.size()) return true;
+  if (keyword_at(data_, pos, "xref") || keyword_at(data_, pos, "trailer") ||
+      keyword_at(data_, pos, "startxref")) {
+    return true;
+  }
+  auto header = std::lower_bound(found_.begin(), found_.end(), pos,
+                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  if (header == found_.end() || header->start != pos) return false;
+  const auto i = static_cast<std::size_t>(header - found_.begin());
+  return begins_line(i) && reads_whole(i);
+}
+
+// Whether the "endstream" at `at` ends a stream: its own "endobj" may follow it, then the file
+// goes on as objects. One followed by more content (") Tj ET") lies in the data.
+bool ObjectHeaderScan::Builder::ends_at_endstream(std::size_t at) {
+  std::size_t walked = 0;
+  std::size_t pos = white_.skip_blanks(data_, at + kPairedEnd.size(), &walked);
+  if (keyword_at(data_, pos, kObjectEnd)) pos += kObjectEnd.size();
+  pos = white_.skip(data_, pos, &walked);
+  scan_.touched_ += walked;
+  return objects_follow(pos);
+}
+
+// The last "endstream" of the file that ends a stream: a walk past it looks for no other.
+std::optional<std::size_t> ObjectHeaderScan::Builder::last_possible_endstream() {
+  if (!last_endstream_) {
+    last_endstream_.emplace();
+    for (auto it = endstreams_.rbegin(); it != endstreams_.rend(); ++it) {
+      if (ends_at_endstream(*it)) {
+        *last_endstream_ = *it;
+        break;
+      }
+    }
+  }
+  return *last_endstream_;
+}
+
+// A file held in a stream's data, from its "%PDF-" at `file_start` to its "%%EOF", is data
+// whatever it holds: where a walk goes on after it. That is the "%%EOF" that "endstream" follows
+// (a file updated in place has several), else its first; nothing when none comes.
+std::optional<std::size_t> ObjectHeaderScan::Builder::skip_held_file(std::size_t file_start) {
+  auto first = std::lower_bound(file_ends_.begin(), file_ends_.end(), file_start);
+  if (first == file_ends_.end()) return std::nullopt;
+  const auto k = static_cast<std::size_t>(first - file_ends_.begin());
+  const std::size_t closing = closing_file_end_[k];
+  return (closing < file_ends_.size() ? file_ends_[closing] : *first) + kFileEnd.size();
+}
+
+// The end of a stream whose data start at `start` and whose /Length does not land. Walking the
+// keywords after it in file order:
+// - the first "endstream" after which the file goes on as objects ends it (ends_at_endstream);
+//   a header, an "endobj" or a "stream" before it is data;
+// - a file held in its data ("%PDF-" to "%%EOF") is passed over whole;
+// - a stream that lost its "endstream" ends at its own "endobj" after which the file goes on as
+//   objects, or at a header of a whole object that begins a line (a stream's only when "stream"
+//   is glued to a word), whichever comes first, when the next stream opens before an
+//   "endstream" ends it.
+// Nothing when neither comes: it lost both keywords.
+std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::unlanded_end(
+    std::size_t start) {
+  // "stream" glued to a word ("streamlined edition") may be no keyword: any whole object that
+  // begins a line, a stream too, ends data that no length vouches for.
+  const bool glued = start > 0 && is_regular_byte(data_[start - 1]) && is_regular_byte(data_[start]);
+  find_keywords();
+  const std::optional<std::size_t> last_end = last_possible_endstream();
+  std::optional<StreamEnd> own;  // the end of a stream that lost its "endstream"
+  auto next_header = std::lower_bound(
+      found_.begin(), found_.end(), start,
+      [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  // Each keyword's next position, the size of the file past the end when none comes.
+  const std::size_t none = data_.size() + 1;
+  const auto next_of = [&](const std::vector<std::size_t>& sorted, std::size_t from) {
+    return first_from(sorted, from).value_or(none);
+  };
+  std::size_t pos = start;
+  for (;;) {
+    const bool endstream_may_end = last_end && pos <= *last_end;
+    const std::size_t endstream = endstream_may_end ? next_of(endstreams_, pos) : none;
+    const std::size_t opener = next_of(openers_, pos);
+    const std::size_t held = next_of(file_starts_, pos);
+    const std::size_t endobj = own ? none : next_of(endobjs_, pos);
+    while (!own && next_header != found_.end() && next_header->start < pos) ++next_header;
+    const std::size_t header = !own && next_header != found_.end() ? next_header->start : none;
+    const std::size_t next = std::min({endstream, opener, held, endobj, header});
+    if (next == none) break;
+    scan_.touched_ += next - pos;
+    if (next == held) {
+      const std::optional<std::size_t> after = skip_held_file(next);
+      pos = after.value_or(next + kFileStart.size());
+    } else if (next == endstream) {
+      if (ends_at_endstream(next)) {
+        return StreamEnd{data_end_before(data_, start, next), next + kPairedEnd.size()};
+      }
+      pos = next + kPairedEnd.size();
+    } else if (next == header) {
+      const auto i = static_cast<std::size_t>(next_header - found_.begin());
+      if (begins_line(i) && reads_whole(i) && (glued || !holds_stream(i))) {
+        own = StreamEnd{next, next};
+      }
+      pos = found_[i].end;
+    } else if (next == endobj) {
+      std::size_t walked = 0;
+      if (objects_follow(white_.skip(data_, next + kObjectEnd.size(), &walked))) {
+        own = StreamEnd{data_end_before(data_, start, next), next};
+      }
+      scan_.touched_ += walked;
+      pos = next + kObjectEnd.size();
+    } else {
+      // The next stream opens: one that lost its "endstream" ends before it. Without that end,
+      // "stream" lies in the data (a dictionary written out in them), or in a later stream whose
+      // "endstream" still ends this one; past the last "endstream" that may, it is the next one's.
+      if (own) return own;
+      if (!endstream_may_end) break;
+      pos = next + kStreamWord.size();
+    }
+  }
+  return own;
+}
+
+}  // namespace kordune
