@@ -51,9 +51,15 @@ void ObjectHeaderScan::Builder::run() {
   for (std::size_t i = 0; i < found_.size(); ++i) {
     if (found_[i].start < data_end_) continue;
     scan_.headers_.push_back(found_[i]);
+    taken_numbers_.insert(found_[i].objid);
     read_stream(i);
   }
   for (std::size_t k = 0; k < scan_.headers_.size(); ++k) scan_.last_[scan_.headers_[k].objid] = k;
+  for (std::size_t k = 0; k < scan_.in_data_.size(); ++k) {
+    if (!scan_.last_.contains(scan_.in_data_[k].objid)) {
+      scan_.in_data_last_[scan_.in_data_[k].objid] = k;
+    }
+  }
 }
 
 // An object whose bytes (up to the next header) hold the keyword "stream" is read as far as its
@@ -98,10 +104,25 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
 void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
   if (std::optional<StreamEnd> end = unlanded_end(start)) {
     add_data(start, end->data_end);
+    keep_objects_in_data(start, end->data_end);
     data_end_ = std::max(data_end_, end->resume);
     return;
   }
   add_data(start, object_end(i));
+}
+
+// The objects whole on lines of their own among the data [begin, end) of a stream whose /Length
+// does not land, but for those of a file held in them.
+void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::size_t end) {
+  auto held = held_files_.begin();
+  for (auto it = std::lower_bound(found_.begin(), found_.end(), begin,
+                                  [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+       it != found_.end() && it->start < end; ++it) {
+    while (held != held_files_.end() && held->second <= it->start) ++held;
+    if (held != held_files_.end() && held->first <= it->start) continue;
+    const auto i = static_cast<std::size_t>(it - found_.begin());
+    if (whole_on_its_lines(i)) scan_.in_data_.push_back(*it);
+  }
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {

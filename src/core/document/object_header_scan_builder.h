@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
   void end_stream(std::size_t i, std::size_t start);
+  void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
                                         std::size_t next, std::optional<std::size_t>& closing);
@@ -58,19 +60,24 @@ class ObjectHeaderScan::Builder {
   void find_keywords();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<std::size_t> skip_held_file(std::size_t file_start);
-  bool ends_at_endstream(std::size_t at);
-  bool objects_follow(std::size_t pos);
+  bool ends_at_endstream(std::size_t at, bool new_number);
+  bool in_syntax_of(std::optional<std::size_t> i, std::size_t at);
+  bool objects_follow(std::size_t pos, bool new_number = false);
   std::optional<std::size_t> last_possible_endstream();
 
   // object_header_scan_whole.cpp: objects a plain reading gets whole.
   struct Plain {
     bool whole = false;   // its value parses, and "endobj", "stream" or the next header follows
     bool stream = false;  // "stream" follows
+    // Where its value and the blanks and comments after it end: an "endstream" before it is in
+    // the object's syntax (a string, a comment). Its header's end when the value does not parse.
+    std::size_t syntax_end = 0;
   };
   const Plain& plain_reading(std::size_t i);
   bool reads_whole(std::size_t i) { return plain_reading(i).whole; }
   bool holds_stream(std::size_t i) { return plain_reading(i).stream; }
   bool begins_line(std::size_t i) const;
+  bool whole_on_its_lines(std::size_t i);
   // The size of the value after the i-th header, parsed from its bytes up to `end`; nothing
   // when it does not parse.
   std::optional<std::size_t> value_size(std::size_t i, std::size_t end);
@@ -87,12 +94,18 @@ class ObjectHeaderScan::Builder {
   std::unordered_map<std::size_t, Plain> plain_;
   // Where each keyword the ends of streams depend on stands, in file order, once needed.
   std::vector<std::size_t> endstreams_;    // "endstream", also glued to "endobj"
+  std::vector<bool> endstream_in_comment_;  // for each of endstreams_: after a "%" on its line
   std::vector<std::size_t> endobjs_;       // "endobj"
   std::vector<std::size_t> openers_;       // "stream" opening a stream (after ">>" or a line start)
   std::vector<std::size_t> file_starts_;   // "%PDF-": a file held in a stream's data starts
   std::vector<std::size_t> file_ends_;     // "%%EOF"
   // Index in file_ends_ -> the first "%%EOF" at or after it that "endstream" follows.
   std::vector<std::size_t> closing_file_end_;
+  // The files held in the data of the stream last walked: [its "%PDF-", past its "%%EOF").
+  std::vector<std::pair<std::size_t, std::size_t>> held_files_;
+  // Index in found_ -> the next header that begins a line, once needed.
+  std::vector<std::size_t> next_line_start_;
+  std::unordered_set<std::uint32_t> taken_numbers_;  // the numbers of headers_
   bool keywords_found_ = false;
   // The last "endstream" that may end a stream (ends_at_endstream), once looked for.
   std::optional<std::optional<std::size_t>> last_endstream_;

@@ -57,6 +57,21 @@ bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
   return (begins_line || crossed_line_end) && keyword_at(data, at, kStreamWord);
 }
 
+// For each of `sorted`, whether a "%" stands before it on its line: a comment's word. Writers
+// put "endstream" on a line of its own, or right after the data. Each byte is read once: the
+// walk back from one stops at the one before, whose answer holds for both.
+std::vector<bool> after_percent(std::span<const std::uint8_t> data,
+                                const std::vector<std::size_t>& sorted) {
+  std::vector<bool> flags(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    const std::size_t floor = k > 0 ? sorted[k - 1] : 0;
+    std::size_t p = sorted[k];
+    while (p > floor && !is_line_end(data[p - 1]) && data[p - 1] != '%') --p;
+    flags[k] = p > floor ? data[p - 1] == '%' : k > 0 && flags[k - 1];
+  }
+  return flags;
+}
+
 }  // namespace
 
 // The keyword "stream" of an object whose dictionary did not parse, or did not end right before
@@ -89,18 +104,26 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
 void ObjectHeaderScan::Builder::find_keywords() {
   if (keywords_found_) return;
   keywords_found_ = true;
-  scan_.touched_ += 5 * data_.size();  // a search for each word
-  endstreams_ = positions(data_, kPairedEnd, [&](std::size_t at) {
-    return endstream_keyword_at(data_, at);
-  });
+  scan_.touched_ += 3 * data_.size();  // a search for "stream", for "endobj" and for "%"
+  // "stream" finds "endstream" too.
+  for (std::optional<std::size_t> hit = find_text(data_, kStreamWord); hit;
+       hit = find_text(data_, kStreamWord, *hit + kStreamWord.size())) {
+    const std::size_t end_at = *hit - std::min<std::size_t>(*hit, 3);
+    if (*hit >= 3 && endstream_keyword_at(data_, end_at)) {
+      endstreams_.push_back(end_at);
+    } else if (opens_stream(data_, *hit)) {
+      openers_.push_back(*hit);
+    }
+  }
+  endstream_in_comment_ = after_percent(data_, endstreams_);
   endobjs_ = positions(data_, kObjectEnd, [&](std::size_t at) {
     return keyword_at(data_, at, kObjectEnd);
   });
-  openers_ = positions(data_, kStreamWord, [&](std::size_t at) { return opens_stream(data_, at); });
-  file_starts_ = positions(data_, kFileStart, [&](std::size_t at) {
-    return at > scan_.pdf_header_offset_;
-  });
-  file_ends_ = positions(data_, kFileEnd, [](std::size_t) { return true; });
+  for (std::optional<std::size_t> hit = find_text(data_, "%"); hit;
+       hit = find_text(data_, "%", *hit + 1)) {
+    if (starts_with(data_, *hit, kFileStart)) file_starts_.push_back(*hit);
+    if (starts_with(data_, *hit, kFileEnd)) file_ends_.push_back(*hit);
+  }
   // From the last "%%EOF" back: the first at or after each that "endstream" follows.
   closing_file_end_.assign(file_ends_.size(), file_ends_.size());
   for (std::size_t k = file_ends_.size(); k-- > 0;) {
@@ -114,9 +137,9 @@ void ObjectHeaderScan::Builder::find_keywords() {
 }
 
 // Where the file goes on as objects at `pos` (after an end's keywords and the white space after
-// them): its end, a cross-reference section, a trailer, or a header that begins a line and
-// whose object a plain reading gets whole.
-bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos) {
+// them): its end, a cross-reference section, a trailer, or a header that begins a line (of a
+// number no header taken so far has, when `new_number`).
+bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool new_number) {
   if (pos >= data_.size()) return true;
   if (keyword_at(data_, pos, "xref") || keyword_at(data_, pos, "trailer") ||
       keyword_at(data_, pos, "startxref")) {
@@ -124,20 +147,31 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos) {
   }
   auto header = std::lower_bound(found_.begin(), found_.end(), pos,
                                  [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
-  if (header == found_.end() || header->start != pos) return false;
-  const auto i = static_cast<std::size_t>(header - found_.begin());
-  return begins_line(i) && reads_whole(i);
+  return header != found_.end() && header->start == pos &&
+         begins_line(static_cast<std::size_t>(header - found_.begin())) &&
+         (!new_number || !taken_numbers_.contains(header->objid));
 }
 
-// Whether the "endstream" at `at` ends a stream: its own "endobj" may follow it, then the file
-// goes on as objects. One followed by more content (") Tj ET") lies in the data.
-bool ObjectHeaderScan::Builder::ends_at_endstream(std::size_t at) {
+// Whether the "endstream" at `at` ends a stream: it stands in no comment, its own "endobj" may
+// follow it, then the file
+// goes on as objects (with a header of a number not taken yet, when `new_number`). One followed
+// by more content (") Tj ET") lies in the data.
+bool ObjectHeaderScan::Builder::ends_at_endstream(std::size_t at, bool new_number) {
+  const auto k = static_cast<std::size_t>(
+      std::lower_bound(endstreams_.begin(), endstreams_.end(), at) - endstreams_.begin());
+  if (k < endstreams_.size() && endstreams_[k] == at && endstream_in_comment_[k]) return false;
   std::size_t walked = 0;
   std::size_t pos = white_.skip_blanks(data_, at + kPairedEnd.size(), &walked);
   if (keyword_at(data_, pos, kObjectEnd)) pos += kObjectEnd.size();
   pos = white_.skip(data_, pos, &walked);
   scan_.touched_ += walked;
-  return objects_follow(pos);
+  return objects_follow(pos, new_number);
+}
+
+// Whether `at` lies in the value of the object of the header `i`, or in the blanks and comments
+// after it: an "endstream" there is a string's or a comment's ("<</A 1>> % endstream").
+bool ObjectHeaderScan::Builder::in_syntax_of(std::optional<std::size_t> i, std::size_t at) {
+  return i && at < plain_reading(*i).syntax_end;
 }
 
 // The last "endstream" of the file that ends a stream: a walk past it looks for no other.
@@ -145,7 +179,7 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::last_possible_endstream() 
   if (!last_endstream_) {
     last_endstream_.emplace();
     for (auto it = endstreams_.rbegin(); it != endstreams_.rend(); ++it) {
-      if (ends_at_endstream(*it)) {
+      if (ends_at_endstream(*it, false)) {
         *last_endstream_ = *it;
         break;
       }
@@ -181,8 +215,13 @@ std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::u
   // begins a line, a stream too, ends data that no length vouches for.
   const bool glued = start > 0 && is_regular_byte(data_[start - 1]) && is_regular_byte(data_[start]);
   find_keywords();
+  held_files_.clear();
   const std::optional<std::size_t> last_end = last_possible_endstream();
   std::optional<StreamEnd> own;  // the end of a stream that lost its "endstream"
+  std::optional<std::size_t> current;  // the last header passed
+  // Whether a file held in the data lost its "%%EOF": its objects may go on to any "endstream",
+  // so only one followed by an object of a new number ends the stream.
+  bool in_open_file = false;
   auto next_header = std::lower_bound(
       found_.begin(), found_.end(), start,
       [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
@@ -198,28 +237,32 @@ std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::u
     const std::size_t opener = next_of(openers_, pos);
     const std::size_t held = next_of(file_starts_, pos);
     const std::size_t endobj = own ? none : next_of(endobjs_, pos);
-    while (!own && next_header != found_.end() && next_header->start < pos) ++next_header;
-    const std::size_t header = !own && next_header != found_.end() ? next_header->start : none;
+    while (next_header != found_.end() && next_header->start < pos) ++next_header;
+    const std::size_t header = next_header != found_.end() ? next_header->start : none;
     const std::size_t next = std::min({endstream, opener, held, endobj, header});
     if (next == none) break;
     scan_.touched_ += next - pos;
     if (next == held) {
       const std::optional<std::size_t> after = skip_held_file(next);
       pos = after.value_or(next + kFileStart.size());
+      if (after) held_files_.emplace_back(next, pos);
+      in_open_file = in_open_file || !after;
     } else if (next == endstream) {
-      if (ends_at_endstream(next)) {
+      if (!in_syntax_of(current, next) && ends_at_endstream(next, in_open_file)) {
         return StreamEnd{data_end_before(data_, start, next), next + kPairedEnd.size()};
       }
       pos = next + kPairedEnd.size();
     } else if (next == header) {
       const auto i = static_cast<std::size_t>(next_header - found_.begin());
-      if (begins_line(i) && reads_whole(i) && (glued || !holds_stream(i))) {
+      if (!own && !in_open_file && begins_line(i) && reads_whole(i) &&
+          (glued || !holds_stream(i))) {
         own = StreamEnd{next, next};
       }
+      current = i;
       pos = found_[i].end;
     } else if (next == endobj) {
       std::size_t walked = 0;
-      if (objects_follow(white_.skip(data_, next + kObjectEnd.size(), &walked))) {
+      if (!in_open_file && objects_follow(white_.skip(data_, next + kObjectEnd.size(), &walked))) {
         own = StreamEnd{data_end_before(data_, start, next), next};
       }
       scan_.touched_ += walked;

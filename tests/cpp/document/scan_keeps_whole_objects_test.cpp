@@ -1,8 +1,9 @@
 // The scan that rebuilds a file's cross-reference data never reads less than the plainest
 // reading: every object whose header begins a line, whose value parses and whose "endobj" comes
-// before the next such header is an object of the scan, unless it lies in the data of a stream
-// whose /Length lands on its "endstream" (an attached file), or the scan keeps another object of
-// its number. Checked on damaged copies of the test files, made with a fixed seed.
+// before the next such header is an object a lookup of the scan finds, unless it lies in the
+// data of a stream whose /Length lands on its "endstream", or in a file held in the data of
+// another ("%PDF-" to its "%%EOF", whatever that stream's /Length says), or the scan keeps
+// another object of its number. Checked on damaged copies of the test files, made with a fixed seed.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -34,7 +35,10 @@ std::vector<std::string> objects_lost(const std::string& file) {
   const testing::LineStartReading plain = testing::read_line_starts(span_of(file));
   std::vector<std::string> lost;
   for (const testing::WholeObject& object : plain.objects) {
-    if (scan.find(object.objid) != nullptr || plain.in_landed_data(object.start)) continue;
+    if (scan.find(object.objid) != nullptr || plain.in_landed_data(object.start) ||
+        plain.in_held_file(object.start)) {
+      continue;
+    }
     lost.push_back(fmt::format("object {} at {}", object.objid, object.start));
   }
   return lost;
