@@ -189,14 +189,17 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::last_possible_endstream() 
 }
 
 // A file held in a stream's data, from its "%PDF-" at `file_start` to its "%%EOF", is data
-// whatever it holds: where a walk goes on after it. That is the "%%EOF" that "endstream" follows
-// (a file updated in place has several), else its first; nothing when none comes.
+// whatever it holds: where a walk goes on after it. That is the first "%%EOF" that "endstream"
+// follows (a file updated in place has several), before the next "%PDF-"; nothing when none
+// does: the file lost its end, and where its data end is not known.
 std::optional<std::size_t> ObjectHeaderScan::Builder::skip_held_file(std::size_t file_start) {
   auto first = std::lower_bound(file_ends_.begin(), file_ends_.end(), file_start);
   if (first == file_ends_.end()) return std::nullopt;
-  const auto k = static_cast<std::size_t>(first - file_ends_.begin());
-  const std::size_t closing = closing_file_end_[k];
-  return (closing < file_ends_.size() ? file_ends_[closing] : *first) + kFileEnd.size();
+  const std::size_t closing = closing_file_end_[static_cast<std::size_t>(first - file_ends_.begin())];
+  if (closing == file_ends_.size()) return std::nullopt;
+  const std::size_t end = file_ends_[closing];
+  if (first_from(file_starts_, file_start + 1).value_or(end) < end) return std::nullopt;
+  return end + kFileEnd.size();
 }
 
 // The end of a stream whose data start at `start` and whose /Length does not land. Walking the
@@ -213,7 +216,8 @@ std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::u
     std::size_t start) {
   // "stream" glued to a word ("streamlined edition") may be no keyword: any whole object that
   // begins a line, a stream too, ends data that no length vouches for.
-  const bool glued = start > 0 && is_regular_byte(data_[start - 1]) && is_regular_byte(data_[start]);
+  const bool glued = start > 0 && start < data_.size() && is_regular_byte(data_[start - 1]) &&
+                     is_regular_byte(data_[start]);
   find_keywords();
   held_files_.clear();
   const std::optional<std::size_t> last_end = last_possible_endstream();

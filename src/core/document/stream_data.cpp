@@ -88,7 +88,8 @@ std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t beg
 
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   // Data may show the word ("(endstream) Tj"): the stream's own is the one after which only its
-  // "endobj" and white space stand before the object's end, else the first.
+  // "endobj" and white space stand before the object's end (or a cross-reference section or a
+  // trailer, in a file's last object), else the first.
   std::optional<std::size_t> first;
   // Where the last walk over white space stopped short of the end: a walk from before it stops
   // there or sooner, so it is not walked again.
@@ -103,7 +104,10 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
     if (keyword_at(bytes, after, kEndobj)) after += kEndobj.size();
     if (after < stopped) continue;
     stopped = skip_white_space(bytes, after);
-    if (stopped == bytes.size()) return data_end_before(bytes, 0, *at);
+    if (stopped == bytes.size() || keyword_at(bytes, stopped, "trailer") ||
+        keyword_at(bytes, stopped, "xref") || keyword_at(bytes, stopped, "startxref")) {
+      return data_end_before(bytes, 0, *at);
+    }
   }
   if (!first) return std::nullopt;
   return data_end_before(bytes, 0, *first);

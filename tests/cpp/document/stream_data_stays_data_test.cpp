@@ -24,11 +24,12 @@ using testing::WrittenObjects;
 
 const std::string kTail = page_content("tail words here");
 
-// Three pages; the first one's content is `data` under a /Length `delta` bytes off.
-std::string first_page_holding(const std::string& data, int delta, bool with_table) {
+// Three pages; the first one's content (the last one's: the file's last object, when `last`) is
+// `data` under a /Length `delta` bytes off.
+std::string page_holding(const std::string& data, int delta, bool with_table, bool last = false) {
   WrittenObjects objects = pages_showing({"first", "second", "third"});
-  objects[3].second = fmt::format("<</Length {}>>\nstream\n{}\nendstream",
-                                  static_cast<int>(data.size()) + delta, data);
+  objects[last ? 7 : 3].second = fmt::format("<</Length {}>>\nstream\n{}\nendstream",
+                                             static_cast<int>(data.size()) + delta, data);
   return write_objects(objects, with_table);
 }
 
@@ -60,12 +61,17 @@ TEST(StreamDataStaysDataTest, WhatTheDataShowEndsNoStream) {
        false},
   };
   for (const Case& c : cases) {
-    const std::string data = page_content("first") + "\n" + c.middle + "\n" + kTail;
-    auto doc = open_doc(first_page_holding(data, c.delta, c.with_table));
-    ASSERT_TRUE(doc) << c.name;
-    EXPECT_EQ(page_texts(*doc), (std::vector<std::string>{data, page_content("second"),
-                                                          page_content("third")}))
-        << c.name;
+    for (bool last : {false, true}) {
+      const std::string data =
+          page_content(last ? "third" : "first") + "\n" + c.middle + "\n" + kTail;
+      auto doc = open_doc(page_holding(data, c.delta, c.with_table, last));
+      ASSERT_TRUE(doc) << c.name;
+      EXPECT_EQ(page_texts(*doc),
+                (std::vector<std::string>{last ? page_content("first") : data,
+                                          page_content("second"),
+                                          last ? data : page_content("third")}))
+          << c.name << (last ? ", the file's last object" : "");
+    }
   }
 }
 
@@ -75,7 +81,7 @@ TEST(StreamDataStaysDataTest, ALineAddedToTheDataAfterWritingEndsNoStream) {
     const std::string data = page_content("first") + "\n" + kTail;
     for (bool with_table : {true, false}) {
       const std::string file =
-          with_line_added(first_page_holding(data, 0, with_table), page_content("first"), line);
+          with_line_added(page_holding(data, 0, with_table), page_content("first"), line);
       auto doc = open_doc(file);
       ASSERT_TRUE(doc) << line;
       EXPECT_EQ(page_texts(*doc),
