@@ -9,9 +9,10 @@
 //    objects): either definition may be the file's;
 //  - the data of a stream whose header, dictionary or "stream" keyword a damage broke: the
 //    stream may be no stream any more, and the headers in its data then define objects;
-//  - copies of an encrypted file whose trailer or encryption dictionary a damage touched: every
-//    string and stream is decrypted with a key made from them; and the data of its touched
-//    streams, which decrypt differently once bytes before them moved.
+//  - copies of an encrypted file whose trailer or encryption dictionary a damage touched, or
+//    that define the encryption dictionary's number again: every string and stream is decrypted
+//    with a key made from them; and the data of its touched streams, which decrypt differently
+//    once bytes before them moved.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -216,8 +217,13 @@ TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
       const testing::CopyVerdict verdict = testing::check_copy(original, edited);
       objects += verdict.objects_checked;
       streams += verdict.streams_checked;
-      for (const std::string& fault : verdict.faults) {
-        ADD_FAILURE() << name << " copy " << k << ": " << fault << damages_of(edited);
+      if (!verdict.faults.empty()) {
+        std::string faults;
+        for (std::size_t f = 0; f < std::min<std::size_t>(verdict.faults.size(), 3); ++f) {
+          faults += "\n  " + verdict.faults[f];
+        }
+        if (verdict.faults.size() > 3) faults += fmt::format("\n  and {} more", verdict.faults.size() - 3);
+        ADD_FAILURE() << name << " copy " << k << ":" << faults << "\nafter:" << damages_of(edited);
       }
       // An attached file's objects are never the document's: its pages read as before.
       const bool attached_only = std::all_of(

@@ -165,6 +165,7 @@ OriginalReading read_original(std::string file, std::string password) {
     for (const Dict& trailer : doc.get_trailers()) {
       const PDFObject* encrypt = trailer.get("Encrypt");
       if (encrypt == nullptr || encrypt->ref_if() == nullptr) continue;
+      original.encryption_dictionary = encrypt->ref_if()->objid;
       for (const OriginalObject& object : original.objects) {
         if (object.objid == encrypt->ref_if()->objid) {
           original.key_bytes.emplace_back(object.span.begin, object.span.end);
@@ -187,6 +188,11 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
       return verdict;
     }
   }
+  const std::set<std::uint32_t> again = defined_again(original, copy);
+  if (original.encryption_dictionary && again.count(*original.encryption_dictionary) != 0) {
+    verdict.exempt = "the copy defines the encryption dictionary again";
+    return verdict;
+  }
   auto opened = PDFDocument::new_from_bytes_with_cache(SharedBytes::copy_of(copy.text()),
                                                        original.password,
                                                        PDFDocument::kCachingOnCapacity);
@@ -195,7 +201,6 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
     return verdict;
   }
   const PDFDocument& doc = **opened;
-  const std::set<std::uint32_t> again = defined_again(original, copy);
   const bool encrypted = original.doc && original.doc->security_handler() != nullptr;
   for (const OriginalObject& object : original.objects) {
     if (again.count(object.objid) != 0) continue;

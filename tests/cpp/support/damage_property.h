@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,10 @@ struct OriginalReading {
   std::string password;
   PDFDocument::Ptr doc;
   std::vector<OriginalObject> objects;  // those that read whole
-  // An encrypted file's key comes from these bytes (its trailer and encryption dictionary).
+  // An encrypted file's key comes from these bytes (its trailer and encryption dictionary),
+  // and from the object numbered so.
   std::vector<std::pair<std::size_t, std::size_t>> key_bytes;
+  std::optional<std::uint32_t> encryption_dictionary;
 };
 
 OriginalReading read_original(std::string file, std::string password = "");
