@@ -53,7 +53,8 @@ std::string guest(std::uint32_t first, const std::vector<std::string>& pages,
       .object(first + 1, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, pages.size()));
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const auto page = static_cast<std::uint32_t>(first + 2 + 2 * k);
-    file.object(page, fmt::format("<</Type/Page/Parent {} 0 R/MediaBox[0 0 612 792]/Contents {} 0 R>>",
+    file.object(page, fmt::format("<</Type/Page/Parent {} 0 R/MediaBox[0 0 612 792]"
+                                  "/Contents {} 0 R>>",
                                   first + 1, page + 1))
         .stream(page + 1, "", page_content(pages[k]));
   }
@@ -155,9 +156,9 @@ std::vector<NamedCase> named_cases() {
             .stream(8, "", page_content("Leaf 3"))
             .stream_member(20, 1, "<</Type/Catalog/Pages 2 0 R>>")
             .stream_member(20, 2, "<</Type/Pages/Kids[3 0 R 5 0 R 7 0 R]/Count 3>>")
-            .stream_member(20, 3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
-            .stream_member(20, 5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 6 0 R>>")
-            .stream_member(20, 7, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 8 0 R>>")
+            .stream_member(20, 3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>")
+            .stream_member(20, 5, "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>")
+            .stream_member(20, 7, "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>")
             .build_with_xref_stream("/Root 1 0 R", options);
     EditedCopy copy(file);
     glue_streams(copy, "/Type /ObjStm");
@@ -169,8 +170,8 @@ std::vector<NamedCase> named_cases() {
 std::string damages_of(const EditedCopy& copy) {
   std::string lines;
   for (const testing::Edit& edit : copy.edits()) {
-    lines += fmt::format("\n  {} at {}: {:?} -> {:?}", edit.what, edit.at, edit.removed.substr(0, 40),
-                         edit.inserted.substr(0, 60));
+    lines += fmt::format("\n  {}: {:?} -> {:?}", edit.what,
+                         edit.removed.substr(0, 40), edit.inserted.substr(0, 60));
   }
   return lines;
 }
@@ -222,7 +223,9 @@ TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
         for (std::size_t f = 0; f < std::min<std::size_t>(verdict.faults.size(), 3); ++f) {
           faults += "\n  " + verdict.faults[f];
         }
-        if (verdict.faults.size() > 3) faults += fmt::format("\n  and {} more", verdict.faults.size() - 3);
+        if (verdict.faults.size() > 3) {
+          faults += fmt::format("\n  and {} more", verdict.faults.size() - 3);
+        }
         ADD_FAILURE() << name << " copy " << k << ":" << faults << "\nafter:" << damages_of(edited);
       }
       // An attached file's objects are never the document's: its pages read as before.

@@ -40,8 +40,9 @@ std::string streamlined(bool sound_dictionary) {
   WrittenObjects objects = pages_showing({"First", "Second", "Third"});
   objects[5].second = stream_body(page_content("Second"), "5");
   objects[7].second = stream_body(page_content("Third"), "5");
-  const std::string broken = fmt::format("<</Title (release notes) /Kind {} >>\nstreamlined edition",
-                                         sound_dictionary ? "(x)" : "}");
+  const std::string broken =
+      fmt::format("<</Title (release notes) /Kind {} >>\nstreamlined edition",
+                  sound_dictionary ? "(x)" : "}");
   std::string file = write_objects(objects, false);
   const std::size_t second = file.find("6 0 obj");
   file.insert(second, "9 0 obj\n" + broken + "\n");

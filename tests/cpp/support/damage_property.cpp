@@ -16,8 +16,12 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-bool is_blank(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool is_delimiter(char c) { return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+bool is_blank(char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+bool is_delimiter(char c) {
+  return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const XRefEntry* entry_of(const PDFDocument& doc, std::uint32_t objid) {
@@ -91,7 +95,9 @@ std::set<std::uint32_t> defined_again(const OriginalReading& original, const Edi
       fresh = copy.source_of(pos).first != EditedCopy::kOriginal;
     }
     if (!fresh) fresh = inside(original_data, copy.source_of(start).second);
-    if (fresh) numbers.insert(static_cast<std::uint32_t>(std::stoull(text.substr(start, q - start))));
+    if (fresh) {
+      numbers.insert(static_cast<std::uint32_t>(std::stoull(text.substr(start, q - start))));
+    }
   }
   return numbers;
 }
@@ -108,8 +114,8 @@ std::string difference(const PDFDocument& doc, const OriginalObject& object,
   if (is == nullptr) return fmt::format("a {} instead of a stream", got.type_name());
   if (!(was->attrs == is->attrs)) return "another stream dictionary";
   if (was->rawdata.view() != is->rawdata.view()) {
-    return fmt::format("{} bytes of data instead of {}: {}", is->rawdata.size(), was->rawdata.size(),
-                       shown(is->rawdata.view()));
+    return fmt::format("{} bytes of data instead of {}: {}", is->rawdata.size(),
+                       was->rawdata.size(), shown(is->rawdata.view()));
   }
   auto decoded = doc.decode_stream(*is);
   if (!decoded) return "data that no longer decode: " + decoded.error().message();
@@ -151,8 +157,8 @@ OriginalReading read_original(std::string file, std::string password) {
     OriginalObject object{objid, *value, *span, holder != objid, ""};
     if (const PDFStream* stream = (*value)->stream_if()) {
       if (!span->data) continue;
-      const std::string_view data = std::string_view(original.file)
-                                        .substr(span->data->first, span->data->second - span->data->first);
+      const auto [begin, end] = *span->data;
+      const std::string_view data = std::string_view(original.file).substr(begin, end - begin);
       // Read as the bytes its /Length gives (before any decryption).
       if (doc.security_handler() == nullptr && stream->rawdata.view() != data) continue;
       auto decoded = doc.decode_stream(*stream);
@@ -209,7 +215,8 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
       ++verdict.objects_checked;
       const std::string why = got ? difference(doc, object, **got) : got.error().message();
       if (!why.empty()) {
-        verdict.faults.push_back(fmt::format("object {} (untouched, at {} in the original) reads {}",
+        verdict.faults.push_back(fmt::format(
+            "object {} (untouched, at {} in the original) reads {}",
                                              object.objid, object.span.begin, why));
       }
       continue;
@@ -237,8 +244,9 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
       continue;
     }
     if (stream->get_rawdata().empty()) {
-      verdict.faults.push_back(fmt::format("stream {} (touched) reads no data, where its kept data are {}..{}",
-                                           object.objid, kept->first, kept->second));
+      verdict.faults.push_back(
+          fmt::format("stream {} (touched) reads no data, where its kept data are {}..{}",
+                      object.objid, kept->first, kept->second));
       continue;
     }
     const std::uint8_t* base = doc.data().span().data();

@@ -62,8 +62,8 @@ void PdfMutator::flip_bytes() {
     const std::size_t size = copy_.text().size();
     const std::size_t at = std::min(near ? near_keyword() : below(size), size - 1);
     const char byte = static_cast<char>(below(256));
-    edit(at, 1, std::string(1, byte),
-         fmt::format("flip: byte {} set to {}", at, static_cast<int>(static_cast<unsigned char>(byte))));
+    const int value = static_cast<unsigned char>(byte);
+    edit(at, 1, std::string(1, byte), fmt::format("flip: byte {} set to {}", at, value));
   }
 }
 

@@ -152,7 +152,8 @@ void PdfMutator::words_in_data() {
       default: text = fmt::format("\n{}\n", words); break;
     }
   }
-  edit(at, 0, text, fmt::format("in-data: {:?} put into the data {}..{} at {}", text, begin, end, at));
+  edit(at, 0, text,
+       fmt::format("in-data: {:?} put into the data {}..{} at {}", text, begin, end, at));
   // The writer may set /Length to the new size, or to a wrong one; else it is left stale.
   const std::size_t length_case = below(4);
   if (length_case >= 2) return;
@@ -201,7 +202,9 @@ void PdfMutator::glue_endstream_to_endobj() {
     const std::size_t after = at + 9;
     std::size_t next = after;
     while (next < file.size() && is_pdf_blank(file[next])) ++next;
-    if (next > after && file.compare(next, 6, "endobj") == 0) places.emplace_back(after, next - after);
+    if (next > after && file.compare(next, 6, "endobj") == 0) {
+      places.emplace_back(after, next - after);
+    }
   }
   if (places.empty()) return insert_stray();
   const auto [after, n] = places[below(places.size())];

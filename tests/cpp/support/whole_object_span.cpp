@@ -14,8 +14,9 @@ bool is_blank(std::uint8_t c) {
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 bool ends_token(std::span<const std::uint8_t> file, std::size_t pos) {
-  return pos >= file.size() || is_blank(file[pos]) ||
-         std::string_view("()<>[]{}/%").find(static_cast<char>(file[pos])) != std::string_view::npos;
+  if (pos >= file.size() || is_blank(file[pos])) return true;
+  return std::string_view("()<>[]{}/%").find(static_cast<char>(file[pos])) !=
+         std::string_view::npos;
 }
 
 bool word_at(std::span<const std::uint8_t> file, std::size_t pos, std::string_view word) {
@@ -86,11 +87,14 @@ std::optional<Head> read_head(std::span<const std::uint8_t> file, std::size_t of
 
 // A stream's /Length, direct or an integer object.
 std::optional<std::size_t> length_of(
-    const Head& head, const std::function<std::optional<std::int64_t>(std::uint32_t)>& integer_object) {
+    const Head& head,
+    const std::function<std::optional<std::int64_t>(std::uint32_t)>& integer_object) {
   const PDFObject* length = head.value.dict_if()->get("Length");
   std::optional<std::int64_t> size;
   if (length != nullptr && length->int_if() != nullptr) size = *length->int_if();
-  if (length != nullptr && length->ref_if() != nullptr) size = integer_object(length->ref_if()->objid);
+  if (length != nullptr && length->ref_if() != nullptr) {
+    size = integer_object(length->ref_if()->objid);
+  }
   if (!size || *size < 0) return std::nullopt;
   return static_cast<std::size_t>(*size);
 }
