@@ -201,7 +201,7 @@ TEST(DamageStaysWhereItIsTest, DataOfStreamsAreDataWhateverTheyHold) {
 }
 
 TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
-  constexpr int kCopiesPerFile = 40;
+  constexpr int kCopiesPerFile = 80;
   testing::PdfMutator mutator(0x64616d616765);
   std::size_t objects = 0;
   std::size_t streams = 0;
