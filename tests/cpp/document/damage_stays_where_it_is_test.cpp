@@ -14,6 +14,7 @@
 //    with a key made from them; and the data of its touched streams, which decrypt differently
 //    once bytes before them moved.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,6 +206,7 @@ TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
   testing::PdfMutator mutator(0x64616d616765);
   std::size_t objects = 0;
   std::size_t streams = 0;
+  std::vector<std::string> exempt;  // whole copies the property cannot judge, and why
   for (const auto& [name, file] : testing::damage_originals()) {
     // The encrypted test files open with the user password "user".
     const testing::OriginalReading original =
@@ -216,6 +218,9 @@ TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
       const std::string copy = mutator.damage(file);
       const EditedCopy& edited = mutator.last_copy();
       const testing::CopyVerdict verdict = testing::check_copy(original, edited);
+      if (!verdict.exempt.empty()) {
+        exempt.push_back(fmt::format("{} copy {}: {}", name, k, verdict.exempt));
+      }
       objects += verdict.objects_checked;
       streams += verdict.streams_checked;
       if (!verdict.faults.empty()) {
@@ -239,9 +244,10 @@ TEST(DamageStaysWhereItIsTest, DamagedCopiesKeepWhatNoDamageTouched) {
       EXPECT_EQ(testing::page_texts(**doc), pages) << name << " copy " << k << damages_of(edited);
     }
   }
-  // The property checked something on most copies.
+  // The property checked something on most copies, and left out few.
   EXPECT_GT(objects, 1000u);
   EXPECT_GT(streams, 50u);
+  EXPECT_LT(exempt.size(), 20u) << fmt::format("{}", fmt::join(exempt, "\n"));
 }
 
 }  // namespace

@@ -239,8 +239,11 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
     ++verdict.streams_checked;
     const PDFStream* stream = got ? (*got)->stream_if() : nullptr;
     if (stream == nullptr) {
-      verdict.faults.push_back(fmt::format("stream {} (touched) reads {}", object.objid,
-                                           got ? (*got)->type_name() : got.error().message()));
+      verdict.faults.push_back(
+          got ? fmt::format("stream {} (touched) reads a {}, no stream", object.objid,
+                            (*got)->type_name())
+              : fmt::format("stream {} (touched) no longer reads: {}", object.objid,
+                            got.error().message()));
       continue;
     }
     if (stream->get_rawdata().empty()) {
