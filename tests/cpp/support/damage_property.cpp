@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/document/xref.h"
+#include "core/parser/pdf_parser.h"
 
 namespace kordune::testing {
 namespace {
@@ -38,6 +39,30 @@ bool inside(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std:
 
 std::string shown(std::string_view bytes) {
   return fmt::format("{:?}", bytes.size() <= 60 ? bytes : bytes.substr(0, 60));
+}
+
+// Whether the file goes on as objects at `pos`: past blanks and comments, the end of the file, a
+// cross-reference section, a trailer, or a header whose value parses.
+bool goes_on_as_objects(std::string_view file, std::size_t pos) {
+  for (;;) {
+    while (pos < file.size() && is_blank(file[pos])) ++pos;
+    if (pos >= file.size() || file[pos] != '%') break;
+    while (pos < file.size() && file[pos] != '\n' && file[pos] != '\r') ++pos;
+  }
+  if (pos >= file.size()) return true;
+  for (std::string_view word : {"xref", "trailer", "startxref"}) {
+    if (file.substr(pos, word.size()) == word) return true;
+  }
+  std::size_t at = pos;
+  for (int field = 0; field < 2; ++field) {
+    const std::size_t digits = at;
+    while (at < file.size() && is_digit(file[at])) ++at;
+    if (at == digits || at >= file.size() || !is_blank(file[at])) return false;
+    while (at < file.size() && is_blank(file[at])) ++at;
+  }
+  if (file.substr(at, 3) != "obj") return false;
+  PDFParser parser(bytes_of(file.substr(at + 3)));
+  return parser.parse_object().has_value();
 }
 
 // The data of every stream in the copy that the original's streams and the damages' attached
@@ -154,7 +179,7 @@ OriginalReading read_original(std::string file, std::string password) {
     }
     const std::optional<ObjectSpan> span = whole_object_at(bytes, entry->offset, holder, integer);
     if (!span) continue;
-    OriginalObject object{objid, *value, *span, holder != objid, ""};
+    OriginalObject object{objid, *value, *span, holder != objid, holder, ""};
     if (const PDFStream* stream = (*value)->stream_if()) {
       if (!span->data) continue;
       const auto [begin, end] = *span->data;
@@ -209,7 +234,7 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
   const PDFDocument& doc = **opened;
   const bool encrypted = original.doc && original.doc->security_handler() != nullptr;
   for (const OriginalObject& object : original.objects) {
-    if (again.count(object.objid) != 0) continue;
+    if (again.count(object.objid) != 0 || again.count(object.holder) != 0) continue;
     auto got = doc.getobj_shared(object.objid);
     if (!copy.touched(object.span.begin, object.span.end)) {
       ++verdict.objects_checked;
@@ -236,6 +261,8 @@ CopyVerdict check_copy(const OriginalReading& original, const EditedCopy& copy) 
     const std::optional<std::size_t> landing =
         landing_endstream(bytes_of(copy.text()), *head, object.objid, integer);
     if (landing && copy.source_of(*landing).first != EditedCopy::kOriginal) continue;
+    const std::optional<std::size_t> end = copy.to_copy(object.span.end - 1);
+    if (!landing && end && !goes_on_as_objects(copy.text(), *end + 1)) continue;
     ++verdict.streams_checked;
     const PDFStream* stream = got ? (*got)->stream_if() : nullptr;
     if (stream == nullptr) {

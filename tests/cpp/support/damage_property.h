@@ -1,10 +1,13 @@
 // What a damaged copy of a PDF must still read: a damage stays where it is.
 //  - Every object of the original that reads whole there (whole_object_span.h) and that no
 //    damage touched reads the same value, and the same stream data, in the copy; unless the copy
-//    defines its number again outside every stream's data (a header a damage put between
-//    objects, or one of a stream's data after a damage broke what opens that stream).
+//    defines its number, or that of the object stream holding it, again outside every stream's
+//    data (a header a damage put between objects, or one of a stream's data after a damage broke
+//    what opens that stream).
 //  - Every stream a damage touched keeps every byte of its original data that the damage did
-//    not remove: its data in the copy may hold more, never less.
+//    not remove: its data in the copy may hold more, never less. Unless what opens it was
+//    broken, its /Length lands on an "endstream" a damage wrote, or what follows its "endobj"
+//    no longer goes on as objects (the end of its data is then anyone's guess).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +28,7 @@ struct OriginalObject {
   PDFDocument::SharedObject value;
   ObjectSpan span;  // the object stream's, for a member of one
   bool member = false;
+  std::uint32_t holder = 0;  // the object stream's number, or its own
   std::string decoded;  // a stream's data, decoded
 };
 

@@ -55,12 +55,32 @@ std::optional<std::pair<std::size_t, std::size_t>> direct_length(const std::stri
   return std::nullopt;
 }
 
-// Positions just past an "endobj" line outside every stream's data.
-std::vector<std::size_t> between_objects(const std::string& file, const LineStartReading& reading) {
+// The data of the files attached so far, where they are in the copy.
+std::vector<std::pair<std::size_t, std::size_t>> attached_data(const EditedCopy& copy) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t k = 0; k < copy.edits().size(); ++k) {
+    const Edit& edit = copy.edits()[k];
+    if (edit.data_end <= edit.data_begin) continue;
+    const auto first = copy.to_copy(edit.data_begin, k);
+    const auto last = copy.to_copy(edit.data_end - 1, k);
+    if (first && last) ranges.emplace_back(*first, *last + 1);
+  }
+  return ranges;
+}
+
+// Positions just past an "endobj" line outside every stream's data (those whose /Length lands,
+// and the files attached so far, whatever their /Length says).
+std::vector<std::size_t> between_objects(const EditedCopy& copy, const LineStartReading& reading) {
+  const std::string& file = copy.text();
+  const std::vector<std::pair<std::size_t, std::size_t>> attached = attached_data(copy);
   std::vector<std::size_t> places;
   for (std::size_t at : occurrences(file, "endobj")) {
     std::size_t after = at + 6;
     if (after >= file.size() || !is_line_end(file[after]) || reading.in_landed_data(at)) continue;
+    if (std::any_of(attached.begin(), attached.end(),
+                    [at](const auto& r) { return r.first <= at && at < r.second; })) {
+      continue;
+    }
     while (after < file.size() && is_line_end(file[after])) ++after;
     places.push_back(after);
   }
@@ -166,7 +186,7 @@ void PdfMutator::words_in_data() {
 
 void PdfMutator::header_between_objects() {
   const std::string& file = copy_.text();
-  const std::vector<std::size_t> places = between_objects(file, read_line_starts(bytes_of(file)));
+  const std::vector<std::size_t> places = between_objects(copy_, read_line_starts(bytes_of(file)));
   if (places.empty()) return insert_stray();
   const std::size_t at = places[below(places.size())];
   const std::string_view form = kHeaderLines[below(kHeaderLines.size())];
@@ -234,7 +254,7 @@ void PdfMutator::attach_file() {
   // Before the last cross-reference section (where startxref points), between objects, or
   // after the end of the file.
   std::size_t at = file.size();
-  const std::vector<std::size_t> places = between_objects(file, reading);
+  const std::vector<std::size_t> places = between_objects(copy_, reading);
   switch (below(3)) {
     case 0: {
       const std::size_t key = file.rfind("startxref");
