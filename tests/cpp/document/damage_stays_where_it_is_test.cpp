@@ -6,9 +6,13 @@
 //
 // The property leaves out, because what the copy should read is ambiguous there:
 //  - a number the copy defines again outside every stream's data (a header a damage put between
-//    objects): either definition may be the file's;
+//    objects), and the members of an object stream so numbered: either definition may be the
+//    file's;
 //  - the data of a stream whose header, dictionary or "stream" keyword a damage broke: the
 //    stream may be no stream any more, and the headers in its data then define objects;
+//  - the data of a touched stream whose /Length lands on an "endstream" a damage wrote (the
+//    stream ends there), or after whose "endobj" the file no longer goes on as objects (nothing
+//    then shows where its data end);
 //  - copies of an encrypted file whose trailer or encryption dictionary a damage touched, or
 //    that define the encryption dictionary's number again: every string and stream is decrypted
 //    with a key made from them; and the data of its touched streams, which decrypt differently
