@@ -255,12 +255,23 @@ void PdfMutator::attach_file() {
   // after the end of the file.
   std::size_t at = file.size();
   const std::vector<std::size_t> places = between_objects(copy_, reading);
+  const std::vector<std::pair<std::size_t, std::size_t>> attached = attached_data(copy_);
   switch (below(3)) {
     case 0: {
-      const std::size_t key = file.rfind("startxref");
-      const std::size_t offset =
-          key == std::string::npos ? 0 : std::strtoull(file.c_str() + key + 9, nullptr, 10);
-      if (offset > 0 && offset < file.size() && is_line_end(file[offset - 1])) {
+      // The file's own startxref, not one of a file attached before.
+      const auto in_data = [&](std::size_t pos) {
+        return reading.in_landed_data(pos) ||
+               std::any_of(attached.begin(), attached.end(),
+                           [pos](const auto& r) { return r.first <= pos && pos < r.second; });
+      };
+      std::size_t key = file.rfind("startxref");
+      while (key != std::string::npos && key > 0 && in_data(key)) {
+        key = file.rfind("startxref", key - 1);
+      }
+      const std::size_t offset = key == std::string::npos || in_data(key)
+                                     ? 0
+                                     : std::strtoull(file.c_str() + key + 9, nullptr, 10);
+      if (offset > 0 && offset < file.size() && is_line_end(file[offset - 1]) && !in_data(offset)) {
         at = offset;
       }
       break;
