@@ -100,12 +100,23 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
 
 // A stream whose /Length does not land: its data run to the end unlanded_end finds, and the
 // headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
-// where the next object begins, and the objects after it are read.
+// where the next object begins (after any file its data hold), and the objects after it are
+// read.
 void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
   if (std::optional<StreamEnd> end = unlanded_end(start)) {
     add_data(start, end->data_end);
     keep_objects_in_data(start, end->data_end);
     data_end_ = std::max(data_end_, end->resume);
+    return;
+  }
+  if (!held_files_.empty()) {
+    // A file its data hold stays data: the stream goes on to the next header after it.
+    const std::size_t after = held_files_.back().second;
+    auto next = std::lower_bound(found_.begin(), found_.end(), after,
+                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+    const std::size_t end = next != found_.end() ? next->start : data_.size();
+    add_data(start, end);
+    data_end_ = std::max(data_end_, end);
     return;
   }
   add_data(start, object_end(i));
@@ -172,15 +183,17 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_at(std::size_t s
   return at;
 }
 
-// A declared length that ends the object: "endobj" or the next header follows it (after white
-// space) within the object's bytes, which end at `next`.
+// A declared length that ends the object: "endobj" or the next header, where it begins a line,
+// follows it (after white space) within the object's bytes, which end at `next`.
 bool ObjectHeaderScan::Builder::closes_object(std::size_t start, std::size_t length,
                                               std::size_t next) {
   if (start > next || length > next - start) return false;
   std::size_t walked = 0;
   const std::size_t after = white_.skip(data_, start + length, &walked);
   scan_.touched_ += walked;
-  return after >= next || keyword_at(data_.first(next), after, "endobj");
+  // The next header counts only where it begins a line: "% 12 0 obj" in the data is no object.
+  if (after >= next) return after >= data_.size() || (after == next && begins_line_at(after));
+  return keyword_at(data_.first(next), after, "endobj");
 }
 
 }  // namespace kordune

@@ -60,6 +60,7 @@ class ObjectHeaderScan::Builder {
   void find_keywords();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<std::size_t> skip_held_file(std::size_t file_start);
+  std::optional<std::size_t> held_file_end(std::size_t file_start);
   bool ends_at_endstream(std::size_t at, bool new_number);
   bool in_syntax_of(std::optional<std::size_t> i, std::size_t at);
   bool objects_follow(std::size_t pos, bool new_number = false);
@@ -77,6 +78,7 @@ class ObjectHeaderScan::Builder {
   bool reads_whole(std::size_t i) { return plain_reading(i).whole; }
   bool holds_stream(std::size_t i) { return plain_reading(i).stream; }
   bool begins_line(std::size_t i) const;
+  bool begins_line_at(std::size_t at) const;
   bool whole_on_its_lines(std::size_t i);
   // The size of the value after the i-th header, parsed from its bytes up to `end`; nothing
   // when it does not parse.
@@ -99,6 +101,8 @@ class ObjectHeaderScan::Builder {
   std::vector<std::size_t> openers_;       // "stream" opening a stream (after ">>" or a line start)
   std::vector<std::size_t> file_starts_;   // "%PDF-": a file held in a stream's data starts
   std::vector<std::size_t> file_ends_;     // "%%EOF"
+  // "%PDF-" -> where the file it starts ends (skip_held_file), once looked for.
+  std::unordered_map<std::size_t, std::optional<std::size_t>> held_file_ends_;
   // Index in file_ends_ -> the first "%%EOF" at or after it that "endstream" follows.
   std::vector<std::size_t> closing_file_end_;
   // The files held in the data of the stream last walked: [its "%PDF-", past its "%%EOF").

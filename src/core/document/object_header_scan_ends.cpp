@@ -189,17 +189,33 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::last_possible_endstream() 
 }
 
 // A file held in a stream's data, from its "%PDF-" at `file_start` to its "%%EOF", is data
-// whatever it holds: where a walk goes on after it. That is the first "%%EOF" that "endstream"
-// follows (a file updated in place has several), before the next "%PDF-"; nothing when none
-// does: the file lost its end, and where its data end is not known.
+// whatever it holds: where a walk goes on after it. That is the first "%%EOF" before the next
+// "%PDF-" that "endstream" follows (a file updated in place has several), else the first that
+// "endobj" or a damaged "endstream" ("ends...") follows; nothing when none does: the file lost
+// its end, and where its data end is not known.
 std::optional<std::size_t> ObjectHeaderScan::Builder::skip_held_file(std::size_t file_start) {
+  auto [known, added] = held_file_ends_.try_emplace(file_start);
+  if (added) known->second = held_file_end(file_start);
+  return known->second;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::held_file_end(std::size_t file_start) {
   auto first = std::lower_bound(file_ends_.begin(), file_ends_.end(), file_start);
   if (first == file_ends_.end()) return std::nullopt;
+  const std::size_t next_file = first_from(file_starts_, file_start + 1).value_or(data_.size());
   const std::size_t closing = closing_file_end_[static_cast<std::size_t>(first - file_ends_.begin())];
-  if (closing == file_ends_.size()) return std::nullopt;
-  const std::size_t end = file_ends_[closing];
-  if (first_from(file_starts_, file_start + 1).value_or(end) < end) return std::nullopt;
-  return end + kFileEnd.size();
+  if (closing < file_ends_.size() && file_ends_[closing] < next_file) {
+    return file_ends_[closing] + kFileEnd.size();
+  }
+  // Without its "endstream", the stream's own "endobj" or what is left of the keyword ends the
+  // file's data. Only the "%%EOF" lines up to the next file, each looked at once per file start.
+  for (auto it = first; it != file_ends_.end() && *it < next_file; ++it) {
+    const std::size_t after = skip_blanks(data_, *it + kFileEnd.size());
+    if (keyword_at(data_, after, kObjectEnd) || starts_with(data_, after, "ends")) {
+      return *it + kFileEnd.size();
+    }
+  }
+  return std::nullopt;
 }
 
 // The end of a stream whose data start at `start` and whose /Length does not land. Walking the
@@ -251,6 +267,11 @@ std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::u
       pos = after.value_or(next + kFileStart.size());
       if (after) held_files_.emplace_back(next, pos);
       in_open_file = in_open_file || !after;
+      // The "endstream" right after the file's "%%EOF" is the stream's, whatever follows it.
+      const std::size_t closing = after ? skip_blanks(data_, *after) : data_.size();
+      if (after && endstream_keyword_at(data_, closing)) {
+        return StreamEnd{data_end_before(data_, start, closing), closing + kPairedEnd.size()};
+      }
     } else if (next == endstream) {
       if (!in_syntax_of(current, next) && ends_at_endstream(next, in_open_file)) {
         return StreamEnd{data_end_before(data_, start, next), next + kPairedEnd.size()};

@@ -13,8 +13,11 @@
 namespace kordune {
 
 bool ObjectHeaderScan::Builder::begins_line(std::size_t i) const {
-  const std::size_t at = found_[i].start;
-  return at == 0 || is_line_end(data_[at - 1]);
+  return begins_line_at(found_[i].start);
+}
+
+bool ObjectHeaderScan::Builder::begins_line_at(std::size_t at) const {
+  return at == 0 || (at <= data_.size() && is_line_end(data_[at - 1]));
 }
 
 // As the plainest reading of the file gets it: its header begins a line, its value parses, and

@@ -86,20 +86,15 @@ std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t beg
   return keyword;
 }
 
-std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
-  // Data may show the word ("(endstream) Tj"): the stream's own is the one after which only its
-  // "endobj" and white space stand before the object's end (or a cross-reference section or a
-  // trailer, in a file's last object), else the first.
-  std::optional<std::size_t> first;
+std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes) {
   // Where the last walk over white space stopped short of the end: a walk from before it stops
   // there or sooner, so it is not walked again.
   std::size_t stopped = 0;
   for (std::size_t from = 0;;) {
     std::optional<std::size_t> at = find_text(bytes, kEndstream, from);
-    if (!at) break;
+    if (!at) return std::nullopt;
     from = *at + kEndstream.size();
     if (!endstream_keyword_at(bytes, *at)) continue;
-    if (!first) first = at;
     std::size_t after = skip_blanks(bytes, from);
     if (keyword_at(bytes, after, kEndobj)) after += kEndobj.size();
     if (after < stopped) continue;
@@ -109,8 +104,15 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
       return data_end_before(bytes, 0, *at);
     }
   }
-  if (!first) return std::nullopt;
-  return data_end_before(bytes, 0, *first);
+}
+
+std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
+  if (std::optional<std::size_t> own = own_endstream(bytes)) return own;
+  for (std::optional<std::size_t> at = find_text(bytes, kEndstream); at;
+       at = find_text(bytes, kEndstream, *at + kEndstream.size())) {
+    if (endstream_keyword_at(bytes, *at)) return data_end_before(bytes, 0, *at);
+  }
+  return std::nullopt;
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
@@ -135,10 +137,11 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
             (*length <= end - start &&
              skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
-  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
-  // No "endstream" in the object. A length that fits stands when the object's end, its
-  // "endobj" or what is left of its "endstream" follows it; one that stops inside the data is
-  // wrong, and the object's own "endobj" ends the data instead.
+  if (std::optional<std::size_t> found = own_endstream(object)) return done(*found);
+  // No "endstream" of its own in the object (one in its data, a string's, is followed by more
+  // content). A length that fits stands when the object's end, its "endobj" or what is left of
+  // its "endstream" follows it; one that stops inside the data is wrong, and the object's own
+  // "endobj" ends the data instead; without one, the first "endstream" does.
   decided = false;
   const std::optional<std::size_t> endobj = find_last(object, kEndobj);
   if (length && *length <= object.size() &&
@@ -146,6 +149,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return done(*length);
   }
   if (endobj) return done(without_damaged_endstream(object, data_end_before(object, 0, *endobj)));
+  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   return done(object.size());
 }
 
