@@ -18,6 +18,13 @@ strings. Each file holds N pages of text.
   streamlined   scanned; before every page, an object without "endobj" whose line begins
                 "streamlined", and content streams whose /Length is wrong
   nestedtrailer scanned; "trailer << (" repeated, then the ")" that close the strings
+  indata        scanned; content streams whose /Length is short, their data showing a header in a
+                string, a header line after "% endobj", and "endstream endobj" in a string
+  heldfiles     scanned; before every page, a PDF held in a stream whose /Length is wrong
+  heldopen      scanned; before every page, a stream whose /Length is wrong holding a PDF that
+                lost its "%%EOF"
+  commentends   scanned; one stream whose /Length is wrong, its one line of data a comment that
+                repeats "endstream endobj"
 """
 from pdf_pieces import (FONT, broken_end, hello_document, page, plain_header, sound_end, stream,
                         table, write_objects)
@@ -138,7 +145,40 @@ def nestedtrailer(size):
     return bytes(out + b"trailer << (" * count + b")" * count + b"\ntrailer\n<</Root 1 0 R>>\n")
 
 
+def indata(size):
+    def content(number, body):
+        data = (b"BT /F1 12 Tf 72 700 Td (c\n99 0 obj\n) Tj ET\n%% endobj\n%d 0 obj << >> endobj\n"
+                b"BT (endstream endobj) Tj ET\nBT /F1 12 Tf 72 600 Td (page %d words) Tj ET"
+                % (number + 5000, number))
+        return stream(data, b"/Length %d" % (len(data) - 9))
+    return before_every_page(size, b"<</Kind /Filler>>", content)
+
+
+GUEST = (b"%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+         b"2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         b"3 0 obj <</Type/Page/Parent 2 0 R/Contents 4 0 R>> endobj\n"
+         b"4 0 obj <</Length 9>>stream\nBT ET q Q\nendstream\nendobj\n"
+         b"trailer <</Root 1 0 R>>\n")
+
+
+def heldfiles(size):
+    return before_every_page(size, b"<</Type/EmbeddedFile/Length 7>>stream\n" + GUEST +
+                             b"%%EOF\nendstream", lambda number, body: body)
+
+
+def heldopen(size):
+    return before_every_page(size, b"<</Type/EmbeddedFile/Length 7>>stream\n" + GUEST +
+                             b"endstream", lambda number, body: body)
+
+
+def commentends(size):
+    out, _ = hello_document()
+    words = b"% " + b"endstream endobj " * (size // 17)
+    return bytes(out + b"9 0 obj <</Length 3>>stream\n" + words + b"\nendstream\nendobj\n")
+
+
 SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
           "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
           "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
-          "streamlined": streamlined, "nestedtrailer": nestedtrailer}
+          "streamlined": streamlined, "nestedtrailer": nestedtrailer, "indata": indata,
+          "heldfiles": heldfiles, "heldopen": heldopen, "commentends": commentends}

@@ -44,6 +44,16 @@ inline bool keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos,
   return after == bytes.size() || !is_regular_byte(bytes[after]);
 }
 
+// Whether "endstream" stands at `pos` as the keyword that ends a stream's data: a whole token, or
+// glued to the "endobj" after it ("endstreamendobj"), as careless writers put it.
+inline bool endstream_keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos) {
+  constexpr std::string_view kEndstream = "endstream";
+  return keyword_at(bytes, pos, kEndstream) ||
+         (pos <= bytes.size() && bytes.size() - pos > kEndstream.size() &&
+          std::memcmp(bytes.data() + pos, kEndstream.data(), kEndstream.size()) == 0 &&
+          keyword_at(bytes, pos + kEndstream.size(), "endobj"));
+}
+
 // Where `word` first stands as a keyword (keyword_at) at or after `from`, or nothing.
 inline std::optional<std::size_t> find_keyword(std::span<const std::uint8_t> bytes,
                                                std::string_view word, std::size_t from = 0) {

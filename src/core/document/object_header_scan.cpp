@@ -86,8 +86,9 @@ std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_
 }
 
 const ObjectHeader* ObjectHeaderScan::find(std::uint32_t objid) const {
-  auto it = last_.find(objid);
-  return it == last_.end() ? nullptr : &headers_[it->second];
+  if (auto it = last_.find(objid); it != last_.end()) return &headers_[it->second];
+  if (auto it = in_data_last_.find(objid); it != in_data_last_.end()) return &in_data_[it->second];
+  return nullptr;
 }
 
 std::optional<std::size_t> ObjectHeaderScan::header_at(std::size_t start) const {

@@ -6,30 +6,24 @@
 //
 // Headers inside the data of a stream are data, not objects. Streams are recognised in file
 // order, and each ends at its own "endstream", which is:
-// - the one its /Length lands on (direct, or an object found outside the streams before it);
+// - the one its /Length lands on (direct, or an object found outside the streams before it),
+//   whatever follows the word ("endstreamendobj");
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
-// - else, when its object holds no "endstream" but its own "endobj" (the first after the data's
-//   start, before the next header), there: the keyword is lost, and no later "endstream" (a
-//   later stream's, a stray one in its data) is its own;
-// - else the one that pairs with its "stream" keyword, as brackets pair: each "endstream" met
-//   outside the data of the streams already ended ends the innermost stream still open, when it
-//   lies in that stream's own object (also right after the data: "...ETendstream"), or follows a
-//   blank outside the strings and comments of the object it lies in. Every "stream" keyword
-//   that follows a dictionary's ">>" or begins a line opens a stream, even when the dictionary
-//   is broken. While a stream is open the headers after it are taken as objects (a stream among
-//   them ends first, by its own "endstream"); when its "endstream" comes, they become its data.
-//   A stream whose header lies in the data of an open stream (no "endobj" between that data's
-//   start and it) is that stream's data: the "endstream" it would take ends the open one.
-//   Only a /Length that lands makes an object whole on lines of its own data (its header begins
-//   a line, its value parses, its "endobj" comes before the next such header, and no other
-//   header has its number): an "endstream" that would end a stream after one ends none of the
-//   streams whose data would hold it.
-// A stream that no "endstream" pairs with lost it (cut, misspelt): it ends where the next object
-// begins, and the objects after it are read.
+// - else the first "endstream" after which the file goes on as objects: its "endobj" may follow,
+//   then the end of the file, a cross-reference section, a trailer, or a header that begins a
+//   line and whose object reads whole (its value parses, and "endobj", "stream" or the next
+//   header follows). An "endstream" followed by more content (") Tj ET") is data, and so is
+//   whatever comes before the one that ends the stream: headers, "endobj", "stream". A file held
+//   in the data, from "%PDF-" to its "%%EOF", is data whole.
+// A stream that lost its "endstream" (the next stream opens before one ends it) ends at its own
+// "endobj" after which the file goes on as objects, or at the header of a whole object that
+// begins a line, whichever comes first; with neither, where the next object begins, and the
+// objects after it are read.
 //
-// A keyword is a whole token: "stream", "endstream", "obj" and "endobj" followed by a regular
-// byte ("streamlined", "objective") are none.
+// "stream" after a dictionary's ">>" opens the data whatever follows it; elsewhere a keyword is a
+// whole token: "stream", "endstream", "obj" and "endobj" followed by a regular byte
+// ("streamlined", "objective") are none.
 #pragma once
 
 #include <cstddef>
@@ -93,8 +87,13 @@ class ObjectHeaderScan {
   // In file order.
   const std::vector<ObjectHeader>& headers() const { return headers_; }
   // The last header of `objid` in file order (a later copy of an object replaces an earlier
-  // one), or null. Borrowed from the scan.
+  // one), else the last of its objects found whole in stream data (in_data_objects), or null.
+  // Borrowed from the scan.
   const ObjectHeader* find(std::uint32_t objid) const;
+  // Objects whole on lines of their own in the data of streams whose /Length does not land (a
+  // line added to a content stream): data to the stream, and objects to a lookup of a number the
+  // file defines nowhere else. Those of a file held in the data are not. In file order.
+  const std::vector<ObjectHeader>& in_data_objects() const { return in_data_; }
   // The index of the header whose object number starts at `start`, or nothing.
   std::optional<std::size_t> header_at(std::size_t start) const;
   // Where the next header after `pos` starts (the end of the file when there is none): the end
@@ -119,6 +118,9 @@ class ObjectHeaderScan {
 
   std::vector<ObjectHeader> headers_;
   std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
+  std::vector<ObjectHeader> in_data_;
+  // Object number -> index in in_data_, for the numbers last_ lacks.
+  std::unordered_map<std::uint32_t, std::size_t> in_data_last_;
   // The data of the streams among the objects, [begin, end), ascending and disjoint.
   std::vector<std::pair<std::size_t, std::size_t>> stream_data_;
   std::size_t file_size_ = 0;

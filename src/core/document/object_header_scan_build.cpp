@@ -50,13 +50,16 @@ void ObjectHeaderScan::Builder::run() {
   });
   for (std::size_t i = 0; i < found_.size(); ++i) {
     if (found_[i].start < data_end_) continue;
-    meet_endstreams_before(found_[i].start);
-    take_header(i);
+    scan_.headers_.push_back(found_[i]);
+    taken_numbers_.insert(found_[i].objid);
     read_stream(i);
   }
-  meet_endstreams_before(data_.size());
-  // Streams still open lost their "endstream": each ends where the next object begins.
   for (std::size_t k = 0; k < scan_.headers_.size(); ++k) scan_.last_[scan_.headers_[k].objid] = k;
+  for (std::size_t k = 0; k < scan_.in_data_.size(); ++k) {
+    if (!scan_.last_.contains(scan_.in_data_[k].objid)) {
+      scan_.in_data_last_[scan_.in_data_[k].objid] = k;
+    }
+  }
 }
 
 // An object whose bytes (up to the next header) hold the keyword "stream" is read as far as its
@@ -78,12 +81,11 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     // "endstream" after it is its own: it opens a stream whose end only that keyword tells.
     const std::size_t value_end = object ? header.end + parser.tell() : header.end;
     if (std::optional<std::size_t> start = broken_stream_keyword(i, value_end)) {
-      open_stream(i, *start, next);
+      end_stream(i, *start);
     }
     return;
   }
   const std::size_t start = header.end + parser.tell() + *start_in_rest;
-  stream_starts_[i] = start;
   std::optional<std::size_t> closing;
   if (std::optional<Landing> landing = landing_length(dict->get("Length"), start, next, closing)) {
     add_data(start, start + landing->length);
@@ -92,33 +94,46 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     add_data(start, start + *closing);
     data_end_ = std::max(data_end_, start + *closing);
   } else {
-    // Its own "endstream" comes later, or never: until then the headers after it are objects.
-    open_stream(i, start, next);
+    end_stream(i, start);
   }
 }
 
-void ObjectHeaderScan::Builder::take_header(std::size_t i) {
-  // Only an object taken while a stream is open can become that stream's data.
-  if (!open_.empty() && whole_at_line_start(i)) whole_taken_.push_back(scan_.headers_.size());
-  scan_.headers_.push_back(found_[i]);
-  taken_.push_back(i);
-}
-
-void ObjectHeaderScan::Builder::open_stream(std::size_t i, std::size_t start, std::size_t next) {
-  find_keywords();
-  while (next_endstream_ < endstreams_.size() && endstreams_[next_endstream_] < start) {
-    ++next_endstream_;  // inside its dictionary: no keyword
-  }
-  stream_starts_[i] = start;
-  // A stream that lost its "endstream" but kept its "endobj" ends there: an "endstream" further
-  // on (a later stream's, a stray one in its data) is never its own.
-  if (std::optional<std::size_t> endobj = own_endobj(start, next)) {
-    add_data(start, data_end_before(data_, start, *endobj));
-    data_end_ = std::max(data_end_, *endobj);
+// A stream whose /Length does not land: its data run to the end unlanded_end finds, and the
+// headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
+// where the next object begins (after any file its data hold), and the objects after it are
+// read.
+void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
+  if (std::optional<StreamEnd> end = unlanded_end(start)) {
+    add_data(start, end->data_end);
+    keep_objects_in_data(start, end->data_end);
+    data_end_ = std::max(data_end_, end->resume);
     return;
   }
-  open_.push_back({i, scan_.headers_.size() - 1, scan_.stream_data_.size(), start});
-  add_data(start, next);
+  if (!held_files_.empty()) {
+    // A file its data hold stays data: the stream goes on to the next header after it.
+    const std::size_t after = held_files_.back().second;
+    auto next = std::lower_bound(found_.begin(), found_.end(), after,
+                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+    const std::size_t end = next != found_.end() ? next->start : data_.size();
+    add_data(start, end);
+    data_end_ = std::max(data_end_, end);
+    return;
+  }
+  add_data(start, object_end(i));
+}
+
+// The objects whole on lines of their own among the data [begin, end) of a stream whose /Length
+// does not land, but for those of a file held in them.
+void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::size_t end) {
+  auto held = held_files_.begin();
+  for (auto it = std::lower_bound(found_.begin(), found_.end(), begin,
+                                  [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+       it != found_.end() && it->start < end; ++it) {
+    while (held != held_files_.end() && held->second <= it->start) ++held;
+    if (held != held_files_.end() && held->first <= it->start) continue;
+    const auto i = static_cast<std::size_t>(it - found_.begin());
+    if (whole_on_its_lines(i)) scan_.in_data_.push_back(*it);
+  }
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
@@ -168,15 +183,17 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_at(std::size_t s
   return at;
 }
 
-// A declared length that ends the object: "endobj" or the next header follows it (after white
-// space) within the object's bytes, which end at `next`.
+// A declared length that ends the object: "endobj" or the next header, where it begins a line,
+// follows it (after white space) within the object's bytes, which end at `next`.
 bool ObjectHeaderScan::Builder::closes_object(std::size_t start, std::size_t length,
                                               std::size_t next) {
   if (start > next || length > next - start) return false;
   std::size_t walked = 0;
   const std::size_t after = white_.skip(data_, start + length, &walked);
   scan_.touched_ += walked;
-  return after >= next || keyword_at(data_.first(next), after, "endobj");
+  // The next header counts only where it begins a line: "% 12 0 obj" in the data is no object.
+  if (after >= next) return after >= data_.size() || (after == next && begins_line_at(after));
+  return keyword_at(data_.first(next), after, "endobj");
 }
 
 }  // namespace kordune

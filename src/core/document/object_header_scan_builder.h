@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,24 +23,16 @@ class ObjectHeaderScan::Builder {
   void run();
 
  private:
-  // A stream whose end is not known yet: the index of its header in found_ and in headers_,
-  // where its data would go in stream_data_, and where they start.
-  struct Open {
-    std::size_t found;
-    std::size_t header;
-    std::size_t data_index;
-    std::size_t start;
-  };
   // A /Length that lands on "endstream", and where the keyword starts.
   struct Landing {
     std::size_t length;
     std::size_t endstream;
   };
-  // An object read as an object, as far as an "endstream" among its bytes needs: where its value
-  // ends, and the comments after it (around its "endobj").
-  struct ObjectSyntax {
-    std::size_t value_end = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> comments;
+  // Where the data of a stream whose /Length does not land end, and where the bytes after them
+  // are read as objects again.
+  struct StreamEnd {
+    std::size_t data_end;
+    std::size_t resume;
   };
 
   // Where the object of the i-th header ends: where the next header starts.
@@ -51,7 +44,8 @@ class ObjectHeaderScan::Builder {
   }
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
-  void open_stream(std::size_t i, std::size_t start, std::size_t next);
+  void end_stream(std::size_t i, std::size_t start);
+  void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
                                         std::size_t next, std::optional<std::size_t>& closing);
@@ -61,24 +55,34 @@ class ObjectHeaderScan::Builder {
     if (begin < end) scan_.stream_data_.emplace_back(begin, end);
   }
 
-  // object_header_scan_pairing.cpp: which "endstream" ends which open stream.
+  // object_header_scan_ends.cpp: where a stream whose /Length does not land ends.
   std::optional<std::size_t> broken_stream_keyword(std::size_t i, std::size_t value_end) const;
   void find_keywords();
-  std::optional<std::size_t> own_endobj(std::size_t start, std::size_t next) const;
-  void take_header(std::size_t i);
-  void meet_endstreams_before(std::size_t pos);
-  std::optional<std::size_t> first_stream_free_of_whole_objects(std::size_t outermost) const;
-  bool ends_a_stream(std::size_t at);
-  bool in_object_syntax(std::size_t i, std::size_t at, std::optional<std::size_t> data_end);
+  std::optional<StreamEnd> unlanded_end(std::size_t start);
+  std::optional<std::size_t> skip_held_file(std::size_t file_start);
+  std::optional<std::size_t> held_file_end(std::size_t file_start);
+  bool ends_at_endstream(std::size_t at, bool new_number);
+  bool in_syntax_of(std::optional<std::size_t> i, std::size_t at);
+  bool objects_follow(std::size_t pos, bool new_number = false);
+  std::optional<std::size_t> last_possible_endstream();
+
+  // object_header_scan_whole.cpp: objects a plain reading gets whole.
+  struct Plain {
+    bool whole = false;   // its value parses, and "endobj", "stream" or the next header follows
+    bool stream = false;  // "stream" follows
+    // Where its value and the blanks and comments after it end: an "endstream" before it is in
+    // the object's syntax (a string, a comment). Its header's end when the value does not parse.
+    std::size_t syntax_end = 0;
+  };
+  const Plain& plain_reading(std::size_t i);
+  bool reads_whole(std::size_t i) { return plain_reading(i).whole; }
+  bool holds_stream(std::size_t i) { return plain_reading(i).stream; }
+  bool begins_line(std::size_t i) const;
+  bool begins_line_at(std::size_t at) const;
+  bool whole_on_its_lines(std::size_t i);
   // The size of the value after the i-th header, parsed from its bytes up to `end`; nothing
   // when it does not parse.
   std::optional<std::size_t> value_size(std::size_t i, std::size_t end);
-  std::vector<std::pair<std::size_t, std::size_t>> comments_after(std::size_t from);
-  std::size_t outermost_holding(std::size_t innermost) const;
-
-  // object_header_scan_whole.cpp: objects no stream's data may take.
-  bool whole_at_line_start(std::size_t i);
-  bool begins_line(std::size_t i) const;
 
   ObjectHeaderScan& scan_;
   std::span<const std::uint8_t> data_;
@@ -88,25 +92,28 @@ class ObjectHeaderScan::Builder {
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found_;
   // The integer after a header, parsed once however many streams name its object.
   std::unordered_map<std::size_t, std::optional<std::size_t>> values_;
-  // The index in found_ of each of headers_ (the headers taken as objects).
-  std::vector<std::size_t> taken_;
-  // Index in found_ -> where the data of its stream start, for the objects holding a "stream"
-  // keyword whose data are known or open.
-  std::unordered_map<std::size_t, std::size_t> stream_starts_;
-  // Index in found_ -> the syntax of an object read as an object, parsed once.
-  std::unordered_map<std::size_t, ObjectSyntax> syntax_;
-  std::vector<std::size_t> endstreams_;  // where every "endstream" starts, once needed
-  std::vector<std::size_t> endobjs_;     // where every "endobj" starts, once needed
-  bool keywords_found_ = false;
-  std::size_t next_endstream_ = 0;  // the first of endstreams_ not met yet
-  std::vector<Open> open_;          // innermost last
-  // The indexes in headers_ of the objects taken while a stream was open that are whole on
-  // lines of their own and the only header of their number (whole_at_line_start): an
-  // "endstream" never makes them a stream's data. Ascending.
-  std::vector<std::size_t> whole_taken_;
+  // Index in found_ -> how a plain reading gets its object, once asked.
+  std::unordered_map<std::size_t, Plain> plain_;
+  // Where each keyword the ends of streams depend on stands, in file order, once needed.
+  std::vector<std::size_t> endstreams_;    // "endstream", also glued to "endobj"
+  std::vector<bool> endstream_in_comment_;  // for each of endstreams_: after a "%" on its line
+  std::vector<std::size_t> endobjs_;       // "endobj"
+  std::vector<std::size_t> openers_;       // "stream" opening a stream (after ">>" or a line start)
+  std::vector<std::size_t> file_starts_;   // "%PDF-": a file held in a stream's data starts
+  std::vector<std::size_t> file_ends_;     // "%%EOF"
+  // "%PDF-" -> where the file it starts ends (skip_held_file), once looked for.
+  std::unordered_map<std::size_t, std::optional<std::size_t>> held_file_ends_;
+  // Index in file_ends_ -> the first "%%EOF" at or after it that "endstream" follows.
+  std::vector<std::size_t> closing_file_end_;
+  // The files held in the data of the stream last walked: [its "%PDF-", past its "%%EOF").
+  std::vector<std::pair<std::size_t, std::size_t>> held_files_;
   // Index in found_ -> the next header that begins a line, once needed.
   std::vector<std::size_t> next_line_start_;
-  std::size_t data_end_ = 0;        // headers before it are stream data
+  std::unordered_set<std::uint32_t> taken_numbers_;  // the numbers of headers_
+  bool keywords_found_ = false;
+  // The last "endstream" that may end a stream (ends_at_endstream), once looked for.
+  std::optional<std::optional<std::size_t>> last_endstream_;
+  std::size_t data_end_ = 0;  // headers before it are stream data
 };
 
 }  // namespace kordune

@@ -1,23 +1,29 @@
-// The objects of a scanned file that no stream's data may take whole: an "endstream" that would
-// end a stream whose /Length is wrong after such an object ends nothing (object_header_scan.h).
-// An object is one when a plain reading of the file gets it whole: its header begins a line, its
-// value parses, and its "endobj" comes before the next header that begins a line. Only the one
-// header of its number is: a file held in another's stream (an attached PDF) repeats the numbers
-// of the file around it, whose own objects stand for them.
+// How a plain reading of a scanned file gets an object: whether its value parses and what
+// follows it. A stream whose /Length does not land ends only where the file goes on with such an
+// object (object_header_scan_ends.cpp).
 #include <algorithm>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan_builder.h"
+#include "core/document/stream_data.h"
 #include "core/parser/blank_bytes.h"
+#include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 
 bool ObjectHeaderScan::Builder::begins_line(std::size_t i) const {
-  const std::size_t at = found_[i].start;
-  return at == 0 || is_line_end(data_[at - 1]);
+  return begins_line_at(found_[i].start);
 }
 
-bool ObjectHeaderScan::Builder::whole_at_line_start(std::size_t i) {
-  if (!begins_line(i) || all_found_.at(found_[i].objid).size() != 1) return false;
+bool ObjectHeaderScan::Builder::begins_line_at(std::size_t at) const {
+  return at == 0 || (at <= data_.size() && is_line_end(data_[at - 1]));
+}
+
+// As the plainest reading of the file gets it: its header begins a line, its value parses, and
+// its "endobj" comes before the next header that begins a line.
+bool ObjectHeaderScan::Builder::whole_on_its_lines(std::size_t i) {
+  if (!begins_line(i)) return false;
   if (next_line_start_.empty()) {
     // Each header's next one that begins a line, from the last header back: one pass.
     next_line_start_.resize(found_.size());
@@ -33,6 +39,39 @@ bool ObjectHeaderScan::Builder::whole_at_line_start(std::size_t i) {
   find_keywords();
   auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), found_[i].end + *size);
   return endobj != endobjs_.end() && *endobj < end;
+}
+
+const ObjectHeaderScan::Builder::Plain& ObjectHeaderScan::Builder::plain_reading(std::size_t i) {
+  auto [it, added] = plain_.try_emplace(i);
+  if (!added) return it->second;
+  Plain& plain = it->second;
+  plain.syntax_end = found_[i].end;
+  const std::size_t end = object_end(i);
+  const std::optional<std::size_t> size = value_size(i, end);
+  if (!size) return plain;
+  const std::span<const std::uint8_t> object = data_.first(end);
+  const std::size_t after_value = found_[i].end + *size;
+  plain.stream = stream_data_start(object.subspan(after_value)).has_value();
+  std::size_t walked = 0;
+  plain.syntax_end = white_.skip(object, after_value, &walked);
+  scan_.touched_ += walked;
+  plain.whole = plain.stream || plain.syntax_end == object.size() ||
+                keyword_at(object, plain.syntax_end, "endobj");
+  return plain;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::value_size(std::size_t i, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = data_.subspan(found_[i].end, end - found_[i].end);
+  PDFParser parser(bytes);
+  Result<PDFObject> value = parser.parse_object();
+  scan_.touched_ += parser.tell();
+  if (!value) return std::nullopt;
+  if (value->int_if() == nullptr) return parser.tell();
+  // The parser read ahead for "N G R": the number alone is the value.
+  PSBaseParser number(bytes);
+  TokenView token;
+  (void)number.scan(token);
+  return number.tell();
 }
 
 }  // namespace kordune

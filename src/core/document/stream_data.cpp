@@ -49,7 +49,8 @@ std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::
 
 std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest) {
   std::size_t pos = skip_white_space(rest, 0);
-  if (!keyword_at(rest, pos, kStream)) return std::nullopt;
+  // After a dictionary the word opens the data whatever follows it: writers glue data to it.
+  if (!has_at(rest, pos, kStream)) return std::nullopt;
   pos += kStream.size();
   // Blanks a writer left before the line end belong to the keyword's line.
   std::size_t eol = pos;
@@ -67,8 +68,9 @@ std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, s
   if (start > end || length > end - start) return std::nullopt;
   // The line end before the keyword, and whatever blanks a writer put there. A "%" is data: a
   // length that stops on one is wrong, whatever follows.
+  // A length that lands on the word is right whatever follows it ("endstreamendobj").
   const std::size_t pos = white.skip_blanks(file, start + length, walked);
-  if (!keyword_at(file.first(end), pos, kEndstream)) return std::nullopt;
+  if (!has_at(file.first(end), pos, kEndstream)) return std::nullopt;
   return pos;
 }
 
@@ -84,10 +86,33 @@ std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t beg
   return keyword;
 }
 
+std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes) {
+  // Where the last walk over white space stopped short of the end: a walk from before it stops
+  // there or sooner, so it is not walked again.
+  std::size_t stopped = 0;
+  for (std::size_t from = 0;;) {
+    std::optional<std::size_t> at = find_text(bytes, kEndstream, from);
+    if (!at) return std::nullopt;
+    from = *at + kEndstream.size();
+    if (!endstream_keyword_at(bytes, *at)) continue;
+    std::size_t after = skip_blanks(bytes, from);
+    if (keyword_at(bytes, after, kEndobj)) after += kEndobj.size();
+    if (after < stopped) continue;
+    stopped = skip_white_space(bytes, after);
+    if (stopped == bytes.size() || keyword_at(bytes, stopped, "trailer") ||
+        keyword_at(bytes, stopped, "xref") || keyword_at(bytes, stopped, "startxref")) {
+      return data_end_before(bytes, 0, *at);
+    }
+  }
+}
+
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
-  const std::optional<std::size_t> at = find_keyword(bytes, kEndstream);
-  if (!at) return std::nullopt;
-  return data_end_before(bytes, 0, *at);
+  if (std::optional<std::size_t> own = own_endstream(bytes)) return own;
+  for (std::optional<std::size_t> at = find_text(bytes, kEndstream); at;
+       at = find_text(bytes, kEndstream, *at + kEndstream.size())) {
+    if (endstream_keyword_at(bytes, *at)) return data_end_before(bytes, 0, *at);
+  }
+  return std::nullopt;
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
@@ -112,10 +137,11 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
             (*length <= end - start &&
              skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
-  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
-  // No "endstream" in the object. A length that fits stands when the object's end, its
-  // "endobj" or what is left of its "endstream" follows it; one that stops inside the data is
-  // wrong, and the object's own "endobj" ends the data instead.
+  if (std::optional<std::size_t> found = own_endstream(object)) return done(*found);
+  // No "endstream" of its own in the object (one in its data, a string's, is followed by more
+  // content). A length that fits stands when the object's end, its "endobj" or what is left of
+  // its "endstream" follows it; one that stops inside the data is wrong, and the object's own
+  // "endobj" ends the data instead; without one, the first "endstream" does.
   decided = false;
   const std::optional<std::size_t> endobj = find_last(object, kEndobj);
   if (length && *length <= object.size() &&
@@ -123,6 +149,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return done(*length);
   }
   if (endobj) return done(without_damaged_endstream(object, data_end_before(object, 0, *endobj)));
+  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   return done(object.size());
 }
 

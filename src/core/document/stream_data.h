@@ -36,14 +36,20 @@ inline bool endstream_follows(std::span<const std::uint8_t> file, std::size_t st
 std::size_t data_end_before(std::span<const std::uint8_t> bytes, std::size_t begin,
                             std::size_t keyword);
 
-// Where stream data ends in `bytes`: before the first "endstream" and the one end-of-line marker
-// (CR LF, LF or CR) in front of it. Nothing when "endstream" does not occur.
+// Where stream data ends in `bytes`, an object's bytes from its data on: before its own
+// "endstream" (own_endstream), else the first one, and the one end-of-line marker (CR LF, LF or
+// CR) in front of it. Nothing when "endstream" does not occur.
 std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
+// Before the first "endstream" after which only its "endobj" and white space stand up to the
+// end of `bytes` (or a cross-reference section or a trailer): data may show the word in a string
+// ("(endstream) Tj"). Nothing when no "endstream" is followed so.
+std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes);
 
 // The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
-// the declared `length` when "endstream" follows it; else up to the first "endstream" before
-// `end`; else the declared length when it fits before `end`; else up to the last "endobj" before
-// `end` (less its end-of-line marker); else everything up to `end`.
+// the declared `length` when "endstream" follows it; else up to its own "endstream"
+// (own_endstream) before `end`; else the declared length when it fits before `end`; else up to
+// the last "endobj" before `end` (less its end-of-line marker and a damaged "endstream"); else up
+// to the first "endstream"; else everything up to `end`.
 // `settled`, when given, tells whether the bytes before `end` decided it: whether a later end
 // would give the same size.
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,

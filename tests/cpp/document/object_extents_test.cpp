@@ -230,16 +230,17 @@ TEST(ObjectExtentsTest, TheScanTakesNoHeaderFromKnownStreamData) {
        fmt::format("1 0 obj << >>\nstream\nsee {}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
        {1, 2},
        true},
-      // An object whole on lines of its own is no such stream's data: the length that would
-      // have made it data is wrong.
+      // An object whole on lines of its own is data too: the stream ends at the "endstream"
+      // after which the file goes on as objects. A lookup of its number still finds it
+      // (ObjectHeaderScanTest.ObjectsWholeInDataStayFindable).
       {"wrong length, a whole object on its own line",
        fmt::format("1 0 obj << /Length 5 >>\nstream\n{}\nendstream endobj\n", inner),
-       {1, 7},
-       false},
+       {1},
+       true},
       {"missing length, a whole object on its own line",
        fmt::format("1 0 obj << >>\nstream\n{}\nendstream endobj\n2 0 obj 2 endobj\n", inner),
-       {1, 7, 2},
-       false},
+       {1, 2},
+       true},
       // A right length followed by "endobj": only "endstream" is missing.
       {"right indirect length, endobj",
        fmt::format("1 0 obj << /Length 3 0 R >>\nstream\nabc\nendobj\n3 0 obj 3 endobj\n{}\n"

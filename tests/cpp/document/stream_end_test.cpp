@@ -134,15 +134,16 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       "4 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
       "5 0 obj <</Length 99>>stream\nuvw\nendstream\nendobj\ntrailer <</Root 1 0 R>>\n";
   const Case cases[] = {
-      // Its objects whole on lines of their own are the file's: only a /Length that lands on
-      // "endstream" makes them data, or objects of the same numbers outside.
+      // It lost its "%%EOF", so where it ends is not known: the stream ends at the first
+      // "endstream" after which an object of a new number begins. Its objects before that are
+      // data, still found by a lookup of their numbers (in_data_objects).
       {"a file in the data, wrong length",
        fmt::format("10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
                    attached),
-       {10, 1, 4, 5, 11}},
+       {10, 5, 11}},
       {"a file in the data, no length",
        fmt::format("10 0 obj <<>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n", attached),
-       {10, 1, 4, 5, 11}},
+       {10, 5, 11}},
       {"a file in the data, wrong length, numbers of the file's own objects",
        fmt::format("1 0 obj 1 endobj\n4 0 obj 4 endobj\n5 0 obj 5 endobj\n"
                    "10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
@@ -150,7 +151,7 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        {1, 4, 5, 10, 11}},
       {"a file in the data, endstream lost",
        fmt::format("10 0 obj <<>>stream\n{}\nendobj\n11 0 obj 11 endobj\n", attached),
-       {10, 1, 4, 5, 11}},
+       {10, 5, 11}},
       // The word in another stream's data (its /Length lands on its own "endstream") is data:
       // the stream before still has no "endstream" of its own.
       {"the word endstream in a later stream's data",
@@ -216,7 +217,7 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        fmt::format("1 0 obj <</Length 16>>stream\n5 0 obj (shown) \n{}%c\n  endstream\nendobj\n"
                    "2 0 obj 2 endobj\n",
                    std::string(500, ' ')),
-       {1, 5, 2}},
+       {1, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scanned_objects(c.file), c.objects) << c.name;
@@ -290,7 +291,7 @@ TEST(StreamEndTest, KeywordsAreWholeTokens) {
       {"endstreams ends no stream",
        "1 0 obj <<>>stream\nab endstreams cd\n2 0 obj <</Length 9>>\nstream\nabc\nendstream\nendobj\n"
        "3 0 obj 3 endobj\n",
-       {1, 2, 3}},
+       {1, 3}},
       {"endobjective is no stream's endobj",
        "1 0 obj <<>>stream\nab endobjective\nendstream\nendobj\n2 0 obj 2 endobj\n",
        {1, 2}},

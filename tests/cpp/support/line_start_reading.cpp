@@ -99,6 +99,11 @@ bool LineStartReading::in_landed_data(std::size_t pos) const {
                      [pos](const auto& range) { return pos >= range.first && pos < range.second; });
 }
 
+bool LineStartReading::in_held_file(std::size_t pos) const {
+  return std::any_of(held_files.begin(), held_files.end(),
+                     [pos](const auto& range) { return pos >= range.first && pos < range.second; });
+}
+
 LineStartReading read_line_starts(std::span<const std::uint8_t> file) {
   std::vector<Header> headers;
   for (std::size_t line = 0; line < file.size();) {
@@ -153,6 +158,15 @@ LineStartReading read_line_starts(std::span<const std::uint8_t> file) {
     if (word_at(file, after, "endstream")) {
       reading.landed_data.emplace_back(*begin, *begin + static_cast<std::size_t>(*size));
     }
+  }
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::size_t own = text.find("%PDF-");
+  for (std::size_t at = own == std::string_view::npos ? own : text.find("%PDF-", own + 1);
+       at != std::string_view::npos; at = text.find("%PDF-", at + 1)) {
+    const std::size_t eof = text.find("%%EOF", at);
+    if (eof == std::string_view::npos) break;
+    reading.held_files.emplace_back(at, eof + 5);
+    at = eof;
   }
   return reading;
 }

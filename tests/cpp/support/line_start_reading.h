@@ -25,7 +25,12 @@ struct LineStartReading {
   // lands on "endstream": [begin, end), in file order.
   std::vector<std::pair<std::size_t, std::size_t>> landed_data;
 
+  // The files held in the file, each from a "%PDF-" after the first to the first "%%EOF" after
+  // it: [begin, end), in file order. Their objects are no objects of the file around them.
+  std::vector<std::pair<std::size_t, std::size_t>> held_files;
+
   bool in_landed_data(std::size_t pos) const;
+  bool in_held_file(std::size_t pos) const;
 };
 
 LineStartReading read_line_starts(std::span<const std::uint8_t> file);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 
+#include "support/byte_finds.h"
+
 namespace kordune::testing {
 namespace {
 
@@ -18,42 +20,33 @@ constexpr std::array<std::string_view, 14> kStrayWords = {
     "streamlined",  "streams",   "endstreams", "endobjective", "objective", "trailers",
     "xrefs",        "streamlined edition"};
 
-std::vector<std::size_t> occurrences(const std::string& file, std::string_view word) {
-  std::vector<std::size_t> found;
-  for (std::size_t at = file.find(word); at != std::string::npos; at = file.find(word, at + 1)) {
-    found.push_back(at);
-  }
-  return found;
-}
-
-// The start of the line holding `pos`, and the start of the next one.
-std::pair<std::size_t, std::size_t> line_around(const std::string& file, std::size_t pos) {
-  std::size_t begin = pos;
-  while (begin > 0 && file[begin - 1] != '\n' && file[begin - 1] != '\r') --begin;
-  std::size_t end = pos;
-  while (end < file.size() && file[end] != '\n' && file[end] != '\r') ++end;
-  while (end < file.size() && (file[end] == '\n' || file[end] == '\r')) ++end;
-  return {begin, end};
-}
-
 }  // namespace
 
 std::string PdfMutator::mutate(std::string_view original) {
-  std::string file(original);
+  copy_ = EditedCopy(original);
   damages_.clear();
   const std::size_t count = 1 + below(3);
-  for (std::size_t k = 0; k < count && !file.empty(); ++k) {
-    switch (below(5)) {
-      case 0: flip_bytes(file); break;
-      case 1: delete_or_double_line(file); break;
-      case 2: misspell_keyword(file); break;
-      default: insert_stray(file); break;
-    }
-  }
-  return file;
+  for (std::size_t k = 0; k < count && !copy_.text().empty(); ++k) ordinary_damage();
+  return copy_.text();
 }
 
-std::size_t PdfMutator::near_keyword(const std::string& file) {
+void PdfMutator::ordinary_damage() {
+  switch (below(5)) {
+    case 0: flip_bytes(); break;
+    case 1: delete_or_double_line(); break;
+    case 2: misspell_keyword(); break;
+    default: insert_stray(); break;
+  }
+}
+
+std::size_t PdfMutator::edit(std::size_t at, std::size_t count, std::string_view text,
+                             std::string what) {
+  damages_.push_back(what);
+  return copy_.replace(at, count, text, std::move(what));
+}
+
+std::size_t PdfMutator::near_keyword() {
+  const std::string& file = copy_.text();
   std::vector<std::size_t> anchors = occurrences(file, below(2) == 0 ? "stream" : "endobj");
   if (anchors.empty()) return below(file.size() + 1);
   const std::size_t anchor = anchors[below(anchors.size())];
@@ -62,32 +55,33 @@ std::size_t PdfMutator::near_keyword(const std::string& file) {
   return std::min(at, file.size());
 }
 
-void PdfMutator::flip_bytes(std::string& file) {
+void PdfMutator::flip_bytes() {
   const std::size_t flips = 1 + below(6);
   const bool near = below(2) == 0;
   for (std::size_t k = 0; k < flips; ++k) {
-    const std::size_t at = std::min(near ? near_keyword(file) : below(file.size()), file.size() - 1);
-    file[at] = static_cast<char>(below(256));
-    damages_.push_back(fmt::format("byte {} set to {}", at, static_cast<int>(
-                                                                static_cast<unsigned char>(file[at]))));
+    const std::size_t size = copy_.text().size();
+    const std::size_t at = std::min(near ? near_keyword() : below(size), size - 1);
+    const char byte = static_cast<char>(below(256));
+    const int value = static_cast<unsigned char>(byte);
+    edit(at, 1, std::string(1, byte), fmt::format("flip: byte {} set to {}", at, value));
   }
 }
 
-void PdfMutator::delete_or_double_line(std::string& file) {
-  const std::size_t pos = below(2) == 0 ? near_keyword(file) : below(file.size());
+void PdfMutator::delete_or_double_line() {
+  const std::string& file = copy_.text();
+  const std::size_t pos = below(2) == 0 ? near_keyword() : below(file.size());
   const auto [begin, end] = line_around(file, std::min(pos, file.size() - 1));
+  const std::string line = file.substr(begin, end - begin);
   if (below(2) == 0) {
-    damages_.push_back(fmt::format("line at {} deleted: {:?}", begin, file.substr(begin, end - begin)));
-    file.erase(begin, end - begin);
+    edit(begin, line.size(), "", fmt::format("line: at {} deleted: {:?}", begin, line));
   } else {
-    damages_.push_back(fmt::format("line at {} doubled: {:?}", begin, file.substr(begin, end - begin)));
-    file.insert(begin, file.substr(begin, end - begin));
+    edit(begin, 0, line, fmt::format("line: at {} doubled: {:?}", begin, line));
   }
 }
 
-void PdfMutator::misspell_keyword(std::string& file) {
+void PdfMutator::misspell_keyword() {
   const std::string_view word = kObjectKeywords[below(kObjectKeywords.size())];
-  const std::vector<std::size_t> found = occurrences(file, word);
+  const std::vector<std::size_t> found = occurrences(copy_.text(), word);
   if (found.empty()) return;
   const std::size_t at = found[below(found.size())];
   std::string spelt(word);
@@ -103,11 +97,10 @@ void PdfMutator::misspell_keyword(std::string& file) {
     }
     default: spelt[below(spelt.size())] = 'x'; break;
   }
-  damages_.push_back(fmt::format("{} at {} spelt {}", word, at, spelt));
-  file.replace(at, word.size(), spelt);
+  edit(at, word.size(), spelt, fmt::format("misspelt: {} at {} spelt {}", word, at, spelt));
 }
 
-void PdfMutator::insert_stray(std::string& file) {
+void PdfMutator::insert_stray() {
   const bool keyword = below(2) == 0;
   const std::string_view word = keyword ? kStrayKeywords[below(kStrayKeywords.size())]
                                         : kStrayWords[below(kStrayWords.size())];
@@ -117,9 +110,8 @@ void PdfMutator::insert_stray(std::string& file) {
     case 1: text = fmt::format(" {} ", word); break;        // among other tokens
     default: text = fmt::format("\n{}\n", word); break;     // on a line of its own
   }
-  const std::size_t at = near_keyword(file);
-  damages_.push_back(fmt::format("{:?} inserted at {}", text, at));
-  file.insert(at, text);
+  const std::size_t at = near_keyword();
+  edit(at, 0, text, fmt::format("stray: {:?} inserted at {}", text, at));
 }
 
 }  // namespace kordune::testing
