@@ -5,6 +5,7 @@ import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENV = {**os.environ, "PYTHONPATH": os.pathsep.join([HERE, os.path.join(HERE, "stubs")] + sys.path)}
@@ -25,3 +26,21 @@ def run_child(code, *args, timeout=300, sigint_ignored=False, own_process_group=
                             start_new_session=own_process_group)
     assert result.returncode == 0, result.stderr[-3000:]
     return result.stdout.splitlines()
+
+
+def interrupt_when_waiting(child, waiting, seconds):
+    """Ctrl-C for `child`, a process alone in its session: SIGINT to its process group once the
+    file `waiting` exists (the child stands where the test wants it), within `seconds`. Its
+    (stdout, stderr); it is killed if it has not ended."""
+    try:
+        for _ in range(int(seconds * 10)):
+            if waiting.exists() or child.poll() is not None:
+                break
+            time.sleep(0.1)
+        assert waiting.exists(), child.communicate()
+        os.killpg(child.pid, signal.SIGINT)
+        return child.communicate(timeout=120)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()

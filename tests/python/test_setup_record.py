@@ -11,9 +11,10 @@ import pathlib
 import shutil
 import signal
 import subprocess
-import time
 
 import pytest
+
+from child_process import interrupt_when_waiting
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
@@ -449,18 +450,7 @@ def test_ctrl_c_during_a_step_ends_the_setup_with_one_line(tmp_path, step, setti
         env=setup_env(tree, stand_ins, {setting: str(waiting)}),
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-    try:
-        for _ in range(1200):
-            if waiting.exists() or child.poll() is not None:
-                break
-            time.sleep(0.1)
-        assert waiting.exists(), child.communicate()
-        os.killpg(child.pid, signal.SIGINT)
-        out, err = child.communicate(timeout=120)
-    finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+    out, err = interrupt_when_waiting(child, waiting, 120)
     assert child.returncode == -signal.SIGINT, err
     assert out == ""
     lines = err.splitlines()

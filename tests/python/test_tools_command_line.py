@@ -13,11 +13,11 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 
 import pytest
 
 import _kordune
+from child_process import interrupt_when_waiting
 from extract_fixtures import expected_text, numbered_pages, text_pdf
 from tool_commands import (MODULE_FOLDER, TOOLS, child_env, command, cpp_tool, make_checkout,
                            run, tool)
@@ -469,17 +469,26 @@ print("not interrupted")
 """
 
 
-@pytest.mark.parametrize("name, where", [(n, "main") for n in sorted(set(PDF_TOOLS) | GENERATORS)]
-                         + [(n, "import") for n in sorted(LOAD_THE_MODULE)]
-                         + [(n, "usage") for n in sorted(LOAD_THE_MODULE)])
-def test_ctrl_c_ends_every_tool_with_one_line(name, where):
-    out = subprocess.run([sys.executable, "-c", INTERRUPTED, TOOLS / name, where],
-                         capture_output=True, env=child_env(), timeout=120,
-                         preexec_fn=restore_sigint)
+def run_interrupted(script, name, where):
+    """The tool `name` run by `script`, which interrupts it at `where`."""
+    return subprocess.run([sys.executable, "-c", script, TOOLS / name, where],
+                          capture_output=True, env=child_env(), timeout=120,
+                          preexec_fn=restore_sigint)
+
+
+def assert_ended_by_ctrl_c(out, name):
+    """The one line and the ending of a tool that Ctrl-C stopped."""
     assert out.returncode == -signal.SIGINT, out.stderr
     assert out.stdout == b""
     said = "run.sh" if name == "main_job.py" else name
     assert out.stderr.decode() == f"{said}: interrupted\n"
+
+
+@pytest.mark.parametrize("name, where", [(n, "main") for n in sorted(set(PDF_TOOLS) | GENERATORS)]
+                         + [(n, "import") for n in sorted(LOAD_THE_MODULE)]
+                         + [(n, "usage") for n in sorted(LOAD_THE_MODULE)])
+def test_ctrl_c_ends_every_tool_with_one_line(name, where):
+    assert_ended_by_ctrl_c(run_interrupted(INTERRUPTED, name, where), name)
 
 
 @pytest.fixture
@@ -631,13 +640,7 @@ EARLY_LINES = [(name, line) for name in sorted(set(PDF_TOOLS) | GENERATORS)
 
 @pytest.mark.parametrize("name, line", EARLY_LINES)
 def test_ctrl_c_at_any_import_ends_the_tool_with_one_line(name, line):
-    out = subprocess.run([sys.executable, "-c", INTERRUPTED_AT_LINE, TOOLS / name, str(line)],
-                         capture_output=True, env=child_env(), timeout=120,
-                         preexec_fn=restore_sigint)
-    assert out.returncode == -signal.SIGINT, out.stderr
-    assert out.stdout == b""
-    said = "run.sh" if name == "main_job.py" else name
-    assert out.stderr.decode() == f"{said}: interrupted\n"
+    assert_ended_by_ctrl_c(run_interrupted(INTERRUPTED_AT_LINE, name, str(line)), name)
 
 
 @pytest.mark.parametrize("name", ["kordune_text", "kordune_objects"])
@@ -667,18 +670,7 @@ def test_ctrl_c_between_the_set_up_and_the_main_job(tmp_path, checkout):
     child = subprocess.Popen(["bash", str(checkout / "scripts" / "run.sh"), "doc.pdf"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              start_new_session=True, preexec_fn=restore_sigint)
-    try:
-        for _ in range(600):
-            if waiting.exists() or child.poll() is not None:
-                break
-            time.sleep(0.1)
-        assert waiting.exists(), child.communicate()
-        os.killpg(child.pid, signal.SIGINT)
-        out, err = child.communicate(timeout=120)
-    finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+    out, err = interrupt_when_waiting(child, waiting, 60)
     assert child.returncode == -signal.SIGINT, err
     assert out == b""
     assert err.decode().splitlines() == [f"setup in {checkout}", "run.sh: interrupted"]
