@@ -87,13 +87,9 @@ class ObjectHeaderScan {
   // In file order.
   const std::vector<ObjectHeader>& headers() const { return headers_; }
   // The last header of `objid` in file order (a later copy of an object replaces an earlier
-  // one), else the last of its objects found whole in stream data (in_data_objects), or null.
+  // one), else the last of its objects found whole in stream data (in_data_), or null.
   // Borrowed from the scan.
   const ObjectHeader* find(std::uint32_t objid) const;
-  // Objects whole on lines of their own in the data of streams whose /Length does not land (a
-  // line added to a content stream): data to the stream, and objects to a lookup of a number the
-  // file defines nowhere else. Those of a file held in the data are not. In file order.
-  const std::vector<ObjectHeader>& in_data_objects() const { return in_data_; }
   // The index of the header whose object number starts at `start`, or nothing.
   std::optional<std::size_t> header_at(std::size_t start) const;
   // Where the next header after `pos` starts (the end of the file when there is none): the end
@@ -118,6 +114,9 @@ class ObjectHeaderScan {
 
   std::vector<ObjectHeader> headers_;
   std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
+  // Objects whole on lines of their own in the data of streams whose /Length does not land (a
+  // line added to a content stream): data to the stream, and objects to a lookup of a number the
+  // file defines nowhere else. Those of a file held in the data are not. In file order.
   std::vector<ObjectHeader> in_data_;
   // Object number -> index in in_data_, for the numbers last_ lacks.
   std::unordered_map<std::uint32_t, std::size_t> in_data_last_;

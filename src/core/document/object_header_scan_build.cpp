@@ -112,8 +112,7 @@ void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
   if (!held_files_.empty()) {
     // A file its data hold stays data: the stream goes on to the next header after it.
     const std::size_t after = held_files_.back().second;
-    auto next = std::lower_bound(found_.begin(), found_.end(), after,
-                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+    auto next = header_from(after);
     const std::size_t end = next != found_.end() ? next->start : data_.size();
     add_data(start, end);
     data_end_ = std::max(data_end_, end);
@@ -126,8 +125,7 @@ void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
 // does not land, but for those of a file held in them.
 void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::size_t end) {
   auto held = held_files_.begin();
-  for (auto it = std::lower_bound(found_.begin(), found_.end(), begin,
-                                  [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  for (auto it = header_from(begin);
        it != found_.end() && it->start < end; ++it) {
     while (held != held_files_.end() && held->second <= it->start) ++held;
     if (held != held_files_.end() && held->first <= it->start) continue;

@@ -2,6 +2,7 @@
 // the scan's own files include this.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,11 @@ class ObjectHeaderScan::Builder {
   // Where the object of the i-th header ends: where the next header starts.
   std::size_t object_end(std::size_t i) const {
     return i + 1 < found_.size() ? found_[i + 1].start : data_.size();
+  }
+  // The first of found_ that starts at or after `pos`.
+  std::vector<ObjectHeader>::const_iterator header_from(std::size_t pos) const {
+    return std::lower_bound(found_.begin(), found_.end(), pos,
+                            [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
   }
   std::span<const std::uint8_t> object_bytes(std::size_t i) const {
     return data_.subspan(found_[i].end, object_end(i) - found_[i].end);

@@ -145,8 +145,7 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool new_number)
       keyword_at(data_, pos, "startxref")) {
     return true;
   }
-  auto header = std::lower_bound(found_.begin(), found_.end(), pos,
-                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  auto header = header_from(pos);
   return header != found_.end() && header->start == pos &&
          begins_line(static_cast<std::size_t>(header - found_.begin())) &&
          (!new_number || !taken_numbers_.contains(header->objid));
@@ -242,9 +241,7 @@ std::optional<ObjectHeaderScan::Builder::StreamEnd> ObjectHeaderScan::Builder::u
   // Whether a file held in the data lost its "%%EOF": its objects may go on to any "endstream",
   // so only one followed by an object of a new number ends the stream.
   bool in_open_file = false;
-  auto next_header = std::lower_bound(
-      found_.begin(), found_.end(), start,
-      [](const ObjectHeader& h, std::size_t at) { return h.start < at; });
+  auto next_header = header_from(start);
   // Each keyword's next position, the size of the file past the end when none comes.
   const std::size_t none = data_.size() + 1;
   const auto next_of = [&](const std::vector<std::size_t>& sorted, std::size_t from) {

@@ -136,7 +136,7 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
   const Case cases[] = {
       // It lost its "%%EOF", so where it ends is not known: the stream ends at the first
       // "endstream" after which an object of a new number begins. Its objects before that are
-      // data, still found by a lookup of their numbers (in_data_objects).
+      // data, still found by a lookup of their numbers (ObjectHeaderScan::find).
       {"a file in the data, wrong length",
        fmt::format("10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
                    attached),
