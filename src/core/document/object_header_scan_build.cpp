@@ -125,8 +125,7 @@ void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
 // does not land, but for those of a file held in them.
 void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::size_t end) {
   auto held = held_files_.begin();
-  for (auto it = header_from(begin);
-       it != found_.end() && it->start < end; ++it) {
+  for (auto it = header_from(begin); it != found_.end() && it->start < end; ++it) {
     while (held != held_files_.end() && held->second <= it->start) ++held;
     if (held != held_files_.end() && held->first <= it->start) continue;
     const auto i = static_cast<std::size_t>(it - found_.begin());
