@@ -25,6 +25,11 @@ strings. Each file holds N pages of text.
                 lost its "%%EOF"
   commentends   scanned; one stream whose /Length is wrong, its one line of data a comment that
                 repeats "endstream endobj"
+  pdftext       scanned; content streams whose /Length is 3 too long showing "%PDF-1.k", each
+                followed by a copy of the font written before
+  eoftext       scanned; the same, every other stream showing "%%EOF endstream" instead
+  endob         scanned; content streams whose /Length is 7 too short and whose "endobj" lost
+                its last letter
 """
 from pdf_pieces import (FONT, broken_end, hello_document, page, plain_header, sound_end, stream,
                         table, write_objects)
@@ -177,8 +182,37 @@ def commentends(size):
     return bytes(out + b"9 0 obj <</Length 3>>stream\n" + words + b"\nendstream\nendobj\n")
 
 
+def shown_words(size, shows):
+    """Scanned; content streams whose /Length is 3 too long, the k-th showing shows(k), each
+    followed by another copy of the font."""
+    objects = text_pages(1)
+    for k in range(max(1, size // 110)):
+        data = b"BT /F1 12 Tf 72 700 Td (" + shows(k) + b") Tj ET"
+        objects += [(100 + k, stream(data, b"/Length %d" % (len(data) + 3))), (5, FONT)]
+    return document(objects, sound=False)
+
+
+def pdftext(size):
+    return shown_words(size, lambda k: b"%%PDF-1.%d" % (k % 8))
+
+
+def eoftext(size):
+    return shown_words(size, lambda k: b"%%PDF-1.%d" % (k % 8) if k % 2 else b"%%EOF endstream")
+
+
+def endob(size):
+    objects = []
+    for number, body in text_pages(pages_for(size)):
+        if number >= 11 and number % 2 == 1:
+            data = b"BT /F1 12 Tf 72 700 Td (page %d words) Tj ET" % number
+            body = stream(data, b"/Length %d" % (len(data) - 7))
+        objects.append((number, body))
+    return document(objects, sound=False).replace(b"endstream\nendobj", b"endstream\nendob")
+
+
 SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
           "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
           "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
           "streamlined": streamlined, "nestedtrailer": nestedtrailer, "indata": indata,
-          "heldfiles": heldfiles, "heldopen": heldopen, "commentends": commentends}
+          "heldfiles": heldfiles, "heldopen": heldopen, "commentends": commentends,
+          "pdftext": pdftext, "eoftext": eoftext, "endob": endob}

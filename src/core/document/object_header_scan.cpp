@@ -32,6 +32,52 @@ std::size_t white_space_before(const std::uint8_t* base, std::size_t i) {
   }
 }
 
+// Whether a position lies in a comment: after a "%" on its line that no string holds. Asked
+// for ascending positions; a line is read from its start once, however many positions it holds.
+class CommentedLines {
+ public:
+  explicit CommentedLines(const std::uint8_t* base) : base_(base) {}
+
+  bool in_comment(std::size_t pos) {
+    // The line's start, looking back no further than the position last asked for: a line end
+    // between starts a new line, else the walk goes on from there.
+    std::size_t line = pos;
+    while (line > read_ && !is_line_end(base_[line - 1])) --line;
+    if (line > read_ || read_ == 0) {
+      depth_ = 0;
+      escaped_ = false;
+      comment_ = false;
+    } else {
+      line = read_;
+    }
+    for (std::size_t i = line; i < pos && !comment_; ++i) {
+      const std::uint8_t c = base_[i];
+      if (escaped_) {
+        escaped_ = false;
+      } else if (depth_ > 0 && c == '\\') {
+        escaped_ = true;
+      } else if (c == '(') {
+        ++depth_;
+      } else if (c == ')' && depth_ > 0) {
+        --depth_;
+      } else if (c == '%' && depth_ == 0) {
+        comment_ = true;
+      } else if (is_line_end(c)) {
+        depth_ = 0;
+      }
+    }
+    read_ = pos;
+    return comment_;
+  }
+
+ private:
+  const std::uint8_t* base_;
+  std::size_t read_ = 0;  // the line holding it was read up to here
+  std::size_t depth_ = 0;  // the strings open there
+  bool escaped_ = false;
+  bool comment_ = false;
+};
+
 }  // namespace
 
 // Works backwards from each "obj", so that the header ending at an "obj" is the one a
@@ -70,7 +116,10 @@ void scan_object_headers(std::span<const std::uint8_t> data,
                                         std::string_view(text + gen_begin, gen_end - gen_begin),
                                         i, at + 3});
   }
-  for (const ObjectHeaderMatch& match : matches) visit(match);
+  CommentedLines comments(base);
+  for (const ObjectHeaderMatch& match : matches) {
+    if (!comments.in_comment(match.start)) visit(match);
+  }
 }
 
 std::optional<std::uint64_t> parse_decimal(std::string_view digits, std::uint64_t max) {

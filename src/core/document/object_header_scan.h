@@ -4,22 +4,19 @@
 // scanning left to right, with ASCII digits and, for \s, any run of the blank bytes every reader
 // of object headers skips (core/parser/blank_bytes.h) and of comments.
 //
-// Headers inside the data of a stream are data, not objects. Streams are recognised in file
-// order, and each ends at its own "endstream", which is:
+// Headers inside the data of a stream are data, not objects, and so are headers after a "%" on
+// their line that no string holds (a comment's). Streams are recognised in file order, and each
+// ends at its own "endstream", which is:
 // - the one its /Length lands on (direct, or an object found outside the streams before it),
-//   whatever follows the word ("endstreamendobj");
+//   whatever follows the word ("endstreamendobj"), unless the data hold a file that goes on
+//   past it;
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
-// - else the first "endstream" after which the file goes on as objects: its "endobj" may follow,
-//   then the end of the file, a cross-reference section, a trailer, or a header that begins a
-//   line and whose object reads whole (its value parses, and "endobj", "stream" or the next
-//   header follows). An "endstream" followed by more content (") Tj ET") is data, and so is
-//   whatever comes before the one that ends the stream: headers, "endobj", "stream". A file held
-//   in the data, from "%PDF-" to its "%%EOF", is data whole.
-// A stream that lost its "endstream" (the next stream opens before one ends it) ends at its own
-// "endobj" after which the file goes on as objects, or at the header of a whole object that
-// begins a line, whichever comes first; with neither, where the next object begins, and the
-// objects after it are read.
+// - else where stream_end_rule.h says, over the stream's region: its data up to where the next
+//   stream opens. A region that holds nothing that could end the stream, neither a keyword nor
+//   the header of a whole object that begins a line (a stream's only after "stream" glued to a
+//   word), shows the next stream's header in its data, and the stream's end is looked for past
+//   it. A stream that nothing ends ends where the next object begins.
 //
 // "stream" after a dictionary's ">>" opens the data whatever follows it; elsewhere a keyword is a
 // whole token: "stream", "endstream", "obj" and "endobj" followed by a regular byte

@@ -51,7 +51,6 @@ void ObjectHeaderScan::Builder::run() {
   for (std::size_t i = 0; i < found_.size(); ++i) {
     if (found_[i].start < data_end_) continue;
     scan_.headers_.push_back(found_[i]);
-    taken_numbers_.insert(found_[i].objid);
     read_stream(i);
   }
   for (std::size_t k = 0; k < scan_.headers_.size(); ++k) scan_.last_[scan_.headers_[k].objid] = k;
@@ -87,7 +86,14 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   }
   const std::size_t start = header.end + parser.tell() + *start_in_rest;
   std::optional<std::size_t> closing;
-  if (std::optional<Landing> landing = landing_length(dict->get("Length"), start, next, closing)) {
+  const std::optional<Landing> landing =
+      landing_length(dict->get("Length"), start, next, closing);
+  // A file held in the data ends at its own end: a /Length that stops inside it is wrong.
+  if (std::optional<StreamEnd> held = held_end(start);
+      held && !(landing && landing->endstream >= held->data_end)) {
+    add_data(start, held->data_end);
+    data_end_ = std::max(data_end_, held->resume);
+  } else if (landing) {
     add_data(start, start + landing->length);
     data_end_ = std::max(data_end_, landing->endstream + kEndstream.size());
   } else if (closing) {
@@ -100,34 +106,26 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
 
 // A stream whose /Length does not land: its data run to the end unlanded_end finds, and the
 // headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
-// where the next object begins (after any file its data hold), and the objects after it are
-// read.
+// where the next object begins, and the objects after it are read.
 void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
+  if (std::optional<StreamEnd> held = held_end(start)) {
+    add_data(start, held->data_end);
+    data_end_ = std::max(data_end_, held->resume);
+    return;
+  }
   if (std::optional<StreamEnd> end = unlanded_end(start)) {
     add_data(start, end->data_end);
     keep_objects_in_data(start, end->data_end);
     data_end_ = std::max(data_end_, end->resume);
     return;
   }
-  if (!held_files_.empty()) {
-    // A file its data hold stays data: the stream goes on to the next header after it.
-    const std::size_t after = held_files_.back().second;
-    auto next = header_from(after);
-    const std::size_t end = next != found_.end() ? next->start : data_.size();
-    add_data(start, end);
-    data_end_ = std::max(data_end_, end);
-    return;
-  }
   add_data(start, object_end(i));
 }
 
 // The objects whole on lines of their own among the data [begin, end) of a stream whose /Length
-// does not land, but for those of a file held in them.
+// does not land.
 void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::size_t end) {
-  auto held = held_files_.begin();
   for (auto it = header_from(begin); it != found_.end() && it->start < end; ++it) {
-    while (held != held_files_.end() && held->second <= it->start) ++held;
-    if (held != held_files_.end() && held->first <= it->start) continue;
     const auto i = static_cast<std::size_t>(it - found_.begin());
     if (whole_on_its_lines(i)) scan_.in_data_.push_back(*it);
   }

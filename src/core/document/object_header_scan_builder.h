@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/document/object_header_scan.h"
+#include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
 #include "core/model/object.h"
 
@@ -29,13 +30,6 @@ class ObjectHeaderScan::Builder {
     std::size_t length;
     std::size_t endstream;
   };
-  // Where the data of a stream whose /Length does not land end, and where the bytes after them
-  // are read as objects again.
-  struct StreamEnd {
-    std::size_t data_end;
-    std::size_t resume;
-  };
-
   // Where the object of the i-th header ends: where the next header starts.
   std::size_t object_end(std::size_t i) const {
     return i + 1 < found_.size() ? found_[i + 1].start : data_.size();
@@ -51,6 +45,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
   void end_stream(std::size_t i, std::size_t start);
+  std::optional<StreamEnd> held_end(std::size_t start);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
@@ -65,12 +60,9 @@ class ObjectHeaderScan::Builder {
   std::optional<std::size_t> broken_stream_keyword(std::size_t i, std::size_t value_end) const;
   void find_keywords();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
-  std::optional<std::size_t> skip_held_file(std::size_t file_start);
-  std::optional<std::size_t> held_file_end(std::size_t file_start);
-  bool ends_at_endstream(std::size_t at, bool new_number);
-  bool in_syntax_of(std::optional<std::size_t> i, std::size_t at);
-  bool objects_follow(std::size_t pos, bool new_number = false);
-  std::optional<std::size_t> last_possible_endstream();
+  std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
+  std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
+  bool objects_follow(std::size_t pos);
 
   // object_header_scan_whole.cpp: objects a plain reading gets whole.
   struct Plain {
@@ -100,25 +92,18 @@ class ObjectHeaderScan::Builder {
   std::unordered_map<std::size_t, std::optional<std::size_t>> values_;
   // Index in found_ -> how a plain reading gets its object, once asked.
   std::unordered_map<std::size_t, Plain> plain_;
-  // Where each keyword the ends of streams depend on stands, in file order, once needed.
-  std::vector<std::size_t> endstreams_;    // "endstream", also glued to "endobj"
-  std::vector<bool> endstream_in_comment_;  // for each of endstreams_: after a "%" on its line
-  std::vector<std::size_t> endobjs_;       // "endobj"
-  std::vector<std::size_t> openers_;       // "stream" opening a stream (after ">>" or a line start)
-  std::vector<std::size_t> file_starts_;   // "%PDF-": a file held in a stream's data starts
-  std::vector<std::size_t> file_ends_;     // "%%EOF"
-  // "%PDF-" -> where the file it starts ends (skip_held_file), once looked for.
-  std::unordered_map<std::size_t, std::optional<std::size_t>> held_file_ends_;
-  // Index in file_ends_ -> the first "%%EOF" at or after it that "endstream" follows.
+  // Where the keywords the ends of streams depend on stand, in file order, once needed.
+  KeywordPositions keywords_;
+  std::vector<std::size_t> openers_;  // "stream" opening a stream (after ">>" or a line start)
+  // Index in keywords_.file_ends -> the first "%%EOF" at or after it that closes a held file.
   std::vector<std::size_t> closing_file_end_;
-  // The files held in the data of the stream last walked: [its "%PDF-", past its "%%EOF").
-  std::vector<std::pair<std::size_t, std::size_t>> held_files_;
+  bool keywords_found_ = false;
+  // For each stream whose data an opener of openers_ starts, plain and glued: where a stream
+  // whose end its own region lacks ends, looking from that opener on; computed for all openers
+  // at once, from the last back, the first time one is needed.
+  std::vector<std::optional<StreamEnd>> ends_after_opener_[2];
   // Index in found_ -> the next header that begins a line, once needed.
   std::vector<std::size_t> next_line_start_;
-  std::unordered_set<std::uint32_t> taken_numbers_;  // the numbers of headers_
-  bool keywords_found_ = false;
-  // The last "endstream" that may end a stream (ends_at_endstream), once looked for.
-  std::optional<std::optional<std::size_t>> last_endstream_;
   std::size_t data_end_ = 0;  // headers before it are stream data
 };
 

@@ -37,8 +37,9 @@ bool ObjectHeaderScan::Builder::whole_on_its_lines(std::size_t i) {
   const std::optional<std::size_t> size = value_size(i, end);
   if (!size) return false;
   find_keywords();
-  auto endobj = std::lower_bound(endobjs_.begin(), endobjs_.end(), found_[i].end + *size);
-  return endobj != endobjs_.end() && *endobj < end;
+  const std::vector<std::size_t>& endobjs = keywords_.endobjs;
+  auto endobj = std::lower_bound(endobjs.begin(), endobjs.end(), found_[i].end + *size);
+  return endobj != endobjs.end() && *endobj < end;
 }
 
 const ObjectHeaderScan::Builder::Plain& ObjectHeaderScan::Builder::plain_reading(std::size_t i) {

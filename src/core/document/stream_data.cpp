@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/document/byte_search.h"
+#include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
 #include "core/parser/blank_bytes.h"
 
@@ -115,6 +116,18 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
+std::optional<StreamEnd> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
+                                          std::size_t end) {
+  end = std::min(end, file.size());
+  if (start >= end || !holds_file(file, start)) return std::nullopt;
+  const std::span<const std::uint8_t> bytes = file.first(end);
+  for (std::optional<std::size_t> at = find_text(bytes, "%%EOF", start); at;
+       at = find_text(bytes, "%%EOF", *at + 1)) {
+    if (closes_held_file(file, *at)) return held_file_end(file, start, *at);
+  }
+  return std::nullopt;
+}
+
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
                              std::optional<std::size_t> length, const WhiteSpaceRuns& white,
                              bool* settled) {
@@ -125,10 +138,13 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return size;
   };
   if (start >= end) return done(0);
-  // A declared length is believed only when "endstream" follows it: one too short would cut the
-  // data, one too long would swallow the keyword and what comes after. Checking costs a few
-  // bytes; the search happens only for streams whose length is missing or wrong.
-  if (length && endstream_follows(file, start, *length, end, white)) {
+  const std::optional<StreamEnd> held = held_file_within(file, start, end);
+  // A declared length is believed only when "endstream" follows it, outside a held file: one
+  // too short would cut the data, one too long would swallow the keyword and what comes after.
+  // Checking costs a few bytes; the search happens only for streams whose length is missing or
+  // wrong.
+  if (length && endstream_follows(file, start, *length, end, white) &&
+      !(held && start + *length < held->data_end)) {
     decided = true;
     return done(*length);
   }
@@ -136,20 +152,26 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   decided = !length ||
             (*length <= end - start &&
              skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
-  const std::span<const std::uint8_t> object = file.subspan(start, end - start);
-  if (std::optional<std::size_t> found = own_endstream(object)) return done(*found);
-  // No "endstream" of its own in the object (one in its data, a string's, is followed by more
-  // content). A length that fits stands when the object's end, its "endobj" or what is left of
-  // its "endstream" follows it; one that stops inside the data is wrong, and the object's own
-  // "endobj" ends the data instead; without one, the first "endstream" does.
+  if (held) return done(held->data_end - start);
+  const KeywordPositions keywords = find_end_keywords(file, start, end);
+  const auto objects_at = [&](std::size_t pos) {
+    return pos >= end || keyword_at(file, pos, "xref") || keyword_at(file, pos, "trailer") ||
+           keyword_at(file, pos, "startxref");
+  };
+  if (std::optional<StreamEnd> found = end_by_keywords(
+          file, start, {keywords.endstreams, keywords.endobjs}, objects_at, white)) {
+    return done(found->data_end - start);
+  }
+  // Neither keyword: a length that fits stands when the object's end or what is left of its
+  // "endstream" follows it; else the data run to the last "endobj", or to the object's end.
   decided = false;
+  const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   const std::optional<std::size_t> endobj = find_last(object, kEndobj);
   if (length && *length <= object.size() &&
       (!endobj || ends_data(object, skip_white_space(object, *length)))) {
     return done(*length);
   }
   if (endobj) return done(without_damaged_endstream(object, data_end_before(object, 0, *endobj)));
-  if (std::optional<std::size_t> found = find_endstream(object)) return done(*found);
   return done(object.size());
 }
 

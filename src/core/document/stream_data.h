@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "core/document/stream_end_rule.h"
+
 namespace kordune {
 
 class WhiteSpaceRuns;
@@ -45,11 +47,16 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
 // ("(endstream) Tj"). Nothing when no "endstream" is followed so.
 std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes);
 
+// The end of a file held in the data that start at `start` ("%PDF-" there), closed before `end`
+// (stream_end_rule.h), or nothing.
+std::optional<StreamEnd> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
+                                          std::size_t end);
+
 // The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
-// the declared `length` when "endstream" follows it; else up to its own "endstream"
-// (own_endstream) before `end`; else the declared length when it fits before `end`; else up to
-// the last "endobj" before `end` (less its end-of-line marker and a damaged "endstream"); else up
-// to the first "endstream"; else everything up to `end`.
+// the declared `length` when "endstream" follows it and no held file goes on past it; else where
+// stream_end_rule.h says; else the declared length when it fits before `end` and the object's
+// end or what is left of "endstream" follows it; else up to the last "endobj" before `end` (less
+// its end-of-line marker and a damaged "endstream"); else everything up to `end`.
 // `settled`, when given, tells whether the bytes before `end` decided it: whether a later end
 // would give the same size.
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
