@@ -89,10 +89,10 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   const std::optional<Landing> landing =
       landing_length(dict->get("Length"), start, next, closing);
   // A file held in the data ends at its own end: a /Length that stops inside it is wrong.
-  if (std::optional<StreamEnd> held = held_end(start);
-      held && !(landing && landing->endstream >= held->data_end)) {
-    add_data(start, held->data_end);
-    data_end_ = std::max(data_end_, held->resume);
+  if (std::optional<HeldFile> held = held_end(start);
+      held && (!landing || held->cuts(start + landing->length))) {
+    add_data(start, held->end.data_end);
+    data_end_ = std::max(data_end_, held->end.resume);
   } else if (landing) {
     add_data(start, start + landing->length);
     data_end_ = std::max(data_end_, landing->endstream + kEndstream.size());
@@ -108,9 +108,9 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
 // headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
 // where the next object begins, and the objects after it are read.
 void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
-  if (std::optional<StreamEnd> held = held_end(start)) {
-    add_data(start, held->data_end);
-    data_end_ = std::max(data_end_, held->resume);
+  if (std::optional<HeldFile> held = held_end(start)) {
+    add_data(start, held->end.data_end);
+    data_end_ = std::max(data_end_, held->end.resume);
     return;
   }
   if (std::optional<StreamEnd> end = unlanded_end(start)) {

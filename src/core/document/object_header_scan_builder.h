@@ -45,7 +45,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
   void end_stream(std::size_t i, std::size_t start);
-  std::optional<StreamEnd> held_end(std::size_t start);
+  std::optional<HeldFile> held_end(std::size_t start);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
@@ -62,7 +62,8 @@ class ObjectHeaderScan::Builder {
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
   std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
-  bool objects_follow(std::size_t pos);
+  bool objects_follow(std::size_t pos, bool whole);
+  class Surroundings;
 
   // object_header_scan_whole.cpp: objects a plain reading gets whole.
   struct Plain {
@@ -98,6 +99,9 @@ class ObjectHeaderScan::Builder {
   // Index in keywords_.file_ends -> the first "%%EOF" at or after it that closes a held file.
   std::vector<std::size_t> closing_file_end_;
   bool keywords_found_ = false;
+  // "trailer" and "startxref", where a held file that lost its "%%EOF" ends; once needed.
+  std::vector<std::size_t> trailers_;
+  bool trailers_found_ = false;
   // For each stream whose data an opener of openers_ starts, plain and glued: where a stream
   // whose end its own region lacks ends, looking from that opener on; computed for all openers
   // at once, from the last back, the first time one is needed.

@@ -21,6 +21,13 @@ namespace {
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
 
+// The first of `sorted` at or after `pos`, or nothing.
+std::optional<std::size_t> first_from(const std::vector<std::size_t>& sorted, std::size_t pos) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), pos);
+  if (it == sorted.end()) return std::nullopt;
+  return *it;
+}
+
 // The part of `sorted` in [from, limit).
 std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std::size_t from,
                                      std::size_t limit) {
@@ -97,48 +104,88 @@ void ObjectHeaderScan::Builder::find_keywords() {
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
-// trailer, or a header wherever it stands on its line.
-bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos) {
+// trailer, or a header wherever it stands on its line (whose object reads whole, when `whole`).
+bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool whole) {
   if (pos >= data_.size()) return true;
   if (keyword_at(data_, pos, "xref") || keyword_at(data_, pos, "trailer") ||
       keyword_at(data_, pos, "startxref")) {
     return true;
   }
   auto header = header_from(pos);
-  return header != found_.end() && header->start == pos;
+  return header != found_.end() && header->start == pos &&
+         (!whole || reads_whole(static_cast<std::size_t>(header - found_.begin())));
 }
 
-// The end of a file held in the data that start at `start`, when they hold one that closes.
-std::optional<StreamEnd> ObjectHeaderScan::Builder::held_end(std::size_t start) {
-  if (!holds_file(data_, start)) return std::nullopt;
+// The file held in the data that start at `start`, when they hold one that closes.
+std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start) {
+  const std::optional<std::size_t> header = held_file_header(data_, start);
+  if (!header) return std::nullopt;
   find_keywords();
   const std::vector<std::size_t>& ends = keywords_.file_ends;
-  const auto k = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), start) -
+  const auto k = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), *header) -
                                           ends.begin());
-  if (k == ends.size() || closing_file_end_[k] == ends.size()) return std::nullopt;
-  return held_file_end(data_, start, ends[closing_file_end_[k]]);
+  if (k < ends.size() && closing_file_end_[k] < ends.size()) {
+    return held_file_end(data_, start, *header, ends[closing_file_end_[k]]);
+  }
+  // It lost its "%%EOF": it ends after its trailer.
+  if (!trailers_found_) {
+    trailers_found_ = true;
+    scan_.touched_ += 2 * data_.size();
+    for (std::string_view word : {"trailer", "startxref"}) {
+      for (std::optional<std::size_t> at = find_keyword(data_, word); at;
+           at = find_keyword(data_, word, *at + word.size())) {
+        trailers_.push_back(*at);
+      }
+    }
+    std::sort(trailers_.begin(), trailers_.end());
+  }
+  const std::optional<std::size_t> trailer = first_from(trailers_, *header);
+  if (!trailer) return std::nullopt;
+  const std::optional<std::size_t> endstream = first_from(keywords_.endstreams, *trailer);
+  const std::optional<std::size_t> endobj = first_from(keywords_.endobjs, *trailer);
+  if (!endstream && !endobj) return std::nullopt;
+  const std::size_t keyword = std::min(endstream.value_or(data_.size()), endobj.value_or(data_.size()));
+  return held_file_without_end(data_, start, *header, keyword);
 }
 
-// The end the rule finds among the keywords of [from, limit), else the header of the first
-// whole object there that begins a line (a stream's only for data that "stream" glued to a word
-// opened: nothing vouches for them).
+// The file around a stream as the scan knows it.
+class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings {
+ public:
+  Surroundings(Builder& scan, bool glued) : scan_(scan), glued_(glued) {}
+  bool objects_at(std::size_t pos, bool whole) override {
+    return scan_.objects_follow(pos, whole);
+  }
+  bool header_between(std::size_t from, std::size_t to) override {
+    auto it = scan_.header_from(from);
+    return it != scan_.found_.end() && it->start < to;
+  }
+  // A stream's only for data that "stream" glued to a word opened: nothing vouches for them.
+  std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
+    for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
+      const auto i = static_cast<std::size_t>(it - scan_.found_.begin());
+      if (scan_.begins_line(i) && scan_.reads_whole(i) && (glued_ || !scan_.holds_stream(i))) {
+        return it->start;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Builder& scan_;
+  bool glued_;
+};
+
+// The end the rule finds in the region [from, limit).
 std::optional<StreamEnd> ObjectHeaderScan::Builder::region_end(std::size_t from,
                                                                std::size_t limit, bool glued) {
   const StreamEndKeywords keywords{between(keywords_.endstreams, from, limit),
                                    between(keywords_.endobjs, from, limit)};
+  Surroundings around(*this, glued);
   std::size_t walked = 0;
-  std::optional<StreamEnd> end = end_by_keywords(
-      data_, from, keywords, [this](std::size_t pos) { return objects_follow(pos); }, white_,
-      &walked);
+  std::optional<StreamEnd> end =
+      end_by_keywords(data_, from, limit, keywords, around, white_, &walked);
   scan_.touched_ += walked;
-  if (end) return end;
-  for (auto it = header_from(from); it != found_.end() && it->start < limit; ++it) {
-    const auto i = static_cast<std::size_t>(it - found_.begin());
-    if (begins_line(i) && reads_whole(i) && (glued || !holds_stream(i))) {
-      return StreamEnd{it->start, it->start};
-    }
-  }
-  return std::nullopt;
+  return end;
 }
 
 // The end of a stream whose own region held none, looking from the k-th opener on.

@@ -301,11 +301,11 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   bool lands =
       length && endstream_follows(file, start, *length, file.size(), extents_.white_space(), &walked);
   extents_.count(walked + 9);
-  if (lands && holds_file(file, start)) {
+  if (lands && held_file_header(file, start)) {
     // A /Length that stops inside a file held in the data is wrong: the file ends at its own end.
-    const std::optional<StreamEnd> held = held_file_within(file, start, end);
+    const std::optional<HeldFile> held = held_file_within(file, start, end);
     extents_.count(end - std::min(start, end));
-    lands = !(held && start + *length < held->data_end);
+    lands = !(held && held->cuts(start + *length));
   }
   if (lands) {
     // A /Length that lands on "endstream": the data are the stream's, whatever they show and

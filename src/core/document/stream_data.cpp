@@ -36,15 +36,24 @@ bool ends_data(std::span<const std::uint8_t> bytes, std::size_t pos) {
   return pos >= bytes.size() || keyword_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends");
 }
 
-// Data that run up to "endobj" at `end`, less a last line that holds only a damaged "endstream"
-// and the end-of-line marker before it.
-std::size_t without_damaged_endstream(std::span<const std::uint8_t> bytes, std::size_t end) {
-  std::size_t word = end;
-  while (word > 0 && bytes[word - 1] >= 'a' && bytes[word - 1] <= 'z') --word;
-  const bool line_start = word == 0 || bytes[word - 1] == '\n' || bytes[word - 1] == '\r';
-  if (!line_start || !has_at(bytes.first(end), word, "ends")) return end;
-  return data_end_before(bytes, 0, word);
-}
+// An object's bytes, read at its offset: the next object bounds them, and they hold no header
+// of the file.
+class ObjectBytes final : public StreamSurroundings {
+ public:
+  ObjectBytes(std::span<const std::uint8_t> file, std::size_t end) : file_(file), end_(end) {}
+  bool objects_at(std::size_t pos, bool) override {
+    return pos >= end_ || keyword_at(file_, pos, "xref") || keyword_at(file_, pos, "trailer") ||
+           keyword_at(file_, pos, "startxref");
+  }
+  bool header_between(std::size_t, std::size_t) override { return false; }
+  std::optional<std::size_t> whole_object_between(std::size_t, std::size_t) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const std::uint8_t> file_;
+  std::size_t end_;
+};
 
 }  // namespace
 
@@ -116,16 +125,32 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::optional<StreamEnd> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
-                                          std::size_t end) {
+std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
+                                         std::size_t end) {
   end = std::min(end, file.size());
-  if (start >= end || !holds_file(file, start)) return std::nullopt;
+  if (start >= end) return std::nullopt;
+  const std::optional<std::size_t> header = held_file_header(file, start);
+  if (!header || *header >= end) return std::nullopt;
   const std::span<const std::uint8_t> bytes = file.first(end);
-  for (std::optional<std::size_t> at = find_text(bytes, "%%EOF", start); at;
+  for (std::optional<std::size_t> at = find_text(bytes, "%%EOF", *header); at;
        at = find_text(bytes, "%%EOF", *at + 1)) {
-    if (closes_held_file(file, *at)) return held_file_end(file, start, *at);
+    if (closes_held_file(file, *at)) return held_file_end(file, start, *header, *at);
   }
-  return std::nullopt;
+  // It lost its "%%EOF": it ends after its trailer.
+  std::optional<std::size_t> trailer = find_keyword(bytes, "trailer", *header);
+  std::optional<std::size_t> startxref = find_keyword(bytes, "startxref", *header);
+  if (!trailer || (startxref && *startxref < *trailer)) trailer = startxref;
+  if (!trailer) return std::nullopt;
+  std::optional<std::size_t> keyword = find_keyword(bytes, "endobj", *trailer);
+  for (std::optional<std::size_t> at = find_text(bytes, "endstream", *trailer);
+       at && (!keyword || *at < *keyword); at = find_text(bytes, "endstream", *at + 1)) {
+    if (endstream_keyword_at(bytes, *at)) {
+      keyword = at;
+      break;
+    }
+  }
+  if (!keyword) return std::nullopt;
+  return held_file_without_end(file, start, *header, *keyword);
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
@@ -138,13 +163,13 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return size;
   };
   if (start >= end) return done(0);
-  const std::optional<StreamEnd> held = held_file_within(file, start, end);
+  const std::optional<HeldFile> held = held_file_within(file, start, end);
   // A declared length is believed only when "endstream" follows it, outside a held file: one
   // too short would cut the data, one too long would swallow the keyword and what comes after.
   // Checking costs a few bytes; the search happens only for streams whose length is missing or
   // wrong.
   if (length && endstream_follows(file, start, *length, end, white) &&
-      !(held && start + *length < held->data_end)) {
+      !(held && held->cuts(start + *length))) {
     decided = true;
     return done(*length);
   }
@@ -152,14 +177,11 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   decided = !length ||
             (*length <= end - start &&
              skip_blanks(file.first(end), start + *length) + kEndstream.size() <= end);
-  if (held) return done(held->data_end - start);
+  if (held) return done(held->end.data_end - start);
   const KeywordPositions keywords = find_end_keywords(file, start, end);
-  const auto objects_at = [&](std::size_t pos) {
-    return pos >= end || keyword_at(file, pos, "xref") || keyword_at(file, pos, "trailer") ||
-           keyword_at(file, pos, "startxref");
-  };
+  ObjectBytes around(file, end);
   if (std::optional<StreamEnd> found = end_by_keywords(
-          file, start, {keywords.endstreams, keywords.endobjs}, objects_at, white)) {
+          file, start, end, {keywords.endstreams, keywords.endobjs}, around, white)) {
     return done(found->data_end - start);
   }
   // Neither keyword: a length that fits stands when the object's end or what is left of its
@@ -171,7 +193,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
       (!endobj || ends_data(object, skip_white_space(object, *length)))) {
     return done(*length);
   }
-  if (endobj) return done(without_damaged_endstream(object, data_end_before(object, 0, *endobj)));
+  if (endobj) return done(before_endobj(object, 0, *endobj));
   return done(object.size());
 }
 

@@ -49,8 +49,8 @@ std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes);
 
 // The end of a file held in the data that start at `start` ("%PDF-" there), closed before `end`
 // (stream_end_rule.h), or nothing.
-std::optional<StreamEnd> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
-                                          std::size_t end);
+std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
+                                         std::size_t end);
 
 // The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
 // the declared `length` when "endstream" follows it and no held file goes on past it; else where

@@ -1,5 +1,6 @@
 #include "core/document/stream_end_rule.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/document/byte_search.h"
@@ -29,25 +30,21 @@ bool ends_line(std::span<const std::uint8_t> file, std::size_t after) {
 }  // namespace
 
 std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std::size_t start,
-                                         const StreamEndKeywords& keywords,
-                                         const ObjectsAt& objects_at, const WhiteSpaceRuns& white,
+                                         std::size_t limit, const StreamEndKeywords& keywords,
+                                         StreamSurroundings& around, const WhiteSpaceRuns& white,
                                          std::size_t* walked) {
   const auto at_endstream = [&](std::size_t at) {
     return StreamEnd{data_end_before(file, start, at), at + end_rule::kEndstream.size()};
   };
-  // What goes on as objects after a keyword, or (for "endobj") a line end: "endstream endobj"
-  // shown in a string goes on with the string.
-  const auto objects_after = [&](std::size_t pos, bool line_end_too) {
-    if (line_end_too && ends_line(file, pos)) return true;
-    return objects_at(white.skip(file, pos, walked));
+  const auto objects_after = [&](std::size_t pos, bool whole) {
+    return around.objects_at(white.skip(file, pos, walked), whole);
   };
+  // 1. "endstream endobj" shown in a string, or on a line of the data, goes on with the data:
+  // also a line "endstream endobj 99 0 obj" whose object goes on with more content.
   for (std::size_t at : keywords.endstreams) {
-    const std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
-    if (keyword_at(file, pos, end_rule::kEndobj)
-            ? objects_after(pos + end_rule::kEndobj.size(), true)
-            : objects_at(pos)) {
-      return at_endstream(at);
-    }
+    std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
+    if (keyword_at(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
+    if (objects_after(pos, true)) return at_endstream(at);
   }
   std::optional<std::size_t> own_endobj;
   for (std::size_t at : keywords.endobjs) {
@@ -56,29 +53,66 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
       break;
     }
   }
+  const auto at_endobj = [&] {
+    return StreamEnd{before_endobj(file, start, *own_endobj), *own_endobj};
+  };
+  // 2. With no header between, that "endobj" is the stream's own, and what comes before it data.
+  if (own_endobj && !around.header_between(start, *own_endobj)) return at_endobj();
+  // 3. "endstream" on a line of its own, then a damaged "endobj" or a junk line.
   for (std::size_t at : keywords.endstreams) {
     if (own_endobj && at > *own_endobj) break;
     if (ends_line(file, at + end_rule::kEndstream.size())) return at_endstream(at);
   }
-  if (own_endobj) return StreamEnd{data_end_before(file, start, *own_endobj), *own_endobj};
+  // 4. The stream lost both keywords: the next object ends it.
+  if (std::optional<std::size_t> whole =
+          around.whole_object_between(start, own_endobj.value_or(limit))) {
+    return StreamEnd{*whole, *whole};
+  }
+  if (own_endobj) return at_endobj();
   if (!keywords.endstreams.empty()) return at_endstream(keywords.endstreams.front());
   return std::nullopt;
 }
 
-bool holds_file(std::span<const std::uint8_t> file, std::size_t start) {
-  return starts_with(file, skip_blanks(file, start), end_rule::kFileStart);
+std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
+                          std::size_t endobj) {
+  const std::size_t end = data_end_before(file, start, endobj);
+  std::size_t word = end;
+  while (word > start && file[word - 1] >= 'a' && file[word - 1] <= 'z') --word;
+  const bool line_start = word == start || is_line_end(file[word - 1]);
+  if (!line_start || !starts_with(file.first(end), word, "ends")) return end;
+  return data_end_before(file, start, word);
+}
+
+std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
+                                            std::size_t start) {
+  std::size_t at = skip_blanks(file, start);
+  if (starts_with(file, at, end_rule::kFileStart)) return at;
+  // A header on the data's second line: a word or a line a tool added before it.
+  while (at < file.size() && at - start < kHeldFileHeaderWithin && !is_line_end(file[at])) ++at;
+  if (at == file.size() || !is_line_end(file[at])) return std::nullopt;
+  at = skip_blanks(file, at);
+  if (starts_with(file, at, end_rule::kFileStart)) return at;
+  return std::nullopt;
 }
 
 bool closes_held_file(std::span<const std::uint8_t> file, std::size_t at) {
   return starts_with(file, skip_blanks(file, at + end_rule::kFileEnd.size()), "end");
 }
 
-StreamEnd held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t at) {
+HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t header,
+                       std::size_t at) {
   const std::size_t word = skip_blanks(file, at + end_rule::kFileEnd.size());
   if (endstream_keyword_at(file, word)) {
-    return StreamEnd{data_end_before(file, start, word), word + end_rule::kEndstream.size()};
+    return {header, {data_end_before(file, start, word), word + end_rule::kEndstream.size()}};
   }
-  return StreamEnd{data_end_before(file, start, word), word};
+  return {header, {data_end_before(file, start, word), word}};
+}
+
+HeldFile held_file_without_end(std::span<const std::uint8_t> file, std::size_t start,
+                               std::size_t header, std::size_t keyword) {
+  const std::size_t resume =
+      endstream_keyword_at(file, keyword) ? keyword + end_rule::kEndstream.size() : keyword;
+  return {header, {data_end_before(file, start, keyword), resume}};
 }
 
 std::vector<bool> after_percent(std::span<const std::uint8_t> file, std::size_t begin,

@@ -134,16 +134,15 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
       "4 0 obj <</Length 3>>stream\nxyz\nendstream\nendobj\n"
       "5 0 obj <</Length 99>>stream\nuvw\nendstream\nendobj\ntrailer <</Root 1 0 R>>\n";
   const Case cases[] = {
-      // It lost its "%%EOF", so where it ends is not known: the stream ends at the first
-      // "endstream" after which an object of a new number begins. Its objects before that are
-      // data, still found by a lookup of their numbers (ObjectHeaderScan::find).
+      // It lost its "%%EOF": it ends at the first "endstream" or "endobj" after its trailer, and
+      // its objects are data, none of them the document's.
       {"a file in the data, wrong length",
        fmt::format("10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
                    attached),
-       {10, 5, 11}},
+       {10, 11}},
       {"a file in the data, no length",
        fmt::format("10 0 obj <<>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n", attached),
-       {10, 5, 11}},
+       {10, 11}},
       {"a file in the data, wrong length, numbers of the file's own objects",
        fmt::format("1 0 obj 1 endobj\n4 0 obj 4 endobj\n5 0 obj 5 endobj\n"
                    "10 0 obj <</Length 5>>stream\n{}\nendstream\nendobj\n11 0 obj 11 endobj\n",
@@ -151,7 +150,7 @@ TEST(StreamEndTest, StreamsPairWithTheirOwnEndstream) {
        {1, 4, 5, 10, 11}},
       {"a file in the data, endstream lost",
        fmt::format("10 0 obj <<>>stream\n{}\nendobj\n11 0 obj 11 endobj\n", attached),
-       {10, 5, 11}},
+       {10, 11}},
       // The word in another stream's data (its /Length lands on its own "endstream") is data:
       // the stream before still has no "endstream" of its own.
       {"the word endstream in a later stream's data",
