@@ -1,24 +1,28 @@
 """The ordinary damages a copy may suffer, one call each: a keyword's (keyword_damages.py), a
 /Length made wrong, a line end added or removed, the whole file passed between LF and CR LF, and
 another PDF attached, uncompressed, among the file's objects."""
+import pathlib
 import re
 
 from damage_random import chance, pick, site_near
 from keyword_damages import Damage, keyword_damage
-from pdf_sites import HEADER, LINE_END, headers_in, line_end, streams, top_level_headers
+from pdf_sites import LINE_END, headers_in, line_end, streams, top_level_headers
 from styled_pdf import Layout, write_pdf
 
-GUEST_PAGES = [["Guest notes from the attached file", "visitor words only"], ["Guest second sheet"]]
+DATA = pathlib.Path(__file__).resolve().parent.parent / "data" / "damage_originals"
+# The words of the guests of tests/data/damage_originals (guest.tex).
+GUEST_PAGES = [["Guest notes from the attached file", "speak of distant valleys."],
+               ["Guest second sheet lists visitor words only."]]
 
 
 def length_damage(draft, rng, table_follows):
     """A /Length off by 1 to 50, halved, doubled or 0; the stream near the last damage (the one
-    holding it or the last before it) half the time."""
+    holding it or the last before it) two times in three."""
     candidates = [s for s in streams(draft.data) if s.length]
     if not candidates:
         return None
     before = [s for s in candidates if draft.site is not None and s.header <= draft.site]
-    s = before[-1] if before and chance(rng, 0.5) else pick(rng, candidates)
+    s = before[-1] if before and chance(rng, 2 / 3) else pick(rng, candidates)
     a, b = s.length
     old = int(draft.data[a:b])
     how = pick(rng, ("short", "short", "long", "long", "halved", "doubled", "zero"))
@@ -54,21 +58,29 @@ def transfer(draft, rng, table_follows):
     return Damage("lf-to-crlf", "", 0)
 
 
+def guest_file(rng, free):
+    """A PDF to attach: one of our own layouts (objects numbered from 1, or from `free`) or one
+    from a real writer; its notes."""
+    source = pick(rng, ("written", "written", "pdflatex", "ghostscript"))
+    if source != "written":
+        return (DATA / f"guest_{source}.pdf").read_bytes(), [source]
+    numbering = pick(rng, ("from-1", "free"))
+    layout = Layout(pick(rng, ("own", "after", "indent")), b"\n")
+    return write_pdf(GUEST_PAGES, layout, one_line=chance(rng, 0.5), first=1 if numbering == "from-1" else free), [numbering]
+
+
 def attachment(draft, rng, table_follows):
     """Another PDF held uncompressed in an /EmbeddedFile stream put before one of the file's
-    objects, by a writer that kept the table right. Its objects are numbered from 1, as any
-    PDF's, or from numbers the host does not use; its /Length is right or wrong; its "%%EOF"
-    is kept or lost."""
+    objects, by a writer that kept the table right. Its /Length is right or wrong, in the
+    dictionary or in an object right after the stream (as qpdf writes it); its "%%EOF" is kept
+    or lost."""
     data = draft.data
     headers = [h for h in top_level_headers(data) if h > 0]
     at = site_near(rng, headers, draft.site)
     if at is None:
         return None
-    free = max(int(m.group(1)) for m in headers_in(data)) + 1
-    numbering = pick(rng, ("from-1", "free"))
-    layout = Layout(pick(rng, ("own", "after", "indent")), b"\n")
-    guest = write_pdf(GUEST_PAGES, layout, one_line=chance(rng, 0.5), first=1 if numbering == "from-1" else free + 1)
-    notes = [numbering]
+    number = max(int(m.group(1)) for m in headers_in(data)) + 1
+    guest, notes = guest_file(rng, number + 2)
     if chance(rng, 0.5):
         guest = guest[:guest.rindex(b"%%EOF")]
         notes.append("no-eof")
@@ -78,19 +90,23 @@ def attachment(draft, rng, table_follows):
         length += pick(rng, (-1, 1)) * rng.randrange(1, 51)
         notes.append("length%+d" % (length - len(guest)))
     elif wrong == "at-header":
-        length = pick(rng, [m.start() for m in HEADER.finditer(guest)])
+        length = pick(rng, [m.start() for m in headers_in(guest)])
         notes.append("length-at-its-header")
     eol = line_end(data)
     lead = b"" if data[at - 1:at] in (b"\r", b"\n") else eol
-    head = lead + b"%d 0 obj%s<< /Type /EmbeddedFile /Subtype /application#2Fpdf /Length %d >>%sstream%s" % (
-        free, eol, length, eol, eol)
+    indirect = chance(rng, 0.5)
+    head = lead + b"%d 0 obj%s<< /Type /EmbeddedFile /Subtype /application#2Fpdf /Length %s >>%sstream%s" % (
+        number, eol, b"%d 0 R" % (number + 1) if indirect else b"%d" % length, eol, eol)
     tail = eol + b"endstream" + eol + b"endobj" + eol
+    if indirect:
+        tail += eol + b"%d 0 obj%s%d%sendobj%s" % (number + 1, eol, length, eol, eol) + eol
+        notes.append("length-after")
     draft.insert(at, head + guest + tail, table_follows=True)
     own_end = at + len(head) + len(guest) + len(eol)
     return Damage("attachment", ",".join(notes), own_end)
 
 
-KINDS = (keyword_damage,) * 6 + (length_damage,) * 2 + (line_end_damage, transfer, attachment)
+KINDS = (keyword_damage,) * 5 + (length_damage,) * 3 + (line_end_damage, transfer) + (attachment,) * 2
 
 
 def random_damage(draft, rng, table_follows):

@@ -23,8 +23,8 @@ class Copy(NamedTuple):
     def fingerprint(self):
         return hashlib.sha256(self.data).hexdigest()[:16]
 
-    def labels(self):
-        return " ".join(d.label() for d in self.damages)
+    def labels(self, sites=False):
+        return " ".join(d.label(sites) for d in self.damages)
 
     def kinds(self):
         return tuple(d.kind for d in self.damages)

@@ -7,7 +7,7 @@ from typing import NamedTuple
 from styled_pdf import Layout, write_object_stream_pdf, write_pdf, write_updated_pdf
 
 DATA = pathlib.Path(__file__).resolve().parent.parent / "data"
-COPIES_EACH = 200
+COPIES_EACH = 250
 
 PAGES = [
     ["Amber river carries seven quiet boats", "past the old mill at dawn."],

@@ -19,11 +19,11 @@ def chance(rng, p):
 
 
 def site_near(rng, positions, site, following=3):
-    """A position to strike. Damage comes in clusters: half the time, when an earlier damage
-    struck at `site`, one of the `following` positions at or after it; else any."""
+    """A position to strike. Damage comes in clusters: when an earlier damage
+    struck at `site`, two times in three one of the `following` positions at or after it; else any."""
     if not positions:
         return None
-    if site is not None and chance(rng, 0.5):
+    if site is not None and chance(rng, 2 / 3):
         after = [p for p in positions if p >= site][:following]
         if after:
             return pick(rng, after)

@@ -8,6 +8,8 @@ from pdf_sites import FILTER, KEYWORDS, LINE_END, content_streams, headers_in, k
 
 _BLANKS = b" \t\r\n\f\0"
 _MISSPELLINGS = b"abcdefghijklmnopqrstuvwxyz0123456789 "
+# Every keyword, those that end streams and hold files twice as often: where readers differ.
+AIMED = KEYWORDS + ("endobj", "endstream", "%%EOF", "%PDF-")
 
 
 class Damage(NamedTuple):
@@ -15,23 +17,24 @@ class Damage(NamedTuple):
     detail: str
     site: int
 
-    def label(self):
-        return self.kind + (f"({self.detail})" if self.detail else "") + f"@{self.site}"
+    def label(self, site=False):
+        return self.kind + (f"({self.detail})" if self.detail else "") + (f"@{self.site}" if site else "")
 
 
 def keyword_damage(draft, rng, table_follows):
     op = pick(rng, ("cut", "misspelt", "glued", "dropped", "shown", "shown"))
     if op == "shown":
-        return shown(draft, rng, pick(rng, KEYWORDS))
+        return shown(draft, rng, pick(rng, AIMED))
     data = draft.data
-    if draft.site is not None and chance(rng, 0.5):
-        # One of the keywords right after the last damage.
-        nearby = sorted((p, k) for k in KEYWORDS for p in keyword_positions(data, k) if p >= draft.site)[:3]
+    if draft.site is not None and chance(rng, 2 / 3):
+        # One of the two keywords right after the last damage: those that end its stream or
+        # its object.
+        nearby = sorted((p, k) for k in KEYWORDS for p in keyword_positions(data, k) if p >= draft.site)[:2]
         if not nearby:
             return None
         at, keyword = pick(rng, nearby)
     else:
-        keyword = pick(rng, KEYWORDS)
+        keyword = pick(rng, AIMED)
         at = site_near(rng, keyword_positions(data, keyword), None)
         if at is None:
             return None
