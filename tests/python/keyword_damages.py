@@ -25,38 +25,55 @@ def keyword_damage(draft, rng, table_follows):
     op = pick(rng, ("cut", "misspelt", "glued", "dropped", "shown", "shown"))
     if op == "shown":
         return shown(draft, rng, pick(rng, AIMED))
+    target = _target(draft, rng)
+    if target is None:
+        return None
+    return _STRIKES[op](draft, rng, *target, table_follows)
+
+
+def _target(draft, rng):
+    """(keyword, position): two times in three after a damage, one of the two keywords right
+    after it (those that end its stream or its object); else any."""
     data = draft.data
     if draft.site is not None and chance(rng, 2 / 3):
-        # One of the two keywords right after the last damage: those that end its stream or
-        # its object.
         nearby = sorted((p, k) for k in KEYWORDS for p in keyword_positions(data, k) if p >= draft.site)[:2]
         if not nearby:
             return None
         at, keyword = pick(rng, nearby)
-    else:
-        keyword = pick(rng, AIMED)
-        at = site_near(rng, keyword_positions(data, keyword), None)
-        if at is None:
-            return None
-    word = keyword.encode()
-    end = at + len(word)
-    if op == "cut":
-        keep = rng.randrange(1, len(word))
-        if chance(rng, 0.5):
-            line = LINE_END.search(data, end)
-            draft.replace(at + keep, line.end() if line else len(data), b"", table_follows)
-            return Damage(keyword + "-cut-line", str(keep), at)
-        draft.replace(at + keep, end, b"", table_follows)
-        return Damage(keyword + "-cut", str(keep), at)
-    if op == "misspelt":
-        i = rng.randrange(len(word))
-        options = bytes(b for b in _MISSPELLINGS if b != word[i])
-        new = options[rng.randrange(len(options))]
-        draft.replace(at + i, at + i + 1, bytes([new]), table_follows)
-        return Damage(keyword + "-misspelt", f"{i}:{chr(new)}", at)
-    if op == "dropped":
-        draft.replace(at, end, b"", table_follows)
-        return Damage(keyword + "-dropped", "", at)
+        return keyword, at
+    keyword = pick(rng, AIMED)
+    at = site_near(rng, keyword_positions(data, keyword), None)
+    return None if at is None else (keyword, at)
+
+
+def _cut(draft, rng, keyword, at, table_follows):
+    """Cut after 1 to all but one of its bytes; half the time the rest of its line goes too."""
+    end = at + len(keyword)
+    keep = rng.randrange(1, len(keyword))
+    if chance(rng, 0.5):
+        line = LINE_END.search(draft.data, end)
+        draft.replace(at + keep, line.end() if line else len(draft.data), b"", table_follows)
+        return Damage(keyword + "-cut-line", str(keep), at)
+    draft.replace(at + keep, end, b"", table_follows)
+    return Damage(keyword + "-cut", str(keep), at)
+
+
+def _misspelt(draft, rng, keyword, at, table_follows):
+    i = rng.randrange(len(keyword))
+    options = bytes(b for b in _MISSPELLINGS if b != ord(keyword[i]))
+    new = options[rng.randrange(len(options))]
+    draft.replace(at + i, at + i + 1, bytes([new]), table_follows)
+    return Damage(keyword + "-misspelt", f"{i}:{chr(new)}", at)
+
+
+def _dropped(draft, rng, keyword, at, table_follows):
+    draft.replace(at, at + len(keyword), b"", table_follows)
+    return Damage(keyword + "-dropped", "", at)
+
+
+def _glued(draft, rng, keyword, at, table_follows):
+    """The blanks after it, or before it, taken out."""
+    data, end = draft.data, at + len(keyword)
     if chance(rng, 0.5):
         blank_end = end
         while blank_end < len(data) and data[blank_end] in _BLANKS:
@@ -72,6 +89,9 @@ def keyword_damage(draft, rng, table_follows):
         return None
     draft.replace(blank_start, at, b"", table_follows)
     return Damage(keyword + "-glued", "previous", blank_start)
+
+
+_STRIKES = {"cut": _cut, "misspelt": _misspelt, "dropped": _dropped, "glued": _glued}
 
 
 def shown_text(rng, keyword, data):
