@@ -18,25 +18,32 @@ BUILDS, ROWS = load_floor()
 EXEMPT = load_exempt()
 
 
+class Examined:
+    """The copies of one original as this build reads them; their bytes are not kept."""
+
+    def __init__(self, name):
+        made = copies(ORIGINALS[name])
+        self.readings = read_copies(extract_text, ORIGINALS[name], made)
+        self.fingerprints = {c.id: c.fingerprint() for c in made}
+        self.labels = {c.id: c.labels() for c in made}
+        self.kinds = {k for c in made for k in c.kinds()}
+
+    def drift(self):
+        """Copies whose bytes are not the recorded ones, or that the table does not hold."""
+        return [c for c, f in self.fingerprints.items() if c not in ROWS or ROWS[c].fingerprint != f]
+
+
 @functools.lru_cache(maxsize=None)
 def examined(name):
-    """(the copies of one original without their bytes, {copy id: Reading} of this build)."""
-    made = copies(ORIGINALS[name])
-    readings = read_copies(extract_text, ORIGINALS[name], made)
-    return [c._replace(data=c.fingerprint()) for c in made], readings
-
-
-def drift(made):
-    """Copies whose bytes are not the recorded ones, or that the table does not hold."""
-    return [c.id for c in made if c.id not in ROWS or ROWS[c.id].fingerprint != c.data]
+    return Examined(name)
 
 
 @pytest.mark.parametrize("name", sorted(ORIGINALS))
 def test_the_copies_are_the_recorded_bytes(name):
-    made, _ = examined(name)
+    copies_now = examined(name)
     recorded = sorted(c for c in ROWS if c.startswith(name + "/"))
-    changed = drift(made)
-    assert not changed and recorded == sorted(c.id for c in made), (
+    changed = copies_now.drift()
+    assert not changed and recorded == sorted(copies_now.fingerprints), (
         f"the generator no longer makes the copies whose floor was recorded ({len(changed)} differ, "
         f"first {changed[:5]}): the floor would check other files; record it again with "
         f"tests/python/record_damage_floor.py")
@@ -44,10 +51,10 @@ def test_the_copies_are_the_recorded_bytes(name):
 
 @pytest.mark.parametrize("name", sorted(ORIGINALS))
 def test_copies_read_at_least_the_floor(name):
-    made, readings = examined(name)
-    assert not drift(made), "the copies are not the recorded bytes (see the test above)"
-    failing = shortfalls(readings, ROWS, EXEMPT, {c.id: c.labels() for c in made})
-    assert not failing, f"{len(failing)} of {len(made)} copies of {name} read below the floor:\n" + \
+    copies_now = examined(name)
+    assert not copies_now.drift(), "the copies are not the recorded bytes (see the test above)"
+    failing = shortfalls(copies_now.readings, ROWS, EXEMPT, copies_now.labels)
+    assert not failing, f"{len(failing)} of {len(copies_now.readings)} copies of {name} read below the floor:\n" + \
         "\n".join(f.describe() for f in failing)
 
 
@@ -58,7 +65,7 @@ def test_every_exemption_is_a_recorded_copy_with_a_reason():
 def test_every_exemption_is_still_needed():
     readings = {}
     for name in sorted({c.split("/")[0] for c in EXEMPT}):
-        readings.update(examined(name)[1])
+        readings.update(examined(name).readings)
     unneeded = unneeded_exemptions(readings, ROWS, EXEMPT)
     assert not unneeded, f"these copies now read the whole floor: remove them from exempt.tsv: {unneeded}"
 
@@ -68,7 +75,7 @@ def test_the_floor_was_read_by_two_earlier_builds():
 
 
 def test_the_copies_hold_every_damage_of_the_alphabet():
-    kinds = {k for name in ORIGINALS for c in examined(name)[0] for k in c.kinds()}
+    kinds = set().union(*(examined(name).kinds for name in ORIGINALS))
     wanted = {f"{k}-{op}" for k in KEYWORDS for op in (
         "cut", "cut-line", "misspelt", "dropped", "in-string", "in-comment", "in-data")}
     wanted |= {f"{k}-glued" for k in KEYWORDS if k != "%PDF-"}  # nothing to glue at the file's start
