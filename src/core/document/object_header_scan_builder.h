@@ -59,6 +59,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_ends.cpp: where a stream whose /Length does not land ends.
   std::optional<std::size_t> broken_stream_keyword(std::size_t i, std::size_t value_end) const;
   void find_keywords();
+  void find_tails();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
   std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
@@ -96,12 +97,13 @@ class ObjectHeaderScan::Builder {
   // Where the keywords the ends of streams depend on stand, in file order, once needed.
   KeywordPositions keywords_;
   std::vector<std::size_t> openers_;  // "stream" opening a stream (after ">>" or a line start)
-  // Index in keywords_.file_ends -> the first "%%EOF" at or after it that closes a held file.
-  std::vector<std::size_t> closing_file_end_;
   bool keywords_found_ = false;
-  // "trailer" and "startxref", where a held file that lost its "%%EOF" ends; once needed.
-  std::vector<std::size_t> trailers_;
-  bool trailers_found_ = false;
+  // "startxref" and "trailer", the tails of held files, in file order, once needed; for each,
+  // where the word stands that closes a held file at the first tail at or after it that closes
+  // one (held_file_closing).
+  std::vector<std::size_t> tails_;
+  std::vector<std::optional<std::size_t>> held_file_closing_;
+  bool tails_found_ = false;
   // For each stream whose data an opener of openers_ starts, plain and glued: where a stream
   // whose end its own region lacks ends, looking from that opener on; computed for all openers
   // at once, from the last back, the first time one is needed.

@@ -21,13 +21,6 @@ namespace {
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
 
-// The first of `sorted` at or after `pos`, or nothing.
-std::optional<std::size_t> first_from(const std::vector<std::size_t>& sorted, std::size_t pos) {
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), pos);
-  if (it == sorted.end()) return std::nullopt;
-  return *it;
-}
-
 // The part of `sorted` in [from, limit).
 std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std::size_t from,
                                      std::size_t limit) {
@@ -84,21 +77,45 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::broken_stream_keyword(
 void ObjectHeaderScan::Builder::find_keywords() {
   if (keywords_found_) return;
   keywords_found_ = true;
-  // A search for "stream", "endstream", "endobj" and "%%EOF".
-  scan_.touched_ += 4 * data_.size();
-  keywords_ = find_end_keywords(data_, 0, data_.size());
+  // A search for "stream", which finds "endstream" too, and one for "endobj".
+  scan_.touched_ += 2 * data_.size();
+  std::vector<std::size_t> endstreams;
   for (std::optional<std::size_t> hit = find_text(data_, kStreamWord); hit;
        hit = find_text(data_, kStreamWord, *hit + kStreamWord.size())) {
-    if (opens_stream(data_, *hit)) openers_.push_back(*hit);
+    const std::size_t end_at = *hit - std::min<std::size_t>(*hit, 3);
+    if (*hit >= 3 && endstream_keyword_at(data_, end_at)) {
+      endstreams.push_back(end_at);
+    } else if (opens_stream(data_, *hit)) {
+      openers_.push_back(*hit);
+    }
   }
-  // From the last "%%EOF" back: the first at or after each that closes a held file.
-  const std::vector<std::size_t>& ends = keywords_.file_ends;
-  closing_file_end_.assign(ends.size(), ends.size());
-  for (std::size_t k = ends.size(); k-- > 0;) {
-    if (closes_held_file(data_, ends[k])) {
-      closing_file_end_[k] = k;
-    } else if (k + 1 < ends.size()) {
-      closing_file_end_[k] = closing_file_end_[k + 1];
+  keywords_.endstreams = outside_comments(data_, 0, endstreams);
+  // "endobj" glued to the next header ("endobj12 0 obj") lost the line end between them.
+  for (std::optional<std::size_t> hit = find_text(data_, kObjectEnd); hit;
+       hit = find_text(data_, kObjectEnd, *hit + kObjectEnd.size())) {
+    const std::size_t after = *hit + kObjectEnd.size();
+    auto header = header_from(after);
+    if (keyword_at(data_, *hit, kObjectEnd) ||
+        (header != found_.end() && header->start == after)) {
+      keywords_.endobjs.push_back(*hit);
+    }
+  }
+}
+
+// Where the tails of held files stand, and from the last back, the word that closes a held file
+// at the first tail at or after each that closes one; once needed.
+void ObjectHeaderScan::Builder::find_tails() {
+  if (tails_found_) return;
+  tails_found_ = true;
+  scan_.touched_ += 2 * data_.size();  // a search for "startxref" and one for "trailer"
+  tails_ = kordune::find_tails(data_, 0, data_.size());
+  held_file_closing_.assign(tails_.size(), std::nullopt);
+  for (std::size_t k = tails_.size(); k-- > 0;) {
+    const std::size_t next = k + 1 < tails_.size() ? tails_[k + 1] : data_.size();
+    held_file_closing_[k] = held_file_closing(data_, tails_[k], next);
+    scan_.touched_ += next - tails_[k];
+    if (!held_file_closing_[k] && k + 1 < tails_.size()) {
+      held_file_closing_[k] = held_file_closing_[k + 1];
     }
   }
 }
@@ -120,32 +137,11 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool whole) {
 std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start) {
   const std::optional<std::size_t> header = held_file_header(data_, start);
   if (!header) return std::nullopt;
-  find_keywords();
-  const std::vector<std::size_t>& ends = keywords_.file_ends;
-  const auto k = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), *header) -
-                                          ends.begin());
-  if (k < ends.size() && closing_file_end_[k] < ends.size()) {
-    return held_file_end(data_, start, *header, ends[closing_file_end_[k]]);
-  }
-  // It lost its "%%EOF": it ends after its trailer.
-  if (!trailers_found_) {
-    trailers_found_ = true;
-    scan_.touched_ += 2 * data_.size();
-    for (std::string_view word : {"trailer", "startxref"}) {
-      for (std::optional<std::size_t> at = find_keyword(data_, word); at;
-           at = find_keyword(data_, word, *at + word.size())) {
-        trailers_.push_back(*at);
-      }
-    }
-    std::sort(trailers_.begin(), trailers_.end());
-  }
-  const std::optional<std::size_t> trailer = first_from(trailers_, *header);
-  if (!trailer) return std::nullopt;
-  const std::optional<std::size_t> endstream = first_from(keywords_.endstreams, *trailer);
-  const std::optional<std::size_t> endobj = first_from(keywords_.endobjs, *trailer);
-  if (!endstream && !endobj) return std::nullopt;
-  const std::size_t keyword = std::min(endstream.value_or(data_.size()), endobj.value_or(data_.size()));
-  return held_file_without_end(data_, start, *header, keyword);
+  find_tails();
+  const auto k = static_cast<std::size_t>(
+      std::lower_bound(tails_.begin(), tails_.end(), *header) - tails_.begin());
+  if (k == tails_.size() || !held_file_closing_[k]) return std::nullopt;
+  return held_file_end(data_, start, *header, *held_file_closing_[k]);
 }
 
 // The file around a stream as the scan knows it.

@@ -132,25 +132,14 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
   const std::optional<std::size_t> header = held_file_header(file, start);
   if (!header || *header >= end) return std::nullopt;
   const std::span<const std::uint8_t> bytes = file.first(end);
-  for (std::optional<std::size_t> at = find_text(bytes, "%%EOF", *header); at;
-       at = find_text(bytes, "%%EOF", *at + 1)) {
-    if (closes_held_file(file, *at)) return held_file_end(file, start, *header, *at);
-  }
-  // It lost its "%%EOF": it ends after its trailer.
-  std::optional<std::size_t> trailer = find_keyword(bytes, "trailer", *header);
-  std::optional<std::size_t> startxref = find_keyword(bytes, "startxref", *header);
-  if (!trailer || (startxref && *startxref < *trailer)) trailer = startxref;
-  if (!trailer) return std::nullopt;
-  std::optional<std::size_t> keyword = find_keyword(bytes, "endobj", *trailer);
-  for (std::optional<std::size_t> at = find_text(bytes, "endstream", *trailer);
-       at && (!keyword || *at < *keyword); at = find_text(bytes, "endstream", *at + 1)) {
-    if (endstream_keyword_at(bytes, *at)) {
-      keyword = at;
-      break;
+  const std::vector<std::size_t> tails = find_tails(file, *header, end);
+  for (std::size_t k = 0; k < tails.size(); ++k) {
+    const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : end;
+    if (std::optional<std::size_t> word = held_file_closing(bytes, tails[k], next)) {
+      return held_file_end(file, start, *header, *word);
     }
   }
-  if (!keyword) return std::nullopt;
-  return held_file_without_end(file, start, *header, *keyword);
+  return std::nullopt;
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,

@@ -18,6 +18,8 @@ constexpr std::string_view kEndstream = "endstream";
 constexpr std::string_view kEndobj = "endobj";
 constexpr std::string_view kFileStart = "%PDF-";
 constexpr std::string_view kFileEnd = "%%EOF";
+constexpr std::string_view kStartxref = "startxref";
+constexpr std::string_view kTrailer = "trailer";
 }  // namespace end_rule
 
 // Whether the keyword that ends at `after` ends its line: only blanks that end no line stand
@@ -95,37 +97,68 @@ std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
   return std::nullopt;
 }
 
-bool closes_held_file(std::span<const std::uint8_t> file, std::size_t at) {
-  return starts_with(file, skip_blanks(file, at + end_rule::kFileEnd.size()), "end");
+std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
+                                             std::size_t next) {
+  const std::span<const std::uint8_t> span = file.first(next);
+  const auto closing_word = [&](std::size_t pos) -> std::optional<std::size_t> {
+    pos = skip_blanks(file, pos);
+    if (starts_with(file, pos, end_rule::kFileEnd)) {
+      pos = skip_blanks(file, pos + end_rule::kFileEnd.size());
+    }
+    if (!starts_with(file, pos, "end")) return std::nullopt;
+    return pos;
+  };
+  std::optional<std::size_t> word;
+  if (starts_with(file, at, end_rule::kStartxref)) {
+    std::size_t pos = skip_blanks(file, at + end_rule::kStartxref.size());
+    while (pos < file.size() && file[pos] >= '0' && file[pos] <= '9') ++pos;
+    word = closing_word(pos);
+  } else {
+    // The dictionary's end: a ">>" that the closing word follows.
+    for (std::optional<std::size_t> close = find_text(span, ">>", at); close && !word;
+         close = find_text(span, ">>", *close + 2)) {
+      word = closing_word(*close + 2);
+    }
+  }
+  if (word) return word;
+  // Junk within the tail: its first "%%EOF", when the closing word follows it.
+  if (std::optional<std::size_t> eof = find_text(span, end_rule::kFileEnd, at)) {
+    return closing_word(*eof);
+  }
+  return std::nullopt;
 }
 
 HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t header,
-                       std::size_t at) {
-  const std::size_t word = skip_blanks(file, at + end_rule::kFileEnd.size());
-  if (endstream_keyword_at(file, word)) {
-    return {header, {data_end_before(file, start, word), word + end_rule::kEndstream.size()}};
-  }
-  return {header, {data_end_before(file, start, word), word}};
-}
-
-HeldFile held_file_without_end(std::span<const std::uint8_t> file, std::size_t start,
-                               std::size_t header, std::size_t keyword) {
+                       std::size_t word) {
   const std::size_t resume =
-      endstream_keyword_at(file, keyword) ? keyword + end_rule::kEndstream.size() : keyword;
-  return {header, {data_end_before(file, start, keyword), resume}};
+      endstream_keyword_at(file, word) ? word + end_rule::kEndstream.size() : word;
+  return {header, {data_end_before(file, start, word), resume}};
 }
 
-std::vector<bool> after_percent(std::span<const std::uint8_t> file, std::size_t begin,
-                                const std::vector<std::size_t>& sorted) {
-  std::vector<bool> flags(sorted.size());
-  for (std::size_t k = 0; k < sorted.size(); ++k) {
-    // The walk back from one stops at the one before, whose answer holds for both.
-    const std::size_t floor = k > 0 ? sorted[k - 1] : begin;
-    std::size_t p = sorted[k];
-    while (p > floor && !is_line_end(file[p - 1]) && file[p - 1] != '%') --p;
-    flags[k] = p > floor ? file[p - 1] == '%' : k > 0 && flags[k - 1];
+std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
+                                          const std::vector<std::size_t>& endstreams) {
+  std::vector<std::size_t> kept;
+  bool in_comment = false;  // the answer for the one before
+  for (std::size_t k = 0; k < endstreams.size(); ++k) {
+    // The walk back from one stops at the one before, whose answer holds for both when only
+    // text stands between them.
+    const std::size_t floor = k > 0 ? endstreams[k - 1] : begin;
+    std::size_t p = endstreams[k];
+    bool text = true;
+    bool found = false;
+    while (p > floor && text && !is_line_end(file[p - 1])) {
+      const std::uint8_t c = file[--p];
+      if (c == '%' && (p == 0 || is_line_end(file[p - 1]) || is_blank_byte(file[p - 1]) ||
+                       is_delimiter_byte(file[p - 1]))) {
+        found = true;
+        break;
+      }
+      text = (c >= 0x20 && c < 0x7f) || c == '\t';
+    }
+    in_comment = found || (p == floor && text && k > 0 && in_comment);
+    if (!in_comment) kept.push_back(endstreams[k]);
   }
-  return flags;
+  return kept;
 }
 
 KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size_t begin,
@@ -137,19 +170,26 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
        hit = find_text(bytes, end_rule::kEndstream, *hit + end_rule::kEndstream.size())) {
     if (endstream_keyword_at(bytes, *hit)) endstreams.push_back(*hit);
   }
-  const std::vector<bool> in_comment = after_percent(bytes, begin, endstreams);
-  for (std::size_t k = 0; k < endstreams.size(); ++k) {
-    if (!in_comment[k]) found.endstreams.push_back(endstreams[k]);
-  }
+  found.endstreams = outside_comments(bytes, begin, endstreams);
   for (std::optional<std::size_t> hit = find_keyword(bytes, end_rule::kEndobj, begin); hit;
        hit = find_keyword(bytes, end_rule::kEndobj, *hit + end_rule::kEndobj.size())) {
     found.endobjs.push_back(*hit);
   }
-  for (std::optional<std::size_t> hit = find_text(bytes, end_rule::kFileEnd, begin); hit;
-       hit = find_text(bytes, end_rule::kFileEnd, *hit + end_rule::kFileEnd.size())) {
-    found.file_ends.push_back(*hit);
-  }
   return found;
+}
+
+std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
+                                    std::size_t end) {
+  const std::span<const std::uint8_t> bytes = file.first(end);
+  std::vector<std::size_t> tails;
+  for (std::string_view tail : {end_rule::kStartxref, end_rule::kTrailer}) {
+    for (std::optional<std::size_t> hit = find_keyword(bytes, tail, begin); hit;
+         hit = find_keyword(bytes, tail, *hit + tail.size())) {
+      tails.push_back(*hit);
+    }
+  }
+  std::sort(tails.begin(), tails.end());
+  return tails;
 }
 
 }  // namespace kordune

@@ -3,11 +3,11 @@
 // and from what directly follows each keyword that could end them.
 //
 // A file held in the data ("%PDF-" where the data start, blanks before it allowed, or beginning
-// their second line) ends at the first "%%EOF" after which a word starting "end" stands: its
-// stream's "endstream", what is left of it, or "endobj". A /Length that stops inside it is
-// wrong; the stream's data end before that "endstream", else after the "%%EOF". A held file
-// that lost its "%%EOF" ends at the first "endstream" or "endobj" after its first "trailer" or
-// "startxref".
+// their second line) ends with its tail: the first "startxref" value or "trailer" dictionary
+// after its header that a word starting "end" follows, the "%%EOF" between if any (its
+// stream's "endstream", what is left of it, or "endobj"), or else whose first "%%EOF" such a
+// word follows; a tail that objects follow instead is an update's. A /Length that stops inside
+// the file is wrong. The stream's data end before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), the data end before:
@@ -23,8 +23,8 @@
 //    next object: the stream lost both its keywords);
 // 5. else that "endobj";
 // 6. else the first "endstream".
-// Blanks and comments may stand between a keyword and what follows it. An "endstream" after a
-// "%" on its line is a comment's word, none of these.
+// Blanks and comments may stand between a keyword and what follows it. An "endstream" in a
+// comment is none of these (outside_comments).
 #pragma once
 
 #include <cstddef>
@@ -81,37 +81,41 @@ std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
 // Where the header of a file held in the data at `start` stands, or nothing.
 std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
                                             std::size_t start);
-// Whether the "%%EOF" at `at` closes a held file: a word starting "end" follows it.
-bool closes_held_file(std::span<const std::uint8_t> file, std::size_t at);
 // A file held in a stream's data: where its header stands, and where the stream's data end.
 struct HeldFile {
   std::size_t header;
   StreamEnd end;
   // Whether a /Length whose data end at `length_end` stops inside the file, so is wrong.
-  bool cuts(std::size_t length_end) const { return header < length_end && length_end < end.data_end; }
+  bool cuts(std::size_t length_end) const {
+    return header < length_end && length_end < end.data_end;
+  }
 };
-// The held file of the stream whose data start at `start`, its header at `header`, closed by the
-// "%%EOF" at `at` (closes_held_file).
+// Where the word stands that follows the tail at `at` ("startxref" or "trailer"), when it closes
+// a held file: the value of "startxref", or the dictionary of "trailer" (a ">>" before `next`,
+// where the next tail stands), then "%%EOF" if any, then a word starting "end"; else the first
+// "%%EOF" before `next`, then such a word (a junk line within the tail).
+std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
+                                             std::size_t next);
+// The held file of the stream whose data start at `start`, its header at `header`, closed by
+// the word at `word` (held_file_closing).
 HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t header,
-                       std::size_t at);
-// The held file of a stream whose data start at `start` and hold no "%%EOF" that closes it,
-// its header at `header`: it ends at the "endstream" or "endobj" at `keyword`, the first after
-// its trailer.
-HeldFile held_file_without_end(std::span<const std::uint8_t> file, std::size_t start,
-                               std::size_t header, std::size_t keyword);
+                       std::size_t word);
 
 // Where the keywords of the rules stand in `file`'s bytes [begin, end), each list ascending.
 struct KeywordPositions {
-  std::vector<std::size_t> endstreams;  // outside comments (after_percent)
+  std::vector<std::size_t> endstreams;  // outside comments
   std::vector<std::size_t> endobjs;
-  std::vector<std::size_t> file_ends;  // "%%EOF"
 };
 KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size_t begin,
                                    std::size_t end);
-
-// For each of `sorted` (ascending, at or after `begin`), whether a "%" stands before it on its
-// line, looking back no further than `begin`. Each byte is read once.
-std::vector<bool> after_percent(std::span<const std::uint8_t> file, std::size_t begin,
-                                const std::vector<std::size_t>& sorted);
+// Those of `endstreams` (ascending, at or after `begin`) that stand in no comment, looking back
+// no further than `begin`: a comment starts at a "%" after a line end, a blank or a delimiter,
+// and only text (printable ASCII and tabs) stands between it and the keyword. Binary data may
+// hold a "%" anywhere. Each byte is read once.
+std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
+                                          const std::vector<std::size_t>& endstreams);
+// Where "startxref" and "trailer" stand in [begin, end), ascending: the tails of held files.
+std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
+                                    std::size_t end);
 
 }  // namespace kordune
