@@ -36,8 +36,12 @@ def read(extract_text, data, host_words):
 
 
 def read_copies(extract_text, original, copies):
-    """{copy id: Reading} of the copies of one original."""
-    host = collections.Counter(words_of(extract_text(original.data)))
+    """{copy id: Reading} of the copies of one original. A word that an attached file also
+    shows is no host word: a build that reads a guest instead of the host reads none."""
+    from damage_alphabet import GUEST_PAGES
+
+    guest_words = {w for page in GUEST_PAGES for line in page for w in words_of(line)}
+    host = collections.Counter(w for w in words_of(extract_text(original.data)) if w not in guest_words)
     return {c.id: read(extract_text, c.data, host) for c in copies}
 
 

@@ -89,7 +89,8 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   const std::optional<Landing> landing =
       landing_length(dict->get("Length"), start, next, closing);
   // A file held in the data ends at its own end: a /Length that stops inside it is wrong.
-  if (std::optional<HeldFile> held = held_end(start);
+  const bool vouched = names_pdf_file(*dict);
+  if (std::optional<HeldFile> held = held_end(start, vouched);
       held && (!landing || held->cuts(start + landing->length))) {
     add_data(start, held->end.data_end);
     data_end_ = std::max(data_end_, held->end.resume);
@@ -100,15 +101,15 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     add_data(start, start + *closing);
     data_end_ = std::max(data_end_, start + *closing);
   } else {
-    end_stream(i, start);
+    end_stream(i, start, vouched);
   }
 }
 
 // A stream whose /Length does not land: its data run to the end unlanded_end finds, and the
 // headers among them are data. Without one, it lost its "endstream" and its "endobj": it ends
 // where the next object begins, and the objects after it are read.
-void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start) {
-  if (std::optional<HeldFile> held = held_end(start)) {
+void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start, bool vouched) {
+  if (std::optional<HeldFile> held = held_end(start, vouched)) {
     add_data(start, held->end.data_end);
     data_end_ = std::max(data_end_, held->end.resume);
     return;

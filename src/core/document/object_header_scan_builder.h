@@ -44,8 +44,8 @@ class ObjectHeaderScan::Builder {
   }
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
-  void end_stream(std::size_t i, std::size_t start);
-  std::optional<HeldFile> held_end(std::size_t start);
+  void end_stream(std::size_t i, std::size_t start, bool vouched = false);
+  std::optional<HeldFile> held_end(std::size_t start, bool vouched);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
@@ -59,7 +59,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_ends.cpp: where a stream whose /Length does not land ends.
   std::optional<std::size_t> broken_stream_keyword(std::size_t i, std::size_t value_end) const;
   void find_keywords();
-  void find_tails();
+  void find_held_files();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
   std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
@@ -98,12 +98,16 @@ class ObjectHeaderScan::Builder {
   KeywordPositions keywords_;
   std::vector<std::size_t> openers_;  // "stream" opening a stream (after ">>" or a line start)
   bool keywords_found_ = false;
-  // "startxref" and "trailer", the tails of held files, in file order, once needed; for each,
-  // where the word stands that closes a held file at the first tail at or after it that closes
-  // one (held_file_closing).
-  std::vector<std::size_t> tails_;
-  std::vector<std::optional<std::size_t>> held_file_closing_;
-  bool tails_found_ = false;
+  // The headers of files held where streams' data start (no `closing`), and the tails that close
+  // a held file (`closing`: where the word stands that closes it), in file order; and the
+  // header of each held file -> where the word that closes it stands. Once needed.
+  struct HeldEvent {
+    std::size_t at;
+    std::optional<std::size_t> closing;
+  };
+  std::vector<HeldEvent> held_events_;
+  std::unordered_map<std::size_t, std::size_t> held_closings_;
+  bool held_found_ = false;
   // For each stream whose data an opener of openers_ starts, plain and glued: where a stream
   // whose end its own region lacks ends, looking from that opener on; computed for all openers
   // at once, from the last back, the first time one is needed.

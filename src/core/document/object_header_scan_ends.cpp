@@ -29,22 +29,6 @@ std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std
   return {first, last};
 }
 
-// Whether "stream" at `at` opens a stream: it follows a dictionary's ">>" (blanks between),
-// whatever byte comes after it, or it is a whole word that begins a line (a dictionary that lost
-// its ">>", a comment after it). The "stream" of "endstream" opens nothing.
-bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
-  if (at >= 3 && starts_with(data, at - 3, "end")) return false;
-  std::size_t before = at;
-  bool crossed_line_end = false;
-  while (before > 0 && is_blank_byte(data[before - 1])) {
-    --before;
-    crossed_line_end = crossed_line_end || is_line_end(data[before]);
-  }
-  if (before >= 2 && starts_with(data, before - 2, ">>")) return true;
-  const bool begins_line = at == 0 || is_line_end(data[at - 1]);
-  return (begins_line || crossed_line_end) && keyword_at(data, at, kStreamWord);
-}
-
 }  // namespace
 
 // The keyword "stream" of an object whose dictionary did not parse, or did not end right before
@@ -102,20 +86,38 @@ void ObjectHeaderScan::Builder::find_keywords() {
   }
 }
 
-// Where the tails of held files stand, and from the last back, the word that closes a held file
-// at the first tail at or after each that closes one; once needed.
-void ObjectHeaderScan::Builder::find_tails() {
-  if (tails_found_) return;
-  tails_found_ = true;
+// Where the files held in streams end, once needed: the headers of files where a stream's data
+// start and the tails that close a held file, paired as brackets are in file order, so that a
+// file held inside another closes before it.
+void ObjectHeaderScan::Builder::find_held_files() {
+  if (held_found_) return;
+  held_found_ = true;
+  find_keywords();
   scan_.touched_ += 2 * data_.size();  // a search for "startxref" and one for "trailer"
-  tails_ = kordune::find_tails(data_, 0, data_.size());
-  held_file_closing_.assign(tails_.size(), std::nullopt);
-  for (std::size_t k = tails_.size(); k-- > 0;) {
-    const std::size_t next = k + 1 < tails_.size() ? tails_[k + 1] : data_.size();
-    held_file_closing_[k] = held_file_closing(data_, tails_[k], next);
-    scan_.touched_ += next - tails_[k];
-    if (!held_file_closing_[k] && k + 1 < tails_.size()) {
-      held_file_closing_[k] = held_file_closing_[k + 1];
+  const std::vector<std::size_t> tails = find_tails(data_, 0, data_.size());
+  for (std::size_t k = 0; k < tails.size(); ++k) {
+    const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : data_.size();
+    scan_.touched_ += next - tails[k];
+    if (std::optional<std::size_t> word = held_file_closing(data_, tails[k], next)) {
+      held_events_.push_back({tails[k], *word});
+    }
+  }
+  for (std::size_t opener : openers_) {
+    if (std::optional<std::size_t> data = stream_data_start(data_.subspan(opener))) {
+      if (std::optional<std::size_t> header = held_file_header_at(data_, opener + *data)) {
+        held_events_.push_back({*header, std::nullopt});
+      }
+    }
+  }
+  std::sort(held_events_.begin(), held_events_.end(),
+            [](const HeldEvent& a, const HeldEvent& b) { return a.at < b.at; });
+  std::vector<std::size_t> open;
+  for (const HeldEvent& event : held_events_) {
+    if (!event.closing) {
+      open.push_back(event.at);
+    } else if (!open.empty()) {
+      held_closings_.emplace(open.back(), *event.closing);
+      open.pop_back();
     }
   }
 }
@@ -133,15 +135,39 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool whole) {
          (!whole || reads_whole(static_cast<std::size_t>(header - found_.begin())));
 }
 
-// The file held in the data that start at `start`, when they hold one that closes.
-std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start) {
-  const std::optional<std::size_t> header = held_file_header(data_, start);
+// The file held in the data that start at `start` (`vouched`: held_file_header_at), when they
+// hold one that closes.
+std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, bool vouched) {
+  const std::optional<std::size_t> header = held_file_header_at(data_, start, vouched);
   if (!header) return std::nullopt;
-  find_tails();
-  const auto k = static_cast<std::size_t>(
-      std::lower_bound(tails_.begin(), tails_.end(), *header) - tails_.begin());
-  if (k == tails_.size() || !held_file_closing_[k]) return std::nullopt;
-  return held_file_end(data_, start, *header, *held_file_closing_[k]);
+  // A file's objects come before any "endstream": a content stream that shows "%PDF-" first
+  // holds none.
+  find_keywords();
+  const auto endstream =
+      std::lower_bound(keywords_.endstreams.begin(), keywords_.endstreams.end(), *header);
+  const auto object = header_from(*header);
+  if (!vouched && (object == found_.end() || (endstream != keywords_.endstreams.end() &&
+                                              object->start > *endstream))) {
+    return std::nullopt;
+  }
+  find_held_files();
+  if (auto it = held_closings_.find(*header); it != held_closings_.end()) {
+    return held_file_end(data_, start, *header, it->second);
+  }
+  // Data that no opener found start: the first tail that closes, past the files held inside.
+  std::size_t depth = 0;
+  auto it = std::lower_bound(held_events_.begin(), held_events_.end(), *header,
+                             [](const HeldEvent& e, std::size_t at) { return e.at < at; });
+  for (; it != held_events_.end(); ++it) {
+    if (!it->closing) {
+      ++depth;
+    } else if (depth == 0) {
+      return held_file_end(data_, start, *header, *it->closing);
+    } else {
+      --depth;
+    }
+  }
+  return std::nullopt;
 }
 
 // The file around a stream as the scan knows it.
@@ -155,11 +181,13 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
     auto it = scan_.header_from(from);
     return it != scan_.found_.end() && it->start < to;
   }
-  // A stream's only for data that "stream" glued to a word opened: nothing vouches for them.
+  // Its header begins a line, or follows one word that does (where a writer puts "endobj",
+  // perhaps damaged). A stream's only for data that "stream" glued to a word opened: nothing
+  // vouches for them.
   std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
     for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
       const auto i = static_cast<std::size_t>(it - scan_.found_.begin());
-      if (scan_.begins_line(i) && scan_.reads_whole(i) && (glued_ || !scan_.holds_stream(i))) {
+      if (starts_line(it->start) && scan_.reads_whole(i) && (glued_ || !scan_.holds_stream(i))) {
         return it->start;
       }
     }
@@ -167,6 +195,17 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
   }
 
  private:
+  bool starts_line(std::size_t at) const {
+    const std::span<const std::uint8_t> data = scan_.data_;
+    if (scan_.begins_line_at(at)) return true;
+    std::size_t p = at;
+    while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
+    if (p == at) return false;
+    const std::size_t word_end = p;
+    while (p > 0 && is_regular_byte(data[p - 1])) --p;
+    return p < word_end && scan_.begins_line_at(p);
+  }
+
   Builder& scan_;
   bool glued_;
 };

@@ -301,9 +301,10 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   bool lands =
       length && endstream_follows(file, start, *length, file.size(), extents_.white_space(), &walked);
   extents_.count(walked + 9);
-  if (lands && held_file_header(file, start)) {
+  const bool vouched = names_pdf_file(*dict);
+  if (lands && held_file_header_at(file, start, vouched)) {
     // A /Length that stops inside a file held in the data is wrong: the file ends at its own end.
-    const std::optional<HeldFile> held = held_file_within(file, start, end);
+    const std::optional<HeldFile> held = held_file_within(file, start, end, vouched);
     extents_.count(end - std::min(start, end));
     lands = !(held && held->cuts(start + *length));
   }
@@ -322,7 +323,7 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   }
   extents_.count(end - std::min(start, end));  // the searches for "endstream" and "endobj"
   const std::size_t size =
-      stream_data_size(file, start, end, length, extents_.white_space(), &standing);
+      stream_data_size(file, start, end, length, extents_.white_space(), &standing, vouched);
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/document/byte_search.h"
+#include "core/document/object_header_scan.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
 #include "core/parser/blank_bytes.h"
@@ -126,17 +127,35 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
-                                         std::size_t end) {
+                                         std::size_t end, bool vouched) {
   end = std::min(end, file.size());
   if (start >= end) return std::nullopt;
-  const std::optional<std::size_t> header = held_file_header(file, start);
+  const std::optional<std::size_t> header = held_file_header_at(file, start, vouched);
   if (!header || *header >= end) return std::nullopt;
   const std::span<const std::uint8_t> bytes = file.first(end);
+  // A file's objects come before any "endstream": a content stream that shows "%PDF-" first
+  // holds none.
+  const std::size_t endstream = find_text(bytes, "endstream", *header).value_or(end);
+  bool object_first = vouched;
+  if (!object_first) {
+    scan_object_headers(bytes.first(endstream).subspan(*header),
+                        [&](const ObjectHeaderMatch&) { object_first = true; });
+  }
+  if (!object_first) return std::nullopt;
+  // The tail that pairs with its header, past the files held in streams inside it.
   const std::vector<std::size_t> tails = find_tails(file, *header, end);
+  std::optional<std::size_t> inner = find_text(bytes, "stream", *header + 1);
+  std::size_t depth = 0;
   for (std::size_t k = 0; k < tails.size(); ++k) {
+    for (; inner && *inner < tails[k]; inner = find_text(bytes, "stream", *inner + 6)) {
+      if (!opens_stream(bytes, *inner)) continue;
+      const std::optional<std::size_t> data = stream_data_start(bytes.subspan(*inner));
+      if (data && held_file_header_at(bytes, *inner + *data)) ++depth;
+    }
     const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : end;
     if (std::optional<std::size_t> word = held_file_closing(bytes, tails[k], next)) {
-      return held_file_end(file, start, *header, *word);
+      if (depth == 0) return held_file_end(file, start, *header, *word);
+      --depth;
     }
   }
   return std::nullopt;
@@ -144,7 +163,7 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
                              std::optional<std::size_t> length, const WhiteSpaceRuns& white,
-                             bool* settled) {
+                             bool* settled, bool vouched) {
   end = std::min(end, file.size());
   bool decided = false;
   const auto done = [&](std::size_t size) {
@@ -152,7 +171,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return size;
   };
   if (start >= end) return done(0);
-  const std::optional<HeldFile> held = held_file_within(file, start, end);
+  const std::optional<HeldFile> held = held_file_within(file, start, end, vouched);
   // A declared length is believed only when "endstream" follows it, outside a held file: one
   // too short would cut the data, one too long would swallow the keyword and what comes after.
   // Checking costs a few bytes; the search happens only for streams whose length is missing or

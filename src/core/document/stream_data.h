@@ -47,10 +47,10 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
 // ("(endstream) Tj"). Nothing when no "endstream" is followed so.
 std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes);
 
-// The end of a file held in the data that start at `start` ("%PDF-" there), closed before `end`
-// (stream_end_rule.h), or nothing.
+// The end of a file held in the data that start at `start` ("%PDF-" there, or `vouched` by the
+// stream's dictionary), closed before `end` (stream_end_rule.h), or nothing.
 std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
-                                         std::size_t end);
+                                         std::size_t end, bool vouched = false);
 
 // The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
 // the declared `length` when "endstream" follows it and no held file goes on past it; else where
@@ -61,6 +61,6 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
 // would give the same size.
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
                              std::optional<std::size_t> length, const WhiteSpaceRuns& white,
-                             bool* settled = nullptr);
+                             bool* settled = nullptr, bool vouched = false);
 
 }  // namespace kordune

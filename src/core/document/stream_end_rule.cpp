@@ -7,6 +7,7 @@
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/document/xref_reader.h"
+#include "core/model/object.h"
 #include "core/parser/blank_bytes.h"
 
 namespace kordune {
@@ -27,6 +28,26 @@ constexpr std::string_view kTrailer = "trailer";
 bool ends_line(std::span<const std::uint8_t> file, std::size_t after) {
   while (after < file.size() && is_blank_byte(file[after]) && !is_line_end(file[after])) ++after;
   return after == file.size() || is_line_end(file[after]);
+}
+
+// Where the dictionary that starts at `pos` (after blanks) ends, its "<<" and ">>" paired, within
+// `span`; nothing when it does not close there.
+std::optional<std::size_t> dictionary_end(std::span<const std::uint8_t> span, std::size_t pos) {
+  pos = skip_blanks(span, pos);
+  if (!starts_with(span, pos, "<<")) return std::nullopt;
+  std::size_t depth = 0;
+  while (pos + 1 < span.size()) {
+    if (span[pos] == '<' && span[pos + 1] == '<') {
+      ++depth;
+      pos += 2;
+    } else if (span[pos] == '>' && span[pos + 1] == '>') {
+      pos += 2;
+      if (--depth == 0) return pos;
+    } else {
+      ++pos;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -85,12 +106,33 @@ std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
   return data_end_before(file, start, word);
 }
 
-std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
-                                            std::size_t start) {
+bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
+  if (at >= 3 && starts_with(data, at - 3, "end")) return false;
+  std::size_t before = at;
+  bool crossed_line_end = false;
+  while (before > 0 && is_blank_byte(data[before - 1])) {
+    --before;
+    crossed_line_end = crossed_line_end || is_line_end(data[before]);
+  }
+  if (before >= 2 && starts_with(data, before - 2, ">>")) return true;
+  const bool begins_line = at == 0 || is_line_end(data[at - 1]);
+  return (begins_line || crossed_line_end) && keyword_at(data, at, "stream");
+}
+
+bool names_pdf_file(const Dict& dict) {
+  const PDFObject* subtype = dict.get("Subtype");
+  const std::string* name = subtype != nullptr ? subtype->name_if() : nullptr;
+  return name != nullptr && *name == "application/pdf";
+}
+
+std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
+                                               std::size_t start, bool vouched) {
   std::size_t at = skip_blanks(file, start);
   if (starts_with(file, at, end_rule::kFileStart)) return at;
-  // A header on the data's second line: a word or a line a tool added before it.
-  while (at < file.size() && at - start < kHeldFileHeaderWithin && !is_line_end(file[at])) ++at;
+  if (vouched) return at;
+  // A header on the data's second line, after one word a damage put before it (a first line of
+  // content, with blanks in it, is the data's own).
+  while (at < file.size() && at - start < kHeldFileHeaderWithin && is_regular_byte(file[at])) ++at;
   if (at == file.size() || !is_line_end(file[at])) return std::nullopt;
   at = skip_blanks(file, at);
   if (starts_with(file, at, end_rule::kFileStart)) return at;
@@ -100,32 +142,36 @@ std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
 std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
                                              std::size_t next) {
   const std::span<const std::uint8_t> span = file.first(next);
-  const auto closing_word = [&](std::size_t pos) -> std::optional<std::size_t> {
+  // Where the word starting "end" stands after `pos` and the blanks after it, or nothing.
+  const auto end_word = [&](std::size_t pos) -> std::optional<std::size_t> {
     pos = skip_blanks(file, pos);
-    if (starts_with(file, pos, end_rule::kFileEnd)) {
-      pos = skip_blanks(file, pos + end_rule::kFileEnd.size());
-    }
     if (!starts_with(file, pos, "end")) return std::nullopt;
     return pos;
   };
-  std::optional<std::size_t> word;
   if (starts_with(file, at, end_rule::kStartxref)) {
-    std::size_t pos = skip_blanks(file, at + end_rule::kStartxref.size());
+    // Its value on a line of its own, as writers put it ("startxref 0" shown in data is none),
+    // then "%%EOF" or what is left of it, as comments are skipped.
+    const std::size_t value = skip_blanks(file, at + end_rule::kStartxref.size());
+    std::size_t pos = value;
     while (pos < file.size() && file[pos] >= '0' && file[pos] <= '9') ++pos;
-    word = closing_word(pos);
-  } else {
-    // The dictionary's end: a ">>" that the closing word follows.
-    for (std::optional<std::size_t> close = find_text(span, ">>", at); close && !word;
-         close = find_text(span, ">>", *close + 2)) {
-      word = closing_word(*close + 2);
+    const bool own_line = pos > value && is_line_end(file[value - 1]) &&
+                          (pos == file.size() || is_line_end(file[pos]));
+    // Objects after the "%%EOF" are an update's: the file goes on.
+    if (own_line) {
+      if (std::optional<std::size_t> word = end_word(skip_white_space(file, pos))) return word;
     }
+  } else {
+    // A file that lost its "startxref" too: its trailer dictionary, then the word.
+    if (std::optional<std::size_t> dict_end = dictionary_end(span, at + end_rule::kTrailer.size())) {
+      return end_word(*dict_end);
+    }
+    return std::nullopt;
   }
-  if (word) return word;
-  // Junk within the tail: its first "%%EOF", when the closing word follows it.
-  if (std::optional<std::size_t> eof = find_text(span, end_rule::kFileEnd, at)) {
-    return closing_word(*eof);
-  }
-  return std::nullopt;
+  // Junk within the tail: its first "%%EOF" while no "endobj" came (the stream's object did
+  // not end before it), when the word follows it.
+  const std::optional<std::size_t> eof = find_text(span, end_rule::kFileEnd, at);
+  if (!eof || find_text(file.first(*eof), end_rule::kEndobj, at)) return std::nullopt;
+  return end_word(*eof + end_rule::kFileEnd.size());
 }
 
 HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t header,

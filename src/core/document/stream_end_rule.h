@@ -3,11 +3,14 @@
 // and from what directly follows each keyword that could end them.
 //
 // A file held in the data ("%PDF-" where the data start, blanks before it allowed, or beginning
-// their second line) ends with its tail: the first "startxref" value or "trailer" dictionary
-// after its header that a word starting "end" follows, the "%%EOF" between if any (its
-// stream's "endstream", what is left of it, or "endobj"), or else whose first "%%EOF" such a
-// word follows; a tail that objects follow instead is an update's. A /Length that stops inside
-// the file is wrong. The stream's data end before that word.
+// their second line after a first line of one word; an object header follows it before any
+// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail: the first "startxref" after its header whose value, on a line
+// of its own, a word starting "end" follows (its stream's "endstream", what is left of it, or
+// "endobj"), blanks and comments between ("%%EOF", or what is left of it); a tail that objects
+// follow instead is an update's. A tail with junk in it ends at its first "%%EOF" when no
+// "endobj" comes before it; a file that lost its "startxref" too, after its trailer
+// dictionary. A /Length that stops inside the file is wrong. The stream's data end before that
+// word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), the data end before:
@@ -19,8 +22,8 @@
 //    whether its object reads whole or not), when no header stands between the data and it, less
 //    a last line that shows what is left of "endstream";
 // 3. else the first "endstream" that ends its line and comes before that "endobj";
-// 4. else the header of the first whole object that begins a line before that "endobj" (the
-//    next object: the stream lost both its keywords);
+// 4. else the header of the first whole object that begins a line, or follows one word that
+//    does, before that "endobj" (the next object: the stream lost both its keywords);
 // 5. else that "endobj";
 // 6. else the first "endstream".
 // Blanks and comments may stand between a keyword and what follows it. An "endstream" in a
@@ -33,6 +36,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "core/model/dict.h"
 
 namespace kordune {
 
@@ -63,7 +68,7 @@ class StreamSurroundings {
   virtual std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) = 0;
 };
 
-// How long a first line before a held file's header may be.
+// How long the one word before a held file's header may be.
 inline constexpr std::size_t kHeldFileHeaderWithin = 1024;
 
 // Rules 1 to 6 for the stream whose data start at `start` in `file`, its region's keywords
@@ -78,9 +83,19 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
 std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
                           std::size_t endobj);
 
-// Where the header of a file held in the data at `start` stands, or nothing.
-std::optional<std::size_t> held_file_header(std::span<const std::uint8_t> file,
-                                            std::size_t start);
+// Whether "stream" at `at` opens a stream: it follows a dictionary's ">>" (blanks between),
+// whatever byte comes after it, or it is a whole word that begins a line (a dictionary that lost
+// its ">>", a comment after it). The "stream" of "endstream" opens nothing.
+bool opens_stream(std::span<const std::uint8_t> data, std::size_t at);
+
+// Where "%PDF-" stands where the data at `start` start, or nothing; the caller checks that an
+// object follows it before "endstream". Where the data start, when the stream's dictionary
+// vouches for a PDF file (`vouched`: names_pdf_file) whose header a damage broke.
+std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
+                                               std::size_t start, bool vouched = false);
+// Whether a stream's dictionary names its data a PDF file: /Subtype /application#2Fpdf, as
+// embedded files say it.
+bool names_pdf_file(const Dict& dict);
 // A file held in a stream's data: where its header stands, and where the stream's data end.
 struct HeldFile {
   std::size_t header;
@@ -90,10 +105,10 @@ struct HeldFile {
     return header < length_end && length_end < end.data_end;
   }
 };
-// Where the word stands that follows the tail at `at` ("startxref" or "trailer"), when it closes
-// a held file: the value of "startxref", or the dictionary of "trailer" (a ">>" before `next`,
-// where the next tail stands), then "%%EOF" if any, then a word starting "end"; else the first
-// "%%EOF" before `next`, then such a word (a junk line within the tail).
+// Where the word stands that closes a held file at the tail at `at` ("startxref" or "trailer",
+// the next tail at `next`), or nothing. A held file that holds files of its own closes at the
+// tail that pairs with its header, as brackets pair, the headers of files where streams' data
+// start and the tails that close one taken in file order.
 std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
                                              std::size_t next);
 // The held file of the stream whose data start at `start`, its header at `header`, closed by
