@@ -81,6 +81,12 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     const std::size_t value_end = object ? header.end + parser.tell() : header.end;
     if (std::optional<std::size_t> start = broken_stream_keyword(i, value_end)) {
       end_stream(i, *start);
+    } else if (dict != nullptr) {
+      // A dictionary whose keyword "stream" was damaged or lost, its "endstream" after it.
+      if (std::optional<std::size_t> lost =
+              lost_stream_keyword(*dict, bytes.subspan(parser.tell()))) {
+        end_stream(i, header.end + parser.tell() + *lost);
+      }
     }
     return;
   }

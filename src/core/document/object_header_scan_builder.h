@@ -63,7 +63,7 @@ class ObjectHeaderScan::Builder {
   std::optional<StreamEnd> unlanded_end(std::size_t start);
   std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
   std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
-  bool objects_follow(std::size_t pos, bool whole);
+  bool objects_follow(std::size_t pos, StreamSurroundings::Follow follow);
   class Surroundings;
 
   // object_header_scan_whole.cpp: objects a plain reading gets whole.

@@ -75,15 +75,17 @@ void ObjectHeaderScan::Builder::find_keywords() {
   }
   keywords_.endstreams = outside_comments(data_, 0, endstreams);
   // "endobj" glued to the next header ("endobj12 0 obj") lost the line end between them.
+  std::vector<std::size_t> endobjs;
   for (std::optional<std::size_t> hit = find_text(data_, kObjectEnd); hit;
        hit = find_text(data_, kObjectEnd, *hit + kObjectEnd.size())) {
     const std::size_t after = *hit + kObjectEnd.size();
     auto header = header_from(after);
     if (keyword_at(data_, *hit, kObjectEnd) ||
         (header != found_.end() && header->start == after)) {
-      keywords_.endobjs.push_back(*hit);
+      endobjs.push_back(*hit);
     }
   }
+  keywords_.endobjs = outside_comments(data_, 0, endobjs);
 }
 
 // Where the files held in streams end, once needed: the headers of files where a stream's data
@@ -123,16 +125,28 @@ void ObjectHeaderScan::Builder::find_held_files() {
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
-// trailer, or a header wherever it stands on its line (whose object reads whole, when `whole`).
-bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, bool whole) {
+// trailer, or a header wherever it stands on its line, as far as `follow` asks
+// (StreamSurroundings::Follow).
+bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundings::Follow follow) {
+  using Follow = StreamSurroundings::Follow;
   if (pos >= data_.size()) return true;
   if (keyword_at(data_, pos, "xref") || keyword_at(data_, pos, "trailer") ||
       keyword_at(data_, pos, "startxref")) {
     return true;
   }
   auto header = header_from(pos);
-  return header != found_.end() && header->start == pos &&
-         (!whole || reads_whole(static_cast<std::size_t>(header - found_.begin())));
+  if (header == found_.end() || header->start != pos) return false;
+  if (follow == Follow::kAny) return true;
+  const auto i = static_cast<std::size_t>(header - found_.begin());
+  const Plain& plain = plain_reading(i);
+  if (!plain.whole || follow == Follow::kWhole || plain.stream) return plain.whole;
+  // A whole object that is no stream ends at its "endobj", or where the next header begins.
+  std::size_t after = plain.syntax_end;
+  if (keyword_at(data_, after, "endobj")) after += 6;
+  std::size_t walked = 0;
+  after = white_.skip(data_, after, &walked);
+  scan_.touched_ += walked;
+  return objects_follow(after, Follow::kAny);
 }
 
 // The file held in the data that start at `start` (`vouched`: held_file_header_at), when they
@@ -174,15 +188,15 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
 class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings {
  public:
   Surroundings(Builder& scan, bool glued) : scan_(scan), glued_(glued) {}
-  bool objects_at(std::size_t pos, bool whole) override {
-    return scan_.objects_follow(pos, whole);
+  bool objects_at(std::size_t pos, Follow follow) override {
+    return scan_.objects_follow(pos, follow);
   }
   bool header_between(std::size_t from, std::size_t to) override {
     auto it = scan_.header_from(from);
     return it != scan_.found_.end() && it->start < to;
   }
   // Its header begins a line, or follows one word that does (where a writer puts "endobj",
-  // perhaps damaged). A stream's only for data that "stream" glued to a word opened: nothing
+  // perhaps damaged or glued to it). A stream's only for data that "stream" glued to a word opened: nothing
   // vouches for them.
   std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
     for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
@@ -200,7 +214,6 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
     if (scan_.begins_line_at(at)) return true;
     std::size_t p = at;
     while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
-    if (p == at) return false;
     const std::size_t word_end = p;
     while (p > 0 && is_regular_byte(data[p - 1])) --p;
     return p < word_end && scan_.begins_line_at(p);

@@ -281,7 +281,8 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   Dict* dict = object->dict_if();
   if (dict == nullptr) return done(IndirectObject{objid, genno, std::move(*object)});
   const std::span<const std::uint8_t> rest = value.subspan(parser.tell());
-  const std::optional<std::size_t> data_at = stream_data_start(rest);
+  std::optional<std::size_t> data_at = stream_data_start(rest);
+  if (!data_at) data_at = lost_stream_keyword(*dict, rest);
   if (!data_at) {
     // Enough bytes follow the dictionary to tell that no "stream" keyword does.
     standing = skip_white_space(rest, 0) + 6 <= rest.size();

@@ -7,6 +7,7 @@
 #include "core/document/object_header_scan.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
+#include "core/model/object.h"
 #include "core/parser/blank_bytes.h"
 
 namespace kordune {
@@ -42,7 +43,7 @@ bool ends_data(std::span<const std::uint8_t> bytes, std::size_t pos) {
 class ObjectBytes final : public StreamSurroundings {
  public:
   ObjectBytes(std::span<const std::uint8_t> file, std::size_t end) : file_(file), end_(end) {}
-  bool objects_at(std::size_t pos, bool) override {
+  bool objects_at(std::size_t pos, Follow) override {
     return pos >= end_ || keyword_at(file_, pos, "xref") || keyword_at(file_, pos, "trailer") ||
            keyword_at(file_, pos, "startxref");
   }
@@ -70,6 +71,36 @@ std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest)
   if (rest[eol] == '\r') ++eol;
   if (eol < rest.size() && rest[eol] == '\n') ++eol;
   return eol;
+}
+
+std::optional<std::size_t> lost_stream_keyword(const Dict& dict,
+                                               std::span<const std::uint8_t> rest) {
+  if (dict.get("Length") == nullptr) return std::nullopt;
+  // The dictionary's line: nothing more, or one word (what is left of "stream").
+  std::size_t pos = 0;
+  while (pos < rest.size() && is_blank_byte(rest[pos]) && !is_line_end(rest[pos])) ++pos;
+  const std::size_t word = pos;
+  while (pos < rest.size() && is_regular_byte(rest[pos])) ++pos;
+  if (pos > word && (keyword_at(rest, word, kEndobj) || has_at(rest, word, kEndstream))) {
+    return std::nullopt;
+  }
+  while (pos < rest.size() && is_blank_byte(rest[pos]) && !is_line_end(rest[pos])) ++pos;
+  if (pos == rest.size() || !is_line_end(rest[pos])) return std::nullopt;
+  if (rest[pos] == '\r') ++pos;
+  if (pos < rest.size() && rest[pos] == '\n') ++pos;
+  // The data's own "endstream" comes before any "endobj", and no stream opens before it: it
+  // would be another object's, whose header a damage took.
+  const KeywordPositions keywords = find_end_keywords(rest, pos, rest.size());
+  if (keywords.endstreams.empty() ||
+      (!keywords.endobjs.empty() && keywords.endobjs.front() < keywords.endstreams.front())) {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> data = rest.first(keywords.endstreams.front());
+  for (std::optional<std::size_t> at = find_text(data, kStream, pos); at;
+       at = find_text(data, kStream, *at + kStream.size())) {
+    if (opens_stream(data, *at)) return std::nullopt;
+  }
+  return pos;
 }
 
 std::optional<std::size_t> endstream_after(std::span<const std::uint8_t> file, std::size_t start,

@@ -59,39 +59,47 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   const auto at_endstream = [&](std::size_t at) {
     return StreamEnd{data_end_before(file, start, at), at + end_rule::kEndstream.size()};
   };
-  const auto objects_after = [&](std::size_t pos, bool whole) {
-    return around.objects_at(white.skip(file, pos, walked), whole);
+  using Follow = StreamSurroundings::Follow;
+  const auto objects_after = [&](std::size_t pos, Follow follow) {
+    return around.objects_at(white.skip(file, pos, walked), follow);
+  };
+  std::optional<std::size_t> first_endobj;
+  for (std::size_t at : keywords.endobjs) {
+    if (objects_after(at + end_rule::kEndobj.size(), Follow::kAny)) {
+      first_endobj = at;
+      break;
+    }
+  }
+  // With no header between the data and it, that "endobj" is the stream's own: what comes
+  // before it is the stream's.
+  const bool own = first_endobj && !around.header_between(start, *first_endobj) &&
+                   objects_after(*first_endobj + end_rule::kEndobj.size(), Follow::kTwice);
+  // Where the candidates of rule 1 stop: at the stream's own "endobj", if any.
+  const std::size_t own_end = own ? *first_endobj : file.size();
+  const auto at_endobj = [&] {
+    return StreamEnd{before_endobj(file, start, *first_endobj), *first_endobj};
   };
   // 1. "endstream endobj" shown in a string, or on a line of the data, goes on with the data:
   // also a line "endstream endobj 99 0 obj" whose object goes on with more content.
   for (std::size_t at : keywords.endstreams) {
+    if (at > own_end) break;
     std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
     if (keyword_at(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
-    if (objects_after(pos, true)) return at_endstream(at);
+    if (objects_after(pos, Follow::kWhole)) return at_endstream(at);
   }
-  std::optional<std::size_t> own_endobj;
-  for (std::size_t at : keywords.endobjs) {
-    if (objects_after(at + end_rule::kEndobj.size(), false)) {
-      own_endobj = at;
-      break;
-    }
-  }
-  const auto at_endobj = [&] {
-    return StreamEnd{before_endobj(file, start, *own_endobj), *own_endobj};
-  };
-  // 2. With no header between, that "endobj" is the stream's own, and what comes before it data.
-  if (own_endobj && !around.header_between(start, *own_endobj)) return at_endobj();
+  // 2. The stream lost its "endstream" before its own "endobj".
+  if (own) return at_endobj();
   // 3. "endstream" on a line of its own, then a damaged "endobj" or a junk line.
   for (std::size_t at : keywords.endstreams) {
-    if (own_endobj && at > *own_endobj) break;
+    if (first_endobj && at > *first_endobj) break;
     if (ends_line(file, at + end_rule::kEndstream.size())) return at_endstream(at);
   }
   // 4. The stream lost both keywords: the next object ends it.
   if (std::optional<std::size_t> whole =
-          around.whole_object_between(start, own_endobj.value_or(limit))) {
+          around.whole_object_between(start, first_endobj.value_or(limit))) {
     return StreamEnd{*whole, *whole};
   }
-  if (own_endobj) return at_endobj();
+  if (first_endobj) return at_endobj();
   if (!keywords.endstreams.empty()) return at_endstream(keywords.endstreams.front());
   return std::nullopt;
 }
@@ -182,14 +190,14 @@ HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, st
 }
 
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
-                                          const std::vector<std::size_t>& endstreams) {
+                                          const std::vector<std::size_t>& keywords) {
   std::vector<std::size_t> kept;
   bool in_comment = false;  // the answer for the one before
-  for (std::size_t k = 0; k < endstreams.size(); ++k) {
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
     // The walk back from one stops at the one before, whose answer holds for both when only
     // text stands between them.
-    const std::size_t floor = k > 0 ? endstreams[k - 1] : begin;
-    std::size_t p = endstreams[k];
+    const std::size_t floor = k > 0 ? keywords[k - 1] : begin;
+    std::size_t p = keywords[k];
     bool text = true;
     bool found = false;
     while (p > floor && text && !is_line_end(file[p - 1])) {
@@ -202,7 +210,7 @@ std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, st
       text = (c >= 0x20 && c < 0x7f) || c == '\t';
     }
     in_comment = found || (p == floor && text && k > 0 && in_comment);
-    if (!in_comment) kept.push_back(endstreams[k]);
+    if (!in_comment) kept.push_back(keywords[k]);
   }
   return kept;
 }
@@ -217,10 +225,12 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
     if (endstream_keyword_at(bytes, *hit)) endstreams.push_back(*hit);
   }
   found.endstreams = outside_comments(bytes, begin, endstreams);
+  std::vector<std::size_t> endobjs;
   for (std::optional<std::size_t> hit = find_keyword(bytes, end_rule::kEndobj, begin); hit;
        hit = find_keyword(bytes, end_rule::kEndobj, *hit + end_rule::kEndobj.size())) {
-    found.endobjs.push_back(*hit);
+    endobjs.push_back(*hit);
   }
+  found.endobjs = outside_comments(bytes, begin, endobjs);
   return found;
 }
 

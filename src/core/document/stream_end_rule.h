@@ -13,21 +13,22 @@
 // word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
-// opens, or the object's own bytes), the data end before:
-// 1. the first "endstream" followed, its "endobj" between or not, by what goes on as objects: a
-//    header wherever it stands on its line (of an object that reads whole: its value parses and
-//    "endobj", "stream" or the next header follows), "xref", "trailer", "startxref" or the end of
-//    the file;
-// 2. else the stream's own "endobj" (the first "endobj" followed by objects, a header there
-//    whether its object reads whole or not), when no header stands between the data and it, less
-//    a last line that shows what is left of "endstream";
-// 3. else the first "endstream" that ends its line and comes before that "endobj";
+// opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects
+// (a header wherever it stands on its line, "xref", "trailer", "startxref" or the end of the
+// file): the stream's own when no header stands between the data and it and the file goes on
+// as objects after the next object too ("endobj" and a short object on lines of the data go on
+// with data). The data end before:
+// 1. the first "endstream" before the stream's own "endobj" followed, its "endobj" between or
+//    not, by what goes on as objects, a header there of an object that reads whole (its value
+//    parses and "endobj", "stream" or the next header follows);
+// 2. else the stream's own "endobj", less a last line that shows what is left of "endstream";
+// 3. else the first "endstream" that ends its line and comes before that first "endobj";
 // 4. else the header of the first whole object that begins a line, or follows one word that
-//    does, before that "endobj" (the next object: the stream lost both its keywords);
-// 5. else that "endobj";
+//    does, before that first "endobj" (the next object: the stream lost both its keywords);
+// 5. else that first "endobj";
 // 6. else the first "endstream".
-// Blanks and comments may stand between a keyword and what follows it. An "endstream" in a
-// comment is none of these (outside_comments).
+// Blanks and comments may stand between a keyword and what follows it. A keyword in a comment
+// is none of these (outside_comments).
 #pragma once
 
 #include <cstddef>
@@ -59,9 +60,14 @@ struct StreamEndKeywords {
 class StreamSurroundings {
  public:
   virtual ~StreamSurroundings() = default;
-  // Whether what stands at `pos` goes on as objects (rules 1 and 2); a header counts for rule 1
-  // only where its object reads whole (`whole`).
-  virtual bool objects_at(std::size_t pos, bool whole) = 0;
+  // How far what stands at a position must go on as objects.
+  enum class Follow {
+    kAny,    // any header, "xref", "trailer", "startxref" or the end of the file
+    kWhole,  // those, a header only of an object that reads whole
+    kTwice,  // those, a header only of a whole object after which the file goes on so again
+  };
+  // Whether what stands at `pos` goes on as objects, as far as `follow` asks.
+  virtual bool objects_at(std::size_t pos, Follow follow) = 0;
   // Whether a header stands in [from, to).
   virtual bool header_between(std::size_t from, std::size_t to) = 0;
   // The first header in [from, to) of a whole object that begins a line (rule 4).
@@ -119,16 +125,16 @@ HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, st
 // Where the keywords of the rules stand in `file`'s bytes [begin, end), each list ascending.
 struct KeywordPositions {
   std::vector<std::size_t> endstreams;  // outside comments
-  std::vector<std::size_t> endobjs;
+  std::vector<std::size_t> endobjs;     // outside comments
 };
 KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size_t begin,
                                    std::size_t end);
-// Those of `endstreams` (ascending, at or after `begin`) that stand in no comment, looking back
+// Those of `keywords` (ascending, at or after `begin`) that stand in no comment, looking back
 // no further than `begin`: a comment starts at a "%" after a line end, a blank or a delimiter,
 // and only text (printable ASCII and tabs) stands between it and the keyword. Binary data may
 // hold a "%" anywhere. Each byte is read once.
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
-                                          const std::vector<std::size_t>& endstreams);
+                                          const std::vector<std::size_t>& keywords);
 // Where "startxref" and "trailer" stand in [begin, end), ascending: the tails of held files.
 std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
                                     std::size_t end);
