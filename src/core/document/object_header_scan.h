@@ -14,9 +14,10 @@
 //   keyword is missing);
 // - else where stream_end_rule.h says, over the stream's region: its data up to where the next
 //   stream opens. A region that holds nothing that could end the stream, neither a keyword nor
-//   the header of a whole object that begins a line (a stream's only after "stream" glued to a
-//   word), shows the next stream's header in its data, and the stream's end is looked for past
-//   it. A stream that nothing ends ends where the next object begins.
+//   the header of a whole object, shows the next stream's header in its data, and the stream's
+//   end is looked for past it. A stream that nothing ends ends where the next object begins.
+// A dictionary with a /Length after which "stream" was lost or damaged still opens data
+// (lost_stream_keyword).
 //
 // "stream" after a dictionary's ">>" opens the data whatever follows it; elsewhere a keyword is a
 // whole token: "stream", "endstream", "obj" and "endobj" followed by a regular byte

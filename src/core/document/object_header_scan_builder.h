@@ -61,8 +61,8 @@ class ObjectHeaderScan::Builder {
   void find_keywords();
   void find_held_files();
   std::optional<StreamEnd> unlanded_end(std::size_t start);
-  std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit, bool glued);
-  std::optional<StreamEnd> end_after_opener(std::size_t k, bool glued);
+  std::optional<StreamEnd> region_end(std::size_t from, std::size_t limit);
+  std::optional<StreamEnd> end_after_opener(std::size_t k);
   bool objects_follow(std::size_t pos, StreamSurroundings::Follow follow);
   class Surroundings;
 
@@ -108,10 +108,10 @@ class ObjectHeaderScan::Builder {
   std::vector<HeldEvent> held_events_;
   std::unordered_map<std::size_t, std::size_t> held_closings_;
   bool held_found_ = false;
-  // For each stream whose data an opener of openers_ starts, plain and glued: where a stream
-  // whose end its own region lacks ends, looking from that opener on; computed for all openers
-  // at once, from the last back, the first time one is needed.
-  std::vector<std::optional<StreamEnd>> ends_after_opener_[2];
+  // For each opener of openers_: where a stream whose own region held no end ends, looking
+  // from that opener on; computed for all openers at once, from the last back, the first time
+  // one is needed.
+  std::vector<std::optional<StreamEnd>> ends_after_opener_;
   // Index in found_ -> the next header that begins a line, once needed.
   std::vector<std::size_t> next_line_start_;
   std::size_t data_end_ = 0;  // headers before it are stream data

@@ -187,7 +187,7 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
 // The file around a stream as the scan knows it.
 class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings {
  public:
-  Surroundings(Builder& scan, bool glued) : scan_(scan), glued_(glued) {}
+  explicit Surroundings(Builder& scan) : scan_(scan) {}
   bool objects_at(std::size_t pos, Follow follow) override {
     return scan_.objects_follow(pos, follow);
   }
@@ -196,12 +196,14 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
     return it != scan_.found_.end() && it->start < to;
   }
   // Its header begins a line, or follows one word that does (where a writer puts "endobj",
-  // perhaps damaged or glued to it). A stream's only for data that "stream" glued to a word opened: nothing
-  // vouches for them.
+  // perhaps damaged or glued to it); a stream's header begins a line ("ab 4 0 obj<<>>stream" is
+  // data showing one).
   std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
     for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
       const auto i = static_cast<std::size_t>(it - scan_.found_.begin());
-      if (starts_line(it->start) && scan_.reads_whole(i) && (glued_ || !scan_.holds_stream(i))) {
+      const bool begins_line = scan_.begins_line(i);
+      if ((begins_line || after_one_word(it->start)) && scan_.reads_whole(i) &&
+          (begins_line || !scan_.holds_stream(i))) {
         return it->start;
       }
     }
@@ -209,9 +211,8 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
   }
 
  private:
-  bool starts_line(std::size_t at) const {
+  bool after_one_word(std::size_t at) const {
     const std::span<const std::uint8_t> data = scan_.data_;
-    if (scan_.begins_line_at(at)) return true;
     std::size_t p = at;
     while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
     const std::size_t word_end = p;
@@ -220,15 +221,14 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
   }
 
   Builder& scan_;
-  bool glued_;
 };
 
 // The end the rule finds in the region [from, limit).
 std::optional<StreamEnd> ObjectHeaderScan::Builder::region_end(std::size_t from,
-                                                               std::size_t limit, bool glued) {
+                                                               std::size_t limit) {
   const StreamEndKeywords keywords{between(keywords_.endstreams, from, limit),
                                    between(keywords_.endobjs, from, limit)};
-  Surroundings around(*this, glued);
+  Surroundings around(*this);
   std::size_t walked = 0;
   std::optional<StreamEnd> end =
       end_by_keywords(data_, from, limit, keywords, around, white_, &walked);
@@ -237,31 +237,29 @@ std::optional<StreamEnd> ObjectHeaderScan::Builder::region_end(std::size_t from,
 }
 
 // The end of a stream whose own region held none, looking from the k-th opener on.
-std::optional<StreamEnd> ObjectHeaderScan::Builder::end_after_opener(std::size_t k, bool glued) {
-  std::vector<std::optional<StreamEnd>>& ends = ends_after_opener_[glued ? 1 : 0];
-  if (ends.empty()) {
-    ends.resize(openers_.size());
+std::optional<StreamEnd> ObjectHeaderScan::Builder::end_after_opener(std::size_t k) {
+  if (ends_after_opener_.empty()) {
+    ends_after_opener_.resize(openers_.size());
     for (std::size_t j = openers_.size(); j-- > 0;) {
       const std::size_t from = openers_[j] + kStreamWord.size();
       const std::size_t limit = j + 1 < openers_.size() ? openers_[j + 1] : data_.size();
-      ends[j] = region_end(from, limit, glued);
-      if (!ends[j] && j + 1 < openers_.size()) ends[j] = ends[j + 1];
+      ends_after_opener_[j] = region_end(from, limit);
+      if (!ends_after_opener_[j] && j + 1 < openers_.size()) {
+        ends_after_opener_[j] = ends_after_opener_[j + 1];
+      }
     }
   }
-  return ends[k];
+  return ends_after_opener_[k];
 }
 
 std::optional<StreamEnd> ObjectHeaderScan::Builder::unlanded_end(std::size_t start) {
-  // "stream" glued to a word ("streamlined edition") may be no keyword.
-  const bool glued = start > 0 && start < data_.size() && is_regular_byte(data_[start - 1]) &&
-                     is_regular_byte(data_[start]);
   find_keywords();
   const auto k = static_cast<std::size_t>(
       std::lower_bound(openers_.begin(), openers_.end(), start) - openers_.begin());
   const std::size_t limit = k < openers_.size() ? openers_[k] : data_.size();
-  if (std::optional<StreamEnd> end = region_end(start, limit, glued)) return end;
+  if (std::optional<StreamEnd> end = region_end(start, limit)) return end;
   if (k == openers_.size()) return std::nullopt;
-  return end_after_opener(k, glued);
+  return end_after_opener(k);
 }
 
 }  // namespace kordune

@@ -1,9 +1,8 @@
 // A stream never swallows the objects after it. A stream ends at its own "endstream": the one
-// its /Length lands on, else the one that pairs with its "stream" keyword (the "endstream" met
-// first outside other streams' data closes the innermost stream still open, unless it lies in a
-// string or a comment of an object), whatever headers its data show. A stream whose "endstream"
-// is lost, cut or misspelt ends where the next object begins, whatever its /Length, and the
-// objects after it are read.
+// its /Length lands on, else the one the rule of core/document/stream_end_rule.h finds before
+// the next stream opens, whatever headers its data show. A stream whose "endstream" is lost, cut
+// or misspelt ends at its own "endobj", or where the next object begins, whatever its /Length,
+// and the objects after it are read.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -287,10 +286,11 @@ TEST(StreamEndTest, KeywordsAreWholeTokens) {
        {1, 2, 3}},
       {"objective is no header", "1 0 obj (a) endobj\n2 0 objective\n3 0 obj 3 endobj\n", {1, 3}},
       {"obj. is no header", "1 0 obj (a) endobj\n2 0 obj.5\n3 0 obj 3 endobj\n", {1, 3}},
+      // Stream 1 lost both keywords: the next whole object, a stream, ends it.
       {"endstreams ends no stream",
        "1 0 obj <<>>stream\nab endstreams cd\n2 0 obj <</Length 9>>\nstream\nabc\nendstream\nendobj\n"
        "3 0 obj 3 endobj\n",
-       {1, 3}},
+       {1, 2, 3}},
       {"endobjective is no stream's endobj",
        "1 0 obj <<>>stream\nab endobjective\nendstream\nendobj\n2 0 obj 2 endobj\n",
        {1, 2}},
