@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/document/object_header_scan.h"
 #include "core/document/page_tree.h"
 #include "core/document/pdf_document.h"
 #include "core/document/pdf_page.h"
@@ -25,6 +27,14 @@ inline PDFDocument::Ptr open_doc(std::string_view pdf, std::size_t capacity = 10
 // The bytes of a string, as the document layer reads them.
 inline std::span<const std::uint8_t> span_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The object numbers of the headers the whole-file scan takes, in file order.
+inline std::vector<std::uint32_t> scanned_objects(std::string_view file) {
+  ObjectHeaderScan scan(span_of(file));
+  std::vector<std::uint32_t> objects;
+  for (const ObjectHeader& header : scan.headers()) objects.push_back(header.objid);
+  return objects;
 }
 
 inline std::string text_of(const std::vector<std::uint8_t>& bytes) {

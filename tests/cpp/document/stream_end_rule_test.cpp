@@ -15,14 +15,8 @@
 namespace kordune {
 namespace {
 
+using testing::scanned_objects;
 using testing::span_of;
-
-std::vector<std::uint32_t> scanned_objects(const std::string& file) {
-  ObjectHeaderScan scan(span_of(file));
-  std::vector<std::uint32_t> objects;
-  for (const ObjectHeader& header : scan.headers()) objects.push_back(header.objid);
-  return objects;
-}
 
 // The data of the stream object that starts the file, read at its offset, its bytes ending
 // where `end_marker` starts.

@@ -25,14 +25,8 @@ using testing::page_texts;
 using testing::pages_showing;
 using testing::write_objects;
 using testing::WrittenObjects;
+using testing::scanned_objects;
 using testing::span_of;
-
-std::vector<std::uint32_t> scanned_objects(const std::string& file) {
-  ObjectHeaderScan scan(span_of(file));
-  std::vector<std::uint32_t> objects;
-  for (const ObjectHeader& header : scan.headers()) objects.push_back(header.objid);
-  return objects;
-}
 
 TEST(StreamEndTest, Issue70AStreamThatLostItsEndstreamEndsWhereTheNextObjectBegins) {
   const std::string first = page_content("first page words");
