@@ -95,7 +95,9 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   const std::optional<Landing> landing =
       landing_length(dict->get("Length"), start, next, closing);
   // A file held in the data ends at its own end: a /Length that stops inside it is wrong.
-  const bool vouched = names_pdf_file(*dict);
+  // A /Length that lands is checked against a file whose header shows; a dictionary vouches for
+  // one only where the length does not land.
+  const bool vouched = !landing && names_pdf_file(*dict);
   if (std::optional<HeldFile> held = held_end(start, vouched);
       held && (!landing || held->cuts(start + landing->length))) {
     add_data(start, held->end.data_end);

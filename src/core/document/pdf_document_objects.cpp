@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "core/document/byte_search.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/pdf_document.h"
 #include "core/document/resolution_guard.h"
@@ -282,12 +283,14 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   if (dict == nullptr) return done(IndirectObject{objid, genno, std::move(*object)});
   const std::span<const std::uint8_t> rest = value.subspan(parser.tell());
   std::optional<std::size_t> data_at = stream_data_start(rest);
-  if (!data_at) data_at = lost_stream_keyword(*dict, rest);
   if (!data_at) {
+    // Most dictionaries are followed by their "endobj": no stream, its keyword lost or not.
+    const std::size_t after = skip_white_space(rest, 0);
+    if (!keyword_at(rest, after, "endobj")) data_at = lost_stream_keyword(*dict, rest);
     // Enough bytes follow the dictionary to tell that no "stream" keyword does.
-    standing = skip_white_space(rest, 0) + 6 <= rest.size();
-    return done(IndirectObject{objid, genno, std::move(*object)});
+    standing = after + 6 <= rest.size();
   }
+  if (!data_at) return done(IndirectObject{objid, genno, std::move(*object)});
   const std::size_t start = body_at + parser.tell() + *data_at;  // absolute offset of the data
   // A read made again within another end reuses the length the first one resolved: resolving
   // it anew at every level of a chain of /Length streams would double the work per level.
@@ -302,10 +305,9 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   bool lands =
       length && endstream_follows(file, start, *length, file.size(), extents_.white_space(), &walked);
   extents_.count(walked + 9);
-  const bool vouched = names_pdf_file(*dict);
-  if (lands && held_file_header_at(file, start, vouched)) {
+  if (lands && held_file_header_at(file, start)) {
     // A /Length that stops inside a file held in the data is wrong: the file ends at its own end.
-    const std::optional<HeldFile> held = held_file_within(file, start, end, vouched);
+    const std::optional<HeldFile> held = held_file_within(file, start, end);
     extents_.count(end - std::min(start, end));
     lands = !(held && held->cuts(start + *length));
   }
@@ -323,8 +325,8 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     return done(IndirectObject{objid, genno, PDFObject(PDFStream(std::move(*dict), SharedBytes()))});
   }
   extents_.count(end - std::min(start, end));  // the searches for "endstream" and "endobj"
-  const std::size_t size =
-      stream_data_size(file, start, end, length, extents_.white_space(), &standing, vouched);
+  const std::size_t size = stream_data_size(file, start, end, length, extents_.white_space(),
+                                            &standing, names_pdf_file(*dict));
   PDFStream stream(std::move(*dict), data_.slice(start, size));
   return done(IndirectObject{objid, genno, PDFObject(std::move(stream))});
 }
