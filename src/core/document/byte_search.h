@@ -45,13 +45,14 @@ inline bool keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos,
 }
 
 // Whether "endstream" stands at `pos` as the keyword that ends a stream's data: a whole token, or
-// glued to the "endobj" after it ("endstreamendobj"), as careless writers put it.
+// glued to the "endobj" after it ("endstreamendobj", and what a lost line end glued to that), as
+// careless writers and damage put it.
 inline bool endstream_keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos) {
   constexpr std::string_view kEndstream = "endstream";
+  constexpr std::string_view kGlued = "endstreamendobj";
   return keyword_at(bytes, pos, kEndstream) ||
-         (pos <= bytes.size() && bytes.size() - pos > kEndstream.size() &&
-          std::memcmp(bytes.data() + pos, kEndstream.data(), kEndstream.size()) == 0 &&
-          keyword_at(bytes, pos + kEndstream.size(), "endobj"));
+         (pos <= bytes.size() && bytes.size() - pos >= kGlued.size() &&
+          std::memcmp(bytes.data() + pos, kGlued.data(), kGlued.size()) == 0);
 }
 
 // Where `word` first stands as a keyword (keyword_at) at or after `from`, or nothing.

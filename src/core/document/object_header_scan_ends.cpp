@@ -195,9 +195,9 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
     auto it = scan_.header_from(from);
     return it != scan_.found_.end() && it->start < to;
   }
-  // Its header begins a line, or follows one word that does (where a writer puts "endobj",
-  // perhaps damaged or glued to it); a stream's header begins a line ("ab 4 0 obj<<>>stream" is
-  // data showing one).
+  // Its header begins a line, indented or after one word (where a writer puts "endobj", perhaps
+  // damaged or glued to it); a stream's header begins a line ("ab 4 0 obj<<>>stream" is data
+  // showing one).
   std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
     for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
       const auto i = static_cast<std::size_t>(it - scan_.found_.begin());
@@ -211,13 +211,17 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
   }
 
  private:
+  // Blanks, or one word and blanks, stand before `at` on its line.
   bool after_one_word(std::size_t at) const {
     const std::span<const std::uint8_t> data = scan_.data_;
-    std::size_t p = at;
-    while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
-    const std::size_t word_end = p;
+    const auto blanks_before = [&](std::size_t p) {
+      while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
+      return p;
+    };
+    std::size_t p = blanks_before(at);
+    if (scan_.begins_line_at(p)) return true;
     while (p > 0 && is_regular_byte(data[p - 1])) --p;
-    return p < word_end && scan_.begins_line_at(p);
+    return scan_.begins_line_at(blanks_before(p));
   }
 
   Builder& scan_;

@@ -50,6 +50,23 @@ std::optional<std::size_t> dictionary_end(std::span<const std::uint8_t> span, st
   return std::nullopt;
 }
 
+// Whether the tail keyword at `at` stands where a file puts one, after what it follows there: a
+// trailer dictionary's ">>", "trailer" (its dictionary lost), an object's "endobj" or
+// "endstream", or a cross-reference table's last entry ("n" or "f"). Shown in a page's text, it
+// follows other words.
+bool stands_as_tail(std::span<const std::uint8_t> file, std::size_t at) {
+  std::size_t p = at;
+  while (p > 0 && is_blank_byte(file[p - 1])) --p;
+  // A keyword may be glued to the one before it ("endstreamendobj"); an entry's letter stands
+  // alone.
+  const auto ends_with = [&](std::string_view word, bool alone) {
+    return p >= word.size() && starts_with(file, p - word.size(), word) &&
+           (!alone || p == word.size() || !is_regular_byte(file[p - word.size() - 1]));
+  };
+  return ends_with(">>", false) || ends_with("trailer", false) || ends_with("endobj", false) ||
+         ends_with("endstream", false) || ends_with("n", true) || ends_with("f", true);
+}
+
 }  // namespace
 
 std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std::size_t start,
@@ -84,7 +101,8 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   for (std::size_t at : keywords.endstreams) {
     if (at > own_end) break;
     std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
-    if (keyword_at(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
+    // Its "endobj" may be glued to what follows it, a line end lost between them.
+    if (starts_with(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
     if (objects_after(pos, Follow::kWhole)) return at_endstream(at);
   }
   // 2. The stream lost its "endstream" before its own "endobj".
@@ -156,6 +174,7 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
     if (!starts_with(file, pos, "end")) return std::nullopt;
     return pos;
   };
+  if (!stands_as_tail(file, at)) return std::nullopt;
   if (starts_with(file, at, end_rule::kStartxref)) {
     // Its value on a line of its own, as writers put it ("startxref 0" shown in data is none),
     // then "%%EOF" or what is left of it, as comments are skipped.
@@ -168,12 +187,10 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
     if (own_line) {
       if (std::optional<std::size_t> word = end_word(skip_white_space(file, pos))) return word;
     }
-  } else {
+  } else if (std::optional<std::size_t> dict_end =
+                 dictionary_end(span, at + end_rule::kTrailer.size())) {
     // A file that lost its "startxref" too: its trailer dictionary, then the word.
-    if (std::optional<std::size_t> dict_end = dictionary_end(span, at + end_rule::kTrailer.size())) {
-      return end_word(*dict_end);
-    }
-    return std::nullopt;
+    if (std::optional<std::size_t> word = end_word(*dict_end)) return word;
   }
   // Junk within the tail: its first "%%EOF" while no "endobj" came (the stream's object did
   // not end before it), when the word follows it.

@@ -4,13 +4,14 @@
 //
 // A file held in the data ("%PDF-" where the data start, blanks before it allowed, or beginning
 // their second line after a first line of one word; an object header follows it before any
-// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail: the first "startxref" after its header whose value, on a line
-// of its own, a word starting "end" follows (its stream's "endstream", what is left of it, or
-// "endobj"), blanks and comments between ("%%EOF", or what is left of it); a tail that objects
-// follow instead is an update's. A tail with junk in it ends at its first "%%EOF" when no
-// "endobj" comes before it; a file that lost its "startxref" too, after its trailer
-// dictionary. A /Length that stops inside the file is wrong. The stream's data end before that
-// word.
+// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail:
+// the first "startxref" after its header, standing where a file puts one (after a trailer, an
+// object or a cross-reference table), whose value, on a line of its own, a word starting "end" follows (its
+// stream's "endstream", what is left of it, or "endobj"), blanks and comments between ("%%EOF",
+// or what is left of it); a tail that objects follow instead is an update's. A tail with junk
+// in it (a "startxref" damaged too) ends at its first "%%EOF" when no "endobj" comes before it; a file that lost its
+// "startxref" too, after its trailer dictionary (standing so too). A /Length that stops inside the file is wrong. The stream's data end
+// before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects

@@ -150,6 +150,7 @@ TEST(StreamEndRuleTest, HeldFileTails) {
     const char* tail;
     bool closes;
   };
+  // Each after a trailer's ">>", where a file puts its tail, but the last.
   const Case cases[] = {
       {"startxref\n9\n%%EOF\nendstream", true},
       {"startxref\n9\n%%EOF endobj", true},
@@ -163,9 +164,12 @@ TEST(StreamEndRuleTest, HeldFileTails) {
       {"startxref\n(c)\n9 endobj\n%%EOF\nendstream", false},  // its object ended before
   };
   for (const Case& c : cases) {
-    const std::string tail = c.tail;
-    EXPECT_EQ(held_file_closing(span_of(tail), 0, tail.size()).has_value(), c.closes) << c.tail;
+    const std::string tail = std::string(">>\n") + c.tail;
+    EXPECT_EQ(held_file_closing(span_of(tail), 3, tail.size()).has_value(), c.closes) << c.tail;
   }
+  // Shown in a page's text, after other words, a tail is none.
+  const std::string shown = "BT (x) Tj ET\nstartxref\n9\n%%EOF\nendstream";
+  EXPECT_FALSE(held_file_closing(span_of(shown), shown.find("startxref"), shown.size()));
 }
 
 TEST(StreamEndRuleTest, CommentsAndBinaryData) {
