@@ -170,6 +170,27 @@ def attachment_lost_eof_before_font_program():
     return assemble([attached(50, inner)] + leaves(3, extra=[(60, stream(60, program))]), True)
 
 
+def guest_with(edit, delta):
+    """Three leaves, then an attached PDF edited by `edit`, its /Length off by `delta`: objects
+    of the guest taken for the host's would replace them."""
+    inner = edit(guest([b"Guest 1", b"Guest 2"]))
+    return assemble(leaves(3, extra=[attached(50, inner, len(inner) + delta)]), True)
+
+
+def last_keywords_glued():
+    """Four leaves whose last content's /Length is halved and whose "endstream", "endobj" and
+    "xref" lost the line ends between them."""
+    data = leaf(4)
+    objects = leaves(4, {3: stream(11, data, len(data) // 2, tail=b"\nendstreamendobj")})
+    return assemble(objects, True)
+
+
+def lost_keywords_before_indented_page():
+    """Indented headers; page 2's content lost most of "endstream" and of "endobj"."""
+    objects = leaves(3, page2(b"\nen\nendob\n", 0))
+    return assemble([(n, b" " + chunk) for n, chunk in objects], True)
+
+
 def glued_to_comment(comment):
     """Four leaves; the line end after `comment`, a line of its own before page 1's content, lost."""
     objects = leaves(4)
@@ -201,6 +222,13 @@ CASES = {
     "a PDF held in a PDF held": (attachments_one_in_another, leaf_pages(3)),
     "a PDF held that lost its end, then a font program": (
         attachment_lost_eof_before_font_program, leaf_pages(3)),
+    "a PDF held whose page shows a trailer": (
+        lambda: guest_with(lambda g: g.replace(b"(Guest 1) Tj ET", b"(Guest 1) Tj ET\ntrailer << /Root 1 0 R >>"), -9),
+        leaf_pages(3)),
+    "a PDF held whose startxref was cut": (
+        lambda: guest_with(lambda g: g.replace(b"startxref", b"star"), 3), leaf_pages(3)),
+    "endstream, endobj and xref glued": (last_keywords_glued, leaf_pages(4)),
+    "keywords lost before an indented page": (lost_keywords_before_indented_page, leaf_pages(3)),
     "a header glued to %%EOF": (lambda: glued_to_comment(b"%%EOF"), leaf_pages(4)),
     "a header glued to what is left of %%EOF": (lambda: glued_to_comment(b"%%"), leaf_pages(4)),
 }
