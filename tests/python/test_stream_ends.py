@@ -227,7 +227,12 @@ CASES = {
         leaf_pages(3)),
     "a PDF held whose startxref was cut": (
         lambda: guest_with(lambda g: g.replace(b"startxref", b"star"), 3), leaf_pages(3)),
+    "a PDF held that lost its startxref and trailer keywords": (
+        lambda: guest_with(lambda g: g.replace(b"startxref\n", b"st").replace(b"trailer", b"tr"), 3),
+        leaf_pages(3)),
     "endstream, endobj and xref glued": (last_keywords_glued, leaf_pages(4)),
+    "endstream glued to a misspelt endobj, the length short": (
+        lambda: assemble(leaves(4, page2(b"\nendstreamenwobj\n", -9)), True), leaf_pages(4)),
     "keywords lost before an indented page": (lost_keywords_before_indented_page, leaf_pages(3)),
     "a header glued to %%EOF": (lambda: glued_to_comment(b"%%EOF"), leaf_pages(4)),
     "a header glued to what is left of %%EOF": (lambda: glued_to_comment(b"%%"), leaf_pages(4)),

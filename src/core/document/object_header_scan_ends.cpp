@@ -95,7 +95,7 @@ void ObjectHeaderScan::Builder::find_held_files() {
   if (held_found_) return;
   held_found_ = true;
   find_keywords();
-  scan_.touched_ += 2 * data_.size();  // a search for "startxref" and one for "trailer"
+  scan_.touched_ += 3 * data_.size();  // a search for "startxref", "trailer" and "%%EOF"
   const std::vector<std::size_t> tails = find_tails(data_, 0, data_.size());
   for (std::size_t k = 0; k < tails.size(); ++k) {
     const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : data_.size();

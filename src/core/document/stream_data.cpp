@@ -229,7 +229,7 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
   const std::span<const std::uint8_t> object = file.subspan(start, end - start);
   const std::optional<std::size_t> endobj = find_last(object, kEndobj);
   if (length && *length <= object.size() &&
-      (!endobj || ends_data(object, skip_white_space(object, *length)))) {
+      ends_data(object, skip_white_space(object, *length))) {
     return done(*length);
   }
   if (endobj) return done(before_endobj(object, 0, *endobj));

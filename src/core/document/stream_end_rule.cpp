@@ -63,6 +63,10 @@ bool stands_as_tail(std::span<const std::uint8_t> file, std::size_t at) {
     return p >= word.size() && starts_with(file, p - word.size(), word) &&
            (!alone || p == word.size() || !is_regular_byte(file[p - word.size() - 1]));
   };
+  if (starts_with(file, at, end_rule::kFileEnd)) {
+    // A "%%EOF" counts alone only after a number: a startxref value whose keyword was lost.
+    return p > 0 && file[p - 1] >= '0' && file[p - 1] <= '9';
+  }
   return ends_with(">>", false) || ends_with("trailer", false) || ends_with("endobj", false) ||
          ends_with("endstream", false) || ends_with("n", true) || ends_with("f", true);
 }
@@ -175,6 +179,10 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
     return pos;
   };
   if (!stands_as_tail(file, at)) return std::nullopt;
+  if (starts_with(file, at, end_rule::kFileEnd)) {
+    // What is left of a tail whose "startxref" a damage took: its value, then "%%EOF".
+    return end_word(at + end_rule::kFileEnd.size());
+  }
   if (starts_with(file, at, end_rule::kStartxref)) {
     // Its value on a line of its own, as writers put it ("startxref 0" shown in data is none),
     // then "%%EOF" or what is left of it, as comments are skipped.
@@ -194,7 +202,10 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
   }
   // Junk within the tail: its first "%%EOF" while no "endobj" came (the stream's object did
   // not end before it), when the word follows it.
-  const std::optional<std::size_t> eof = find_text(span, end_rule::kFileEnd, at);
+  // (The next tail may be that "%%EOF" itself.)
+  const std::span<const std::uint8_t> to_next =
+      file.first(std::min(file.size(), next + end_rule::kFileEnd.size()));
+  const std::optional<std::size_t> eof = find_text(to_next, end_rule::kFileEnd, at);
   if (!eof || find_text(file.first(*eof), end_rule::kEndobj, at)) return std::nullopt;
   return end_word(*eof + end_rule::kFileEnd.size());
 }
@@ -260,6 +271,10 @@ std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::siz
          hit = find_keyword(bytes, tail, *hit + tail.size())) {
       tails.push_back(*hit);
     }
+  }
+  for (std::optional<std::size_t> hit = find_text(bytes, end_rule::kFileEnd, begin); hit;
+       hit = find_text(bytes, end_rule::kFileEnd, *hit + end_rule::kFileEnd.size())) {
+    tails.push_back(*hit);
   }
   std::sort(tails.begin(), tails.end());
   return tails;

@@ -10,7 +10,8 @@
 // stream's "endstream", what is left of it, or "endobj"), blanks and comments between ("%%EOF",
 // or what is left of it); a tail that objects follow instead is an update's. A tail with junk
 // in it (a "startxref" damaged too) ends at its first "%%EOF" when no "endobj" comes before it; a file that lost its
-// "startxref" too, after its trailer dictionary (standing so too). A /Length that stops inside the file is wrong. The stream's data end
+// "startxref" too, after its trailer dictionary (standing so too), or where a "%%EOF" after a
+// number (what is left of its startxref line) is followed so. A /Length that stops inside the file is wrong. The stream's data end
 // before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
@@ -112,7 +113,8 @@ struct HeldFile {
     return header < length_end && length_end < end.data_end;
   }
 };
-// Where the word stands that closes a held file at the tail at `at` ("startxref" or "trailer",
+// Where the word stands that closes a held file at the tail at `at` ("startxref", "trailer" or
+// "%%EOF",
 // the next tail at `next`), or nothing. A held file that holds files of its own closes at the
 // tail that pairs with its header, as brackets pair, the headers of files where streams' data
 // start and the tails that close one taken in file order.
@@ -136,7 +138,8 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
 // hold a "%" anywhere. Each byte is read once.
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
                                           const std::vector<std::size_t>& keywords);
-// Where "startxref" and "trailer" stand in [begin, end), ascending: the tails of held files.
+// Where "startxref", "trailer" and "%%EOF" stand in [begin, end), ascending: the tails of held
+// files.
 std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
                                     std::size_t end);
 
