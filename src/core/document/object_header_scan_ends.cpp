@@ -196,14 +196,15 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
     return it != scan_.found_.end() && it->start < to;
   }
   // Its header begins a line, indented or after one word (where a writer puts "endobj", perhaps
-  // damaged or glued to it); a stream's header begins a line ("ab 4 0 obj<<>>stream" is data
-  // showing one).
+  // damaged or glued to it); a stream's only at the very start of its line or after what is left
+  // of "endobj" ("ab 4 0 obj<<>>stream" is data showing one).
   std::optional<std::size_t> whole_object_between(std::size_t from, std::size_t to) override {
     for (auto it = scan_.header_from(from); it != scan_.found_.end() && it->start < to; ++it) {
       const auto i = static_cast<std::size_t>(it - scan_.found_.begin());
-      const bool begins_line = scan_.begins_line(i);
-      if ((begins_line || after_one_word(it->start)) && scan_.reads_whole(i) &&
-          (begins_line || !scan_.holds_stream(i))) {
+      const std::optional<std::size_t> word = word_before(it->start);
+      if (word && scan_.reads_whole(i) &&
+          (!scan_.holds_stream(i) || scan_.begins_line(i) ||
+           (*word < it->start && starts_with(scan_.data_, *word, "end")))) {
         return it->start;
       }
     }
@@ -211,17 +212,19 @@ class ObjectHeaderScan::Builder::Surroundings final : public StreamSurroundings 
   }
 
  private:
-  // Blanks, or one word and blanks, stand before `at` on its line.
-  bool after_one_word(std::size_t at) const {
+  // When only blanks, or one word and blanks, stand before `at` on its line: where that word
+  // starts, `at` when there is none. Nothing otherwise.
+  std::optional<std::size_t> word_before(std::size_t at) const {
     const std::span<const std::uint8_t> data = scan_.data_;
     const auto blanks_before = [&](std::size_t p) {
       while (p > 0 && is_blank_byte(data[p - 1]) && !is_line_end(data[p - 1])) --p;
       return p;
     };
     std::size_t p = blanks_before(at);
-    if (scan_.begins_line_at(p)) return true;
+    if (scan_.begins_line_at(p)) return at;
     while (p > 0 && is_regular_byte(data[p - 1])) --p;
-    return scan_.begins_line_at(blanks_before(p));
+    if (!scan_.begins_line_at(blanks_before(p))) return std::nullopt;
+    return p;
   }
 
   Builder& scan_;

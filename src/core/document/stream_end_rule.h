@@ -25,8 +25,10 @@
 //    parses and "endobj", "stream" or the next header follows);
 // 2. else the stream's own "endobj", less a last line that shows what is left of "endstream";
 // 3. else the first "endstream" that ends its line and comes before that first "endobj";
-// 4. else the header of the first whole object that begins a line, or follows one word that
-//    does, before that first "endobj" (the next object: the stream lost both its keywords);
+// 4. else the header of the first whole object that begins a line, indented or after one word
+//    (a stream's only at the line's very start or after a word starting "end"), before that
+//    first "endobj" (the
+//    next object: the stream lost both its keywords);
 // 5. else that first "endobj";
 // 6. else the first "endstream".
 // Blanks and comments may stand between a keyword and what follows it. A keyword in a comment
