@@ -24,6 +24,7 @@ from extract_fixtures import numbered_pages, text_pdf
 
 form, side_finally, delay = sys.argv[1], sys.argv[2], float(sys.argv[3])
 DATA = text_pdf(numbered_pages(300))
+reading = threading.Event()  # the stream's pages are coming: the exit stops an await of them
 
 
 class FixedStopLoop(asyncio.SelectorEventLoop):
@@ -45,7 +46,7 @@ async def main():
     asyncio.ensure_future(side())
     while True:
         async for _ in K.extract_pages_async(DATA):
-            pass
+            reading.set()
 
 
 def worker():
@@ -70,6 +71,7 @@ def worker():
 
 
 threading.Thread(target=worker, daemon=True).start()
+reading.wait(120)
 time.sleep(delay)
 print("main done", flush=True)
 """
@@ -81,15 +83,15 @@ SIDE_FINALLY = ["plain", "awaits briefly"]
 
 
 def run_at_exit(form, side_finally):
-    children = [subprocess.Popen([sys.executable, "-c", SCRIPT, form, side_finally,
-                                  str(0.1 + 0.04 * run)],
-                                 env=BUFFERED_ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                for run in range(RUNS)]
+    # One run at a time: the exit hook waits two seconds at most for the loop's thread, which a
+    # crowd of runs on two cores could exceed.
     results = []
-    for child in children:
-        out, err = child.communicate(timeout=300)
-        results.append((child.returncode, out.decode(errors="replace"),
-                        err.decode(errors="replace")[-800:]))
+    for run in range(RUNS):
+        out = subprocess.run([sys.executable, "-c", SCRIPT, form, side_finally,
+                              str(0.02 + 0.04 * run)],
+                             env=BUFFERED_ENV, capture_output=True, timeout=300)
+        results.append((out.returncode, out.stdout.decode(errors="replace"),
+                        out.stderr.decode(errors="replace")[-800:]))
     return results
 
 
