@@ -7,6 +7,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <vector>
+
 #include "python/api/async_runtime.h"
 #include "python/values/python_call.h"
 
@@ -66,6 +68,19 @@ void own_wake_up_pipe(py::handle loop) {
   const bool epoll = py::isinstance(selector, python_attr(python_module("selectors"),
                                                           "EpollSelector"));
   const int shared_epoll = epoll ? call_python_method(selector, "fileno").cast<int>() : -1;
+  // What the loop watches, read before anything changes: from here on nothing can fail halfway.
+  std::vector<epoll_event> watched;
+  if (epoll) {
+    const py::list keys(call_python_method(call_python_method(selector, "get_map"), "values"));
+    for (const py::handle key : keys) {
+      const int events = python_attr(key, "events").cast<int>();
+      epoll_event event{};
+      if (events & 1) event.events |= EPOLLIN;   // selectors.EVENT_READ
+      if (events & 2) event.events |= EPOLLOUT;  // selectors.EVENT_WRITE
+      event.data.fd = python_attr(key, "fd").cast<int>();
+      watched.push_back(event);
+    }
+  }
   OwnDescriptor own_epoll(epoll ? epoll_create1(EPOLL_CLOEXEC) : -1);
   if (epoll && (!own_epoll.valid() || shared_epoll < 0)) return;
   int pair[2];
@@ -75,15 +90,8 @@ void own_wake_up_pipe(py::handle loop) {
   own_reading.move_to(reading);
   own_writing.move_to(writing);
   if (!epoll) return;  // select() and poll() are given the numbers on every call
-  const py::list keys(call_python_method(call_python_method(selector, "get_map"), "values"));
-  for (const py::handle key : keys) {
-    const int fd = python_attr(key, "fd").cast<int>();
-    const int events = python_attr(key, "events").cast<int>();
-    epoll_event watched{};
-    if (events & 1) watched.events |= EPOLLIN;   // selectors.EVENT_READ
-    if (events & 2) watched.events |= EPOLLOUT;  // selectors.EVENT_WRITE
-    watched.data.fd = fd;
-    epoll_ctl(own_epoll.get(), EPOLL_CTL_ADD, fd, &watched);  // fails only for a closed one
+  for (epoll_event& event : watched) {
+    epoll_ctl(own_epoll.get(), EPOLL_CTL_ADD, event.data.fd, &event);  // fails for a closed one
   }
   own_epoll.move_to(shared_epoll);
 }
