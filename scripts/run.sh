@@ -11,12 +11,69 @@
 # the options: every word after it is a path.
 #   scripts/run.sh [PATH...] [--pages LIST] [--password PASSWORD] [-- PATH...]
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# Ctrl-C before the main job starts: one line, as in the main job (the set-up says its own).
+# Ctrl-C, or SIGINT sent to this process alone (as supervisors send it): one line, and the end by
+# the signal, at once; set first, so that it holds from the start. During the set-up the line is
+# the set-up's, said here however early the signal came, and the set-up's processes get the
+# signal too, as they get Ctrl-C from a terminal, so that a long build stops now, not at its end.
 stage=setup
-trap '[ "$stage" = setup ] || echo "run.sh: interrupted" >&2; trap - INT; kill -INT $$' INT
-# The set-up works in the checkout; the paths given are the caller's.
-(cd "$root" && bash scripts/setup.sh) >&2
+on_interrupt() {
+  trap '' INT  # the line once, even when the signal comes again
+  if [ "$stage" = setup ]; then
+    echo "setup: interrupted" >&2 || true
+    # $!: the set-up, the one process started in the background, once it has started.
+    local setup_pid=${!:-}
+    if [ -n "$setup_pid" ]; then
+      kill -INT $(process_tree "$setup_pid") 2>/dev/null || true
+      wait "$setup_pid" || true
+    fi
+  else
+    echo "run.sh: interrupted" >&2 || true
+  fi
+  trap - INT
+  kill -INT $$
+}
+trap on_interrupt INT
+
+# Started with standard error closed (2>&-), bash reads this script through descriptor 2, which
+# nobody can write: what the set-up and the main job say goes to /dev/null instead, rather than
+# failing the set-up or landing in the text.
+standard_error_takes_writes() {
+  local flags
+  flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$$/fdinfo/2" 2>/dev/null) || return 1
+  [ -n "$flags" ] && (((8#$flags & 3) != 0))  # O_WRONLY or O_RDWR
+}
+standard_error_takes_writes || exec 2>/dev/null
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# PID and every process under it, from /proc (ps may not be installed yet).
+process_tree() {
+  local -A children=()
+  local stat fields pid parent
+  for stat in /proc/[0-9]*/stat; do
+    { read -r fields <"$stat"; } 2>/dev/null || continue
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    fields=${fields##*) }  # after the command's name, which may hold anything
+    read -r _ parent _ <<<"$fields"
+    children[$parent]+=" $pid"
+  done
+  local queue=("$1")
+  while [ ${#queue[@]} -gt 0 ]; do
+    pid=${queue[0]}
+    queue=("${queue[@]:1}")
+    echo "$pid"
+    queue+=(${children[$pid]:-})
+  done
+}
+
+# The set-up works in the checkout (the paths given are the caller's), reads nothing of the
+# caller's standard input, and leaves the line above to this script. It runs in the background,
+# so that the signal is handled at once rather than once the set-up has ended.
+(
+  trap - INT
+  cd "$root" && KORDUNE_SETUP_INTERRUPTED_BY=run.sh exec bash scripts/setup.sh
+) >&2 </dev/null &
+wait $!
 stage=start
 kordune_python=$(cd "$root" && source scripts/python_env.sh && echo "$kordune_python")
 # The main job reads the options and paths itself, as the other tools do.

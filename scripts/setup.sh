@@ -10,6 +10,9 @@
 # as CXXFLAGS or CMAKE_ARGS, the compiler) or the module is no longer installed in .venv.
 #   scripts/setup.sh [--deps-only]
 set -euo pipefail
+# The set-up's commands read nothing of the caller's standard input (a PDF piped to run.sh, a
+# folder, a terminal): python3 fails to start on some of them, and venv or pip may wait on them.
+exec </dev/null
 cd "$(dirname "$0")/.."
 source scripts/python_env.sh
 source scripts/clang.sh
@@ -35,8 +38,9 @@ module_record=$kordune_venv/kordune-module.record
 say() { echo "setup: $*" >&2; }
 
 # Ctrl-C: one line instead of the end of a step's log, and the end by the signal that the caller
-# (scripts/run.sh, the shell) expects. Runs once the step under way has ended.
-trap 'say "interrupted"; trap - INT; kill -INT $$' INT
+# (scripts/run.sh, the shell) expects. Runs once the step under way has ended. scripts/run.sh says
+# the line itself (KORDUNE_SETUP_INTERRUPTED_BY), whenever the signal comes.
+trap '[ -n "${KORDUNE_SETUP_INTERRUPTED_BY:-}" ] || say "interrupted"; trap - INT; kill -INT $$' INT
 
 # Runs a long step with its output kept in build/setup-NAME.log and its progress on standard
 # error (scripts/progress.sh: the build's step counter, and a line at least every 20 seconds);
@@ -54,12 +58,24 @@ logged() {
 
 # The python3 on PATH the environment is made from (none yet on a bare machine, before the
 # Debian packages), and the C++ compiler its build settings name: scikit-build-core builds with
-# that one when CXX is not set.
+# that one when CXX is not set. A python3 that fails to answer ends the set-up: it is no sign of
+# another interpreter, and .venv is never made again for it.
 read_python() {
-  local info
-  info=$(python3 -c 'import sys, sysconfig
+  local info errors
+  if ! command -v python3 >/dev/null; then
+    base_python="no python3"
+    python_cxx=c++
+    return
+  fi
+  errors=$(mktemp)
+  if ! info=$(python3 -c 'import sys, sysconfig
 print(sys.executable, sys.version.replace("\n", " "))
-print(sysconfig.get_config_var("CXX") or "c++")' 2>/dev/null) || info=$'no python3\nc++'
+print(sysconfig.get_config_var("CXX") or "c++")' 2>"$errors"); then
+    say "$(command -v python3) failed: $(tail -n 1 "$errors")"
+    rm -f "$errors"
+    exit 1
+  fi
+  rm -f "$errors"
   base_python=${info%%$'\n'*}
   python_cxx=${info#*$'\n'}
 }

@@ -3,6 +3,8 @@
 // SIGINT (status 130 in the shell); a reader that closes the pipe (`| head`) ends it quietly, as it
 // ends cat (status 141); any other write to standard output that fails (a full disk, standard
 // output closed) ends it with one line "NAME: cannot write to standard output: CAUSE" and status 1.
+// With standard error closed, standard output still holds the output alone, and the status is the
+// same. An option value a tool cannot read is a usage error (status 2).
 #pragma once
 
 #include <signal.h>
@@ -10,12 +12,17 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kordune_tools {
 
@@ -39,9 +46,20 @@ inline void on_interrupt(int) {
   raise(SIGINT);
 }
 
+// A tool started with standard error closed (`2>&-`) says nothing, and /dev/null holds
+// descriptor 2, so that no file the tool opens takes its place and receives its messages.
+inline void hold_closed_standard_error() {
+  if (fcntl(STDERR_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  const int null = open("/dev/null", O_WRONLY);
+  if (null < 0 || null == STDERR_FILENO) return;
+  dup2(null, STDERR_FILENO);
+  close(null);
+}
+
 // Sets up the signals as the comment at the top of this file says. Where SIGINT is ignored (a
 // background job) it stays ignored.
 inline void start_tool(const char* name) {
+  hold_closed_standard_error();
   tool_name = name;
   signal(SIGPIPE, SIG_DFL);  // the tool may be started with it ignored
   struct sigaction before {};
@@ -55,6 +73,19 @@ inline void start_tool(const char* name) {
   on_ctrl_c.sa_handler = on_interrupt;
   sigemptyset(&on_ctrl_c.sa_mask);
   sigaction(SIGINT, &on_ctrl_c, nullptr);
+}
+
+// The number `text` writes in decimal digits alone, when it is 1 or more and fits an int: an
+// option value that is anything else is a usage error, never a number read as far as it goes.
+inline std::optional<int> positive_count(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() || stop != end ||
+      value < 1) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 // Writes `text` to standard error; nothing is said when standard error fails too (fmt::print

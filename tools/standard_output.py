@@ -1,7 +1,8 @@
 """How the tools write to standard output and end: a reader that closes the pipe (`| head`) ends
 a tool quietly, as it ends cat (status 141); any other write that fails (a full disk, standard
 output closed) ends it with one line "NAME: cannot write to standard output: CAUSE" and status 1,
-never a traceback nor Python's "Exception ignored" at exit."""
+never a traceback nor Python's "Exception ignored" at exit. Standard output holds what the tool
+writes there alone, also when standard error is closed: its messages are then dropped."""
 
 import os
 import signal
@@ -12,6 +13,23 @@ from ctrl_c import end_at_once_on_ctrl_c
 
 class WriteFailed(Exception):
     """Standard output did not take what was written; the message is the cause."""
+
+
+def hold_closed_standard_error():
+    """When the tool was started with standard error closed (`2>&-`), its messages go nowhere:
+    Python's print(file=sys.stderr) would write them to standard output, among the text, since
+    sys.stderr is then None. Descriptor 2 is held on /dev/null too, so that no file the tool
+    opens takes its place (a child process, or a message, would write into that file)."""
+    if sys.stderr is not None:
+        return
+    try:
+        os.fstat(2)
+    except OSError:
+        null = os.open(os.devnull, os.O_WRONLY)
+        if null != 2:
+            os.dup2(null, 2)
+            os.close(null)
+    sys.stderr = open(os.devnull, "w")
 
 
 def quiet_on_closed_pipe():
@@ -74,6 +92,7 @@ def run(main, name=None, say_interrupted=True):
     """Runs main(), the tool's work, and ends the process with the status it returns (or that
     argparse's exit gives), once standard output has taken everything."""
     name = name or os.path.basename(sys.argv[0])
+    hold_closed_standard_error()
     quiet_on_closed_pipe()
     try:
         try:

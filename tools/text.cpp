@@ -7,9 +7,10 @@
 // The worker count follows the CPU affinity (run under `taskset -c 0` for one worker). Standard
 // error gets one line per file, "<pages> <seconds> <file>", and a last line
 // "total <pages> <seconds> <peak RSS in KiB> <workers>" (seconds of opening and extracting,
-// without writing; with --repeat, the best of N runs per file). A file that cannot be read, or
-// holds neither a catalog nor a page, gets a line "<file>: <why>" instead; the other files are
-// still read and the exit status is 1. Ctrl-C, a closed pipe and a write that fails end the tool
+// without writing; with --repeat, the best of N runs per file). N is a whole number from 1: any
+// other value is a usage error (status 2). A file that cannot be read, or holds neither a catalog
+// nor a page, gets a line "<file>: <why>" instead; the other files are still read and the exit
+// status is 1. Ctrl-C, a closed pipe, a write that fails and a closed standard error end the tool
 // as command_line.h says.
 #include <sys/resource.h>
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     } else if (arg == "-o" && i + 1 < argc) {
       out_dir = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
+      const std::optional<int> runs = kordune_tools::positive_count(argv[++i]);
+      if (!runs) return usage();
+      repeat = *runs;
     } else {
       return usage();
     }

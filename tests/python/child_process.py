@@ -28,19 +28,23 @@ def run_child(code, *args, timeout=300, sigint_ignored=False, own_process_group=
     return result.stdout.splitlines()
 
 
-def interrupt_when_waiting(child, waiting, seconds):
-    """Ctrl-C for `child`, a process alone in its session: SIGINT to its process group once the
-    file `waiting` exists (the child stands where the test wants it), within `seconds`. Its
-    (stdout, stderr); it is killed if it has not ended."""
+def interrupt_when_waiting(child, waiting, seconds, to_group=True):
+    """Ctrl-C for `child`, a process alone in its session: SIGINT to its process group (or, when
+    not `to_group`, to the child alone, as a supervisor sends it) once the file `waiting` exists
+    (the child stands where the test wants it), within `seconds`. Its (stdout, stderr); it is
+    killed, with what it started, if it has not ended."""
     try:
         for _ in range(int(seconds * 10)):
             if waiting.exists() or child.poll() is not None:
                 break
             time.sleep(0.1)
         assert waiting.exists(), child.communicate()
-        os.killpg(child.pid, signal.SIGINT)
+        (os.killpg if to_group else os.kill)(child.pid, signal.SIGINT)
         return child.communicate(timeout=120)
     finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+        # Its group too: what it started may outlive it, holding its pipes.
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        child.wait()

@@ -4,7 +4,8 @@ first step, after one, in the middle and after the end. Those that threads of th
 awaitable) tell the child at once, with a RuntimeError that says why, or give it the rest; those
 over values already made (the children of a layout object, a Plane) give it the rest. No child
 ever waits for the parent's threads: its alarm would end it with status -14. The same when the
-fork comes from a garbage-collector callback or a signal handler in the middle of a stream."""
+fork comes from a garbage-collector callback or a signal handler in the middle of a stream. No
+task keeps the loops awake: a wake-up that went to the wrong process would leave one waiting."""
 import json
 
 import pytest
@@ -144,20 +145,6 @@ KINDS = {"extract_tables_stream_from_document": TableStream(),
          "Plane iteration": PlaneItems()}
 
 
-async def with_heartbeat(work):
-    # A child forked inside a running loop goes on running it, and the two processes then share
-    # the loop's wake-up pipe: the child may read the byte that was to wake its parent for the
-    # next page. A loop that never sleeps long finds that page's callback all the same.
-    async def beat():
-        while True:
-            await asyncio.sleep(0.02)
-    beating = asyncio.ensure_future(beat())
-    try:
-        return await work
-    finally:
-        beating.cancel()
-
-
 async def outcome(kind, inherited):
     try:
         return ["rest", await kind.rest(inherited)]
@@ -209,7 +196,7 @@ async def trial(steps):
 # likely not to have settled it yet.
 points = sorted({0, 1, kind.length // 2}) if kind.length > 1 else [0, 0, 0, 0]
 for steps in points + [None]:
-    print(json.dumps(asyncio.run(with_heartbeat(trial(steps)))), flush=True)
+    print(json.dumps(asyncio.run(trial(steps))), flush=True)
 """
 
 
@@ -306,7 +293,7 @@ if forker == "gc":
 else:
     signal.signal(signal.SIGUSR1, lambda signum, frame: fork_once())
     threading.Timer(0.5, os.kill, (parent, signal.SIGUSR1)).start()
-got = asyncio.run(with_heartbeat(read(stream)))
+got = asyncio.run(read(stream))
 if os.getpid() != parent:
     os.write(1, (json.dumps(["child"] + got) + "\n").encode())
     os._exit(0)

@@ -238,8 +238,11 @@ def test_changes_are_described_and_settings_configure_afresh(tmp_path, changed, 
 # Stand-ins for the programs setup.sh runs. python3 answers the interpreter question (version
 # $FAKE_PYTHON_VERSION, 3.11.0 by default), makes a "virtual environment" whose python3 is itself,
 # and logs each pip call (with SKBUILD_CMAKE_FRESH); installing "." puts a module into
-# site-packages. With $VENV_WAITS or $PIP_WAITS set, venv or pip creates that file and waits to be
-# interrupted, then ends as each does after Ctrl-C: a traceback or a message, and status 1.
+# site-packages. With $CHECK_WAITS, $VENV_WAITS, $PIP_WAITS or $MODULE_WAITS set, the question,
+# venv, pip or pip installing "." creates that file and waits to be interrupted, then ends as each
+# does after Ctrl-C: a traceback or a message, and status 1. With $CHECK_FAILS set, the question
+# fails as Python does when it cannot start. With $STDIN_LOG set, each call logs there what its
+# standard input is.
 FAKE_PYTHON = """#!/bin/bash
 here=$(cd "$(dirname "$0")" && pwd)
 wait_for_ctrl_c() {
@@ -248,8 +251,15 @@ wait_for_ctrl_c() {
   : >"$1"
   wait
 }
+[ -n "${STDIN_LOG:-}" ] && echo "$1: $(readlink /proc/$$/fd/0)" >>"$STDIN_LOG"
 case "$1 $2" in
-  "-c "*) printf '%s %s (fake)\\nc++\\n' "$here/python3" "${FAKE_PYTHON_VERSION:-3.11.0}" ;;
+  "-c "*)
+    [ -n "${CHECK_WAITS:-}" ] && wait_for_ctrl_c "$CHECK_WAITS"
+    if [ -n "${CHECK_FAILS:-}" ]; then
+      echo "Fatal Python error: init_sys_streams: <stdin> is a directory, cannot continue" >&2
+      exit 1
+    fi
+    printf '%s %s (fake)\\nc++\\n' "$here/python3" "${FAKE_PYTHON_VERSION:-3.11.0}" ;;
   "-m venv")
     [ -n "${VENV_WAITS:-}" ] && wait_for_ctrl_c "$VENV_WAITS"
     dir=${@: -1}
@@ -257,6 +267,7 @@ case "$1 $2" in
     cp "$0" "$dir/bin/python3" ;;
   "-m pip")
     [ -n "${PIP_WAITS:-}" ] && wait_for_ctrl_c "$PIP_WAITS"
+    [ -n "${MODULE_WAITS:-}" ] && [ "${@: -1}" = . ] && wait_for_ctrl_c "$MODULE_WAITS"
     echo "pip ${@: -1} fresh=${SKBUILD_CMAKE_FRESH:-}" >>"$SETUP_LOG"
     if [ "${@: -1}" = . ]; then
       site=$here/../lib/python3.11/site-packages

@@ -155,3 +155,26 @@ def test_help_that_cannot_be_written_is_one_line_too(checkout, name):
     shown = run(command(name, checkout)[:2] + ["--help"])
     assert (shown.returncode, shown.stderr.decode().count("usage:")) == (0, 0)
     assert shown.stdout.decode().startswith("usage: ")
+
+
+def close_standard_error():
+    os.close(2)
+
+
+@pytest.mark.parametrize("name, kind, why", UNREADABLE,
+                         ids=[f"{name}-{kind.__name__}" for name, kind, _ in UNREADABLE])
+def test_closed_standard_error_leaves_the_output_and_the_status(tmp_path, checkout, name, kind,
+                                                                why):
+    """Started with standard error closed (`2>&-`), a tool says nothing, rather than writing its
+    messages among the text: standard output and the status are those it gives with standard
+    error open."""
+    bad = kind(tmp_path)
+    good = tmp_path / "good.pdf"
+    good.write_bytes(text_pdf(PAGES[:2]))
+    args = [str(a) for a in command(name, checkout) + ([good, bad, good]
+                                                       if name in MANY_FILES else [bad])]
+    shown = subprocess.run(args, capture_output=True, env=child_env(), timeout=120)
+    closed = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env=child_env(), timeout=120, preexec_fn=close_standard_error)
+    assert shown.returncode == 1
+    assert (closed.returncode, closed.stdout) == (shown.returncode, shown.stdout)

@@ -399,10 +399,11 @@ void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle fu
   call_python(call_soon_threadsafe, {once, context}, context_keyword());
 }
 
-py::object resolve_on_runtime(py::object loop, py::object value) {
+py::object resolve_on_runtime(py::object loop, py::object value,
+                              std::chrono::steady_clock::duration delay) {
   py::object future = call_python_method(loop, "create_future");
   track_unsettled_future(future);
-  AsyncRuntime::instance().post(
+  AsyncRuntime::Task settle_later =
       [loop = LockedRef(loop), future = LockedRef(future), value = LockedRef(value)]() mutable {
         py::object settle = py::cpp_function(
             [future = py::reinterpret_borrow<py::object>(future.get()),
@@ -412,7 +413,12 @@ py::object resolve_on_runtime(py::object loop, py::object value) {
               }
             });
         call_soon_threadsafe(loop.get(), std::move(settle));
-      });
+      };
+  if (delay > std::chrono::steady_clock::duration::zero()) {
+    AsyncRuntime::instance().post_after(delay, std::move(settle_later));
+  } else {
+    AsyncRuntime::instance().post(std::move(settle_later));
+  }
   return future;
 }
 

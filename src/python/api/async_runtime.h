@@ -128,8 +128,9 @@ void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle fu
                            const py::object& fn, const py::object& context,
                            const DroppedCallback& dropped);
 
-// A future of `loop` that the runtime resolves with `value` from its own thread (the bridge's
-// check: `async_runtime_poc` resolves to 42 this way).
-py::object resolve_on_runtime(py::object loop, py::object value);
+// A future of `loop` that the runtime resolves with `value` from its own thread, once `delay`
+// has passed (the bridge's check: `async_runtime_poc` resolves to 42 this way, at once).
+py::object resolve_on_runtime(py::object loop, py::object value,
+                              std::chrono::steady_clock::duration delay = {});
 
 }  // namespace kordune::python

@@ -7,6 +7,7 @@
 
 #include "core/api/call_scope.h"
 #include "core/utils/built_once.h"
+#include "python/api/forked_loop_wake.h"
 #include "python/api/page_claim.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
@@ -50,10 +51,12 @@ void wake_waiting_in_child() {
   }
 }
 
-// Registers wake_waiting_in_child once per process (a child inherits the registration).
+// Registers wake_waiting_in_child once per process (a child inherits the registration), and
+// the hooks that then wake the child's loop.
 void wake_waiting_after_forks() {
   static constinit bool registered = false;
   if (registered) return;
+  wake_forked_loops_after_forks();
   py::module_::import("os").attr("register_at_fork")(
       py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
   registered = true;

@@ -1,5 +1,6 @@
 #include "python/api/unsettled_futures.h"
 
+#include "python/api/forked_loop_wake.h"
 #include "python/values/python_call.h"
 
 namespace kordune::python {
@@ -33,6 +34,7 @@ void fail_tracked_in_child() {
 
 void track_unsettled_future(py::handle future) {
   if (g_tracked == nullptr) {
+    wake_forked_loops_after_forks();
     py::object tracked = py::module_::import("weakref").attr("WeakSet")();
     py::module_::import("os").attr("register_at_fork")(
         py::arg("after_in_child") = py::cpp_function(&fail_tracked_in_child));

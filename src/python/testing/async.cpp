@@ -74,6 +74,16 @@ void add_async_hooks(py::module_& hooks) {
       "scripted_pages_computed",
       [](bool reset) { return reset ? g_computed.exchange(0) : g_computed.load(); },
       py::arg("reset") = false);
+  // An awaitable that a thread of the run time settles with `value` only after `delay`
+  // seconds: one that can still be under way at a fork.
+  hooks.def(
+      "runtime_future_after",
+      [](double delay, py::object value) {
+        return resolve_on_runtime(running_loop(), std::move(value),
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(delay)));
+      },
+      py::arg("delay"), py::arg("value"));
   hooks.def("async_stream_queued", &queued_pages, py::arg("stream"));
   hooks.def("live_stream_threads", [] { return StreamRegistry::instance().live_count(); });
   hooks.def("async_runtime_threads", &AsyncRuntime::started_threads);

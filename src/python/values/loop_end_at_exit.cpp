@@ -82,13 +82,15 @@ void next_round(const std::shared_ptr<LoopEnding>& ending) {
   end_now(*ending);
 }
 
-// The first callback: the other tasks are cancelled, and the loop's stop() ends its run. That
-// is how run_until_complete ends once its future is done: its callback reads the future's
-// outcome, then stops the loop, which then raises SystemExit, the program's own exit, rather
-// than give back the cancellation.
+// The first callback: the other tasks are cancelled, and the loop's stop() no longer stops it.
+// run_until_complete stops the loop as soon as its future is done (after its callback has read
+// the future's outcome), and a loop run forever may be stopped by a task's done callback; both
+// come in the round that cancels the other tasks, whose rounds to unwind are yet to come. The
+// run ends with SystemExit, the program's own exit, once those rounds are over, rather than
+// give back the cancellation.
 void begin_ending(const std::shared_ptr<LoopEnding>& ending) {
-  const py::cpp_function stop_with_exit([ending] { end_now(*ending); }, py::name("stop"));
-  if (PyObject_SetAttrString(ending->loop.ptr(), "stop", stop_with_exit.ptr()) != 0) {
+  const py::cpp_function stop_later([] {}, py::name("stop"));
+  if (PyObject_SetAttrString(ending->loop.ptr(), "stop", stop_later.ptr()) != 0) {
     PyErr_Clear();  // a loop class without an instance dict: no round for its tasks
     raise_system_exit();
   }
