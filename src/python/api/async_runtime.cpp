@@ -34,12 +34,12 @@ std::atomic<std::size_t> g_left_unreleased{0};
 // Runs `task` holding the interpreter lock. A task handles its own errors; a stray one is
 // dropped. Its calls into Python code stop the unwinding with which a finalizing interpreter
 // ends the thread (python_call.h); should one unwind this far, the thread stays here all the
-// same, rather than have the handler below swallow it.
+// same, before the handler below could swallow it.
 void run_task(AsyncRuntime::Task& task) {
   try {
+    UnwindingStopsHere stop;
     task();
-  } catch (abi::__forced_unwind&) {
-    stay_until_the_process_ends();
+    stop.passed();
   } catch (...) {
   }
   if (PyErr_Occurred()) PyErr_Clear();
@@ -275,9 +275,9 @@ void release_once_call(PyObject* capsule) {
       static_cast<OnceCall*>(PyCapsule_GetPointer(capsule, kOnceCallName)));
   if (!call || !call->fn || !call->dropped) return;
   try {
+    UnwindingStopsHere stop;  // never swallowed: see python_call.h
     call->dropped(std::move(call->fn), std::move(call->context));
-  } catch (abi::__forced_unwind&) {
-    stay_until_the_process_ends();  // never swallowed: see python_call.h
+    stop.passed();
   } catch (...) {
     // No memory to hand it on: the callback is lost, as the loop lost it.
   }

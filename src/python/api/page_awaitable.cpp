@@ -361,9 +361,9 @@ PyPageAwaitable::~PyPageAwaitable() {
   if (!claim) return;
   py::error_scope keep;  // a pending exception survives the release
   try {
+    UnwindingStopsHere stop;  // never swallowed: see python_call.h
     give_up_claim(*this, false);
-  } catch (abi::__forced_unwind&) {
-    stay_until_the_process_ends();  // never swallowed: see python_call.h
+    stop.passed();
   } catch (...) {
     // No memory to put the entry back: it is dropped with the awaitable.
   }

@@ -14,7 +14,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <cxxabi.h>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -239,13 +238,14 @@ T arg(py::handle value, const char* name) {
 template <class F>
 PyObject* guarded(F&& body) noexcept {
   try {
-    return body().release().ptr();
-  } catch (abi::__forced_unwind&) {
     // The finalizing interpreter ends a daemon thread that asks for the lock back (while Python
     // code the call runs, a file object's write say, lets others run) by unwinding it. Unwound
     // through this noexcept frame, that would abort the process: the thread stays here instead,
     // as the interpreter leaves a daemon thread it has stopped.
-    stay_until_the_process_ends();
+    UnwindingStopsHere stop;
+    PyObject* result = body().release().ptr();
+    stop.passed();
+    return result;
   } catch (py::error_already_set& error) {
     error.restore();
   } catch (py::builtin_exception& error) {

@@ -11,11 +11,11 @@
 #pragma once
 
 #include <Python.h>
-#include <cxxabi.h>
 
 #include <pybind11/pybind11.h>
 
 #include <initializer_list>
+#include <type_traits>
 
 #include "python/values/without_interpreter_lock.h"
 
@@ -27,10 +27,14 @@ namespace py = pybind11;
 // unwinding that stops here leaves whatever it holds as it is.
 template <class Call>
 auto unwinding_stops_here(Call&& call) -> decltype(call()) {
-  try {
-    return call();
-  } catch (abi::__forced_unwind&) {
-    stay_until_the_process_ends();
+  UnwindingStopsHere stop;
+  if constexpr (std::is_void_v<decltype(call())>) {
+    call();
+    stop.passed();
+  } else {
+    auto result = call();
+    stop.passed();
+    return result;
   }
 }
 

@@ -11,15 +11,14 @@
 
 #include <Python.h>
 
+#include "python/values/unwinding_stop.h"
+
 namespace kordune::python {
 
 // Takes the lock back for `state` (from PyEval_SaveThread); never returns when the interpreter
-// is finalizing or starts to while this thread waits for the lock.
-void retake_interpreter_lock(PyThreadState* state) noexcept;
-
-// Never returns: the thread stays where it is until the process has ended. For a thread that
-// holds nothing of the interpreter's, such as one the finalizing interpreter is unwinding.
-[[noreturn]] void stay_until_the_process_ends() noexcept;
+// is finalizing or starts to while this thread waits for the lock. (Not noexcept: a frame that
+// may throw nothing keeps no cleanup for the unwinding to run.)
+void retake_interpreter_lock(PyThreadState* state);
 
 class WithoutInterpreterLock {
  public:
