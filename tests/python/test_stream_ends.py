@@ -119,16 +119,18 @@ def update_showing_pdf_header():
 def crlf_transfer(separator, indent):
     """Four leaves on lines of their own; each header after "endobj" + `separator`, indented by
     `indent`; then every LF made CR LF, so that every offset and /Length is wrong."""
-    objects = leaves(4, {k: stream(5 + 2 * k, b"BT\n/F1 12 Tf\n72 700 Td\n(Leaf %d) Tj\nET" % (k + 1),
-                                   tail=b"\nendstream\nendobj" + separator) for k in range(4)})
+    lines = b"BT\n/F1 12 Tf\n72 700 Td\n(Leaf %d) Tj\nET"
+    tail = b"\nendstream\nendobj" + separator
+    objects = leaves(4, {k: stream(5 + 2 * k, lines % (k + 1), tail=tail) for k in range(4)})
     joined = [(n, indent + chunk.rstrip(b"\n") + separator) for n, chunk in objects]
     return assemble(joined).replace(b"\n", b"\r\n")
 
 
 def guest(words_list):
     """A PDF of its own, numbered as the hosts are, its pages showing `words_list`."""
-    objects = leaves(len(words_list), {k: stream(5 + 2 * k, b"BT /F1 12 Tf 72 700 Td (%s) Tj ET" % w)
-                                       for k, w in enumerate(words_list)})
+    shown = b"BT /F1 12 Tf 72 700 Td (%s) Tj ET"
+    objects = leaves(len(words_list),
+                     {k: stream(5 + 2 * k, shown % w) for k, w in enumerate(words_list)})
     return assemble(objects)
 
 
@@ -150,7 +152,8 @@ def comment_showing_header():
 def attachment_endstream_misspelt():
     """An attached PDF whose own "endstream" is misspelt, the host's pages right after it."""
     inner = guest([b"Guest 1"])
-    return assemble([attached(50, inner, len(inner) - 9, b"\nendstrea \nendobj\n")] + leaves(3), True)
+    held = attached(50, inner, len(inner) - 9, b"\nendstrea \nendobj\n")
+    return assemble([held] + leaves(3), True)
 
 
 def attachments_one_in_another():
@@ -192,7 +195,8 @@ def lost_keywords_before_indented_page():
 
 
 def glued_to_comment(comment):
-    """Four leaves; the line end after `comment`, a line of its own before page 1's content, lost."""
+    """Four leaves; the line end after `comment`, a line of its own before page 1's content,
+    lost."""
     objects = leaves(4)
     at = [n for n, _ in objects].index(5)
     objects[at] = (5, comment + objects[at][1])
@@ -204,7 +208,8 @@ CASES = {
         lambda: assemble(leaves(4, page2(b"\nendstream\nendob\n", -7))), leaf_pages(4)),
     "wrong length, junk for endobj": (
         lambda: assemble(leaves(4, page2(b"\nendstream\nxx\n", -7)), True), leaf_pages(4)),
-    "wrong length, damaged endobj, object stream after": (objstm_after_damaged_endobj, leaf_pages(5)),
+    "wrong length, damaged endobj, object stream after": (
+        objstm_after_damaged_endobj, leaf_pages(5)),
     "too long, damaged endobj, content stream after": (content_stream_after, leaf_pages(5)),
     "end glued to the next header": (
         lambda: assemble(leaves(4, page2(b"\nendstream\nend", 7)), True), leaf_pages(4)),
@@ -223,12 +228,14 @@ CASES = {
     "a PDF held that lost its end, then a font program": (
         attachment_lost_eof_before_font_program, leaf_pages(3)),
     "a PDF held whose page shows a trailer": (
-        lambda: guest_with(lambda g: g.replace(b"(Guest 1) Tj ET", b"(Guest 1) Tj ET\ntrailer << /Root 1 0 R >>"), -9),
+        lambda: guest_with(lambda g: g.replace(
+            b"(Guest 1) Tj ET", b"(Guest 1) Tj ET\ntrailer << /Root 1 0 R >>"), -9),
         leaf_pages(3)),
     "a PDF held whose startxref was cut": (
         lambda: guest_with(lambda g: g.replace(b"startxref", b"star"), 3), leaf_pages(3)),
     "a PDF held that lost its startxref and trailer keywords": (
-        lambda: guest_with(lambda g: g.replace(b"startxref\n", b"st").replace(b"trailer", b"tr"), 3),
+        lambda: guest_with(
+            lambda g: g.replace(b"startxref\n", b"st").replace(b"trailer", b"tr"), 3),
         leaf_pages(3)),
     "endstream, endobj and xref glued": (last_keywords_glued, leaf_pages(4)),
     "endstream glued to a misspelt endobj, the length short": (

@@ -32,10 +32,10 @@ std::size_t white_space_before(const std::uint8_t* base, std::size_t i) {
   }
 }
 
-// Whether the header at a position lies in a comment: after a "%" on its line that no string
-// holds, a blank right before it. A header glued to the comment ("%%EOF10 0 obj", "%%10 0 obj")
-// is one whose line end was lost. Asked for ascending positions; a line is read from its start once, however many
-// positions it holds.
+// Whether the header at a position lies in a comment: after a "%" on its line that no string holds,
+// a blank right before it. A header glued to the comment ("%%EOF10 0 obj", "%%10 0 obj") is one
+// whose line end was lost. Asked for ascending positions; a line is read from its start once,
+// however many positions it holds.
 class CommentedLines {
  public:
   explicit CommentedLines(const std::uint8_t* base) : base_(base) {}

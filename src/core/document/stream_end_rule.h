@@ -4,15 +4,15 @@
 //
 // A file held in the data ("%PDF-" where the data start, blanks before it allowed, or beginning
 // their second line after a first line of one word; an object header follows it before any
-// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail:
-// the first "startxref" after its header, standing where a file puts one (after a trailer, an
-// object or a cross-reference table), whose value, on a line of its own, a word starting "end" follows (its
-// stream's "endstream", what is left of it, or "endobj"), blanks and comments between ("%%EOF",
-// or what is left of it); a tail that objects follow instead is an update's. A tail with junk
-// in it (a "startxref" damaged too) ends at its first "%%EOF" when no "endobj" comes before it; a file that lost its
-// "startxref" too, after its trailer dictionary (standing so too), or where a "%%EOF" after a
-// number (what is left of its startxref line) is followed so. A /Length that stops inside the file is wrong. The stream's data end
-// before that word.
+// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail: the
+// first "startxref" after its header, standing where a file puts one (after a trailer, an object or
+// a cross-reference table), whose value, on a line of its own, a word starting "end" follows (its
+// stream's "endstream", what is left of it, or "endobj"), blanks and comments between ("%%EOF", or
+// what is left of it); a tail that objects follow instead is an update's. A tail with junk in it (a
+// "startxref" damaged too) ends at its first "%%EOF" when no "endobj" comes before it; a file that
+// lost its "startxref" too, after its trailer dictionary (standing so too), or where a "%%EOF"
+// after a number (what is left of its startxref line) is followed so. A /Length that stops inside
+// the file is wrong. The stream's data end before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects
@@ -27,8 +27,7 @@
 // 3. else the first "endstream" that ends its line and comes before that first "endobj";
 // 4. else the header of the first whole object that begins a line, indented or after one word
 //    (a stream's only at the line's very start or after a word starting "end"), before that
-//    first "endobj" (the
-//    next object: the stream lost both its keywords);
+//    first "endobj" (the next object: the stream lost both its keywords);
 // 5. else that first "endobj";
 // 6. else the first "endstream".
 // Blanks and comments may stand between a keyword and what follows it. A keyword in a comment
@@ -116,10 +115,9 @@ struct HeldFile {
   }
 };
 // Where the word stands that closes a held file at the tail at `at` ("startxref", "trailer" or
-// "%%EOF",
-// the next tail at `next`), or nothing. A held file that holds files of its own closes at the
-// tail that pairs with its header, as brackets pair, the headers of files where streams' data
-// start and the tails that close one taken in file order.
+// "%%EOF"; the next tail at `next`), or nothing. A held file that holds files of its own closes
+// at the tail that pairs with its header, as brackets pair, the headers of files where streams'
+// data start and the tails that close one taken in file order.
 std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
                                              std::size_t next);
 // The held file of the stream whose data start at `start`, its header at `header`, closed by

@@ -41,7 +41,8 @@ TEST(StreamEndRuleTest, EachRuleInTurn) {
       {"1: endstream, then a header straight away",
        "1 0 obj <</Length 99>>stream\nab\nendstream 2 0 obj 2 endobj\n", {1, 2}, "ab"},
       {"1: endstream endobj shown on a line of the data goes on with the data",
-       "1 0 obj <</Length 1>>stream\nab\nendstream endobj\ncd\nendstream\nendobj\n2 0 obj 2 endobj\n",
+       "1 0 obj <</Length 1>>stream\nab\nendstream endobj\ncd\nendstream\nendobj\n"
+       "2 0 obj 2 endobj\n",
        {1, 2}, "ab\nendstream endobj\ncd"},
       {"2: endstream lost before the stream's own endobj",
        "1 0 obj <</Length 99>>stream\nab\nendobj\n2 0 obj 2 endobj\n", {1, 2}, "ab"},
@@ -57,7 +58,8 @@ TEST(StreamEndRuleTest, EachRuleInTurn) {
       {"6: only an endstream glued to a delimiter",
        "1 0 obj <</Length 1>>stream\nab\nendstream) 2 0 obj 2", {1, 2}, "ab"},
       {"a comment's endstream is no keyword",
-       "1 0 obj <</Length 1>>stream\nab % endstream endobj\ncd\nendstream\nendobj\n2 0 obj 2 endobj\n",
+       "1 0 obj <</Length 1>>stream\nab % endstream endobj\ncd\nendstream\nendobj\n"
+       "2 0 obj 2 endobj\n",
        {1, 2}, "ab % endstream endobj\ncd"},
   };
   for (const Case& c : cases) {
@@ -71,7 +73,8 @@ TEST(StreamEndRuleTest, EachRuleInTurn) {
 TEST(StreamEndRuleTest, ARegionStopsWhereTheNextStreamOpens) {
   // Stream 1 lost both keywords; stream 2's "endstream" is its own, and object 2 is read.
   EXPECT_EQ(scanned_objects("1 0 obj <</Length 9>>stream\nab\n"
-                            "2 0 obj <</Length 2>>stream\ncd\nendstream\nendobj\n3 0 obj 3 endobj\n"),
+                            "2 0 obj <</Length 2>>stream\ncd\nendstream\nendobj\n"
+                            "3 0 obj 3 endobj\n"),
             (std::vector<std::uint32_t>{1, 2, 3}));
   // A stream header shown in the data, not at a line start: the walk goes on past its opener.
   EXPECT_EQ(scanned_objects("1 0 obj <</Length 1>>stream\nab 4 0 obj<<>>stream cd\nendstream\n"
@@ -112,10 +115,12 @@ TEST(StreamEndRuleTest, HeldFiles) {
       {"its endstream misspelt",
        "10 0 obj <</Length 9>>stream\n" + guest + "%%EOF\nendstrea \nendobj\n11 0 obj 11 endobj\n",
        {10, 11}},
-      {"its %%EOF lost", "10 0 obj <</Length 9>>stream\n" + guest + "endstream\nendobj\n11 0 obj 11 endobj\n",
+      {"its %%EOF lost",
+       "10 0 obj <</Length 9>>stream\n" + guest + "endstream\nendobj\n11 0 obj 11 endobj\n",
        {10, 11}},
       {"junk in its tail",
-       "10 0 obj <</Length 9>>stream\n" + guest + "(x)%%EOF\nendstream\nendobj\n11 0 obj 11 endobj\n",
+       "10 0 obj <</Length 9>>stream\n" + guest +
+           "(x)%%EOF\nendstream\nendobj\n11 0 obj 11 endobj\n",
        {10, 11}},
       {"another held in it",
        "10 0 obj <</Length 9>>stream\n%PDF-1.4\n1 0 obj 1 endobj\n"
