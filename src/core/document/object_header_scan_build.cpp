@@ -109,7 +109,7 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
     add_data(start, start + *closing);
     data_end_ = std::max(data_end_, start + *closing);
   } else {
-    end_stream(i, start, vouched);
+    end_unlanded(i, start);
   }
 }
 
@@ -122,6 +122,11 @@ void ObjectHeaderScan::Builder::end_stream(std::size_t i, std::size_t start, boo
     data_end_ = std::max(data_end_, held->end.resume);
     return;
   }
+  end_unlanded(i, start);
+}
+
+// Data that hold no file: they run to the end the rule finds, or to the next object.
+void ObjectHeaderScan::Builder::end_unlanded(std::size_t i, std::size_t start) {
   if (std::optional<StreamEnd> end = unlanded_end(start)) {
     add_data(start, end->data_end);
     keep_objects_in_data(start, end->data_end);

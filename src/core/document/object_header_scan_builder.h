@@ -45,6 +45,7 @@ class ObjectHeaderScan::Builder {
   // object_header_scan_build.cpp: the streams and their lengths.
   void read_stream(std::size_t i);
   void end_stream(std::size_t i, std::size_t start, bool vouched = false);
+  void end_unlanded(std::size_t i, std::size_t start);
   std::optional<HeldFile> held_end(std::size_t start, bool vouched);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);

@@ -25,7 +25,12 @@ constexpr std::string_view kStreamWord = "stream";
 std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std::size_t from,
                                      std::size_t limit) {
   auto first = std::lower_bound(sorted.begin(), sorted.end(), from);
-  auto last = std::lower_bound(first, sorted.end(), limit);
+  // A region holds few: gallop from its first before the search.
+  std::size_t step = 1;
+  const auto left = static_cast<std::size_t>(sorted.end() - first);
+  while (step < left && first[static_cast<std::ptrdiff_t>(step)] < limit) step *= 2;
+  auto last = std::lower_bound(first + static_cast<std::ptrdiff_t>(step / 2),
+                               first + static_cast<std::ptrdiff_t>(std::min(step, left)), limit);
   return {first, last};
 }
 
@@ -73,7 +78,7 @@ void ObjectHeaderScan::Builder::find_keywords() {
       openers_.push_back(*hit);
     }
   }
-  keywords_.endstreams = outside_comments(data_, 0, endstreams);
+  keywords_.endstreams = outside_comments(data_, 0, std::move(endstreams));
   // "endobj" glued to the next header ("endobj12 0 obj") lost the line end between them.
   std::vector<std::size_t> endobjs;
   for (std::optional<std::size_t> hit = find_text(data_, kObjectEnd); hit;
@@ -85,7 +90,7 @@ void ObjectHeaderScan::Builder::find_keywords() {
       endobjs.push_back(*hit);
     }
   }
-  keywords_.endobjs = outside_comments(data_, 0, endobjs);
+  keywords_.endobjs = outside_comments(data_, 0, std::move(endobjs));
 }
 
 // Where the files held in streams end, once needed: the headers of files where a stream's data
@@ -130,21 +135,38 @@ void ObjectHeaderScan::Builder::find_held_files() {
 bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundings::Follow follow) {
   using Follow = StreamSurroundings::Follow;
   if (pos >= data_.size()) return true;
-  if (keyword_at(data_, pos, "xref") || keyword_at(data_, pos, "trailer") ||
-      keyword_at(data_, pos, "startxref")) {
-    return true;
+  switch (data_[pos]) {
+    case 'x':
+      return keyword_at(data_, pos, "xref");
+    case 't':
+      return keyword_at(data_, pos, "trailer");
+    case 's':
+      return keyword_at(data_, pos, "startxref");
+    default:
+      if (data_[pos] < '0' || data_[pos] > '9') return false;
   }
   auto header = header_from(pos);
   if (header == found_.end() || header->start != pos) return false;
   if (follow == Follow::kAny) return true;
-  const auto i = static_cast<std::size_t>(header - found_.begin());
-  const Plain& plain = plain_reading(i);
-  if (!plain.whole || follow == Follow::kWhole || plain.stream) return plain.whole;
-  // A whole object that is no stream ends at its "endobj", or where the next header begins.
-  std::size_t after = plain.syntax_end;
-  if (keyword_at(data_, after, "endobj")) after += 6;
+  // A value starts after it: a dictionary, an array, a string, a name, a number, true, false
+  // or null, not the next line of content ("99 0 obj\nBT ...").
   std::size_t walked = 0;
-  after = white_.skip(data_, after, &walked);
+  const std::size_t value = white_.skip(data_, header->end, &walked);
+  scan_.touched_ += walked;
+  if (value >= data_.size()) return false;
+  const bool value_starts =
+      std::string_view("<[(/+-.0123456789").find(static_cast<char>(data_[value])) !=
+          std::string_view::npos ||
+      keyword_at(data_, value, "true") || keyword_at(data_, value, "false") ||
+      keyword_at(data_, value, "null");
+  if (!value_starts || follow == Follow::kValue) return value_starts;
+  // Its object ends at its first "endobj" before the next header; the file goes on as objects
+  // after it, or the next header follows.
+  const std::size_t next = object_end(static_cast<std::size_t>(header - found_.begin()));
+  const std::vector<std::size_t>& endobjs = keywords_.endobjs;
+  auto endobj = std::lower_bound(endobjs.begin(), endobjs.end(), header->end);
+  if (endobj == endobjs.end() || *endobj >= next) return true;
+  const std::size_t after = white_.skip(data_, *endobj + kObjectEnd.size(), &walked);
   scan_.touched_ += walked;
   return objects_follow(after, Follow::kAny);
 }

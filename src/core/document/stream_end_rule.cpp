@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/document/byte_search.h"
 #include "core/document/stream_data.h"
@@ -92,25 +93,30 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
     }
   }
   // With no header between the data and it, that "endobj" is the stream's own: what comes
-  // before it is the stream's.
-  const bool own = first_endobj && !around.header_between(start, *first_endobj) &&
-                   objects_after(*first_endobj + end_rule::kEndobj.size(), Follow::kTwice);
-  // Where the candidates of rule 1 stop: at the stream's own "endobj", if any.
-  const std::size_t own_end = own ? *first_endobj : file.size();
+  // before it is the stream's. Asked only once a keyword past it needs the answer.
+  std::optional<bool> own_found;
+  const auto own = [&] {
+    if (!own_found) {
+      own_found = first_endobj && !around.header_between(start, *first_endobj) &&
+                  objects_after(*first_endobj + end_rule::kEndobj.size(), Follow::kTwice);
+    }
+    return *own_found;
+  };
   const auto at_endobj = [&] {
     return StreamEnd{before_endobj(file, start, *first_endobj), *first_endobj};
   };
   // 1. "endstream endobj" shown in a string, or on a line of the data, goes on with the data:
-  // also a line "endstream endobj 99 0 obj" whose object goes on with more content.
+  // also a line "endstream endobj 99 0 obj" that more content follows. The candidates stop at
+  // the stream's own "endobj", if any.
   for (std::size_t at : keywords.endstreams) {
-    if (at > own_end) break;
+    if (first_endobj && at > *first_endobj && own()) break;
     std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
     // Its "endobj" may be glued to what follows it, a line end lost between them.
     if (starts_with(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
-    if (objects_after(pos, Follow::kWhole)) return at_endstream(at);
+    if (objects_after(pos, Follow::kValue)) return at_endstream(at);
   }
   // 2. The stream lost its "endstream" before its own "endobj".
-  if (own) return at_endobj();
+  if (own()) return at_endobj();
   // 3. "endstream" on a line of its own, then a damaged "endobj" or a junk line.
   for (std::size_t at : keywords.endstreams) {
     if (first_endobj && at > *first_endobj) break;
@@ -218,14 +224,15 @@ HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, st
 }
 
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
-                                          const std::vector<std::size_t>& keywords) {
-  std::vector<std::size_t> kept;
+                                          std::vector<std::size_t> keywords) {
+  std::size_t kept = 0;
   bool in_comment = false;  // the answer for the one before
+  std::size_t floor = begin;
   for (std::size_t k = 0; k < keywords.size(); ++k) {
     // The walk back from one stops at the one before, whose answer holds for both when only
     // text stands between them.
-    const std::size_t floor = k > 0 ? keywords[k - 1] : begin;
-    std::size_t p = keywords[k];
+    const std::size_t at = keywords[k];
+    std::size_t p = at;
     bool text = true;
     bool found = false;
     while (p > floor && text && !is_line_end(file[p - 1])) {
@@ -238,27 +245,27 @@ std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, st
       text = (c >= 0x20 && c < 0x7f) || c == '\t';
     }
     in_comment = found || (p == floor && text && k > 0 && in_comment);
-    if (!in_comment) kept.push_back(keywords[k]);
+    if (!in_comment) keywords[kept++] = at;
+    floor = at;
   }
-  return kept;
+  keywords.resize(kept);
+  return keywords;
 }
 
 KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size_t begin,
                                    std::size_t end) {
   KeywordPositions found;
   const std::span<const std::uint8_t> bytes = file.first(end);
-  std::vector<std::size_t> endstreams;
   for (std::optional<std::size_t> hit = find_text(bytes, end_rule::kEndstream, begin); hit;
        hit = find_text(bytes, end_rule::kEndstream, *hit + end_rule::kEndstream.size())) {
-    if (endstream_keyword_at(bytes, *hit)) endstreams.push_back(*hit);
+    if (endstream_keyword_at(bytes, *hit)) found.endstreams.push_back(*hit);
   }
-  found.endstreams = outside_comments(bytes, begin, endstreams);
-  std::vector<std::size_t> endobjs;
+  found.endstreams = outside_comments(bytes, begin, std::move(found.endstreams));
   for (std::optional<std::size_t> hit = find_keyword(bytes, end_rule::kEndobj, begin); hit;
        hit = find_keyword(bytes, end_rule::kEndobj, *hit + end_rule::kEndobj.size())) {
-    endobjs.push_back(*hit);
+    found.endobjs.push_back(*hit);
   }
-  found.endobjs = outside_comments(bytes, begin, endobjs);
+  found.endobjs = outside_comments(bytes, begin, std::move(found.endobjs));
   return found;
 }
 

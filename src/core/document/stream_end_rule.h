@@ -17,12 +17,13 @@
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects
 // (a header wherever it stands on its line, "xref", "trailer", "startxref" or the end of the
-// file): the stream's own when no header stands between the data and it and the file goes on
-// as objects after the next object too ("endobj" and a short object on lines of the data go on
-// with data). The data end before:
+// file): the stream's own when no header stands between the data and it, a value starts after
+// the header that follows it, and the file goes on as objects after that object's "endobj" too
+// ("endobj" and a short object on lines of the data go on with data). The data end before:
 // 1. the first "endstream" before the stream's own "endobj" followed, its "endobj" between or
-//    not, by what goes on as objects, a header there of an object that reads whole (its value
-//    parses and "endobj", "stream" or the next header follows);
+//    not, by what goes on as objects, a header there only where a value starts after it (a
+//    dictionary, an array, a string, a name, a number, true, false or null: a line
+//    "endstream endobj 99 0 obj" added to content goes on with content);
 // 2. else the stream's own "endobj", less a last line that shows what is left of "endstream";
 // 3. else the first "endstream" that ends its line and comes before that first "endobj";
 // 4. else the header of the first whole object that begins a line, indented or after one word
@@ -66,8 +67,8 @@ class StreamSurroundings {
   // How far what stands at a position must go on as objects.
   enum class Follow {
     kAny,    // any header, "xref", "trailer", "startxref" or the end of the file
-    kWhole,  // those, a header only of an object that reads whole
-    kTwice,  // those, a header only of a whole object after which the file goes on so again
+    kValue,  // those, a header only where a value starts after it
+    kTwice,  // as kValue, and after the object's "endobj" the file goes on as objects again
   };
   // Whether what stands at `pos` goes on as objects, as far as `follow` asks.
   virtual bool objects_at(std::size_t pos, Follow follow) = 0;
@@ -137,7 +138,7 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
 // and only text (printable ASCII and tabs) stands between it and the keyword. Binary data may
 // hold a "%" anywhere. Each byte is read once.
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
-                                          const std::vector<std::size_t>& keywords);
+                                          std::vector<std::size_t> keywords);
 // Where "startxref", "trailer" and "%%EOF" stand in [begin, end), ascending: the tails of held
 // files.
 std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
