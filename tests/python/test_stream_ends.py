@@ -261,6 +261,17 @@ def test_a_stream_whose_keyword_was_damaged_keeps_its_data(keyword_line, scanned
 
 
 @pytest.mark.parametrize("scanned", [False, True])
+def test_a_page_dictionary_with_a_length_opens_no_data(scanned):
+    # A page holds no data, whatever a damage wrote after its dictionary: "sendstream" ends in
+    # "endstream", but the page stays a page and keeps its content.
+    objects = leaves(3)
+    objects[5] = (6, obj(6, PAGE[:-2] % 7 + b"/Length 3 >>\nsendstream junk\nen{dstream"))
+    pdf = assemble(objects, scanned)
+    assert _kordune.PDFDocument(pdf).page_count() == 3
+    assert page_words(pdf) == leaf_pages(3)
+
+
+@pytest.mark.parametrize("scanned", [False, True])
 def test_a_percent_sign_in_binary_data_starts_no_comment(scanned):
     # The data of a filtered stream hold any byte; a "%" among them before "endstream".
     packed = zlib.compress(leaf(2))

@@ -76,6 +76,12 @@ std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest)
 std::optional<std::size_t> lost_stream_keyword(const Dict& dict,
                                                std::span<const std::uint8_t> rest) {
   if (dict.get("Length") == nullptr) return std::nullopt;
+  // The catalog and the page tree's nodes hold no data, and are found as dictionaries.
+  if (const PDFObject* type = dict.get("Type")) {
+    for (std::string_view node : {"Catalog", "Pages", "Page"}) {
+      if (type->is_name(node)) return std::nullopt;
+    }
+  }
   // The dictionary's line: nothing more, or one word (what is left of "stream").
   std::size_t pos = 0;
   while (pos < rest.size() && is_blank_byte(rest[pos]) && !is_line_end(rest[pos])) ++pos;

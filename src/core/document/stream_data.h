@@ -23,9 +23,9 @@ std::optional<std::size_t> stream_data_start(std::span<const std::uint8_t> rest)
 
 // Where the data start in `rest`, the bytes of an object after its dictionary `dict` up to the
 // object's end, when the keyword "stream" was lost or damaged there: the dictionary is a
-// stream's (it holds /Length), only one word (what is left of the keyword) or nothing follows it
-// on its line, and an "endstream" comes later, before any "endobj" and before any stream opens.
-// The data start on the next line. Nothing otherwise.
+// stream's (it holds /Length and is no catalog or page tree node), only one word (what is left
+// of the keyword) or nothing follows it on its line, and an "endstream" comes later, before any
+// "endobj" and before any stream opens. The data start on the next line. Nothing otherwise.
 std::optional<std::size_t> lost_stream_keyword(const Dict& dict,
                                                std::span<const std::uint8_t> rest);
 
