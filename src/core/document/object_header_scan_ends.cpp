@@ -34,6 +34,16 @@ std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std
   return {first, last};
 }
 
+// Whether a value starts at `pos`: a dictionary, an array, a string, a name, a number, true,
+// false or null.
+bool value_starts_at(std::span<const std::uint8_t> data, std::size_t pos) {
+  if (pos >= data.size()) return false;
+  return std::string_view("<[(/+-.0123456789").find(static_cast<char>(data[pos])) !=
+             std::string_view::npos ||
+         keyword_at(data, pos, "true") || keyword_at(data, pos, "false") ||
+         keyword_at(data, pos, "null");
+}
+
 }  // namespace
 
 // The keyword "stream" of an object whose dictionary did not parse, or did not end right before
@@ -148,17 +158,11 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundin
   auto header = header_from(pos);
   if (header == found_.end() || header->start != pos) return false;
   if (follow == Follow::kAny) return true;
-  // A value starts after it: a dictionary, an array, a string, a name, a number, true, false
-  // or null, not the next line of content ("99 0 obj\nBT ...").
+  // A value starts after it, not the next line of content ("99 0 obj\nBT ...").
   std::size_t walked = 0;
   const std::size_t value = white_.skip(data_, header->end, &walked);
   scan_.touched_ += walked;
-  if (value >= data_.size()) return false;
-  const bool value_starts =
-      std::string_view("<[(/+-.0123456789").find(static_cast<char>(data_[value])) !=
-          std::string_view::npos ||
-      keyword_at(data_, value, "true") || keyword_at(data_, value, "false") ||
-      keyword_at(data_, value, "null");
+  const bool value_starts = value_starts_at(data_, value);
   if (!value_starts || follow == Follow::kValue) return value_starts;
   // Its object ends at its first "endobj" before the next header; the file goes on as objects
   // after it, or the next header follows.
@@ -166,6 +170,7 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundin
   const std::vector<std::size_t>& endobjs = keywords_.endobjs;
   auto endobj = std::lower_bound(endobjs.begin(), endobjs.end(), header->end);
   if (endobj == endobjs.end() || *endobj >= next) return true;
+  walked = 0;
   const std::size_t after = white_.skip(data_, *endobj + kObjectEnd.size(), &walked);
   scan_.touched_ += walked;
   return objects_follow(after, Follow::kAny);
