@@ -34,26 +34,49 @@ std::size_t white_space_before(const std::uint8_t* base, std::size_t i) {
 
 // Whether the header at a position lies in a comment: after a "%" on its line that no string holds,
 // a blank right before it. A header glued to the comment ("%%EOF10 0 obj", "%%10 0 obj") is one
-// whose line end was lost. Asked for ascending positions; a line is read from its start once,
-// however many positions it holds.
+// whose line end was lost. Asked for ascending positions. A line is read byte by byte from its
+// start only up to where a "%" shows on it, and each byte once, however many positions it holds:
+// where no "%" stands, no comment starts whatever the strings.
 class CommentedLines {
  public:
   explicit CommentedLines(const std::uint8_t* base) : base_(base) {}
 
   bool in_comment(std::size_t pos) {
-    // The line's start, looking back no further than the position last asked for: a line end
-    // between starts a new line, else the walk goes on from there.
-    std::size_t line = pos;
-    while (line > read_ && !is_line_end(base_[line - 1])) --line;
-    if (line > read_ || read_ == 0) {
+    // A line end since the position last asked for starts a new line.
+    if (const std::size_t line = line_start_after(asked_, pos); line > asked_ || asked_ == 0) {
+      walked_ = searched_ = line;
       depth_ = 0;
       escaped_ = false;
       comment_ = false;
-    } else {
-      line = read_;
     }
-    for (std::size_t i = line; i < pos && !comment_; ++i) {
-      const std::uint8_t c = base_[i];
+    asked_ = pos;
+    if (!comment_) {
+      const std::size_t from = std::max(walked_, searched_);
+      if (from >= pos || std::memchr(base_ + from, '%', pos - from) == nullptr) {
+        searched_ = std::max(searched_, pos);
+        return false;
+      }
+      walk(pos);
+    }
+    return comment_ && is_blank_byte(base_[pos - 1]);
+  }
+
+ private:
+  // The start of the line holding `pos`, looking back no further than `floor`.
+  std::size_t line_start_after(std::size_t floor, std::size_t pos) const {
+    std::size_t line = floor;
+    for (int c : {'\n', '\r'}) {
+      if (const void* end = memrchr(base_ + line, c, pos - line); end != nullptr) {
+        line = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - base_) + 1;
+      }
+    }
+    return line;
+  }
+
+  // The strings and the comment of the line up to `pos`.
+  void walk(std::size_t pos) {
+    for (; walked_ < pos && !comment_; ++walked_) {
+      const std::uint8_t c = base_[walked_];
       if (escaped_) {
         escaped_ = false;
       } else if (depth_ > 0 && c == '\\') {
@@ -64,18 +87,15 @@ class CommentedLines {
         --depth_;
       } else if (c == '%' && depth_ == 0) {
         comment_ = true;
-      } else if (is_line_end(c)) {
-        depth_ = 0;
       }
     }
-    read_ = pos;
-    return comment_ && is_blank_byte(base_[pos - 1]);
   }
 
- private:
   const std::uint8_t* base_;
-  std::size_t read_ = 0;  // the line holding it was read up to here
-  std::size_t depth_ = 0;  // the strings open there
+  std::size_t asked_ = 0;     // the position last asked for
+  std::size_t walked_ = 0;    // the line was read byte by byte up to here
+  std::size_t searched_ = 0;  // no "%" stands on the line between walked_ and here
+  std::size_t depth_ = 0;     // the strings open at walked_
   bool escaped_ = false;
   bool comment_ = false;
 };

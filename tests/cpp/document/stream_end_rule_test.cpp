@@ -92,6 +92,9 @@ TEST(StreamEndRuleTest, HeadersInACommentAreNone) {
       {"a comment line", "1 0 obj 1 endobj\n% 5 0 obj << >> endobj\n2 0 obj 2 endobj\n", {1, 2}},
       {"after an object on its line", "1 0 obj 1 endobj % 5 0 obj\n2 0 obj 2 endobj\n", {1, 2}},
       {"a percent sign in a string", "1 0 obj (100%) endobj 5 0 obj 5 endobj\n", {1, 5}},
+      {"after headers on its line", "1 0 obj 1 endobj 2 0 obj (x) endobj % 5 0 obj\n", {1, 2}},
+      {"after a string with one on its line",
+       "1 0 obj (50%) endobj 2 0 obj (a\\)) endobj % 5 0 obj\n3 0 obj 3 endobj\n", {1, 2, 3}},
       {"glued to %%EOF: its line end lost", "1 0 obj 1 endobj\n%%EOF5 0 obj 5 endobj\n", {1, 5}},
       {"glued to what is left of %%EOF", "1 0 obj 1 endobj\n%%5 0 obj 5 endobj\n", {1, 5}},
   };
