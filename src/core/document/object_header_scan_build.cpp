@@ -94,17 +94,14 @@ void ObjectHeaderScan::Builder::read_stream(std::size_t i) {
   std::optional<std::size_t> closing;
   const std::optional<Landing> landing =
       landing_length(dict->get("Length"), start, next, closing);
-  // A file held in the data ends at its own end: a /Length that stops inside it is wrong.
-  // A /Length that lands is checked against a file whose header shows; a dictionary vouches for
-  // one only where the length does not land.
-  const bool vouched = !landing && names_pdf_file(*dict);
-  if (std::optional<HeldFile> held = held_end(start, vouched);
-      held && (!landing || held->cuts(start + landing->length))) {
-    add_data(start, held->end.data_end);
-    data_end_ = std::max(data_end_, held->end.resume);
-  } else if (landing) {
+  // A /Length that lands on "endstream" ends the data, whatever they hold. Else a file held in
+  // them ends at its own end.
+  if (landing) {
     add_data(start, start + landing->length);
     data_end_ = std::max(data_end_, landing->endstream + kEndstream.size());
+  } else if (std::optional<HeldFile> held = held_end(start, names_pdf_file(*dict))) {
+    add_data(start, held->end.data_end);
+    data_end_ = std::max(data_end_, held->end.resume);
   } else if (closing) {
     add_data(start, start + *closing);
     data_end_ = std::max(data_end_, start + *closing);

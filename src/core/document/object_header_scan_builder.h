@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/document/held_file_ends.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
@@ -99,15 +100,8 @@ class ObjectHeaderScan::Builder {
   KeywordPositions keywords_;
   std::vector<std::size_t> openers_;  // "stream" opening a stream (after ">>" or a line start)
   bool keywords_found_ = false;
-  // The headers of files held where streams' data start (no `closing`), and the tails that close
-  // a held file (`closing`: where the word stands that closes it), in file order; and the
-  // header of each held file -> where the word that closes it stands. Once needed.
-  struct HeldEvent {
-    std::size_t at;
-    std::optional<std::size_t> closing;
-  };
-  std::vector<HeldEvent> held_events_;
-  std::unordered_map<std::size_t, std::size_t> held_closings_;
+  // Where the files held in streams end (held_file_ends.h), once needed.
+  HeldFileEnds held_ends_;
   bool held_found_ = false;
   // For each opener of openers_: where a stream whose own region held no end ends, looking
   // from that opener on; computed for all openers at once, from the last back, the first time

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/document/byte_search.h"
+#include "core/document/document_base.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
 #include "core/document/stream_end_rule.h"
@@ -88,7 +89,7 @@ void ObjectHeaderScan::Builder::find_keywords() {
       openers_.push_back(*hit);
     }
   }
-  keywords_.endstreams = outside_comments(data_, 0, std::move(endstreams));
+  keywords_.endstreams = outside_text(data_, 0, std::move(endstreams));
   // "endobj" glued to the next header ("endobj12 0 obj") lost the line end between them.
   std::vector<std::size_t> endobjs;
   for (std::optional<std::size_t> hit = find_text(data_, kObjectEnd); hit;
@@ -100,43 +101,27 @@ void ObjectHeaderScan::Builder::find_keywords() {
       endobjs.push_back(*hit);
     }
   }
-  keywords_.endobjs = outside_comments(data_, 0, std::move(endobjs));
+  keywords_.endobjs = outside_text(data_, 0, std::move(endobjs));
 }
 
-// Where the files held in streams end, once needed: the headers of files where a stream's data
-// start and the tails that close a held file, paired as brackets are in file order, so that a
-// file held inside another closes before it.
+// Where the files held in streams end, once needed: from the keywords that open and close
+// streams and the tails that close a file, for every header at once (held_file_ends.h).
 void ObjectHeaderScan::Builder::find_held_files() {
   if (held_found_) return;
   held_found_ = true;
   find_keywords();
   scan_.touched_ += 3 * data_.size();  // a search for "startxref", "trailer" and "%%EOF"
   const std::vector<std::size_t> tails = find_tails(data_, 0, data_.size());
+  std::vector<HeldFileTail> closing;
   for (std::size_t k = 0; k < tails.size(); ++k) {
     const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : data_.size();
     scan_.touched_ += next - tails[k];
     if (std::optional<std::size_t> word = held_file_closing(data_, tails[k], next)) {
-      held_events_.push_back({tails[k], *word});
+      closing.push_back({tails[k], *word});
     }
   }
-  for (std::size_t opener : openers_) {
-    if (std::optional<std::size_t> data = stream_data_start(data_.subspan(opener))) {
-      if (std::optional<std::size_t> header = held_file_header_at(data_, opener + *data)) {
-        held_events_.push_back({*header, std::nullopt});
-      }
-    }
-  }
-  std::sort(held_events_.begin(), held_events_.end(),
-            [](const HeldEvent& a, const HeldEvent& b) { return a.at < b.at; });
-  std::vector<std::size_t> open;
-  for (const HeldEvent& event : held_events_) {
-    if (!event.closing) {
-      open.push_back(event.at);
-    } else if (!open.empty()) {
-      held_closings_.emplace(open.back(), *event.closing);
-      open.pop_back();
-    }
-  }
+  scan_.touched_ += data_.size();  // and one for "%PDF-"
+  held_ends_ = HeldFileEnds(openers_, keywords_.endstreams, find_pdf_headers(data_), closing);
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
@@ -162,11 +147,14 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundin
   std::size_t walked = 0;
   const std::size_t value = white_.skip(data_, header->end, &walked);
   scan_.touched_ += walked;
-  const bool value_starts = value_starts_at(data_, value);
-  if (!value_starts || follow == Follow::kValue) return value_starts;
+  if (!value_starts_at(data_, value)) return false;
+  const auto index = static_cast<std::size_t>(header - found_.begin());
+  // And the object reads whole: a header shown in a string of the data ("(endstream endobj
+  // 5 0 obj << >>) Tj") starts a value that the string's text goes on after.
+  if (follow == Follow::kValue) return reads_whole(index);
   // Its object ends at its first "endobj" before the next header; the file goes on as objects
   // after it, or the next header follows.
-  const std::size_t next = object_end(static_cast<std::size_t>(header - found_.begin()));
+  const std::size_t next = object_end(index);
   const std::vector<std::size_t>& endobjs = keywords_.endobjs;
   auto endobj = std::lower_bound(endobjs.begin(), endobjs.end(), header->end);
   if (endobj == endobjs.end() || *endobj >= next) return true;
@@ -177,7 +165,7 @@ bool ObjectHeaderScan::Builder::objects_follow(std::size_t pos, StreamSurroundin
 }
 
 // The file held in the data that start at `start` (`vouched`: held_file_header_at), when they
-// hold one that closes.
+// hold one that ends.
 std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, bool vouched) {
   const std::optional<std::size_t> header = held_file_header_at(data_, start, vouched);
   if (!header) return std::nullopt;
@@ -192,23 +180,9 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
     return std::nullopt;
   }
   find_held_files();
-  if (auto it = held_closings_.find(*header); it != held_closings_.end()) {
-    return held_file_end(data_, start, *header, it->second);
-  }
-  // Data that no opener found start: the first tail that closes, past the files held inside.
-  std::size_t depth = 0;
-  auto it = std::lower_bound(held_events_.begin(), held_events_.end(), *header,
-                             [](const HeldEvent& e, std::size_t at) { return e.at < at; });
-  for (; it != held_events_.end(); ++it) {
-    if (!it->closing) {
-      ++depth;
-    } else if (depth == 0) {
-      return held_file_end(data_, start, *header, *it->closing);
-    } else {
-      --depth;
-    }
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> word = held_ends_.closing_word(*header);
+  if (!word) return std::nullopt;
+  return held_file_end(data_, start, *header, *word);
 }
 
 // The file around a stream as the scan knows it.

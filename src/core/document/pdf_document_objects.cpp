@@ -302,15 +302,9 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
     if (resolved_length != nullptr) *resolved_length = length;
   }
   std::size_t walked = 0;  // the check for "endstream" after the declared length
-  bool lands =
+  const bool lands =
       length && endstream_follows(file, start, *length, file.size(), extents_.white_space(), &walked);
   extents_.count(walked + 9);
-  if (lands && held_file_header_at(file, start)) {
-    // A /Length that stops inside a file held in the data is wrong: the file ends at its own end.
-    const std::optional<HeldFile> held = held_file_within(file, start, end);
-    extents_.count(end - std::min(start, end));
-    lands = !(held && held->cuts(start + *length));
-  }
   if (lands) {
     // A /Length that lands on "endstream": the data are the stream's, whatever they show and
     // whatever offset points into them.

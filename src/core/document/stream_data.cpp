@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/document/byte_search.h"
+#include "core/document/document_base.h"
+#include "core/document/held_file_ends.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
@@ -172,30 +174,35 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
   const std::span<const std::uint8_t> bytes = file.first(end);
   // A file's objects come before any "endstream": a content stream that shows "%PDF-" first
   // holds none.
-  const std::size_t endstream = find_text(bytes, "endstream", *header).value_or(end);
+  const KeywordPositions keywords = find_end_keywords(bytes, *header, end);
+  const std::size_t endstream =
+      keywords.endstreams.empty() ? end : keywords.endstreams.front();
   bool object_first = vouched;
   if (!object_first) {
     scan_object_headers(bytes.first(endstream).subspan(*header),
                         [&](const ObjectHeaderMatch&) { object_first = true; });
   }
   if (!object_first) return std::nullopt;
-  // The tail that pairs with its header, past the files held in streams inside it.
+  // The keywords of the streams inside it, and its tails, as the scan of a whole file takes them.
+  std::vector<std::size_t> openers;
+  for (std::optional<std::size_t> at = find_text(bytes, kStream, *header + 1); at;
+       at = find_text(bytes, kStream, *at + kStream.size())) {
+    if (opens_stream(bytes, *at)) openers.push_back(*at);
+  }
   const std::vector<std::size_t> tails = find_tails(file, *header, end);
-  std::optional<std::size_t> inner = find_text(bytes, "stream", *header + 1);
-  std::size_t depth = 0;
+  std::vector<HeldFileTail> closing;
   for (std::size_t k = 0; k < tails.size(); ++k) {
-    for (; inner && *inner < tails[k]; inner = find_text(bytes, "stream", *inner + 6)) {
-      if (!opens_stream(bytes, *inner)) continue;
-      const std::optional<std::size_t> data = stream_data_start(bytes.subspan(*inner));
-      if (data && held_file_header_at(bytes, *inner + *data)) ++depth;
-    }
     const std::size_t next = k + 1 < tails.size() ? tails[k + 1] : end;
     if (std::optional<std::size_t> word = held_file_closing(bytes, tails[k], next)) {
-      if (depth == 0) return held_file_end(file, start, *header, *word);
-      --depth;
+      closing.push_back({tails[k], *word});
     }
   }
-  return std::nullopt;
+  std::vector<std::size_t> headers = find_pdf_headers(bytes.subspan(*header));
+  for (std::size_t& at : headers) at += *header;
+  const std::optional<std::size_t> word =
+      HeldFileEnds(openers, keywords.endstreams, std::move(headers), closing).closing_word(*header);
+  if (!word) return std::nullopt;
+  return held_file_end(file, start, *header, *word);
 }
 
 std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
@@ -208,16 +215,15 @@ std::size_t stream_data_size(std::span<const std::uint8_t> file, std::size_t sta
     return size;
   };
   if (start >= end) return done(0);
-  const std::optional<HeldFile> held = held_file_within(file, start, end, vouched);
-  // A declared length is believed only when "endstream" follows it, outside a held file: one
-  // too short would cut the data, one too long would swallow the keyword and what comes after.
+  // A declared length is believed when "endstream" follows it, whatever the data hold: one too
+  // short would cut the data, one too long would swallow the keyword and what comes after.
   // Checking costs a few bytes; the search happens only for streams whose length is missing or
   // wrong.
-  if (length && endstream_follows(file, start, *length, end, white) &&
-      !(held && held->cuts(start + *length))) {
+  if (length && endstream_follows(file, start, *length, end, white)) {
     decided = true;
     return done(*length);
   }
+  const std::optional<HeldFile> held = held_file_within(file, start, end, vouched);
   // Whether the length was refused by bytes before `end`, not for lack of them.
   decided = !length ||
             (*length <= end - start &&

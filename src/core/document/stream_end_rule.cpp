@@ -1,6 +1,7 @@
 #include "core/document/stream_end_rule.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -156,6 +157,7 @@ bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
 }
 
 bool names_pdf_file(const Dict& dict) {
+  if (dict.contains("Filter")) return false;
   const PDFObject* subtype = dict.get("Subtype");
   const std::string* name = subtype != nullptr ? subtype->name_if() : nullptr;
   return name != nullptr && *name == "application/pdf";
@@ -252,6 +254,52 @@ std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, st
   return keywords;
 }
 
+std::vector<std::size_t> outside_strings(std::span<const std::uint8_t> file, std::size_t begin,
+                                         std::vector<std::size_t> keywords) {
+  std::size_t kept = 0;
+  std::size_t walked = begin;  // the line was read up to here
+  std::size_t depth = 0;       // the strings open there
+  bool escaped = false;
+  bool text = true;  // only text stands between the line's start and there
+  for (std::size_t at : keywords) {
+    // A line end since the last keyword starts the walk again at the line's start.
+    std::size_t line = walked;
+    for (int c : {'\n', '\r'}) {
+      if (const void* end = memrchr(file.data() + line, c, at - line); end != nullptr) {
+        line = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - file.data()) + 1;
+      }
+    }
+    if (line > walked) {
+      walked = line;
+      depth = 0;
+      escaped = false;
+      text = true;
+    }
+    for (; walked < at && text; ++walked) {
+      const std::uint8_t c = file[walked];
+      text = (c >= 0x20 && c < 0x7f) || c == '\t';
+      if (escaped) {
+        escaped = false;
+      } else if (depth > 0 && c == '\\') {
+        escaped = true;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth > 0) {
+        --depth;
+      }
+    }
+    walked = std::max(walked, at);
+    if (!(text && depth > 0)) keywords[kept++] = at;
+  }
+  keywords.resize(kept);
+  return keywords;
+}
+
+std::vector<std::size_t> outside_text(std::span<const std::uint8_t> file, std::size_t begin,
+                                      std::vector<std::size_t> keywords) {
+  return outside_strings(file, begin, outside_comments(file, begin, std::move(keywords)));
+}
+
 KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size_t begin,
                                    std::size_t end) {
   KeywordPositions found;
@@ -260,12 +308,12 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
        hit = find_text(bytes, end_rule::kEndstream, *hit + end_rule::kEndstream.size())) {
     if (endstream_keyword_at(bytes, *hit)) found.endstreams.push_back(*hit);
   }
-  found.endstreams = outside_comments(bytes, begin, std::move(found.endstreams));
+  found.endstreams = outside_text(bytes, begin, std::move(found.endstreams));
   for (std::optional<std::size_t> hit = find_keyword(bytes, end_rule::kEndobj, begin); hit;
        hit = find_keyword(bytes, end_rule::kEndobj, *hit + end_rule::kEndobj.size())) {
     found.endobjs.push_back(*hit);
   }
-  found.endobjs = outside_comments(bytes, begin, std::move(found.endobjs));
+  found.endobjs = outside_text(bytes, begin, std::move(found.endobjs));
   return found;
 }
 

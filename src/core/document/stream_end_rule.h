@@ -2,17 +2,19 @@
 // scan of a whole file and for a read at an object's offset, decided from the stream's own bytes
 // and from what directly follows each keyword that could end them.
 //
-// A file held in the data ("%PDF-" where the data start, blanks before it allowed, or beginning
-// their second line after a first line of one word; an object header follows it before any
-// "endstream"; or data that the stream's dictionary says are a PDF file) ends with its tail: the
-// first "startxref" after its header, standing where a file puts one (after a trailer, an object or
-// a cross-reference table), whose value, on a line of its own, a word starting "end" follows (its
-// stream's "endstream", what is left of it, or "endobj"), blanks and comments between ("%%EOF", or
-// what is left of it); a tail that objects follow instead is an update's. A tail with junk in it (a
-// "startxref" damaged too) ends at its first "%%EOF" when no "endobj" comes before it; a file that
-// lost its "startxref" too, after its trailer dictionary (standing so too), or where a "%%EOF"
-// after a number (what is left of its startxref line) is followed so. A /Length that stops inside
-// the file is wrong. The stream's data end before that word.
+// A /Length that lands on "endstream" ends the data, whatever they hold. Otherwise, a file held
+// in the data ("%PDF-" where the data start, blanks before it allowed, or beginning their second
+// line after a first line of one word; an object header follows it before any "endstream"; or
+// unfiltered data that the stream's dictionary says are a PDF file) belongs to that stream alone
+// and ends where held_file_ends.h says: at its own tail, the first "startxref" after its header,
+// standing where a file puts one (after a trailer, an object or a cross-reference table), whose
+// value, on a line of its own, a word starting "end" follows (its stream's "endstream", what is
+// left of it, or "endobj"), blanks and comments between ("%%EOF", or what is left of it); a tail
+// that objects follow instead is an update's. A tail with junk in it (a "startxref" damaged too)
+// ends at its first "%%EOF" when no "endobj" comes before it; a file that lost its "startxref"
+// too, after its trailer dictionary (standing so too), or where a "%%EOF" after a number (what is
+// left of its startxref line) is followed so. A file without such a tail ends before the first
+// "endstream" that closes no stream opened inside it. The stream's data end before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects
@@ -23,7 +25,9 @@
 // 1. the first "endstream" before the stream's own "endobj" followed, its "endobj" between or
 //    not, by what goes on as objects, a header there only where a value starts after it (a
 //    dictionary, an array, a string, a name, a number, true, false or null: a line
-//    "endstream endobj 99 0 obj" added to content goes on with content);
+//    "endstream endobj 99 0 obj" added to content goes on with content) and the object reads
+//    whole, its value followed by "endobj", "stream" or the next header (a header shown in a
+//    string, "(endstream endobj 5 0 obj << >>) Tj", goes on with the string);
 // 2. else the stream's own "endobj", less a last line that shows what is left of "endstream";
 // 3. else the first "endstream" that ends its line and comes before that first "endobj";
 // 4. else the header of the first whole object that begins a line, indented or after one word
@@ -67,7 +71,7 @@ class StreamSurroundings {
   // How far what stands at a position must go on as objects.
   enum class Follow {
     kAny,    // any header, "xref", "trailer", "startxref" or the end of the file
-    kValue,  // those, a header only where a value starts after it
+    kValue,  // those, a header only where a value starts after it and its object reads whole
     kTwice,  // as kValue, and after the object's "endobj" the file goes on as objects again
   };
   // Whether what stands at `pos` goes on as objects, as far as `follow` asks.
@@ -103,22 +107,18 @@ bool opens_stream(std::span<const std::uint8_t> data, std::size_t at);
 // vouches for a PDF file (`vouched`: names_pdf_file) whose header a damage broke.
 std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
                                                std::size_t start, bool vouched = false);
-// Whether a stream's dictionary names its data a PDF file: /Subtype /application#2Fpdf, as
-// embedded files say it.
+// Whether a stream's dictionary says its data are a PDF file as stored: /Subtype
+// /application#2Fpdf, as embedded files say it, and no /Filter (filtered data are never a held
+// file, whatever the dictionary says).
 bool names_pdf_file(const Dict& dict);
 // A file held in a stream's data: where its header stands, and where the stream's data end.
 struct HeldFile {
   std::size_t header;
   StreamEnd end;
-  // Whether a /Length whose data end at `length_end` stops inside the file, so is wrong.
-  bool cuts(std::size_t length_end) const {
-    return header < length_end && length_end < end.data_end;
-  }
 };
 // Where the word stands that closes a held file at the tail at `at` ("startxref", "trailer" or
-// "%%EOF"; the next tail at `next`), or nothing. A held file that holds files of its own closes
-// at the tail that pairs with its header, as brackets pair, the headers of files where streams'
-// data start and the tails that close one taken in file order.
+// "%%EOF"; the next tail at `next`), or nothing. Which held file a tail closes is for
+// held_file_ends.h to say: only the one whose data hold it at their own level.
 std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file, std::size_t at,
                                              std::size_t next);
 // The held file of the stream whose data start at `start`, its header at `header`, closed by
@@ -139,6 +139,14 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
 // hold a "%" anywhere. Each byte is read once.
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
                                           std::vector<std::size_t> keywords);
+// Those of `keywords` (ascending, at or after `begin`) that stand in no string opened before them
+// on a line of text: "(endstream endobj 5 0 obj << >>) Tj" shows its keywords. A line that holds
+// other bytes (binary data) holds no string. Each byte is read once.
+std::vector<std::size_t> outside_strings(std::span<const std::uint8_t> file, std::size_t begin,
+                                         std::vector<std::size_t> keywords);
+// Those of `keywords` that stand in neither a comment nor a string (the two above).
+std::vector<std::size_t> outside_text(std::span<const std::uint8_t> file, std::size_t begin,
+                                      std::vector<std::size_t> keywords);
 // Where "startxref", "trailer" and "%%EOF" stand in [begin, end), ascending: the tails of held
 // files.
 std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::size_t begin,
