@@ -1,6 +1,7 @@
 #include "core/document/stream_end_rule.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -165,15 +166,34 @@ bool names_pdf_file(const Dict& dict) {
 
 std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
                                                std::size_t start, bool vouched) {
-  std::size_t at = skip_blanks(file, start);
-  if (starts_with(file, at, end_rule::kFileStart)) return at;
-  if (vouched) return at;
+  // "%PDF-", after a UTF-8 byte-order mark that an editor wrote before it.
+  const auto header_at = [&](std::size_t at) -> std::optional<std::size_t> {
+    if (starts_with(file, at, "\xEF\xBB\xBF")) at += 3;
+    if (starts_with(file, at, end_rule::kFileStart)) return at;
+    return std::nullopt;
+  };
+  const std::size_t first = skip_blanks(file, start);
+  if (std::optional<std::size_t> header = header_at(first)) return header;
+  if (vouched) return first;
   // A header on the data's second line, after one word a damage put before it (a first line of
   // content, with blanks in it, is the data's own).
+  std::size_t at = first;
   while (at < file.size() && at - start < kHeldFileHeaderWithin && is_regular_byte(file[at])) ++at;
-  if (at == file.size() || !is_line_end(file[at])) return std::nullopt;
-  at = skip_blanks(file, at);
-  if (starts_with(file, at, end_rule::kFileStart)) return at;
+  if (at < file.size() && is_line_end(file[at])) {
+    if (std::optional<std::size_t> header = header_at(skip_blanks(file, at))) return header;
+  }
+  // A message's header lines ("Content-Type: application/pdf"), then the file.
+  at = first;
+  bool named = false;
+  while (at < file.size() && at - start < kHeldFileHeaderWithin) {
+    std::size_t name = at;
+    while (name < file.size() && (std::isalnum(file[name]) != 0 || file[name] == '-')) ++name;
+    if (name == at || name == file.size() || file[name] != ':') break;
+    named = true;
+    while (at < file.size() && at - start < kHeldFileHeaderWithin && !is_line_end(file[at])) ++at;
+    at = skip_blanks(file, at);
+  }
+  if (named) return header_at(at);
   return std::nullopt;
 }
 
