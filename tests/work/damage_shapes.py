@@ -30,7 +30,17 @@ strings. Each file holds N pages of text.
   eoftext       scanned; the same, every other stream showing "%%EOF endstream" instead
   endob         scanned; content streams whose /Length is 7 too short and whose "endobj" lost
                 its last letter
+  cutheld       scanned; after the pages, streams whose /Length is short holding a cut PDF: a
+                header and an object, no tail
+  vouchedopen   scanned; streams vouched for as PDF files whose /Length is short, then as many
+                cut PDFs as cutheld
+  nestedheld    scanned; one stream whose data hold headers nested in each other, each opening
+                an object and a stream
+  vouchedfilter scanned; compressed streams vouched for as PDF files whose /Length is too long,
+                each followed by an uncompressed PDF that ends without its "%%EOF"
 """
+import zlib
+
 from pdf_pieces import (FONT, broken_end, hello_document, page, plain_header, sound_end, stream,
                         table, write_objects)
 
@@ -210,9 +220,55 @@ def endob(size):
     return document(objects, sound=False).replace(b"endstream\nendobj", b"endstream\nendob")
 
 
+CUT_PDF = b"%PDF-1.4\n1 0 obj\n<< >>\nendobj\nxyz"
+VOUCHED = b"/Type/EmbeddedFile/Subtype/application#2Fpdf"
+
+
+def after_pages(size, unit_size, streams):
+    """Scanned; a few pages, then the objects 1000, 1001, ... that `streams(count)` gives."""
+    objects = text_pages(2)
+    count = max(1, size // unit_size)
+    objects += [(1000 + k, body) for k, body in enumerate(streams(count))]
+    return document(objects, sound=False)
+
+
+def cut_held(count):
+    return [stream(CUT_PDF, b"/Length 10") for _ in range(count)]
+
+
+def cutheld(size):
+    return after_pages(size, 70, cut_held)
+
+
+def vouchedopen(size):
+    return after_pages(size, 160, lambda count: [stream(b"x" * 20, b"/Length 9", VOUCHED)
+                                                 for _ in range(count)] + cut_held(count))
+
+
+def nestedheld(size):
+    def one(count):
+        data = b"".join(b"%%PDF-1.4\n%d 0 obj\n<< /Length 3 >>\nstream\n" % (k + 1)
+                        for k in range(count))
+        return [stream(data + b"(z)", b"/Length 3")]
+    return after_pages(size, 40, one)
+
+
+EMPTY_PDF = (b"%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n2 0 obj\n"
+             b"<</Type/Pages/Kids[]/Count 0>>\nendobj\ntrailer\n<</Root 1 0 R>>\nstartxref\n9\n")
+
+
+def vouchedfilter(size):
+    packed = zlib.compress(EMPTY_PDF)
+    return after_pages(size, 450, lambda count: [
+        body for _ in range(count)
+        for body in (stream(packed, b"/Length %d" % (len(packed) + 3), VOUCHED + b"/Filter/FlateDecode"),
+                     stream(EMPTY_PDF, None, VOUCHED))])
+
+
 SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
           "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
           "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
           "streamlined": streamlined, "nestedtrailer": nestedtrailer, "indata": indata,
           "heldfiles": heldfiles, "heldopen": heldopen, "commentends": commentends,
-          "pdftext": pdftext, "eoftext": eoftext, "endob": endob}
+          "pdftext": pdftext, "eoftext": eoftext, "endob": endob, "cutheld": cutheld,
+          "vouchedopen": vouchedopen, "nestedheld": nestedheld, "vouchedfilter": vouchedfilter}

@@ -1,0 +1,106 @@
+"""A PDF attached in a host's stream is that stream's data: whatever it holds or lost (its tail,
+its header, its /Length), it decides neither where another stream ends nor which object a number
+names. Every case reads the host's pages alone, in order, with the host's table lost (zeroed)
+or made stale by the attachment inserted after the fact."""
+import pytest
+
+import _kordune
+from attached_pdfs import (EMBEDDED, FLATE, VOUCHED, cut, document, guest, leaves, packed, stream,
+                           without_eof)
+
+GUEST = guest()
+ONE = guest(["Guest 1"])
+BOM = b"\xef\xbb\xbf"
+MIME = b"Content-Type: application/pdf\r\nContent-Length: 999\r\n\r\n"
+
+
+def page_words(pdf):
+    pages = _kordune.extract_text(pdf).split("\f")
+    if pages and not pages[-1].strip():
+        pages.pop()
+    return [" ".join(p.split()) for p in pages]
+
+
+def after(number, *attachments):
+    """Attachments put after part `number`, numbered 20, 21, ..."""
+    return [(number, 20 + k, stream(20 + k, data, entries, off))
+            for k, (data, entries, off) in enumerate(attachments)]
+
+
+def nested():
+    """A guest that holds a PDF of its own, after its font."""
+    return document(["Guest 1"], [(3, 9, stream(9, guest(["Inner 1"]), VOUCHED))])
+
+
+def damaged_inside(pdf):
+    """The guest's first content stream shows "endstream endobj" on a line of its data."""
+    return pdf.replace(b"(Guest 1) Tj ET", b"(Guest 1) Tj\nendstream endobj\nET", 1)
+
+
+# name: (inserts into a three-page host (after its part), whose tail ends the attachment)
+CASES = {
+    # A guest cut inside its table (no tail), with no /Length, one too long or the right one.
+    "cut, no length, after page 1": after(5, (cut(GUEST), EMBEDDED, None)),
+    "cut, no length, after page 3": after(9, (cut(GUEST), EMBEDDED, None)),
+    "cut, length too long": after(5, (cut(GUEST), EMBEDDED, 40)),
+    "cut, length too short": after(9, (cut(GUEST), EMBEDDED, -30)),
+    "cut, right length": after(5, (cut(GUEST), EMBEDDED, 0)),
+    "no %%EOF, length too long": after(5, (without_eof(GUEST), EMBEDDED, 7)),
+    # Two attachments: the tail of the second closes only its own file.
+    "cut, then whole": after(5, (cut(GUEST), EMBEDDED, None)) + [(9, 21, stream(21, GUEST, EMBEDDED))],
+    "cut, then one after a byte-order mark": after(5, (cut(GUEST), EMBEDDED, None))
+    + [(9, 21, stream(21, BOM + GUEST, EMBEDDED))],
+    "cut, then one after a message header": after(5, (cut(GUEST), EMBEDDED, None))
+    + [(9, 21, stream(21, MIME + GUEST, EMBEDDED, 9))],
+    "compressed and vouched, then one after a byte-order mark":
+        after(5, (packed(GUEST), VOUCHED + FLATE, 5)) + [(9, 21, stream(21, BOM + GUEST, EMBEDDED))],
+    "two %%EOF, length too long, after a cut one": after(5, (cut(GUEST), EMBEDDED, None))
+    + [(9, 21, stream(21, GUEST + b"%%EOF\n", EMBEDDED, 12))],
+    "startxref misspelt, no %%EOF, vouched, then a whole one":
+        after(3, (without_eof(ONE).replace(b"startxref", b"startxrf"), VOUCHED, 9))
+        + [(7, 21, stream(21, ONE, VOUCHED))],
+    "nested, length too long": after(7, (nested(), VOUCHED, 9)),
+    "a stream inside shows endstream, length too long": after(5, (damaged_inside(GUEST), EMBEDDED, 11)),
+    "a stream inside shows endstream, no length": after(5, (damaged_inside(GUEST), EMBEDDED, None)),
+}
+
+
+@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_an_attached_pdf_stays_in_its_stream(name, mode):
+    assert page_words(document(leaves(3), CASES[name], mode)) == leaves(3)
+
+
+@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+def test_a_cut_attachment_in_a_long_host_takes_none_of_its_pages(mode):
+    inserts = [(13, 20, stream(20, cut(GUEST), EMBEDDED, None))]
+    assert page_words(document(leaves(14), inserts, mode)) == leaves(14)
+
+
+def test_a_header_shown_in_a_string_is_text():
+    shown = b"endstream endobj 5 0 obj << /Type /Page >>"
+    data = b"BT /F1 12 Tf 72 700 Td (%s) Tj 0 -14 Td (Leaf 2) Tj ET" % shown
+    pdf = document(leaves(3), mode="zeroed", replace={7: stream(7, data, off=17)})
+    assert page_words(pdf) == ["Leaf 1", shown.decode() + " Leaf 2", "Leaf 3"]
+
+
+@pytest.mark.parametrize("mode", ["sound", "zeroed"])
+def test_objects_the_table_places_stay_the_documents(mode):
+    """The guest numbers its objects as the host does and its /Length is wrong; the table's
+    entries of page 1's and page 3's contents point nowhere, so that the reader looks for them
+    in the file, where the guest defines the first again."""
+    pdf = document(leaves(3), after(5, (GUEST, EMBEDDED, 25)), mode)
+    if mode == "sound":
+        for number in (b"5", b"9"):
+            entry = b"%010d 00000 n \n" % (pdf.index(b"\n" + number + b" 0 obj") + 1)
+            assert entry in pdf
+            pdf = pdf.replace(entry, b"%010d 00000 n \n" % 3)
+    assert page_words(pdf) == leaves(3)
+
+
+def test_filtered_data_are_never_a_held_file():
+    """Compressed data vouched for as a PDF, whose /Length is too long, before an attachment whose
+    tail would close a file: the host's pages after them stay."""
+    inserts = [(3, 9, stream(9, packed(ONE), VOUCHED + FLATE, 5)),
+               (7, 11, stream(11, guest(["Guest 2"]), VOUCHED))]
+    assert page_words(document(leaves(2), inserts, "zeroed")) == leaves(2)
