@@ -270,5 +270,8 @@ SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": com
           "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
           "streamlined": streamlined, "nestedtrailer": nestedtrailer, "indata": indata,
           "heldfiles": heldfiles, "heldopen": heldopen, "commentends": commentends,
-          "pdftext": pdftext, "eoftext": eoftext, "endob": endob, "cutheld": cutheld,
-          "vouchedopen": vouchedopen, "nestedheld": nestedheld, "vouchedfilter": vouchedfilter}
+          "pdftext": pdftext, "eoftext": eoftext, "endob": endob}
+# Held files, read at a larger size: each costs a few instructions beside the many of its stream,
+# so that work that grows as the square of their count shows only once they are many.
+HELD_SHAPES = {"cutheld": cutheld, "vouchedopen": vouchedopen, "nestedheld": nestedheld,
+               "vouchedfilter": vouchedfilter}

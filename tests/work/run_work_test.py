@@ -50,7 +50,8 @@ HEAP_FIXED = 1 << 20
 # Each group's shapes and n in bytes (for the pairs, the size of each of their two parts).
 GROUPS = {"pairs": (pair_shapes.shapes(), 2048), "cost": (cost_shapes.SHAPES, 8192),
           "recovery": (recovery_shapes.SHAPES, 8192), "lookup": (lookup_shapes.SHAPES, 8192),
-          "damage": (damage_shapes.SHAPES, 8192), "targets": (target_shapes.shapes(), 16384)}
+          "damage": (damage_shapes.SHAPES, 8192), "held": (damage_shapes.HELD_SHAPES, 262144),
+          "targets": (target_shapes.shapes(), 16384)}
 # The files are read by this many processes, a fixed share each: a file's count depends on the
 # heap's state that the files read before it in its process left.
 PROCESSES = 16
