@@ -98,6 +98,15 @@ def test_objects_the_table_places_stay_the_documents(mode):
     assert page_words(pdf) == leaves(3)
 
 
+@pytest.mark.parametrize("count", [1, 3, 40])
+def test_headers_nested_without_end_keep_the_hosts_objects(count):
+    """One stream after the pages holds `count` headers, each opening an object (numbered as the
+    host's) and a stream that never closes."""
+    data = b"".join(b"%%PDF-1.4\n%d 0 obj\n<< /Length 3 >>\nstream\n" % (k + 1) for k in range(count))
+    inserts = [(13, 100, stream(100, data + b"(z)", off=3 - len(data)))]
+    assert page_words(document(leaves(5), inserts, "zeroed")) == leaves(5)
+
+
 def test_filtered_data_are_never_a_held_file():
     """Compressed data vouched for as a PDF, whose /Length is too long, before an attachment whose
     tail would close a file: the host's pages after them stay."""

@@ -8,7 +8,8 @@
 //   its keywords give it (below): that header and what follows it are another stream's;
 // - else before the first "endstream" that closes nothing opened inside it (each "stream" after
 //   a dictionary opens, each "endstream" closes): the stream's end.
-// A file for which neither comes holds no end of its own. The tail goes first: a damage in the
+// A file for which neither comes holds no end of its own (its reader ends it at the first
+// "endstream" that objects follow). The tail goes first: a damage in the
 // data of a stream inside the file (a stray "endstream") moves the end its keywords give, not
 // its tail.
 //

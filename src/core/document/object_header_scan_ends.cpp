@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
+constexpr std::string_view kEndstreamWord = "endstream";
 
 // The part of `sorted` in [from, limit).
 std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std::size_t from,
@@ -180,9 +181,35 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
     return std::nullopt;
   }
   find_held_files();
-  const std::optional<std::size_t> word = held_ends_.closing_word(*header);
+  std::optional<std::size_t> word = held_ends_.closing_word(*header);
+  // Streams opened inside it that never close (cut, or headers nested without end): its data
+  // end at the first "endstream" after which the file goes on as objects.
+  if (!word) word = endstream_before_objects(*header);
   if (!word) return std::nullopt;
   return held_file_end(data_, start, *header, *word);
+}
+
+// The first "endstream" at or after `pos` after which, its "endobj" between or not, the file
+// goes on as objects. Each keyword is asked once, from the last back, the first time.
+std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(std::size_t pos) {
+  const std::vector<std::size_t>& endstreams = keywords_.endstreams;
+  if (before_objects_.empty()) {
+    before_objects_.assign(endstreams.size() + 1, endstreams.size());
+    for (std::size_t k = endstreams.size(); k-- > 0;) {
+      std::size_t walked = 0;
+      std::size_t after = white_.skip(data_, endstreams[k] + kEndstreamWord.size(), &walked);
+      if (keyword_at(data_, after, kObjectEnd)) {
+        after = white_.skip(data_, after + kObjectEnd.size(), &walked);
+      }
+      scan_.touched_ += walked;
+      const bool ends = objects_follow(after, StreamSurroundings::Follow::kValue);
+      before_objects_[k] = ends ? k : before_objects_[k + 1];
+    }
+  }
+  const auto k = static_cast<std::size_t>(
+      std::lower_bound(endstreams.begin(), endstreams.end(), pos) - endstreams.begin());
+  if (before_objects_[k] == endstreams.size()) return std::nullopt;
+  return endstreams[before_objects_[k]];
 }
 
 // The file around a stream as the scan knows it.

@@ -199,8 +199,18 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
   }
   std::vector<std::size_t> headers = find_pdf_headers(bytes.subspan(*header));
   for (std::size_t& at : headers) at += *header;
-  const std::optional<std::size_t> word =
+  std::optional<std::size_t> word =
       HeldFileEnds(openers, keywords.endstreams, std::move(headers), closing).closing_word(*header);
+  // Streams opened inside it that never close: the first "endstream" that the object's end
+  // follows, its "endobj" between or not.
+  for (auto it = keywords.endstreams.begin(); !word && it != keywords.endstreams.end(); ++it) {
+    std::size_t after = skip_white_space(bytes, *it + kEndstream.size());
+    if (keyword_at(bytes, after, kEndobj)) after = skip_white_space(bytes, after + kEndobj.size());
+    if (after >= end || keyword_at(bytes, after, "xref") || keyword_at(bytes, after, "trailer") ||
+        keyword_at(bytes, after, "startxref")) {
+      word = *it;
+    }
+  }
   if (!word) return std::nullopt;
   return held_file_end(file, start, *header, *word);
 }

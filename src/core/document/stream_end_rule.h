@@ -15,7 +15,9 @@
 // ends at its first "%%EOF" when no "endobj" comes before it; a file that lost its "startxref"
 // too, after its trailer dictionary (standing so too), or where a "%%EOF" after a number (what is
 // left of its startxref line) is followed so. A file without such a tail ends before the first
-// "endstream" that closes no stream opened inside it. The stream's data end before that word.
+// "endstream" that closes no stream opened inside it; one whose streams never close (cut, or
+// headers nested without end) before the first "endstream" that objects follow, its "endobj"
+// between or not. The stream's data end before that word.
 //
 // Otherwise, among the keywords of the stream's region (its data up to where the next stream
 // opens, or the object's own bytes), take the first "endobj" followed by what goes on as objects
