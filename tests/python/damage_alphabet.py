@@ -77,7 +77,8 @@ def header_in_text(draft, rng, table_follows):
     return Damage("header-in-text", "%s,length%+d" % (text.split(b" ")[2].decode(), by), s.data_start)
 
 
-KINDS = (keyword_damage,) * 5 + (length_damage,) * 3 + (line_end_damage, transfer) + (attachment,) * 2 + (header_in_text,)
+KINDS = ((keyword_damage,) * 5 + (length_damage,) * 3 + (line_end_damage, transfer) + (attachment,) * 2
+         + (header_in_text,))
 
 
 def random_damage(draft, rng, table_follows):

@@ -87,6 +87,14 @@ def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, r
     assert (found is None) if fault is None else (fault in found)
 
 
+def test_a_copy_read_less_than_another_build_is_shown_unless_mupdf_reads_no_more():
+    from unseen_damage_copies import unexcused
+    below = [(1, 0, 20), (3, 5, 9)]
+    assert unexcused(below, (20, 20, 5)) == [(1, 0, 20, 20)]
+    assert unexcused(below, (0, 20, 7)) == [(3, 5, 9, 7)]
+    assert unexcused(below, (0, 20, 5)) == []
+
+
 def headers_at_table_offsets(data):
     """Whether startxref points at the table and each of its in-use entries at its object."""
     start = int(re.findall(rb"startxref\s+(\d+)", data)[-1])
@@ -134,7 +142,8 @@ def test_an_attachment_is_what_its_forms_say(seed):
     assert (b"/Subtype /application#2Fpdf" in dictionary) == ("vouched" in forms)
     assert (b"/Length" in dictionary) == ("length-missing" not in forms)
     if "length-right" in forms and "length-after" not in forms:
-        assert b"/Length %d " % len(inserted[inserted.index(b"stream") + 7:inserted.rindex(b"endstream") - 1]) in dictionary
+        held = inserted[inserted.index(b"stream") + 7:inserted.rindex(b"endstream") - 1]
+        assert b"/Length %d " % len(held) in dictionary
     lead = {"bom": b"\xef\xbb\xbf", "mime": b"Content-Type: application/pdf\r\n\r\n"}
     assert guest.startswith(next((v for k, v in lead.items() if k in forms), b"") + b"%PDF-")
     assert ("no-tail" in forms or "cut" in forms) == (not guest.rstrip().endswith((b"%%EOF", b"startxref")) and

@@ -31,15 +31,16 @@ from damage_reading import read_with  # noqa: E402
 
 
 def mutool_text(data, folder):
-    """MuPDF's text of `data`, pages ended by form feeds; "" when it fails."""
+    """MuPDF's text of `data`, pages ended by form feeds."""
     handle, path = tempfile.mkstemp(suffix=".pdf", dir=folder)
     with os.fdopen(handle, "wb") as f:
         f.write(data)
     try:
         done = subprocess.run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", path],
                               capture_output=True, timeout=120, check=False)
-        # It ends each page with a form feed and a line end.
-        return done.stdout.decode("utf-8", "replace").replace("\f\n", "\f") if done.returncode == 0 else ""
+        # It ends each page with a form feed and a line end; the pages it gave before an error
+        # that stopped it are its reading too.
+        return done.stdout.decode("utf-8", "replace").replace("\f\n", "\f")
     except subprocess.TimeoutExpired:
         return ""
     finally:
@@ -57,6 +58,13 @@ class MuPdf:
         if original.name not in self.hosts:
             self.hosts[original.name] = host_pages(lambda d: mutool_text(d, self.folder), original.data, guest_words())
         return read(lambda d: mutool_text(d, self.folder), data, self.hosts[original.name]).host
+
+
+def unexcused(below, mupdf_host):
+    """Of the pages a build reads less of ((page from 1, host words, best other's)), those on
+    which MuPDF reads more host words than the build, with MuPDF's count appended."""
+    return [(k, got, want, mupdf_host[k - 1]) for k, got, want in below
+            if k <= len(mupdf_host) and mupdf_host[k - 1] > got]
 
 
 def _arguments(argv):
@@ -94,9 +102,7 @@ def main(argv):
         def judged(item):
             o, index, best, below = item
             copy = make_copy(o, index)
-            theirs = mupdf.host_words(o, copy.data)
-            shown = [(k, got, want, theirs[k - 1]) for k, got, want in below if theirs[k - 1] > got]
-            return copy, best, below, shown
+            return copy, best, below, unexcused(below, mupdf.host_words(o, copy.data))
 
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             results = list(pool.map(judged, less))
