@@ -31,9 +31,11 @@ def guest_words():
 
 
 def boundaries(data):
-    """Where an object may be put: before a top-level object (not the file's first bytes) or a
-    classic table that starts a line."""
+    """Where an object may be put: before a top-level object (not the file's first bytes), before
+    a classic table that starts a line, or before a startxref right after an object (that of a
+    cross-reference stream)."""
     tables = [p for p in keyword_positions(data, "xref") if data[p - 1:p] in (b"\r", b"\n")]
+    tables += [p for p in keyword_positions(data, "startxref") if data[:p].rstrip().endswith(b"endobj")]
     covered = [(s.data_start, s.data_end) for s in streams(data)]
     tables = [p for p in tables if not any(a <= p < b for a, b in covered)]
     return sorted({h for h in top_level_headers(data) if h > 0} | set(tables))

@@ -1,9 +1,9 @@
 """Damaged copies of the originals: copy k of an original is the same bytes on every machine.
 Each copy suffers one to three ordinary damages (damage_alphabet.py); half of them also lose
-their startxref (zeroed), so that a reader must scan the file. Of the other half, when the file
-has a classic table, half the time the table follows the edits, as when the writer itself made
-the slip; else the offsets are left stale: what was put in after the fact moved the objects after
-it, and nothing was repaired. A long original's copies start with an attached file (a third of
+their startxref (zeroed), so that a reader must scan the file. Of the other half, half the time a
+classic table follows the edits (its entries, /Prev and startxref), as when the writer itself
+made the slip; else the offsets are left stale: what was put in after the fact moved the objects
+after it, and nothing was repaired. A long original's copies start with an attached file (a third of
 them with a second one) or a page showing a header, and are zeroed or stale nine times in ten."""
 import hashlib
 from typing import NamedTuple
@@ -38,16 +38,16 @@ def _mode(rng, original):
     return pick(rng, ("zeroed", "zeroed", "stale", "follows"))
 
 
-def _first_damages(draft, rng):
+def _first_damages(draft, rng, table_follows):
     """A long original's first damages: an attached file, a third of the time two of them, or
     one time in five a page showing a header."""
     if chance(rng, 0.2):
-        shown = header_in_text(draft, rng, False)
+        shown = header_in_text(draft, rng, table_follows)
         draft.site = shown and shown.site
         return [shown]
-    first = [attachment(draft, rng, False)]
+    first = [attachment(draft, rng, table_follows)]
     if chance(rng, 1 / 3):
-        first.append(attachment(draft, rng, False))
+        first.append(attachment(draft, rng, table_follows))
     return first
 
 
@@ -59,7 +59,7 @@ def make_copy(original, index):
     table_follows = mode == "follows"
     wanted, damages, tries = rng.randrange(1, 4), [], 0
     if original.long:
-        damages = [d for d in _first_damages(draft, rng) if d is not None]
+        damages = [d for d in _first_damages(draft, rng, table_follows) if d is not None]
         wanted = len(damages) + rng.randrange(0, 3)
     while len(damages) < wanted and tries < 30:
         tries += 1
