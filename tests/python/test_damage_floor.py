@@ -118,4 +118,4 @@ def test_the_floor_sees_host_pages_after_each_shape_of_damage():
         for copy, group in examined(name).groups.items():
             if group in whole and all(ROWS[copy].floor()):
                 whole[group] += 1
-    assert min(whole.values()) >= 20, whole
+    assert min(whole.values()) >= 200, whole
