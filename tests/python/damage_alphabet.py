@@ -1,18 +1,13 @@
 """The ordinary damages a copy may suffer, one call each: a keyword's (keyword_damages.py), a
-/Length made wrong, a line end added or removed, the whole file passed between LF and CR LF, and
-another PDF attached, uncompressed, among the file's objects."""
-import pathlib
+/Length made wrong, a line end added or removed, the whole file passed between LF and CR LF,
+another PDF attached among the file's objects (damage_attachments.py), and a page's text showing
+another object's header in a stream whose /Length is wrong."""
 import re
 
+from damage_attachments import attachment
 from damage_random import chance, pick, site_near
-from keyword_damages import Damage, keyword_damage
-from pdf_sites import LINE_END, headers_in, line_end, streams, top_level_headers
-from styled_pdf import Layout, write_pdf
-
-DATA = pathlib.Path(__file__).resolve().parent.parent / "data" / "damage_originals"
-# The words of the guests of tests/data/damage_originals (guest.tex).
-GUEST_PAGES = [["Guest notes from the attached file", "speak of distant valleys."],
-               ["Guest second sheet lists visitor words only."]]
+from keyword_damages import SHOWN_LINE, Damage, keyword_damage, rewrite_stream
+from pdf_sites import LINE_END, content_streams, headers_in, line_end, page_numbers, streams
 
 
 def length_damage(draft, rng, table_follows):
@@ -58,55 +53,32 @@ def transfer(draft, rng, table_follows):
     return Damage("lf-to-crlf", "", 0)
 
 
-def guest_file(rng, free):
-    """A PDF to attach: one of our own layouts (objects numbered from 1, or from `free`) or one
-    from a real writer; its notes."""
-    source = pick(rng, ("written", "written", "pdflatex", "ghostscript"))
-    if source != "written":
-        return (DATA / f"guest_{source}.pdf").read_bytes(), [source]
-    numbering = pick(rng, ("from-1", "free"))
-    layout = Layout(pick(rng, ("own", "after", "indent")), b"\n")
-    return write_pdf(GUEST_PAGES, layout, one_line=chance(rng, 0.5), first=1 if numbering == "from-1" else free), [numbering]
-
-
-def attachment(draft, rng, table_follows):
-    """Another PDF held uncompressed in an /EmbeddedFile stream put before one of the file's
-    objects, by a writer that kept the table right. Its /Length is right or wrong, in the
-    dictionary or in an object right after the stream (as qpdf writes it); its "%%EOF" is kept
-    or lost."""
+def header_in_text(draft, rng, table_follows):
+    """A page's text shows another object's header ("(endstream endobj 5 0 obj << /Type /Page >>)
+    Tj"), written by the document's writer, then the stream's /Length made wrong: too long by 1 to
+    50 two times in three, else too short. The number is a page's, one before the stream when
+    there is one."""
     data = draft.data
-    headers = [h for h in top_level_headers(data) if h > 0]
-    at = site_near(rng, headers, draft.site)
-    if at is None:
+    shown = [s for s in content_streams(data) if s[0].length]
+    if not shown:
         return None
-    number = max(int(m.group(1)) for m in headers_in(data)) + 1
-    guest, notes = guest_file(rng, number + 2)
-    if chance(rng, 0.5):
-        guest = guest[:guest.rindex(b"%%EOF")]
-        notes.append("no-eof")
-    length = len(guest)
-    wrong = pick(rng, (None, None, "off", "at-header"))
-    if wrong == "off":
-        length += pick(rng, (-1, 1)) * rng.randrange(1, 51)
-        notes.append("length%+d" % (length - len(guest)))
-    elif wrong == "at-header":
-        length = pick(rng, [m.start() for m in headers_in(guest)])
-        notes.append("length-at-its-header")
-    eol = line_end(data)
-    lead = b"" if data[at - 1:at] in (b"\r", b"\n") else eol
-    indirect = chance(rng, 0.5)
-    head = lead + b"%d 0 obj%s<< /Type /EmbeddedFile /Subtype /application#2Fpdf /Length %s >>%sstream%s" % (
-        number, eol, b"%d 0 R" % (number + 1) if indirect else b"%d" % length, eol, eol)
-    tail = eol + b"endstream" + eol + b"endobj" + eol
-    if indirect:
-        tail += eol + b"%d 0 obj%s%d%sendobj%s" % (number + 1, eol, length, eol, eol) + eol
-        notes.append("length-after")
-    draft.insert(at, head + guest + tail, table_follows=True)
-    own_end = at + len(head) + len(guest) + len(eol)
-    return Damage("attachment", ",".join(notes), own_end)
+    s, decoded = pick(rng, shown)
+    pages = page_numbers(data)
+    before = [n for n, at in pages if at < s.header]
+    numbers = before or [n for n, _ in pages] or [int(m.group(1)) for m in headers_in(data)]
+    text = b"endstream endobj %d 0 obj << /Type /Page >>" % pick(rng, numbers)
+    last_et = decoded.rindex(b"ET")
+    rewrite_stream(draft, s, decoded[:last_et] + SHOWN_LINE + b"(" + text + b") Tj " + decoded[last_et:])
+    s = next(t for t in streams(draft.data) if text in draft.data[t.data_start:t.data_end])
+    a, b = s.length
+    by = rng.randrange(1, 51) * (1 if chance(rng, 2 / 3) else -1)
+    new = max(0, s.data_end - s.data_start + by)
+    draft.replace(a, b, b"%d" % new, table_follows)
+    return Damage("header-in-text", "%s,length%+d" % (text.split(b" ")[2].decode(), by), s.data_start)
 
 
-KINDS = (keyword_damage,) * 5 + (length_damage,) * 3 + (line_end_damage, transfer) + (attachment,) * 2
+KINDS = ((keyword_damage,) * 5 + (length_damage,) * 3 + (line_end_damage, transfer) + (attachment,) * 2
+         + (header_in_text,))
 
 
 def random_damage(draft, rng, table_follows):

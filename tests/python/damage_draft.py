@@ -11,6 +11,8 @@ class Draft:
     def __init__(self, data):
         self.data = bytes(data)
         self.site = None  # where the last damage struck; the next may strike near it
+        # Whether objects are put in after the fact: the table then follows no insertion.
+        self.stale = False
 
     def replace(self, start, end, new, table_follows):
         """Replaces data[start:end] by `new`."""

@@ -1,7 +1,11 @@
-"""The floor of the damaged copies: what earlier builds read of each copy (pages, words, and
-the words that are the original's), recorded in tests/data/damage_floor/floor.tsv, and the
-copies exempt from it (exempt.tsv) with the reason. A build must read at least the floor:
-as many pages and as many words as the better of the recorded builds."""
+"""The floor of the damaged copies: what earlier builds read of each copy's pages, recorded in
+tests/data/damage_floor/floor.tsv, and the copies exempt from it (exempt.tsv) with the reason.
+
+What counts is the host's words page by page: on the copy's page k, the words that the same
+build reads on the undamaged original's page k (counted with repetition, never more often than
+there), a guest's words never. A build must read, on every page, at least as many host words as
+the best recorded build; an attached file's words cannot stand in for the host's, nor a page's
+words for another page's."""
 import collections
 import pathlib
 import re
@@ -14,9 +18,8 @@ _BLANKS = re.compile(r"[ \t\n\r\f\v]+")
 
 
 class Reading(NamedTuple):
-    pages: int
-    words: int
-    host: int  # words that the build also reads from the undamaged original
+    pages: int  # pages of text the build gives (0 when the call raised)
+    host: tuple  # host words on each of the original's pages
 
 
 def words_of(text):
@@ -24,25 +27,45 @@ def words_of(text):
     return [w for w in _BLANKS.split(text) if w]
 
 
-def read(extract_text, data, host_words):
-    """The Reading of `data`; an exception reads as nothing. `host_words`: a Counter of the
-    words the same build reads from the original."""
+def pages_of(text):
+    """The text of each page: extract_text ends every page with a form feed."""
+    pages = text.split("\f")
+    if not pages[-1]:
+        pages.pop()
+    return pages
+
+
+def host_pages(extract_text, original_data, guest_words):
+    """For each page of the original as this build reads it: a Counter of its words, a guest's
+    words left out."""
+    return [collections.Counter(w for w in words_of(page) if w not in guest_words)
+            for page in pages_of(extract_text(original_data))]
+
+
+def read(extract_text, data, host):
+    """The Reading of `data`; an exception reads as nothing. `host`: host_pages() of the same
+    build."""
     try:
-        text = extract_text(data)
+        pages = pages_of(extract_text(data))
     except Exception:  # noqa: BLE001 - any failure to read is a read of nothing
-        return Reading(0, 0, 0)
-    found = collections.Counter(words_of(text))
-    return Reading(text.count("\f"), sum(found.values()), sum((found & host_words).values()))
+        return Reading(0, (0,) * len(host))
+    found = [collections.Counter(words_of(p)) for p in pages[:len(host)]]
+    found += [collections.Counter()] * (len(host) - len(found))
+    return Reading(len(pages), tuple(sum((f & h).values()) for f, h in zip(found, host)))
 
 
 def read_copies(extract_text, original, copies):
-    """{copy id: Reading} of the copies of one original. A word that an attached file also
-    shows is no host word: a build that reads a guest instead of the host reads none."""
-    from damage_alphabet import GUEST_PAGES
+    """{copy id: Reading} of the copies of one original."""
+    from damage_attachments import guest_words
 
-    guest_words = {w for page in GUEST_PAGES for line in page for w in words_of(line)}
-    host = collections.Counter(w for w in words_of(extract_text(original.data)) if w not in guest_words)
+    host = host_pages(extract_text, original.data, guest_words())
     return {c.id: read(extract_text, c.data, host) for c in copies}
+
+
+def page_floor(readings):
+    """The most host words any of `readings` reads on each page."""
+    width = max(len(r.host) for r in readings)
+    return tuple(max(r.host[k] if k < len(r.host) else 0 for r in readings) for k in range(width))
 
 
 class Row(NamedTuple):
@@ -52,40 +75,67 @@ class Row(NamedTuple):
     damages: str
 
     def floor(self):
-        return Reading(*(max(r[i] for r in self.readings.values()) for i in range(3)))
+        return page_floor(list(self.readings.values()))
+
+
+def _numbers(cell):
+    return tuple(int(x) for x in cell.split(",")) if cell else ()
 
 
 def load_floor(path=FLOOR):
     """(build names, {copy id: Row})."""
     lines = path.read_text().splitlines()
     columns = lines[0].split("\t")
-    builds = [c.split(":")[0] for c in columns[2:-1:3]]
+    builds = [c.split(":")[0] for c in columns[2:-1:2]]
     rows = {}
     for line in lines[1:]:
         cells = line.split("\t")
-        numbers = [int(x) for x in cells[2:-1]]
-        readings = {b: Reading(*numbers[3 * i:3 * i + 3]) for i, b in enumerate(builds)}
+        readings = {b: Reading(int(cells[2 + 2 * i]), _numbers(cells[3 + 2 * i])) for i, b in enumerate(builds)}
         rows[cells[0]] = Row(cells[0], cells[1], readings, cells[-1])
     return builds, rows
 
 
 def write_floor(builds, rows, path=FLOOR):
     path.parent.mkdir(parents=True, exist_ok=True)
-    head = ["copy", "bytes"] + [f"{b}:{what}" for b in builds for what in ("pages", "words", "host")] + ["damages"]
+    head = ["copy", "bytes"] + [f"{b}:{what}" for b in builds for what in ("pages", "host")] + ["damages"]
     lines = ["\t".join(head)]
     for row in rows:
-        numbers = [str(n) for b in builds for n in row.readings[b]]
-        lines.append("\t".join([row.id, row.fingerprint, *numbers, row.damages]))
+        cells = [c for b in builds for c in (str(row.readings[b].pages), ",".join(map(str, row.readings[b].host)))]
+        lines.append("\t".join([row.id, row.fingerprint, *cells, row.damages]))
     path.write_text("\n".join(lines) + "\n")
 
 
+class Exemption(NamedTuple):
+    bound: tuple  # the host words the copy must still read on each page
+    reason: str
+
+
 def load_exempt(path=EXEMPT):
-    """{copy id: reason}; lines starting with "#" are comments."""
+    """{copy id: Exemption}; lines starting with "#" are comments. A line: copy id, the host
+    words per page it must still read (comma-separated), the reason; tab-separated."""
     out = {}
     for line in path.read_text().splitlines():
         if line.strip() and not line.startswith("#"):
-            copy, reason = line.split("\t", 1)
-            out[copy] = reason
+            copy, bound, reason = line.split("\t", 2)
+            out[copy] = Exemption(_numbers(bound), reason)
+    return out
+
+
+def exemption_faults(rows, exempt):
+    """What is wrong with each exemption that is not one: {copy id: why}."""
+    out = {}
+    for copy, e in exempt.items():
+        floor = rows[copy].floor() if copy in rows else None
+        if floor is None:
+            out[copy] = "no such recorded copy"
+        elif not e.reason.strip():
+            out[copy] = "no reason given"
+        elif not any(e.bound):
+            out[copy] = "it bounds no host word"
+        elif len(e.bound) != len(floor) or any(b > f for b, f in zip(e.bound, floor)):
+            out[copy] = f"its bound {e.bound} is not below the floor {floor} page by page"
+        elif tuple(e.bound) == floor:
+            out[copy] = "its bound is the floor itself"
     return out
 
 
@@ -94,30 +144,35 @@ class Shortfall(NamedTuple):
     damages: str
     reading: Reading
     row: Row
+    pages: tuple  # (page number from 1, host words read, floor) of each page below its floor
     exempt: bool
 
     def describe(self):
-        recorded = ", ".join(f"{b} {r.pages} pages {r.words} words {r.host} host" for b, r in self.row.readings.items())
-        what = "host words below the exemption's floor" if self.exempt else "below the floor"
-        return (f"{self.id} [{self.damages}]: {what}: reads {self.reading.pages} pages "
-                f"{self.reading.words} words {self.reading.host} host; recorded: {recorded}")
+        below = ", ".join(f"page {k} {got} of {want}" for k, got, want in self.pages)
+        recorded = "; ".join(f"{b} {r.pages} pages, host {','.join(map(str, r.host))}"
+                             for b, r in self.row.readings.items())
+        what = "below the exemption's bound" if self.exempt else "below the floor"
+        return (f"{self.id} [{self.damages}]: host words {what}: {below}; reads {self.reading.pages} pages, "
+                f"host {','.join(map(str, self.reading.host))}; recorded: {recorded}")
+
+
+def pages_below(reading, floor):
+    got = tuple(reading.host) + (0,) * max(0, len(floor) - len(reading.host))
+    return tuple((k + 1, got[k], want) for k, want in enumerate(floor) if got[k] < want)
 
 
 def shortfalls(readings, rows, exempt, labels):
-    """The copies read below their floor. An exempt copy must still read as many of the
-    original's words as the better recorded build. `labels`: {copy id: damages}."""
+    """The copies that read fewer host words than the floor on some page (than the exemption's
+    bound for an exempt copy). `labels`: {copy id: damages}."""
     out = []
     for copy, reading in readings.items():
-        floor = rows[copy].floor()
-        if copy in exempt:
-            if reading.host < floor.host:
-                out.append(Shortfall(copy, labels[copy], reading, rows[copy], True))
-        elif reading.pages < floor.pages or reading.words < floor.words:
-            out.append(Shortfall(copy, labels[copy], reading, rows[copy], False))
+        floor = exempt[copy].bound if copy in exempt else rows[copy].floor()
+        below = pages_below(reading, floor)
+        if below:
+            out.append(Shortfall(copy, labels[copy], reading, rows[copy], below, copy in exempt))
     return out
 
 
 def unneeded_exemptions(readings, rows, exempt):
     """Exempt copies that now read the whole floor anyway."""
-    return sorted(c for c in exempt if c in readings
-                  and readings[c].pages >= rows[c].floor().pages and readings[c].words >= rows[c].floor().words)
+    return sorted(c for c in exempt if c in readings and not pages_below(readings[c], rows[c].floor()))

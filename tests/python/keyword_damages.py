@@ -7,6 +7,7 @@ from damage_random import chance, pick, site_near
 from pdf_sites import FILTER, KEYWORDS, LINE_END, content_streams, headers_in, keyword_positions, line_end, top_level_headers
 
 _BLANKS = b" \t\r\n\f\0"
+SHOWN_LINE = b"0 -40 Td "  # a string shown after the page's text starts a line below its last
 _MISSPELLINGS = b"abcdefghijklmnopqrstuvwxyz0123456789 "
 # Every keyword, those that end streams and hold files twice as often: where readers differ.
 AIMED = KEYWORDS + ("endobj", "endstream", "%%EOF", "%PDF-")
@@ -131,7 +132,8 @@ def shown(draft, rng, keyword):
     eol = line_end(decoded) if LINE_END.search(decoded) else b"\n"
     last_et = decoded.rindex(b"ET")
     if place == "string":
-        decoded = decoded[:last_et] + b"(" + text + b") Tj" + pick(rng, (b" ", eol)) + decoded[last_et:]
+        # On a line of its own, so that a reader showing it glues it to no word of the page.
+        decoded = decoded[:last_et] + SHOWN_LINE + b"(" + text + b") Tj" + pick(rng, (b" ", eol)) + decoded[last_et:]
     elif place == "comment":
         decoded = decoded[:last_et] + eol + comment + eol + decoded[last_et:]
     elif chance(rng, 0.5):

@@ -174,3 +174,30 @@ def top_level_headers(data):
         if not before or before.endswith((b"\n", b"\r", b"endobj")):
             out.append(m.start())
     return out
+
+
+_PAGE = re.compile(rb"/Type[ \t\r\n\f\0]*/Page(?![A-Za-z])")
+_FIRST = re.compile(rb"/First[ \t\r\n\f\0]+(\d+)")
+
+
+def page_numbers(data):
+    """(number, position) of each page object: a top-level one's header, or the object stream
+    that holds it."""
+    out = [(int(m.group(1)), m.start()) for m in headers_in(data)
+           if _PAGE.search(data, m.end(), max(m.end(), data.find(b"endobj", m.end())))]
+    for s in streams(data):
+        first = _FIRST.search(s.dictionary)
+        flate = s.flate()
+        if s.kind() != "ObjStm" or not first or flate is None:
+            continue
+        body = _inflate(data[s.data_start:s.data_end]) if flate else data[s.data_start:s.data_end]
+        if body is None:
+            continue
+        start = int(first.group(1))
+        pairs = re.findall(rb"\d+", body[:start])
+        offsets = [(int(n), start + int(o)) for n, o in zip(pairs[0::2], pairs[1::2])]
+        for i, (number, at) in enumerate(offsets):
+            end = offsets[i + 1][1] if i + 1 < len(offsets) else len(body)
+            if _PAGE.search(body, at, end):
+                out.append((number, s.header))
+    return sorted(out, key=lambda p: p[1])

@@ -1,105 +1,86 @@
 """Records the floor of the damaged copies, or checks a build against it.
 
-usage: record_damage_floor.py NAME=MODULE_DIR [NAME=MODULE_DIR ...]
-           reads every copy with each build (the folder holding its _kordune module, each in a
-           process of its own) and writes tests/data/damage_floor/floor.tsv
-       record_damage_floor.py --check MODULE_DIR
-           reads every copy with that build and prints the copies below the floor, grouped by
-           their damages; exits 1 when there is one
+usage: record_damage_floor.py [--jobs N] NAME=MODULE_DIR [NAME=MODULE_DIR ...]
+           reads every copy with each build (the folder holding its _kordune module; processes of
+           their own, N at a time, 2 by default) and writes tests/data/damage_floor/floor.tsv
+       record_damage_floor.py [--jobs N] --check MODULE_DIR
+           reads every copy with that build and prints the copies below the floor, grouped by the
+           shape of their damage and by damage kind; exits 1 when there is one
 Run it with the project's Python (the venv of scripts/setup.sh)."""
 import collections
 import os
-import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_here():
-    """In the child: one line per copy (id, fingerprint, pages, words, host words)."""
-    import _kordune
-    from damage_copies import copies
-    from damage_floor import read_copies
-    from damage_originals import originals
-
-    print("module", _kordune.__file__, sep="\t")
-    for original in originals():
-        made = copies(original)
-        readings = read_copies(_kordune.extract_text, original, made)
-        for c in made:
-            print(c.id, c.fingerprint(), *readings[c.id], sep="\t")
+def _jobs(argv):
+    if "--jobs" in argv:
+        i = argv.index("--jobs")
+        return int(argv[i + 1]), argv[:i] + argv[i + 2:]
+    return 2, argv
 
 
-def read_with(module_dir):
-    """{copy id: (fingerprint, Reading)} as the build in `module_dir` reads them."""
-    from damage_floor import Reading
-
-    module_dir = os.path.abspath(module_dir)
-    env = {**os.environ, "PYTHONPATH": os.pathsep.join([module_dir, HERE])}
-    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--read"], env=env,
-                          capture_output=True, text=True, check=False)
-    if done.returncode != 0:
-        sys.exit(f"reading with {module_dir} failed:\n{done.stderr[-3000:]}")
-    lines = done.stdout.splitlines()
-    module = lines[0].split("\t")[1]
-    if os.path.dirname(os.path.abspath(module)) != module_dir:
-        sys.exit(f"{module_dir}: the child imported {module} instead")
-    out = {}
-    for line in lines[1:]:
-        copy, fingerprint, *numbers = line.split("\t")
-        out[copy] = (fingerprint, Reading(*map(int, numbers)))
-    return out
-
-
-def labelled_copies():
+def _made():
     from damage_copies import copies
     from damage_originals import originals
 
     return [c for original in originals() for c in copies(original)]
 
 
-def record(named_dirs):
-    from damage_floor import FLOOR, Row, write_floor
+def _names():
+    from damage_originals import originals
 
+    return [o.name for o in originals()]
+
+
+def record(named_dirs, jobs):
+    from damage_floor import FLOOR, Row, write_floor
+    from damage_reading import read_with
+
+    results = read_with([d for _, d in named_dirs], _names(), jobs=jobs)
     names = [n for n, _ in named_dirs]
-    # Each build reads in its own process; two at a time is the machine's fair share.
-    with ThreadPoolExecutor(max_workers=2) as pool:
-        results = list(pool.map(read_with, [d for _, d in named_dirs]))
+    by_name = {n: results[os.path.abspath(d)] for n, d in named_dirs}
     rows = []
-    for c in labelled_copies():
-        fingerprints = {r[c.id][0] for r in results}
-        if fingerprints != {c.fingerprint()}:
+    for c in _made():
+        if {by_name[n][c.id][0] for n in names} != {c.fingerprint()}:
             sys.exit(f"{c.id}: the children made other bytes than this process")
-        rows.append(Row(c.id, c.fingerprint(), {n: r[c.id][1] for n, r in zip(names, results)}, c.labels()))
+        rows.append(Row(c.id, c.fingerprint(), {n: by_name[n][c.id][1] for n in names}, c.labels()))
     write_floor(names, rows)
     print(f"wrote {len(rows)} copies read by {', '.join(names)} to {FLOOR}")
 
 
-def check(module_dir):
-    from damage_floor import load_exempt, load_floor, shortfalls, unneeded_exemptions
+def check(module_dir, jobs):
+    from damage_floor import exemption_faults, load_exempt, load_floor, shortfalls, unneeded_exemptions
+    from damage_groups import group_of
+    from damage_reading import read_with
 
     _, rows = load_floor()
     exempt = load_exempt()
-    made = labelled_copies()
-    read = read_with(module_dir)
+    made = _made()
+    read = read_with([module_dir], _names(), jobs=jobs)[os.path.abspath(module_dir)]
     drifted = [c.id for c in made if rows.get(c.id) is None or rows[c.id].fingerprint != read[c.id][0]]
     if drifted:
         sys.exit(f"{len(drifted)} copies are not the recorded bytes (first {drifted[0]}): record the floor again")
     readings = {c: r for c, (_, r) in read.items()}
-    kinds = {c.id: c.kinds() for c in made}
     failing = shortfalls(readings, rows, exempt, {c.id: c.labels(sites=True) for c in made})
+    by_id = {c.id: c for c in made}
     groups = collections.defaultdict(list)
     for f in failing:
-        groups[" + ".join(sorted(set(kinds[f.id])))].append(f)
+        groups[group_of(by_id[f.id])].append(f)
     for key, members in sorted(groups.items(), key=lambda kv: (-len(kv[1]), kv[0])):
-        print(f"{len(members):4d}  {key}")
+        print(f"{len(members):5d}  {key}")
         for f in members:
-            print("        " + f.describe())
-    single = collections.Counter(k for f in failing for k in set(kinds[f.id]))
+            print("         " + f.describe())
+    single = collections.Counter(k for f in failing for k in set(by_id[f.id].kinds()))
     print("\ncopies below the floor by damage kind:")
     for kind, n in sorted(single.items(), key=lambda kv: (-kv[1], kv[0])):
         print(f"{n:6d}  {kind}")
+    print("\ncopies below the floor by shape:")
+    for key, members in sorted(groups.items(), key=lambda kv: (-len(kv[1]), kv[0])):
+        print(f"{len(members):6d}  {key}")
+    for copy, why in sorted(exemption_faults(rows, exempt).items()):
+        print(f"not an exemption: {copy}: {why}")
     for copy in unneeded_exemptions(readings, rows, exempt):
         print(f"exemption no longer needed: {copy}")
     print(f"\n{len(failing)} of {len(made)} copies read below the floor with {module_dir}")
@@ -108,13 +89,11 @@ def check(module_dir):
 
 def main(argv):
     sys.path.insert(0, HERE)
-    if argv == ["--read"]:
-        read_here()
-        return 0
+    jobs, argv = _jobs(argv)
     if len(argv) == 2 and argv[0] == "--check":
-        return check(argv[1])
+        return check(argv[1], jobs)
     if argv and all("=" in a for a in argv):
-        record([tuple(a.split("=", 1)) for a in argv])
+        record([tuple(a.split("=", 1)) for a in argv], jobs)
         return 0
     print(__doc__, file=sys.stderr)
     return 2

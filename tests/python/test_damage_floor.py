@@ -1,16 +1,18 @@
-"""Copies damaged the ordinary ways must read at least what the earlier builds read: as many
-pages and as many words as the better of them, as recorded in tests/data/damage_floor/floor.tsv
-(record_damage_floor.py). A copy listed in exempt.tsv, where an earlier build read words that
-are not the original's (an attached file's, data shown as text), must still read as many of
-the original's words."""
+"""Copies damaged the ordinary ways, or holding attached PDFs, must read at least what the
+earlier builds read, page by page: on each page, as many of the original's words (the host's,
+never a guest's) as the best of them, as recorded in tests/data/damage_floor/floor.tsv
+(record_damage_floor.py). A copy listed in exempt.tsv must still read the host words its line
+bounds."""
 import functools
 
 import pytest
 from _kordune import extract_text
 
+from damage_attachments import attachment_forms
 from damage_copies import copies
-from damage_floor import load_exempt, load_floor, read_copies, shortfalls, unneeded_exemptions
-from damage_originals import originals
+from damage_floor import exemption_faults, load_exempt, load_floor, read_copies, shortfalls, unneeded_exemptions
+from damage_groups import GROUPS, group_of
+from damage_originals import DATA, originals
 from keyword_damages import KEYWORDS
 
 ORIGINALS = {o.name: o for o in originals()}
@@ -26,7 +28,10 @@ class Examined:
         self.readings = read_copies(extract_text, ORIGINALS[name], made)
         self.fingerprints = {c.id: c.fingerprint() for c in made}
         self.labels = {c.id: c.labels() for c in made}
-        self.kinds = {k for c in made for k in c.kinds()}
+        self.kinds = {c.id: c.kinds() for c in made}
+        self.forms = {c.id: set().union(*(attachment_forms(d.detail) for d in c.damages if d.kind == "attachment"))
+                      | ({"two-attachments"} if c.kinds().count("attachment") > 1 else set()) for c in made}
+        self.groups = {c.id: group_of(c) for c in made}
 
     def drift(self):
         """Copies whose bytes are not the recorded ones, or that the table does not hold."""
@@ -50,7 +55,7 @@ def test_the_copies_are_the_recorded_bytes(name):
 
 
 @pytest.mark.parametrize("name", sorted(ORIGINALS))
-def test_copies_read_at_least_the_floor(name):
+def test_copies_read_at_least_the_floor_on_every_page(name):
     copies_now = examined(name)
     assert not copies_now.drift(), "the copies are not the recorded bytes (see the test above)"
     failing = shortfalls(copies_now.readings, ROWS, EXEMPT, copies_now.labels)
@@ -58,8 +63,8 @@ def test_copies_read_at_least_the_floor(name):
         "\n".join(f.describe() for f in failing)
 
 
-def test_every_exemption_is_a_recorded_copy_with_a_reason():
-    assert not [c for c in EXEMPT if c not in ROWS or not EXEMPT[c].strip()]
+def test_every_exemption_bounds_host_words_and_says_why():
+    assert not exemption_faults(ROWS, EXEMPT)
 
 
 def test_every_exemption_is_still_needed():
@@ -70,16 +75,47 @@ def test_every_exemption_is_still_needed():
     assert not unneeded, f"these copies now read the whole floor: remove them from exempt.tsv: {unneeded}"
 
 
-def test_the_floor_was_read_by_two_earlier_builds():
-    assert len(BUILDS) == 2 and all(set(r.readings) == set(BUILDS) for r in ROWS.values())
+def test_the_floor_was_read_by_three_earlier_builds():
+    assert len(BUILDS) == 3 and all(set(r.readings) == set(BUILDS) for r in ROWS.values())
+
+
+def test_long_originals_from_real_writers_are_in_the_test_data():
+    long = [o for o in ORIGINALS.values() if o.long]
+    real = [o for o in long if (DATA / "damage_originals" / (o.name + ".pdf")).is_file()]
+    assert len(real) >= 4 and all(len(ROWS[f"{o.name}/0000"].floor()) >= 10 for o in long)
 
 
 def test_the_copies_hold_every_damage_of_the_alphabet():
-    kinds = set().union(*(examined(name).kinds for name in ORIGINALS))
+    kinds = {k for name in ORIGINALS for ks in examined(name).kinds.values() for k in ks}
     wanted = {f"{k}-{op}" for k in KEYWORDS for op in (
         "cut", "cut-line", "misspelt", "dropped", "in-string", "in-comment", "in-data")}
     wanted |= {f"{k}-glued" for k in KEYWORDS if k != "%PDF-"}  # nothing to glue at the file's start
     wanted |= {"length-short", "length-long", "length-halved", "length-doubled", "length-zero",
                "line-end-added", "line-end-removed", "lf-to-crlf", "crlf-to-lf", "attachment",
-               "startxref-zeroed", "table-follows"}
+               "header-in-text", "startxref-zeroed", "offsets-stale", "table-follows"}
     assert wanted <= kinds, sorted(wanted - kinds)
+
+
+ATTACHMENT_FORMS = {"from-1", "free", "pdflatex", "ghostscript", "updated", "nested", "cut", "no-eof",
+                    "no-tail", "two-eof", "bom", "mime", "flate", "vouched", "length-right", "length-missing",
+                    "length-long", "length-short", "length-at-its-header", "length-after", "two-attachments"}
+
+
+@pytest.mark.parametrize("mode", ["startxref-zeroed", "offsets-stale"])
+def test_every_attachment_form_is_held_by_long_copies_in_each_mode(mode):
+    held = set()
+    for name in sorted(n for n, o in ORIGINALS.items() if o.long):
+        copies_now = examined(name)
+        held |= {f for c, forms in copies_now.forms.items() if mode in copies_now.kinds[c] for f in forms}
+    assert ATTACHMENT_FORMS <= held, sorted(ATTACHMENT_FORMS - held)
+
+
+def test_the_floor_sees_host_pages_after_each_shape_of_damage():
+    """In each shape that readers lost a host's later pages to, many copies of long originals
+    whose every page an earlier build read words of: a build that loses them fails."""
+    whole = {name: 0 for name, _ in GROUPS[:4]}
+    for name in sorted(n for n, o in ORIGINALS.items() if o.long):
+        for copy, group in examined(name).groups.items():
+            if group in whole and all(ROWS[copy].floor()):
+                whole[group] += 1
+    assert min(whole.values()) >= 200, whole

@@ -1,47 +1,98 @@
 """The rules of the damaged-copy floor on made-up readings, and the edits the generator makes
-as a writer would (the table kept right), so that the floor test can be trusted to fail."""
+as a writer would (the table kept right) or after the fact (offsets left stale), so that the
+floor test can be trusted to fail."""
 import collections
+import random
 import re
+import zlib
 
+import pytest
+
+from damage_alphabet import header_in_text
+from damage_attachments import GUEST_PAGES, attachment, attachment_forms, guest_words
 from damage_draft import Draft
-from damage_floor import Reading, Row, read, shortfalls, unneeded_exemptions
-from pdf_sites import streams
+from damage_floor import Exemption, Reading, Row, exemption_faults, host_pages, read, shortfalls, unneeded_exemptions
+from damage_groups import group_of
+from damage_copies import Copy
+from deflate_fixed import deflate_fixed
+from keyword_damages import Damage
+from pdf_sites import page_numbers, streams
 from styled_pdf import Layout, write_pdf
 
-ROW = Row("x/0001", "0" * 16, {"a": Reading(3, 30, 28), "b": Reading(2, 33, 20)}, "length-long(+7)")
+ROW = Row("x/0001", "0" * 16, {"a": Reading(3, (10, 0, 8)), "b": Reading(2, (7, 9, 0)), "c": Reading(1, (9, 0, 0))},
+          "attachment(from-1,cut,length-missing) offsets-stale")
 
 
-def failing(reading, exempt=()):
-    return [f.id for f in shortfalls({ROW.id: reading}, {ROW.id: ROW}, {e: "why" for e in exempt}, {ROW.id: ""})]
+def failing(reading, exempt=None):
+    return [f.id for f in shortfalls({ROW.id: reading}, {ROW.id: ROW}, exempt or {}, {ROW.id: ""})]
 
 
-def test_the_floor_is_the_better_of_the_builds_in_each_count():
-    assert ROW.floor() == Reading(3, 33, 28)
-    assert failing(Reading(3, 33, 0)) == []
-    assert failing(Reading(2, 40, 40)) == [ROW.id]
-    assert failing(Reading(4, 32, 32)) == [ROW.id]
+def test_the_floor_is_the_best_build_on_each_page():
+    assert ROW.floor() == (10, 9, 8)
+    assert failing(Reading(3, (10, 9, 8))) == []
+    assert failing(Reading(5, (12, 9, 8))) == []
 
 
-def test_an_exempt_copy_must_keep_the_original_words():
-    assert failing(Reading(1, 28, 28), exempt=[ROW.id]) == []
-    assert failing(Reading(3, 40, 27), exempt=[ROW.id]) == [ROW.id]
+def test_a_page_below_its_floor_fails_whatever_the_other_pages_read():
+    # More host words on page 1 do not stand in for page 2's, nor more pages for fewer words.
+    assert failing(Reading(3, (20, 8, 8))) == [ROW.id]
+    assert failing(Reading(9, (10, 9, 0))) == [ROW.id]
+    assert failing(Reading(0, (0, 0, 0))) == [ROW.id]
 
 
-def test_an_exemption_no_longer_needed_is_named():
-    rows = {ROW.id: ROW}
-    assert unneeded_exemptions({ROW.id: Reading(3, 33, 28)}, rows, {ROW.id: "why"}) == [ROW.id]
-    assert unneeded_exemptions({ROW.id: Reading(3, 32, 28)}, rows, {ROW.id: "why"}) == []
+def test_guest_words_and_other_pages_words_are_no_host_words():
+    original = "amber river\fcopper lantern lantern\f"
+    host = host_pages(lambda _: original, b"", guest_words())
+    assert read(lambda _: "amber river\fcopper lantern lantern\f", b"", host) == Reading(2, (2, 3))
+    # A guest's page in place of the host's first, the host's pages shifted by one.
+    shifted = "Guest second sheet\famber river\fcopper lantern lantern\f"
+    assert read(lambda _: shifted, b"", host) == Reading(3, (0, 0))
+    # A word counts no more often than the original shows it on that page.
+    assert read(lambda _: "amber amber amber\flantern lantern lantern\f", b"", host) == Reading(2, (1, 2))
 
 
-def test_a_reading_counts_form_feeds_words_and_the_original_words():
-    host = collections.Counter("a a b c".split())
-    assert read(lambda _: "a a a b\n\fd e\f", b"", host) == Reading(2, 6, 3)
+def test_a_word_a_guest_shows_is_never_a_host_word():
+    host = host_pages(lambda _: "Guest notes from the mill\f", b"", guest_words())
+    assert host == [collections.Counter({"mill": 1})]
 
 
 def test_a_copy_that_cannot_be_read_reads_nothing():
     def raising(_):
         raise ValueError("no page could be read")
-    assert read(raising, b"", collections.Counter("a".split())) == Reading(0, 0, 0)
+    assert read(raising, b"", [collections.Counter("a".split())] * 2) == Reading(0, (0, 0))
+
+
+def test_an_exempt_copy_must_keep_the_host_words_its_line_bounds():
+    exempt = {ROW.id: Exemption((10, 0, 8), "why")}
+    assert failing(Reading(3, (10, 0, 8)), exempt) == []
+    assert failing(Reading(3, (10, 9, 7)), exempt) == [ROW.id]
+
+
+def test_an_exemption_no_longer_needed_is_named():
+    rows, exempt = {ROW.id: ROW}, {ROW.id: Exemption((10, 0, 8), "why")}
+    assert unneeded_exemptions({ROW.id: Reading(3, (10, 9, 8))}, rows, exempt) == [ROW.id]
+    assert unneeded_exemptions({ROW.id: Reading(3, (10, 8, 8))}, rows, exempt) == []
+
+
+@pytest.mark.parametrize("bound, reason, fault", [
+    ((10, 0, 8), "why", None),
+    ((0, 0, 0), "why", "it bounds no host word"),
+    ((10, 9, 8), "why", "its bound is the floor itself"),
+    ((11, 0, 0), "why", "not below the floor"),
+    ((10, 0), "why", "not below the floor"),
+    ((10, 0, 8), " ", "no reason given"),
+])
+def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, reason, fault):
+    found = exemption_faults({ROW.id: ROW}, {ROW.id: Exemption(bound, reason)}).get(ROW.id)
+    assert (found is None) if fault is None else (fault in found)
+
+
+def test_a_copy_read_less_than_another_build_is_shown_unless_mupdf_reads_no_more():
+    from unseen_damage_copies import unexcused
+    below = [(1, 0, 20), (3, 5, 9)]
+    assert unexcused(below, (20, 20, 5)) == [(1, 0, 20, 20)]
+    assert unexcused(below, (0, 20, 7)) == [(3, 5, 9, 7)]
+    assert unexcused(below, (0, 20, 5)) == []
 
 
 def headers_at_table_offsets(data):
@@ -59,3 +110,89 @@ def test_an_edit_the_writer_made_keeps_the_table_right():
     assert headers_at_table_offsets(draft.data)
     draft.insert(streams(draft.data)[0].header, b"% damage\r\n", table_follows=False)
     assert not headers_at_table_offsets(draft.data)
+
+
+HOST = write_pdf([["amber river"], ["copper lantern"], ["silver meadow"]], Layout("own", b"\n"))
+
+
+def attached(seed, stale):
+    """The bytes one attachment put in HOST, its forms, and the host after it."""
+    draft = Draft(HOST)
+    draft.stale = stale
+    damage = attachment(draft, random.Random(seed), False)
+    start = next(i for i, (a, b) in enumerate(zip(HOST, draft.data)) if a != b)
+    inserted = draft.data[start:start + len(draft.data) - len(HOST)]
+    if stale:  # nothing else moved
+        assert draft.data[:start] + draft.data[start + len(inserted):] == HOST
+    return inserted, attachment_forms(damage.detail), draft.data
+
+
+def guest_of(inserted, forms):
+    """The attached file's bytes as its stream holds them, decoded."""
+    data = inserted[inserted.index(b"stream") + 7:inserted.rindex(b"endstream")]
+    data = data[:-1]  # the line end before endstream
+    return zlib.decompress(data) if "flate" in forms else data
+
+
+@pytest.mark.parametrize("seed", range(60))
+def test_an_attachment_is_what_its_forms_say(seed):
+    inserted, forms, after = attached(seed, stale=seed % 2 == 0)
+    guest = guest_of(inserted, forms)
+    dictionary = inserted[:inserted.index(b">>")]
+    assert (b"/Subtype /application#2Fpdf" in dictionary) == ("vouched" in forms)
+    assert (b"/Length" in dictionary) == ("length-missing" not in forms)
+    if "length-right" in forms and "length-after" not in forms:
+        held = inserted[inserted.index(b"stream") + 7:inserted.rindex(b"endstream") - 1]
+        assert b"/Length %d " % len(held) in dictionary
+    lead = {"bom": b"\xef\xbb\xbf", "mime": b"Content-Type: application/pdf\r\n\r\n"}
+    assert guest.startswith(next((v for k, v in lead.items() if k in forms), b"") + b"%PDF-")
+    assert ("no-tail" in forms or "cut" in forms) == (not guest.rstrip().endswith((b"%%EOF", b"startxref")) and
+                                                      b"startxref" not in guest[-40:])
+    whole_update = "updated" in forms and not forms & {"cut", "no-eof", "no-tail"}
+    assert ("two-eof" in forms or whole_update) <= (guest.count(b"%%EOF") >= 2)
+    assert ("nested" in forms) == (guest.count(b"%PDF-") == 2)
+    # Stale offsets: the host's table no longer fits; a writer's insertion keeps it right.
+    assert headers_at_table_offsets(after) == (seed % 2 == 1)
+
+
+def test_the_attachments_cover_every_form():
+    forms = set().union(*(attached(seed, stale=True)[1] for seed in range(300)))
+    assert {"from-1", "free", "pdflatex", "ghostscript", "updated", "nested", "cut", "no-eof", "no-tail",
+            "two-eof", "bom", "mime", "flate", "vouched", "length-right", "length-missing", "length-long",
+            "length-short", "length-at-its-header", "length-after"} <= forms
+
+
+def test_fixed_flate_data_inflate_to_what_they_hold():
+    for data in (b"", b"%PDF-1.4\n" + bytes(range(256)) * 3):
+        packed = deflate_fixed(data)
+        assert zlib.decompress(packed) == data and (not data or b"%PDF-" not in packed)
+
+
+@pytest.mark.parametrize("seed", range(8))
+def test_a_header_shown_in_a_page_takes_a_page_number_and_the_length_lands_nowhere(seed):
+    draft = Draft(HOST)
+    damage = header_in_text(draft, random.Random(seed), False)
+    number, by = damage.detail.split(",")
+    assert int(number) in [n for n, _ in page_numbers(HOST)]
+    text = b"(endstream endobj %s 0 obj << /Type /Page >>) Tj" % number.encode()
+    assert draft.data.count(text) == 1
+    at = draft.data.index(text)
+    s = [s for s in streams(draft.data) if s.data_start < at][-1]
+    data_end = draft.data.index(b"endstream", at + len(text)) - 1  # the real one, after its line end
+    length = int(re.search(rb"/Length (\d+)", s.dictionary).group(1))
+    assert length - (data_end - s.data_start) == int(by[len("length"):]) != 0
+
+
+def test_each_fault_shape_is_named_from_the_damages():
+    def copy(*damages):
+        return Copy("x/0000", "x", tuple(Damage(k, d, 0) for k, d in damages), b"")
+    assert group_of(copy(("header-in-text", "5,length+17"), ("startxref-zeroed", ""))).startswith("a header shown")
+    assert group_of(copy(("attachment", "nested[from-1],free,length-long+9"))).startswith("a PDF attached inside")
+    assert group_of(copy(("attachment", "from-1,length-right"), ("attachment", "free"))).startswith("headers and tails")
+    assert group_of(copy(("attachment", "from-1,bom,length-right"))).startswith("headers and tails")
+    assert group_of(copy(("attachment", "from-1,cut,length-missing"))).startswith("an attachment that lost")
+    assert group_of(copy(("length-long", "+3"),)).startswith("no attachment")
+
+
+def test_guest_pages_are_the_guest_files_words():
+    assert {w for page in GUEST_PAGES for line in page for w in line.split()} <= guest_words()
