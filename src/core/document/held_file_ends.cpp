@@ -34,12 +34,39 @@ std::optional<std::size_t> LevelDrops::drop_after(std::size_t pos) const {
   return positions_[drop_[gap]];
 }
 
+namespace {
+
+// Those of `positions` (ascending) that no interval of `landed` (ascending by start) holds.
+template <typename T, typename At>
+std::vector<T> outside(std::span<const T> positions,
+                       std::span<const std::pair<std::size_t, std::size_t>> landed, At at) {
+  std::vector<T> kept;
+  kept.reserve(positions.size());
+  std::size_t next = 0;
+  std::size_t covered = 0;  // the end of the intervals that start at or before the position
+  for (const T& item : positions) {
+    for (; next < landed.size() && landed[next].first <= at(item); ++next) {
+      covered = std::max(covered, landed[next].second);
+    }
+    if (at(item) >= covered) kept.push_back(item);
+  }
+  return kept;
+}
+
+}  // namespace
+
 HeldFileEnds::HeldFileEnds(std::span<const std::size_t> openers,
                            std::span<const std::size_t> endstreams,
-                           std::vector<std::size_t> headers, std::span<const HeldFileTail> tails)
-    : streams_(openers, endstreams), headers_(std::move(headers)) {
+                           std::span<const std::pair<std::size_t, std::size_t>> landed,
+                           std::span<const std::size_t> headers,
+                           std::span<const HeldFileTail> tails) {
+  const auto self = [](std::size_t at) { return at; };
+  endstreams_ = outside(endstreams, landed, self);
+  streams_ = LevelDrops(outside(openers, landed, self), endstreams_);
+  headers_ = outside(headers, landed, self);
   // "startxref", its value and the "%%EOF" after them close one file: one tail a word.
-  for (const HeldFileTail& tail : tails) {
+  for (const HeldFileTail& tail :
+       outside(tails, landed, [](const HeldFileTail& t) { return t.at; })) {
     if (tails_.empty() || tails_.back().word != tail.word) tails_.push_back(tail);
   }
   std::vector<std::size_t> at;

@@ -6,22 +6,26 @@
 //   inside it are skipped (each "%PDF-" opens a file and each tail closes the innermost one
 //   open, as brackets pair), and it comes before any "%PDF-" that follows the stream's end as
 //   its keywords give it (below): that header and what follows it are another stream's;
-// - else before the first "endstream" that closes nothing opened inside it (each "stream" after
-//   a dictionary opens, each "endstream" closes): the stream's end.
-// A file for which neither comes holds no end of its own (its reader ends it at the first
-// "endstream" that objects follow). The tail goes first: a damage in the
-// data of a stream inside the file (a stray "endstream") moves the end its keywords give, not
-// its tail.
+// - else before the first "endstream" after it that closes nothing opened inside it: a stream
+//   whose /Length lands on "endstream" is skipped whole (landed_streams.h), whatever its data
+//   show, headers, tails and keywords included; of the others, each "stream" after a dictionary
+//   opens and each "endstream" closes.
+// A file for which neither comes holds no end of its own: a stream of its own was cut, so that
+// the "endstream" that ends the file closes it (its reader ends the file at the first
+// "endstream" outside the landed streams that objects follow). The tail goes first: a damage in
+// the data of a stream inside the file (a stray "endstream") moves the end its keywords give,
+// not its tail.
 //
-// The answers for every header are worked out together, in one pass back over each kind of
-// keyword, so that asking for many held files, and for headers nested in each other, costs what
-// the keywords cost once.
+// The answers for every header are worked out together, in one pass over each kind of keyword,
+// so that asking for many held files, and for headers nested in each other, costs what the
+// keywords cost once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kordune {
@@ -54,19 +58,25 @@ class HeldFileEnds {
  public:
   HeldFileEnds() = default;
   // `openers`: the "stream" keywords that open streams; `endstreams`: the "endstream" keywords
-  // outside comments and strings; `headers`: every "%PDF-"; `tails`: the tails that close a file
+  // outside comments and strings; `landed`: the streams whose /Length lands, [opener, end of
+  // "endstream"); `headers`: every "%PDF-"; `tails`: the tails that close a file
   // (held_file_closing). Each ascending.
   HeldFileEnds(std::span<const std::size_t> openers, std::span<const std::size_t> endstreams,
-               std::vector<std::size_t> headers, std::span<const HeldFileTail> tails);
+               std::span<const std::pair<std::size_t, std::size_t>> landed,
+               std::span<const std::size_t> headers, std::span<const HeldFileTail> tails);
 
   // Where the word stands that ends the file held from `header`, or nothing.
   std::optional<std::size_t> closing_word(std::size_t header) const;
+  // The "endstream" keywords outside the landed streams, ascending.
+  const std::vector<std::size_t>& free_endstreams() const { return endstreams_; }
 
  private:
-  LevelDrops streams_;                 // openers and endstreams
-  LevelDrops files_;                   // headers and tails
-  std::vector<std::size_t> headers_;   // every "%PDF-"
-  std::vector<HeldFileTail> tails_;    // one per closing word
+  // Each outside the landed streams.
+  std::vector<std::size_t> endstreams_;
+  std::vector<std::size_t> headers_;  // every "%PDF-"
+  std::vector<HeldFileTail> tails_;   // one per closing word
+  LevelDrops streams_;                // openers and endstreams
+  LevelDrops files_;                  // headers and tails
 };
 
 }  // namespace kordune

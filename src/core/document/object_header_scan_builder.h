@@ -48,7 +48,9 @@ class ObjectHeaderScan::Builder {
   void end_stream(std::size_t i, std::size_t start, bool vouched = false);
   void end_unlanded(std::size_t i, std::size_t start);
   std::optional<HeldFile> held_end(std::size_t start, bool vouched);
-  std::optional<std::size_t> endstream_before_objects(std::size_t pos);
+  std::optional<std::size_t> endstream_before_objects(const std::vector<std::size_t>& endstreams,
+                                                      std::vector<std::size_t>& memo,
+                                                      std::size_t pos);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
@@ -103,9 +105,10 @@ class ObjectHeaderScan::Builder {
   bool keywords_found_ = false;
   // Where the files held in streams end (held_file_ends.h), once needed.
   HeldFileEnds held_ends_;
-  // For each "endstream" of keywords_: the index of the first from it on after which the file
-  // goes on as objects (the size when none), once needed.
+  // For each "endstream" of keywords_, and of those outside landed streams: the index of the
+  // first from it on after which the file goes on as objects (the size when none), once needed.
   std::vector<std::size_t> before_objects_;
+  std::vector<std::size_t> free_before_objects_;
   bool held_found_ = false;
   // For each opener of openers_: where a stream whose own region held no end ends, looking
   // from that opener on; computed for all openers at once, from the last back, the first time

@@ -10,6 +10,7 @@
 
 #include "core/document/byte_search.h"
 #include "core/document/document_base.h"
+#include "core/document/landed_streams.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
 #include "core/document/stream_end_rule.h"
@@ -122,7 +123,10 @@ void ObjectHeaderScan::Builder::find_held_files() {
     }
   }
   scan_.touched_ += data_.size();  // and one for "%PDF-"
-  held_ends_ = HeldFileEnds(openers_, keywords_.endstreams, find_pdf_headers(data_), closing);
+  const std::vector<std::pair<std::size_t, std::size_t>> landed =
+      find_landed_streams(data_, openers_, found_, white_, &scan_.touched_);
+  held_ends_ =
+      HeldFileEnds(openers_, keywords_.endstreams, landed, find_pdf_headers(data_), closing);
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
@@ -182,19 +186,22 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   }
   find_held_files();
   std::optional<std::size_t> word = held_ends_.closing_word(*header);
-  // Streams opened inside it that never close (cut, or headers nested without end): its data
-  // end at the first "endstream" after which the file goes on as objects.
-  if (!word) word = endstream_before_objects(*header);
+  // A stream opened inside it that never closes (cut): its data end at the first "endstream"
+  // outside its landed streams after which the file goes on as objects; with none (headers
+  // nested without end, the last stream landing on the stream's "endstream"), at the first one.
+  if (!word) word = endstream_before_objects(held_ends_.free_endstreams(), free_before_objects_, *header);
+  if (!word) word = endstream_before_objects(keywords_.endstreams, before_objects_, *header);
   if (!word) return std::nullopt;
   return held_file_end(data_, start, *header, *word);
 }
 
-// The first "endstream" at or after `pos` after which, its "endobj" between or not, the file
-// goes on as objects. Each keyword is asked once, from the last back, the first time.
-std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(std::size_t pos) {
-  const std::vector<std::size_t>& endstreams = keywords_.endstreams;
-  if (before_objects_.empty()) {
-    before_objects_.assign(endstreams.size() + 1, endstreams.size());
+// The first of `endstreams` (ascending) at or after `pos` after which, its "endobj" between or
+// not, the file goes on as objects. Each keyword is asked once, from the last back, the first
+// time; `memo` keeps the answers.
+std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(
+    const std::vector<std::size_t>& endstreams, std::vector<std::size_t>& memo, std::size_t pos) {
+  if (memo.empty()) {
+    memo.assign(endstreams.size() + 1, endstreams.size());
     for (std::size_t k = endstreams.size(); k-- > 0;) {
       std::size_t walked = 0;
       std::size_t after = white_.skip(data_, endstreams[k] + kEndstreamWord.size(), &walked);
@@ -203,13 +210,13 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(s
       }
       scan_.touched_ += walked;
       const bool ends = objects_follow(after, StreamSurroundings::Follow::kValue);
-      before_objects_[k] = ends ? k : before_objects_[k + 1];
+      memo[k] = ends ? k : memo[k + 1];
     }
   }
   const auto k = static_cast<std::size_t>(
       std::lower_bound(endstreams.begin(), endstreams.end(), pos) - endstreams.begin());
-  if (before_objects_[k] == endstreams.size()) return std::nullopt;
-  return endstreams[before_objects_[k]];
+  if (memo[k] == endstreams.size()) return std::nullopt;
+  return endstreams[memo[k]];
 }
 
 // The file around a stream as the scan knows it.

@@ -6,6 +6,7 @@
 #include "core/document/byte_search.h"
 #include "core/document/document_base.h"
 #include "core/document/held_file_ends.h"
+#include "core/document/landed_streams.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/white_space_runs.h"
@@ -199,18 +200,33 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
   }
   std::vector<std::size_t> headers = find_pdf_headers(bytes.subspan(*header));
   for (std::size_t& at : headers) at += *header;
-  std::optional<std::size_t> word =
-      HeldFileEnds(openers, keywords.endstreams, std::move(headers), closing).closing_word(*header);
-  // Streams opened inside it that never close: the first "endstream" that the object's end
-  // follows, its "endobj" between or not.
-  for (auto it = keywords.endstreams.begin(); !word && it != keywords.endstreams.end(); ++it) {
-    std::size_t after = skip_white_space(bytes, *it + kEndstream.size());
-    if (keyword_at(bytes, after, kEndobj)) after = skip_white_space(bytes, after + kEndobj.size());
-    if (after >= end || keyword_at(bytes, after, "xref") || keyword_at(bytes, after, "trailer") ||
-        keyword_at(bytes, after, "startxref")) {
-      word = *it;
+  std::vector<ObjectHeader> objects;
+  scan_object_headers(bytes.subspan(*header), [&](const ObjectHeaderMatch& m) {
+    const auto objid = parse_decimal(m.number, UINT32_MAX);
+    if (objid) {
+      objects.push_back({*header + m.start, *header + m.end, static_cast<std::uint32_t>(*objid), 0});
     }
-  }
+  });
+  const WhiteSpaceRuns white;
+  const std::vector<std::pair<std::size_t, std::size_t>> landed =
+      find_landed_streams(bytes, openers, objects, white);
+  const HeldFileEnds ends(openers, keywords.endstreams, landed, headers, closing);
+  std::optional<std::size_t> word = ends.closing_word(*header);
+  // A stream opened inside it that never closes: the first "endstream" outside the landed
+  // streams that the object's end follows, its "endobj" between or not; else the first one.
+  const auto before_objects = [&](const std::vector<std::size_t>& endstreams) {
+    for (std::size_t at : endstreams) {
+      std::size_t after = skip_white_space(bytes, at + kEndstream.size());
+      if (keyword_at(bytes, after, kEndobj)) after = skip_white_space(bytes, after + kEndobj.size());
+      if (after >= end || keyword_at(bytes, after, "xref") || keyword_at(bytes, after, "trailer") ||
+          keyword_at(bytes, after, "startxref")) {
+        return std::optional<std::size_t>(at);
+      }
+    }
+    return std::optional<std::size_t>();
+  };
+  if (!word) word = before_objects(ends.free_endstreams());
+  if (!word) word = before_objects(keywords.endstreams);
   if (!word) return std::nullopt;
   return held_file_end(file, start, *header, *word);
 }

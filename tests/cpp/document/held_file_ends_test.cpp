@@ -2,7 +2,9 @@
 // must give what a walk from each header gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,40 +14,61 @@
 namespace kordune {
 namespace {
 
-// Keywords written one letter a position: 's' opens a stream, 'e' ends one, 'P' is "%PDF-", 'T'
-// a tail whose word stands at the next position.
+// Keywords written one letter a position: 's' opens a stream, 'e' ends one, 'P' is "%PDF-", 'T' a
+// tail whose
+// word stands at the next position; '[' and ']' (paired as brackets) are where a stream whose
+// /Length lands opens and where its "endstream" ends.
 struct Layout {
   std::vector<std::size_t> openers, endstreams, headers;
+  std::vector<std::pair<std::size_t, std::size_t>> landed;
   std::vector<HeldFileTail> tails;
 };
 
 Layout layout_of(const std::string& keys) {
   Layout out;
+  std::vector<std::size_t> open;
   for (std::size_t at = 0; at < keys.size(); ++at) {
     switch (keys[at]) {
       case 's': out.openers.push_back(at); break;
       case 'e': out.endstreams.push_back(at); break;
       case 'P': out.headers.push_back(at); break;
       case 'T': out.tails.push_back({at, at + 1}); break;
+      case '[': open.push_back(at); break;
+      case ']':
+        if (!open.empty()) {
+          out.landed.emplace_back(open.back(), at + 1);
+          open.pop_back();
+        }
+        break;
       default: break;
     }
   }
+  std::sort(out.landed.begin(), out.landed.end());
   return out;
 }
 
 std::optional<std::size_t> ends_at(const std::string& keys, std::size_t header) {
   const Layout l = layout_of(keys);
-  return HeldFileEnds(l.openers, l.endstreams, l.headers, l.tails).closing_word(header);
+  return HeldFileEnds(l.openers, l.endstreams, l.landed, l.headers, l.tails).closing_word(header);
 }
 
 // The walk from one header, as the rule says it.
 std::optional<std::size_t> walked(const std::string& keys, std::size_t header) {
+  const Layout l = layout_of(keys);
+  const auto landed = [&](std::size_t at) {
+    for (const auto& [begin, end] : l.landed) {
+      if (begin <= at && at < end) return true;
+    }
+    return false;
+  };
   std::optional<std::size_t> stream_end;
   for (std::size_t at = header + 1, depth = 0; at < keys.size() && !stream_end; ++at) {
+    if (landed(at)) continue;
     if (keys[at] == 's') ++depth;
     if (keys[at] == 'e' && depth-- == 0) stream_end = at;
   }
   for (std::size_t at = header + 1, files = 0; at < keys.size(); ++at) {
+    if (landed(at)) continue;
     if (keys[at] == 'P') {
       if (stream_end && at > *stream_end) break;  // another stream's file
       ++files;
@@ -62,14 +85,18 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
     std::optional<std::size_t> word;  // for the header at 0
   };
   const Case cases[] = {
-      {"its tail", "P.se.se.Te", 9},
-      {"its stream's end: no tail", "P.se.se..e.se", 9},
-      {"a tail inside a stream of its own is its file's", "P.sPseTe.Te", 10},
-      {"a stray endstream inside: the tail decides", "P.see.se.Te", 10},
-      {"a tail after another file's header", "P.se..e.sPseTe", 6},
-      {"an endstream too many, then another stream's file", "P.see.se..e.sPTe", 4},
-      {"nothing ends it", "P.s.s.e", std::nullopt},
-      {"a vouched file without a header", ".se.Te", 5},
+      {"its tail", "P.[e].[e].Te", 11},
+      {"its stream's end: no tail", "P.[e].[e]..e.[e]", 11},
+      {"a tail inside a stream of its own that lands is its file's", "P.[PTe].Te", 9},
+      {"a file inside, its own tail lost", "P.P.[e].Te", 9},
+      {"a stream of its own whose /Length is wrong", "P.[e].s.e..e", 11},
+      {"a stream of its own cut: nothing closes", "P.[e].s.e", std::nullopt},
+      {"a stray endstream inside: the tail decides", "P.[e]e.[e].Te", 12},
+      {"a tail after another file's header", "P.[e]..e.PTe", 7},
+      {"an endstream too many, then another stream's file", "P.e.[e]..e.P.Te", 2},
+      {"nothing ends it", "P.[e].T", 7},
+      {"no endstream nor tail", "P.[e]..", std::nullopt},
+      {"a vouched file without a header", ".[e].Te", 6},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ends_at(c.keys, 0), c.word) << c.name;
@@ -77,9 +104,19 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
   }
 }
 
+// "startxref" and the "%%EOF" after it close with one word: one tail, which closes one file. A
+// file held inside another that lost its own tail then takes none of the outer one's.
+TEST(HeldFileEndsTest, ATailOfTwoKeywordsClosesOneFile) {
+  const std::vector<std::size_t> headers = {0, 10};
+  const std::vector<HeldFileTail> tails = {{20, 30}, {25, 30}, {40, 50}, {45, 50}};
+  const HeldFileEnds ends({}, {}, {}, headers, tails);
+  EXPECT_EQ(ends.closing_word(10), 30U);
+  EXPECT_EQ(ends.closing_word(0), 50U);
+}
+
 TEST(HeldFileEndsTest, EveryHeaderAsItsOwnWalkGivesIt) {
   std::mt19937 random(7);
-  const std::string letters = "seePT...";
+  const std::string letters = "se[]PT..";
   for (int round = 0; round < 300; ++round) {
     std::string keys(1 + random() % 60, '.');
     for (char& c : keys) c = letters[random() % letters.size()];

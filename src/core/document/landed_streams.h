@@ -1,0 +1,29 @@
+// The streams whose declared /Length lands on "endstream": whatever their data show, they are
+// data. A file held in a stream skips its own such streams whole when it looks for its end
+// (held_file_ends.h): a stream of its own that was cut, or whose "endstream" shows twice, moves
+// nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/document/object_header_scan.h"
+
+namespace kordune {
+
+class WhiteSpaceRuns;
+
+// For each of `openers` ("stream" keywords that open streams, ascending) whose object, the last
+// of `headers` (ascending) that starts before it, declares a /Length (a positive integer, or a
+// reference to the last of `headers` with that number whose value is one) that "endstream"
+// follows within `file`: [the opener, the end of that "endstream"). Ascending by opener. Each
+// header's value is parsed at most twice, however many openers name it.
+std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
+    std::span<const std::uint8_t> file, std::span<const std::size_t> openers,
+    std::span<const ObjectHeader> headers, const WhiteSpaceRuns& white,
+    std::size_t* touched = nullptr);
+
+}  // namespace kordune
