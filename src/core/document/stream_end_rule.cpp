@@ -201,9 +201,20 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
                                              std::size_t next) {
   const std::span<const std::uint8_t> span = file.first(next);
   // Where the word starting "end" stands after `pos` and the blanks after it, or nothing.
+  // Or what a damage left of "endstream" (a few letters and spaces on a line of their own),
+  // where "endobj" begins the next line.
   const auto end_word = [&](std::size_t pos) -> std::optional<std::size_t> {
     pos = skip_blanks(file, pos);
-    if (!starts_with(file, pos, "end")) return std::nullopt;
+    if (starts_with(file, pos, "end")) return pos;
+    std::size_t left = pos;
+    while (left < file.size() && left - pos < end_rule::kEndstream.size() + 2 &&
+           ((file[left] >= 'a' && file[left] <= 'z') || file[left] == ' ')) {
+      ++left;
+    }
+    if (left == pos || left == file.size() || !is_line_end(file[left]) ||
+        !keyword_at(file, skip_blanks(file, left), end_rule::kEndobj)) {
+      return std::nullopt;
+    }
     return pos;
   };
   if (!stands_as_tail(file, at)) return std::nullopt;
