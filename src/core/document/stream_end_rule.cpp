@@ -74,6 +74,18 @@ bool stands_as_tail(std::span<const std::uint8_t> file, std::size_t at) {
          ends_with("endstream", false) || ends_with("n", true) || ends_with("f", true);
 }
 
+// Whether the line at `at` of `bytes` shows the keyword "obj": a file's first object.
+bool first_object_line(std::span<const std::uint8_t> bytes, std::size_t at) {
+  std::size_t end = at;
+  while (end < bytes.size() && !is_line_end(bytes[end])) ++end;
+  const std::span<const std::uint8_t> line = bytes.first(end);
+  for (std::optional<std::size_t> hit = find_keyword(line, "obj", at); hit;
+       hit = find_keyword(line, "obj", *hit + 3)) {
+    if (*hit == at || !is_regular_byte(line[*hit - 1])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std::size_t start,
@@ -166,10 +178,16 @@ bool names_pdf_file(const Dict& dict) {
 
 std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
                                                std::size_t start, bool vouched) {
-  // "%PDF-", after a UTF-8 byte-order mark that an editor wrote before it.
+  // "%PDF-", after a UTF-8 byte-order mark that an editor wrote before it, and the file's first
+  // object on the line after it, comments between (its header, perhaps damaged, shows "obj"):
+  // content that shows "%PDF-1.4" on its first line goes on with content.
   const auto header_at = [&](std::size_t at) -> std::optional<std::size_t> {
     if (starts_with(file, at, "\xEF\xBB\xBF")) at += 3;
-    if (starts_with(file, at, end_rule::kFileStart)) return at;
+    if (!starts_with(file, at, end_rule::kFileStart)) return std::nullopt;
+    if (vouched || first_object_line(file.first(std::min(file.size(), at + kHeldFileHeaderWithin)),
+                                     skip_white_space(file, at))) {
+      return at;
+    }
     return std::nullopt;
   };
   const std::size_t first = skip_blanks(file, start);
