@@ -55,18 +55,16 @@ std::vector<T> outside(std::span<const T> positions,
 
 }  // namespace
 
-HeldFileEnds::HeldFileEnds(std::span<const std::size_t> openers,
-                           std::span<const std::size_t> endstreams,
-                           std::span<const std::pair<std::size_t, std::size_t>> landed,
-                           std::span<const std::size_t> headers,
-                           std::span<const HeldFileTail> tails) {
+HeldFileEnds::HeldFileEnds(const Keywords& keywords) {
   const auto self = [](std::size_t at) { return at; };
-  endstreams_ = outside(endstreams, landed, self);
-  streams_ = LevelDrops(outside(openers, landed, self), endstreams_);
-  headers_ = outside(headers, landed, self);
+  endstreams_ = outside(keywords.endstreams, keywords.landed, self);
+  streams_ = LevelDrops(outside(keywords.openers, keywords.landed, self), endstreams_);
+  objects_ = LevelDrops(outside(keywords.objects, keywords.landed, self),
+                        outside(keywords.endobjs, keywords.landed, self));
+  headers_ = outside(keywords.headers, keywords.landed, self);
   // "startxref", its value and the "%%EOF" after them close one file: one tail a word.
   for (const HeldFileTail& tail :
-       outside(tails, landed, [](const HeldFileTail& t) { return t.at; })) {
+       outside(keywords.tails, keywords.landed, [](const HeldFileTail& t) { return t.at; })) {
     if (tails_.empty() || tails_.back().word != tail.word) tails_.push_back(tail);
   }
   std::vector<std::size_t> at;
@@ -76,7 +74,8 @@ HeldFileEnds::HeldFileEnds(std::span<const std::size_t> openers,
 }
 
 std::optional<std::size_t> HeldFileEnds::closing_word(std::size_t header) const {
-  const std::optional<std::size_t> stream_end = streams_.drop_after(header);
+  std::optional<std::size_t> stream_end = streams_.drop_after(header);
+  if (!stream_end) stream_end = objects_.drop_after(header);
   if (const std::optional<std::size_t> tail = files_.drop_after(header)) {
     // A "%PDF-" after the stream's end opens another stream's file, whose tail this may be.
     const auto next = stream_end ? std::upper_bound(headers_.begin(), headers_.end(), *stream_end)

@@ -10,8 +10,11 @@
 //   whose /Length lands on "endstream" is skipped whole (landed_streams.h), whatever its data
 //   show, headers, tails and keywords included; of the others, each "stream" after a dictionary
 //   opens and each "endstream" closes.
-// A file for which neither comes holds no end of its own: a stream of its own was cut, so that
-// the "endstream" that ends the file closes it (its reader ends the file at the first
+// - else, its stream's "endstream" damaged too, before the first "endobj" after it that closes
+//   no object opened inside it (each header opens one, each "endobj" closes one; those in landed
+//   streams skipped).
+// A file for which none comes holds no end of its own: a stream or an object of its own was cut,
+// so that the keyword that ends the file closes it (its reader ends the file at the first
 // "endstream" outside the landed streams that objects follow). The tail goes first: a damage in
 // the data of a stream inside the file (a stray "endstream") moves the end its keywords give,
 // not its tail.
@@ -57,13 +60,18 @@ class LevelDrops {
 class HeldFileEnds {
  public:
   HeldFileEnds() = default;
-  // `openers`: the "stream" keywords that open streams; `endstreams`: the "endstream" keywords
-  // outside comments and strings; `landed`: the streams whose /Length lands, [opener, end of
-  // "endstream"); `headers`: every "%PDF-"; `tails`: the tails that close a file
-  // (held_file_closing). Each ascending.
-  HeldFileEnds(std::span<const std::size_t> openers, std::span<const std::size_t> endstreams,
-               std::span<const std::pair<std::size_t, std::size_t>> landed,
-               std::span<const std::size_t> headers, std::span<const HeldFileTail> tails);
+  // The keywords of a file, each ascending.
+  struct Keywords {
+    std::span<const std::size_t> openers;     // "stream" keywords that open streams
+    std::span<const std::size_t> endstreams;  // "endstream" keywords outside comments and strings
+    std::span<const std::size_t> objects;     // where object headers start
+    std::span<const std::size_t> endobjs;     // "endobj" keywords outside comments and strings
+    std::span<const std::pair<std::size_t, std::size_t>> landed;  // [opener, end of "endstream")
+                                                                   // of streams whose /Length lands
+    std::span<const std::size_t> headers;     // every "%PDF-"
+    std::span<const HeldFileTail> tails;      // the tails that close a file (held_file_closing)
+  };
+  explicit HeldFileEnds(const Keywords& keywords);
 
   // Where the word stands that ends the file held from `header`, or nothing.
   std::optional<std::size_t> closing_word(std::size_t header) const;
@@ -76,6 +84,7 @@ class HeldFileEnds {
   std::vector<std::size_t> headers_;  // every "%PDF-"
   std::vector<HeldFileTail> tails_;   // one per closing word
   LevelDrops streams_;                // openers and endstreams
+  LevelDrops objects_;                // object headers and endobjs
   LevelDrops files_;                  // headers and tails
 };
 

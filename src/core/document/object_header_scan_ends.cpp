@@ -125,8 +125,12 @@ void ObjectHeaderScan::Builder::find_held_files() {
   scan_.touched_ += data_.size();  // and one for "%PDF-"
   const std::vector<std::pair<std::size_t, std::size_t>> landed =
       find_landed_streams(data_, openers_, found_, white_, &scan_.touched_);
-  held_ends_ =
-      HeldFileEnds(openers_, keywords_.endstreams, landed, find_pdf_headers(data_), closing);
+  std::vector<std::size_t> objects;
+  objects.reserve(found_.size());
+  for (const ObjectHeader& header : found_) objects.push_back(header.start);
+  const std::vector<std::size_t> headers = find_pdf_headers(data_);
+  held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs, landed,
+                             headers, closing});
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
@@ -195,20 +199,17 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   return held_file_end(data_, start, *header, *word);
 }
 
-// The first of `endstreams` (ascending) at or after `pos` after which, its "endobj" between or
-// not, the file goes on as objects. Each keyword is asked once, from the last back, the first
+// The first of `endstreams` (ascending) at or after `pos` after which, its "endobj" (or what is
+// left of it) between or not, the file goes on as objects. Each keyword is asked once, from the last back, the first
 // time; `memo` keeps the answers.
 std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(
     const std::vector<std::size_t>& endstreams, std::vector<std::size_t>& memo, std::size_t pos) {
   if (memo.empty()) {
     memo.assign(endstreams.size() + 1, endstreams.size());
     for (std::size_t k = endstreams.size(); k-- > 0;) {
-      std::size_t walked = 0;
-      std::size_t after = white_.skip(data_, endstreams[k] + kEndstreamWord.size(), &walked);
-      if (keyword_at(data_, after, kObjectEnd)) {
-        after = white_.skip(data_, after + kObjectEnd.size(), &walked);
-      }
-      scan_.touched_ += walked;
+      const std::size_t from = endstreams[k] + kEndstreamWord.size();
+      const std::size_t after = past_endobj(data_, from);
+      scan_.touched_ += after - from;
       const bool ends = objects_follow(after, StreamSurroundings::Follow::kValue);
       memo[k] = ends ? k : memo[k + 1];
     }

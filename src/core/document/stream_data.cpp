@@ -210,14 +210,17 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
   const WhiteSpaceRuns white;
   const std::vector<std::pair<std::size_t, std::size_t>> landed =
       find_landed_streams(bytes, openers, objects, white);
-  const HeldFileEnds ends(openers, keywords.endstreams, landed, headers, closing);
+  std::vector<std::size_t> starts;
+  starts.reserve(objects.size());
+  for (const ObjectHeader& object : objects) starts.push_back(object.start);
+  const HeldFileEnds ends(
+      {openers, keywords.endstreams, starts, keywords.endobjs, landed, headers, closing});
   std::optional<std::size_t> word = ends.closing_word(*header);
   // A stream opened inside it that never closes: the first "endstream" outside the landed
   // streams that the object's end follows, its "endobj" between or not; else the first one.
   const auto before_objects = [&](const std::vector<std::size_t>& endstreams) {
     for (std::size_t at : endstreams) {
-      std::size_t after = skip_white_space(bytes, at + kEndstream.size());
-      if (keyword_at(bytes, after, kEndobj)) after = skip_white_space(bytes, after + kEndobj.size());
+      const std::size_t after = past_endobj(bytes, at + kEndstream.size());
       if (after >= end || keyword_at(bytes, after, "xref") || keyword_at(bytes, after, "trailer") ||
           keyword_at(bytes, after, "startxref")) {
         return std::optional<std::size_t>(at);

@@ -156,6 +156,20 @@ std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
   return data_end_before(file, start, word);
 }
 
+std::size_t past_endobj(std::span<const std::uint8_t> file, std::size_t pos) {
+  pos = skip_white_space(file, pos);
+  if (keyword_at(file, pos, end_rule::kEndobj)) {
+    return skip_white_space(file, pos + end_rule::kEndobj.size());
+  }
+  std::size_t word = pos;
+  while (word < file.size() && word - pos < end_rule::kEndobj.size() && file[word] >= 'a' &&
+         file[word] <= 'z') {
+    ++word;
+  }
+  const bool left = word > pos && file[pos] == 'e' && (word == file.size() || is_line_end(file[word]));
+  return left ? skip_white_space(file, word) : pos;
+}
+
 bool opens_stream(std::span<const std::uint8_t> data, std::size_t at) {
   if (at >= 3 && starts_with(data, at - 3, "end")) return false;
   std::size_t before = at;

@@ -14,12 +14,12 @@
 namespace kordune {
 namespace {
 
-// Keywords written one letter a position: 's' opens a stream, 'e' ends one, 'P' is "%PDF-", 'T' a
-// tail whose
+// Keywords written one letter a position: 's' opens a stream, 'e' ends one, 'o' is an object's
+// header, 'j' its "endobj", 'P' is "%PDF-", 'T' a tail whose
 // word stands at the next position; '[' and ']' (paired as brackets) are where a stream whose
 // /Length lands opens and where its "endstream" ends.
 struct Layout {
-  std::vector<std::size_t> openers, endstreams, headers;
+  std::vector<std::size_t> openers, endstreams, objects, endobjs, headers;
   std::vector<std::pair<std::size_t, std::size_t>> landed;
   std::vector<HeldFileTail> tails;
 };
@@ -30,6 +30,8 @@ Layout layout_of(const std::string& keys) {
   for (std::size_t at = 0; at < keys.size(); ++at) {
     switch (keys[at]) {
       case 's': out.openers.push_back(at); break;
+      case 'o': out.objects.push_back(at); break;
+      case 'j': out.endobjs.push_back(at); break;
       case 'e': out.endstreams.push_back(at); break;
       case 'P': out.headers.push_back(at); break;
       case 'T': out.tails.push_back({at, at + 1}); break;
@@ -49,7 +51,8 @@ Layout layout_of(const std::string& keys) {
 
 std::optional<std::size_t> ends_at(const std::string& keys, std::size_t header) {
   const Layout l = layout_of(keys);
-  return HeldFileEnds(l.openers, l.endstreams, l.landed, l.headers, l.tails).closing_word(header);
+  return HeldFileEnds({l.openers, l.endstreams, l.objects, l.endobjs, l.landed, l.headers, l.tails})
+      .closing_word(header);
 }
 
 // The walk from one header, as the rule says it.
@@ -61,12 +64,17 @@ std::optional<std::size_t> walked(const std::string& keys, std::size_t header) {
     }
     return false;
   };
-  std::optional<std::size_t> stream_end;
-  for (std::size_t at = header + 1, depth = 0; at < keys.size() && !stream_end; ++at) {
-    if (landed(at)) continue;
-    if (keys[at] == 's') ++depth;
-    if (keys[at] == 'e' && depth-- == 0) stream_end = at;
-  }
+  // The first of `closing` after the header that closes nothing `opening` opened after it.
+  const auto first_free = [&](char opening, char closing) -> std::optional<std::size_t> {
+    for (std::size_t at = header + 1, depth = 0; at < keys.size(); ++at) {
+      if (landed(at)) continue;
+      if (keys[at] == opening) ++depth;
+      if (keys[at] == closing && depth-- == 0) return at;
+    }
+    return std::nullopt;
+  };
+  std::optional<std::size_t> stream_end = first_free('s', 'e');
+  if (!stream_end) stream_end = first_free('o', 'j');
   for (std::size_t at = header + 1, files = 0; at < keys.size(); ++at) {
     if (landed(at)) continue;
     if (keys[at] == 'P') {
@@ -97,6 +105,8 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
       {"nothing ends it", "P.[e].T", 7},
       {"no endstream nor tail", "P.[e]..", std::nullopt},
       {"a vouched file without a header", ".[e].Te", 6},
+      {"its stream's endstream damaged: the endobj of no object of its own", "P.o[e]j.oj.j.oj", 11},
+      {"an object of its own cut", "P.o[e]j.o..j.oj", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ends_at(c.keys, 0), c.word) << c.name;
@@ -109,14 +119,14 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
 TEST(HeldFileEndsTest, ATailOfTwoKeywordsClosesOneFile) {
   const std::vector<std::size_t> headers = {0, 10};
   const std::vector<HeldFileTail> tails = {{20, 30}, {25, 30}, {40, 50}, {45, 50}};
-  const HeldFileEnds ends({}, {}, {}, headers, tails);
+  const HeldFileEnds ends({{}, {}, {}, {}, {}, headers, tails});
   EXPECT_EQ(ends.closing_word(10), 30U);
   EXPECT_EQ(ends.closing_word(0), 50U);
 }
 
 TEST(HeldFileEndsTest, EveryHeaderAsItsOwnWalkGivesIt) {
   std::mt19937 random(7);
-  const std::string letters = "se[]PT..";
+  const std::string letters = "se[]PToj";
   for (int round = 0; round < 300; ++round) {
     std::string keys(1 + random() % 60, '.');
     for (char& c : keys) c = letters[random() % letters.size()];
