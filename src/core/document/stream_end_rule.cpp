@@ -192,14 +192,16 @@ bool names_pdf_file(const Dict& dict) {
 
 std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
                                                std::size_t start, bool vouched) {
-  // "%PDF-", after a UTF-8 byte-order mark that an editor wrote before it, and the file's first
-  // object on the line after it, comments between (its header, perhaps damaged, shows "obj"):
-  // content that shows "%PDF-1.4" on its first line goes on with content.
+  // The file's header line ("%PDF-", or what a damage left of it: a comment), after a UTF-8
+  // byte-order mark that an editor wrote before it, and the file's first object on the line
+  // after it, comments between (its header, perhaps damaged, shows "obj"): content that shows
+  // "%PDF-1.4" on its first line goes on with content.
   const auto header_at = [&](std::size_t at) -> std::optional<std::size_t> {
     if (starts_with(file, at, "\xEF\xBB\xBF")) at += 3;
-    if (!starts_with(file, at, end_rule::kFileStart)) return std::nullopt;
-    if (vouched || first_object_line(file.first(std::min(file.size(), at + kHeldFileHeaderWithin)),
-                                     skip_white_space(file, at))) {
+    if (at >= file.size() || file[at] != '%') return std::nullopt;
+    if ((vouched && starts_with(file, at, end_rule::kFileStart)) ||
+        first_object_line(file.first(std::min(file.size(), at + kHeldFileHeaderWithin)),
+                          skip_white_space(file, at))) {
       return at;
     }
     return std::nullopt;

@@ -3,9 +3,10 @@
 // and from what directly follows each keyword that could end them.
 //
 // A /Length that lands on "endstream" ends the data, whatever they hold. Otherwise, a file held
-// in the data ("%PDF-" where the data start, after blanks, a byte-order mark or a message's
-// header lines, or beginning their second line after a first line of one word; an object header
-// follows it before any "endstream"; or
+// in the data ("%PDF-", or a comment line that a damage left of it, where the data start, after
+// blanks, a byte-order mark or a message's header lines, or beginning their second line after a
+// first line of one word, with the file's first object on the next line that is no comment and
+// an object header before any "endstream"; or
 // unfiltered data that the stream's dictionary says are a PDF file) belongs to that stream alone
 // and ends where held_file_ends.h says: at its own tail, the first "startxref" after its header,
 // standing where a file puts one (after a trailer, an object or a cross-reference table), whose
@@ -110,11 +111,12 @@ std::size_t past_endobj(std::span<const std::uint8_t> file, std::size_t pos);
 // its ">>", a comment after it). The "stream" of "endstream" opens nothing.
 bool opens_stream(std::span<const std::uint8_t> data, std::size_t at);
 
-// Where "%PDF-" stands where the data at `start` start, or nothing; the caller checks that an
-// object follows it before "endstream". It may follow blanks, a UTF-8 byte-order mark, a first
-// line of one word, or a message's header lines ("Content-Type: application/pdf") and a blank
-// line. Where the data start, when the stream's dictionary vouches for a PDF file (`vouched`:
-// names_pdf_file) whose header a damage broke.
+// Where a file's header stands where the data at `start` start, or nothing: "%PDF-", or what a
+// damage left of it (a comment line), with the file's first object on the next line that is no
+// comment; the caller checks that an object follows it before "endstream". It may follow
+// blanks, a UTF-8 byte-order mark, a first line of one word, or a message's header lines
+// ("Content-Type: application/pdf") and a blank line. Where the data start, when the stream's
+// dictionary vouches for a PDF file (`vouched`: names_pdf_file) whose header a damage broke.
 std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> file,
                                                std::size_t start, bool vouched = false);
 // Whether a stream's dictionary says its data are a PDF file as stored: /Subtype
