@@ -36,6 +36,8 @@ std::optional<std::size_t> LevelDrops::drop_after(std::size_t pos) const {
 
 namespace {
 
+constexpr std::size_t kEndstreamSize = 9;  // "endstream"
+
 // Those of `positions` (ascending) that no interval of `landed` (ascending by start) holds.
 template <typename T, typename At>
 std::vector<T> outside(std::span<const T> positions,
@@ -56,15 +58,25 @@ std::vector<T> outside(std::span<const T> positions,
 }  // namespace
 
 HeldFileEnds::HeldFileEnds(const Keywords& keywords) {
+  // A stream whose data show an "endstream" of their own before the one its /Length lands on
+  // may have ended at the first: its keywords count as any stream's.
+  std::vector<std::pair<std::size_t, std::size_t>> landed;
+  for (const auto& [opener, end] : keywords.landed) {
+    const auto first = std::upper_bound(keywords.endstreams.begin(), keywords.endstreams.end(), opener);
+    if (first != keywords.endstreams.end() && *first + kEndstreamSize >= end) {
+      landed.emplace_back(opener, end);
+    }
+  }
+  const std::span<const std::pair<std::size_t, std::size_t>> skipped = landed;
   const auto self = [](std::size_t at) { return at; };
-  endstreams_ = outside(keywords.endstreams, keywords.landed, self);
-  streams_ = LevelDrops(outside(keywords.openers, keywords.landed, self), endstreams_);
-  objects_ = LevelDrops(outside(keywords.objects, keywords.landed, self),
-                        outside(keywords.endobjs, keywords.landed, self));
-  headers_ = outside(keywords.headers, keywords.landed, self);
+  endstreams_ = outside(keywords.endstreams, skipped, self);
+  streams_ = LevelDrops(outside(keywords.openers, skipped, self), endstreams_);
+  objects_ = LevelDrops(outside(keywords.objects, skipped, self),
+                        outside(keywords.endobjs, skipped, self));
+  headers_ = outside(keywords.headers, skipped, self);
   // "startxref", its value and the "%%EOF" after them close one file: one tail a word.
   for (const HeldFileTail& tail :
-       outside(keywords.tails, keywords.landed, [](const HeldFileTail& t) { return t.at; })) {
+       outside(keywords.tails, skipped, [](const HeldFileTail& t) { return t.at; })) {
     if (tails_.empty() || tails_.back().word != tail.word) tails_.push_back(tail);
   }
   std::vector<std::size_t> at;

@@ -8,8 +8,9 @@
 //   its keywords give it (below): that header and what follows it are another stream's;
 // - else before the first "endstream" after it that closes nothing opened inside it: a stream
 //   whose /Length lands on "endstream" is skipped whole (landed_streams.h), whatever its data
-//   show, headers, tails and keywords included; of the others, each "stream" after a dictionary
-//   opens and each "endstream" closes.
+//   show, headers, tails and keywords included, unless they show an "endstream" before that one
+//   (it may have ended there); of the others, each "stream" after a dictionary opens and each
+//   "endstream" closes.
 // - else, its stream's "endstream" damaged too, before the first "endobj" after it that closes
 //   no object opened inside it (each header opens one, each "endobj" closes one; those in landed
 //   streams skipped).
