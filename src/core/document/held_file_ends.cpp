@@ -1,7 +1,6 @@
 #include "core/document/held_file_ends.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kordune {
 
@@ -71,11 +70,7 @@ HeldFileEnds::HeldFileEnds(const Keywords& keywords) {
   const std::span<const std::pair<std::size_t, std::size_t>> skipped = landed;
   const auto self = [](std::size_t at) { return at; };
   endstreams_ = outside(keywords.endstreams, skipped, self);
-  std::vector<std::size_t> openers;
-  openers.reserve(keywords.openers.size());
-  std::set_difference(keywords.openers.begin(), keywords.openers.end(), keywords.cut.begin(),
-                      keywords.cut.end(), std::back_inserter(openers));
-  streams_ = LevelDrops(outside<std::size_t>(openers, skipped, self), endstreams_);
+  streams_ = LevelDrops(outside(keywords.openers, skipped, self), endstreams_);
   objects_ = LevelDrops(outside(keywords.objects, skipped, self),
                         outside(keywords.endobjs, skipped, self));
   headers_ = outside(keywords.headers, skipped, self);

@@ -10,8 +10,7 @@
 //   whose /Length lands on "endstream" is skipped whole (landed_streams.h), whatever its data
 //   show, headers, tails and keywords included, unless they show an "endstream" before that one
 //   (it may have ended there); of the others, each "stream" after a dictionary opens and each
-//   "endstream" closes, but for a stream whose /Length runs past its first "endstream": it was
-//   cut, and that keyword is the enclosing stream's.
+//   "endstream" closes.
 // - else, its stream's "endstream" damaged too, before the first "endobj" after it that closes
 //   no object opened inside it (each header opens one, each "endobj" closes one; those in landed
 //   streams skipped).
@@ -70,8 +69,6 @@ class HeldFileEnds {
     std::span<const std::size_t> endobjs;     // "endobj" keywords outside comments and strings
     std::span<const std::pair<std::size_t, std::size_t>> landed;  // [opener, end of "endstream")
                                                                    // of streams whose /Length lands
-    std::span<const std::size_t> cut;         // openers of streams whose /Length runs past their
-                                              // first "endstream"
     std::span<const std::size_t> headers;     // every "%PDF-"
     std::span<const HeldFileTail> tails;      // the tails that close a file (held_file_closing)
   };

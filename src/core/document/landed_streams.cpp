@@ -82,12 +82,10 @@ class HeaderValues {
 
 }  // namespace
 
-DeclaredStreams classify_streams(std::span<const std::uint8_t> file,
-                                 std::span<const std::size_t> openers,
-                                 std::span<const std::size_t> endstreams,
-                                 std::span<const ObjectHeader> headers,
-                                 const WhiteSpaceRuns& white, std::size_t* touched) {
-  DeclaredStreams found;
+std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
+    std::span<const std::uint8_t> file, std::span<const std::size_t> openers,
+    std::span<const ObjectHeader> headers, const WhiteSpaceRuns& white, std::size_t* touched) {
+  std::vector<std::pair<std::size_t, std::size_t>> landed;
   HeaderValues values(file, headers, touched);
   for (std::size_t opener : openers) {
     const auto after = std::upper_bound(headers.begin(), headers.end(), opener,
@@ -103,18 +101,10 @@ DeclaredStreams classify_streams(std::span<const std::uint8_t> file,
     const std::size_t start = opener + *data;
     if (std::optional<std::size_t> at =
             endstream_after(file, start, *length, file.size(), white, touched)) {
-      found.landed.emplace_back(opener, *at + kEndstreamSize);
-      continue;
-    }
-    // Data that open a stream of their own before it (a file held in them) may hold more.
-    const auto first = std::lower_bound(endstreams.begin(), endstreams.end(), start);
-    const auto inner = std::lower_bound(openers.begin(), openers.end(), start);
-    if (first != endstreams.end() && *length > *first - start &&
-        (inner == openers.end() || *inner > *first)) {
-      found.cut.push_back(opener);
+      landed.emplace_back(opener, *at + kEndstreamSize);
     }
   }
-  return found;
+  return landed;
 }
 
 }  // namespace kordune

@@ -1,7 +1,7 @@
-// What the declared /Length of streams says of them. A stream whose /Length lands on "endstream"
-// holds data, whatever they show: a file held in a stream skips its own such streams whole when
-// it looks for its end (held_file_ends.h). One whose /Length runs past its first "endstream" was
-// cut: that keyword ends some other stream, the one the file is held in.
+// The streams whose declared /Length lands on "endstream": whatever their data show, they are
+// data. A file held in a stream skips its own such streams whole when it looks for its end
+// (held_file_ends.h): a stream of its own that was cut, or whose "endstream" shows twice, moves
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -16,23 +16,14 @@ namespace kordune {
 
 class WhiteSpaceRuns;
 
-// The streams of `openers` ("stream" keywords that open streams, ascending) by what the /Length
-// their object declares says of them (the object: the last of `headers`, ascending, that starts
-// before the opener; the /Length: a positive integer, or a reference to the last of `headers`
-// with that number whose value is one):
-struct DeclaredStreams {
-  // "endstream" follows the length within the file: [the opener, the end of that "endstream").
-  std::vector<std::pair<std::size_t, std::size_t>> landed;
-  // The length runs past the first of `endstreams` after the data, and no stream opens before
-  // it: their end was cut, and that "endstream" is another stream's. The openers.
-  std::vector<std::size_t> cut;
-};
-// Each ascending by opener. Each header's value is parsed at most twice, however many openers
-// name it.
-DeclaredStreams classify_streams(std::span<const std::uint8_t> file,
-                                 std::span<const std::size_t> openers,
-                                 std::span<const std::size_t> endstreams,
-                                 std::span<const ObjectHeader> headers,
-                                 const WhiteSpaceRuns& white, std::size_t* touched = nullptr);
+// For each of `openers` ("stream" keywords that open streams, ascending) whose object, the last
+// of `headers` (ascending) that starts before it, declares a /Length (a positive integer, or a
+// reference to the last of `headers` with that number whose value is one) that "endstream"
+// follows within `file`: [the opener, the end of that "endstream"). Ascending by opener. Each
+// header's value is parsed at most twice, however many openers name it.
+std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
+    std::span<const std::uint8_t> file, std::span<const std::size_t> openers,
+    std::span<const ObjectHeader> headers, const WhiteSpaceRuns& white,
+    std::size_t* touched = nullptr);
 
 }  // namespace kordune

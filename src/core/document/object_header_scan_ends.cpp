@@ -123,14 +123,14 @@ void ObjectHeaderScan::Builder::find_held_files() {
     }
   }
   scan_.touched_ += data_.size();  // and one for "%PDF-"
-  const DeclaredStreams declared =
-      classify_streams(data_, openers_, keywords_.endstreams, found_, white_, &scan_.touched_);
+  const std::vector<std::pair<std::size_t, std::size_t>> landed =
+      find_landed_streams(data_, openers_, found_, white_, &scan_.touched_);
   std::vector<std::size_t> objects;
   objects.reserve(found_.size());
   for (const ObjectHeader& header : found_) objects.push_back(header.start);
   const std::vector<std::size_t> headers = find_pdf_headers(data_);
-  held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs,
-                             declared.landed, declared.cut, headers, closing});
+  held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs, landed,
+                             headers, closing});
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a

@@ -208,14 +208,13 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
     }
   });
   const WhiteSpaceRuns white;
-  const DeclaredStreams declared =
-      classify_streams(bytes, openers, keywords.endstreams, objects, white);
+  const std::vector<std::pair<std::size_t, std::size_t>> landed =
+      find_landed_streams(bytes, openers, objects, white);
   std::vector<std::size_t> starts;
   starts.reserve(objects.size());
   for (const ObjectHeader& object : objects) starts.push_back(object.start);
   const HeldFileEnds ends(
-      {openers, keywords.endstreams, starts, keywords.endobjs, declared.landed, declared.cut,
-       headers, closing});
+      {openers, keywords.endstreams, starts, keywords.endobjs, landed, headers, closing});
   std::optional<std::size_t> word = ends.closing_word(*header);
   // A stream opened inside it that never closes: the first "endstream" outside the landed
   // streams that the object's end follows, its "endobj" between or not; else the first one.

@@ -14,15 +14,14 @@
 namespace kordune {
 namespace {
 
-// Keywords written one letter a position, ten bytes apart: 's' opens a stream, 'c' one whose
-// /Length runs past its first "endstream" (it was cut), 'e' ends one,
+// Keywords written one letter a position, ten bytes apart: 's' opens a stream, 'e' ends one,
 // 'o' is an object's header, 'j' its "endobj", 'P' is "%PDF-", 'T' a tail whose word stands at
 // the next position; '[' and ']' (paired as brackets) open a stream whose /Length lands on the
 // "endstream" at ']'.
 constexpr std::size_t kStep = 10;
 
 struct Layout {
-  std::vector<std::size_t> openers, cut, endstreams, objects, endobjs, headers;
+  std::vector<std::size_t> openers, endstreams, objects, endobjs, headers;
   std::vector<std::pair<std::size_t, std::size_t>> landed;  // in letters, both ends included
   std::vector<HeldFileTail> tails;
 };
@@ -34,10 +33,6 @@ Layout layout_of(const std::string& keys) {
     const std::size_t pos = at * kStep;
     switch (keys[at]) {
       case 's': out.openers.push_back(pos); break;
-      case 'c':
-        out.openers.push_back(pos);
-        out.cut.push_back(pos);
-        break;
       case 'o': out.objects.push_back(pos); break;
       case 'j': out.endobjs.push_back(pos); break;
       case 'e': out.endstreams.push_back(pos); break;
@@ -66,7 +61,7 @@ std::optional<std::size_t> ends_at(const std::string& keys, std::size_t header) 
   std::vector<std::pair<std::size_t, std::size_t>> landed;
   for (const auto& [open, close] : l.landed) landed.emplace_back(open * kStep, close * kStep + 9);
   const std::optional<std::size_t> word =
-      HeldFileEnds({l.openers, l.endstreams, l.objects, l.endobjs, landed, l.cut, l.headers, l.tails})
+      HeldFileEnds({l.openers, l.endstreams, l.objects, l.endobjs, landed, l.headers, l.tails})
           .closing_word(header * kStep);
   if (!word) return std::nullopt;
   return *word / kStep;
@@ -95,7 +90,7 @@ std::optional<std::size_t> walked(const std::string& keys, std::size_t header) {
     }
     return std::nullopt;
   };
-  std::optional<std::size_t> stream_end = first_free("s[", "e]");  // 'c' opens nothing
+  std::optional<std::size_t> stream_end = first_free("s[", "e]");
   if (!stream_end) stream_end = first_free("o", "j");
   for (std::size_t at = header + 1, files = 0; at < keys.size(); ++at) {
     if (landed(at)) continue;
@@ -120,8 +115,7 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
       {"a tail inside a stream of its own that lands is its file's", "P.[PT.].Te", 9},
       {"a file inside, its own tail lost", "P.P.[.].Te", 9},
       {"a stream of its own whose /Length is wrong", "P.[.].s.e..e", 11},
-      {"a stream of its own that lost its end: nothing closes", "P.[.].s.e", std::nullopt},
-      {"a stream of its own cut: the endstream is the file's", "P.[.].c.e..e", 8},
+      {"a stream of its own cut: nothing closes", "P.[.].s.e", std::nullopt},
       {"a landed stream that shows an endstream counts as any", "P.[.e.]..e", 6},
       {"a stray endstream inside: the tail decides", "P.[.]e.[.].Te", 12},
       {"a tail after another file's header", "P.[.]..e.PTe", 7},
@@ -143,14 +137,14 @@ TEST(HeldFileEndsTest, EachWayAFileEnds) {
 TEST(HeldFileEndsTest, ATailOfTwoKeywordsClosesOneFile) {
   const std::vector<std::size_t> headers = {0, 10};
   const std::vector<HeldFileTail> tails = {{20, 30}, {25, 30}, {40, 50}, {45, 50}};
-  const HeldFileEnds ends({{}, {}, {}, {}, {}, {}, headers, tails});  // positions in bytes
+  const HeldFileEnds ends({{}, {}, {}, {}, {}, headers, tails});  // positions in bytes
   EXPECT_EQ(ends.closing_word(10), 30U);
   EXPECT_EQ(ends.closing_word(0), 50U);
 }
 
 TEST(HeldFileEndsTest, EveryHeaderAsItsOwnWalkGivesIt) {
   std::mt19937 random(7);
-  const std::string letters = "sec[]PToj";
+  const std::string letters = "se[]PToj";
   for (int round = 0; round < 300; ++round) {
     std::string keys(1 + random() % 60, '.');
     for (char& c : keys) c = letters[random() % letters.size()];
