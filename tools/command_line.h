@@ -4,7 +4,8 @@
 // ends cat (status 141); any other write to standard output that fails (a full disk, standard
 // output closed) ends it with one line "NAME: cannot write to standard output: CAUSE" and status 1.
 // With standard error closed, standard output still holds the output alone, and the status is the
-// same. An option value a tool cannot read is a usage error (status 2).
+// same. An option value a tool cannot read is a usage error (status 2); "-h" and "--help" print
+// the help to standard output (status 0).
 #pragma once
 
 #include <signal.h>
@@ -88,6 +89,11 @@ inline std::optional<int> positive_count(std::string_view text) {
   return value;
 }
 
+// Whether `arg` asks for the tool's help: "-h" or "--help", which print it to standard output and
+// end the tool with status 0, as argparse and GNU tools do (a usage error prints it to standard
+// error, status 2).
+inline bool asks_for_help(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
 // Writes `text` to standard error; nothing is said when standard error fails too (fmt::print
 // would throw).
 inline void note(std::string_view text) {
@@ -120,6 +126,13 @@ inline int finish_output(int status) {
   const char* cause = output_errno == EBADF ? "it is closed" : std::strerror(output_errno);
   complain(fmt::format("cannot write to standard output: {}", cause));
   return 1;
+}
+
+// Prints the help `text` to standard output; the tool's exit status: 0, or 1 (with the line that
+// says why) when standard output cannot take it.
+inline int print_help(std::string_view text) {
+  write_output(text);
+  return finish_output(0);
 }
 
 // The bytes of the file `path` (kStdin: of standard input, to its end); false, with the reason in

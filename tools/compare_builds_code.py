@@ -13,21 +13,21 @@ each build writes, in a process of its own:
   - every item of extract_pages, depth first: its class, repr, len and get_text where it has
     them, and every public attribute (properties and instance entries), each by its repr;
   - the output of XMLConverter, HTMLConverter, HOCRConverter and TextConverter over those pages.
-Once per PDF it also writes each page's `attrs` and `annots` (read in page order, attrs first),
-as their structure to a fixed depth (--value-depth, 4 by default): a container met again
-inside itself shows as ("cycle",), one at the depth limit as ("cut",). `--only` keeps the
+Once per PDF it also writes each page's `attrs` and `annots` (read in page order, attrs first), as
+their structure to a fixed depth (--value-depth, a whole number from 0, 4 by default): a container
+met again inside itself shows as ("cycle",), one at the depth limit as ("cut",). `--only` keeps the
 layout dumps or the page values alone.
 The two dumps must be identical; the first difference of each is printed. Where the page values
-differ, every difference is also sorted: a value that was None and is now an object (the
-objects filled in, by kind), or any other change (counted, the first few printed with their
-place). Without PDFs, the Debian documentation PDFs that scripts/run.sh reads, the PDFs under
-tests/data, documents the Python tests build and a few generated documents are compared. A PDF
-named "-" is standard input, read to its end. Exits 1 when anything differs, or when a PDF named
-cannot be read (a line says why; the other PDFs are still compared) or a folder named holds
-none; 2 when a build cannot be used or a dump fails. "--" ends the options: every word after it
-is a folder or a PDF, whatever it starts with. Ctrl-C ends the tool with the line
-"compare_builds.py: interrupted" (status 130); standard output that cannot take the lines, with
-"compare_builds.py: cannot write to standard output: CAUSE" (status 1).
+differ, every difference is also sorted: a value that was None and is now an object (the objects
+filled in, by kind), or any other change (counted, the first few printed with their place). Without
+PDFs, the Debian documentation PDFs that scripts/run.sh reads, the PDFs under tests/data, documents
+the Python tests build and a few generated documents are compared. A PDF named "-" is standard
+input, read to its end. Exits 1 when anything differs, or when a PDF named cannot be read (a line
+says why; the other PDFs are still compared) or a folder named holds none; 2 when a build cannot be
+used, a dump fails, or an option lacks its value or has one it cannot read (with the usage line).
+"--" ends the options: every word after it is a folder or a PDF, whatever it starts with. Ctrl-C
+ends the tool with the line "compare_builds.py: interrupted" (status 130); standard output that
+cannot take the lines, with "compare_builds.py: cannot write to standard output: CAUSE" (status 1).
 """
 
 import ast
@@ -51,7 +51,7 @@ COMMAND = str(Path(__file__).with_name("compare_builds.py"))
 sys.path.insert(0, str(ROOT / "tools"))
 import standard_output  # noqa: E402
 from pdf_paths import (DEBIAN_DOCUMENTS, STDIN, ArgumentParser, Failures,  # noqa: E402
-                       parse_command_line, pdf_paths, read_stdin)
+                       parse_command_line, pdf_paths, read_stdin, whole_number)
 
 CHILD_PATH = [str(ROOT / "tests/python/stubs")]  # put before PYTHONPATH in each child
 PARAMS = {"default": {}, "noflow": {"boxes_flow": None}, "vertical": {"detect_vertical": True}}
@@ -358,8 +358,9 @@ def main():
     parser.add_argument("--keep", help="write the dumps here instead of a temporary folder")
     parser.add_argument("--only", choices=["layout", "values"],
                         help="write only the layout dumps, or only the page values")
-    parser.add_argument("--value-depth", type=int, default=4,
-                        help="how deep the page values are written (default 4)")
+    parser.add_argument("--value-depth", type=whole_number, default=4, metavar="N",
+                        help="how deep the page values are written (a whole number from 0; "
+                             "default 4)")
     args = parse_command_line(parser)
     if len(args.paths) < 2:
         parser.error("the following arguments are required: BEFORE_DIR, AFTER_DIR")

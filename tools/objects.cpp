@@ -2,8 +2,8 @@
 // "N G obj" headers and parsing each object, then counts them by kind. It reads any bytes: a
 // damaged object is listed as an error and the scan goes on. FILE "-" is standard input, read to
 // its end; "--" ends the options (a FILE after it may start with a dash). A file that cannot be
-// read gets a line saying why, and status 1. Ctrl-C, a closed pipe and a write that fails end the
-// tool as command_line.h says.
+// read gets a line saying why, and status 1. "-h" or "--help" prints the help to standard output
+// (status 0). Ctrl-C, a closed pipe and a write that fails end the tool as command_line.h says.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -104,8 +104,17 @@ std::size_t stream_end(std::string_view data, std::size_t after_keyword, const P
   return found ? body + *found : data.size();
 }
 
+constexpr std::string_view kUsage = "usage: kordune_objects [--] FILE\n";
+
+constexpr std::string_view kHelp =
+    "\nLists the indirect objects of a PDF (FILE \"-\": standard input) by scanning the whole file\n"
+    "for \"N G obj\" headers, one line each, then counts them by kind. Any bytes are read: a\n"
+    "damaged object is listed as an error.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n";
+
 int usage() {
-  kordune_tools::note("usage: kordune_objects [--] FILE\n");
+  kordune_tools::note(kUsage);
   return 2;
 }
 
@@ -121,6 +130,8 @@ int main(int argc, char** argv) {
       files.emplace_back(arg);
     } else if (arg == "--") {
       options_ended = true;
+    } else if (kordune_tools::asks_for_help(arg)) {
+      return kordune_tools::print_help(std::string(kUsage) + std::string(kHelp));
     } else {
       return usage();
     }

@@ -68,6 +68,23 @@ def parse_command_line(parser, words=None):
     return options
 
 
+def decimal(text):
+    """The number `text` writes in ASCII decimal digits alone, or None for anything else: a sign,
+    a blank, an underscore or another script's digits, which int() takes, make no number here."""
+    if not text or not text.isascii() or not text.isdigit():
+        return None
+    return int(text)
+
+
+def whole_number(text):
+    """An option's value that is a whole number from 0 (argparse's `type`): anything else is an
+    error with the usage line and exit status 2, never a number read as far as it goes."""
+    value = decimal(text)
+    if value is None:
+        raise argparse.ArgumentTypeError(f"not a whole number from 0: {text!r}")
+    return value
+
+
 def no_pdf_message(folder):
     return f"{folder}: no file whose name ends in .pdf in this folder (subfolders are not searched)"
 

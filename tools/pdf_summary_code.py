@@ -31,22 +31,38 @@ import standard_output
 from pdf_paths import (STDIN, Failures, argument_parser, parse_command_line,
                        pdf_paths, read_stdin)
 
-# What the whole-document calls of the module say of a document they refuse: opening found no
-# catalog, and no page object either.
-NO_CATALOG = "no document catalog found, and no page object"
+# The step the module names before its reason, when refuse_unreadable asks it.
+REFUSED_BY = "Failed to extract text: "
+
+
+def refuse_unreadable(path, data, password):
+    """Raises ValueError, with the module's reason, for a document that the module's
+    whole-document calls refuse: one in which opening found neither a catalog nor a page object.
+    They refuse it whatever pages are selected, so selecting none asks at the cost of an opening.
+    (PDFDocument.catalog would say it too, but it hands out names through the outside pdfminer
+    package, which a user's machine need not have.)"""
+    try:
+        if data is not None:
+            _kordune.extract_text(data, password=password, page_numbers=[])
+        else:
+            _kordune.extract_text_from_path(path, password=password, page_numbers=[])
+    except ValueError as error:
+        raise ValueError(str(error).removeprefix(REFUSED_BY)) from None
 
 
 def summarise(path, password):
     """The lines of one file, and whether it was read."""
     lines = []
     try:
-        if path == STDIN:
-            doc = _kordune.PDFDocument(read_stdin(), password)
+        data = read_stdin() if path == STDIN else None
+        if data is not None:
+            doc = _kordune.PDFDocument(data, password)
         else:
             doc = _kordune.PDFDocument.from_path(path, password)
         count = doc.page_count()
-        if count == 0 and not doc.catalog:
-            raise ValueError(NO_CATALOG)
+        if count == 0:
+            # No page: either an empty document or none at all.
+            refuse_unreadable(path, data, password)
         lines.append(f"pages {count}")
         for index, box in enumerate(doc.page_mediaboxes()):
             lines.append(f"page {index} media " + " ".join(repr(v) for v in box))

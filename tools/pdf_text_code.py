@@ -26,7 +26,7 @@ import sys
 
 import _kordune
 import standard_output
-from pdf_paths import (STDIN, Failures, argument_parser, parse_command_line,
+from pdf_paths import (STDIN, Failures, argument_parser, decimal, parse_command_line,
                        pdf_paths, read_stdin)
 
 # Several runs of pages are handed over as a list of their pages, which is made only while it is
@@ -41,12 +41,9 @@ def page_list(text):
     runs = []
     for part in text.split(","):
         first, dash, last = part.strip().partition("-")
-        try:
-            start = int(first)
-            end = (int(last) if last.strip() else sys.maxsize - 1) if dash else start
-        except ValueError:
-            raise argparse.ArgumentTypeError(f"not a page list: {text!r}") from None
-        if start < 0 or end < start:
+        start = decimal(first.strip())
+        end = (decimal(last.strip()) if last.strip() else sys.maxsize - 1) if dash else start
+        if start is None or end is None or end < start:
             raise argparse.ArgumentTypeError(f"not a page list: {text!r}")
         runs.append(range(start, end + 1))
     return runs[0] if len(runs) == 1 else tuple(runs)

@@ -10,8 +10,8 @@
 // without writing; with --repeat, the best of N runs per file). N is a whole number from 1: any
 // other value is a usage error (status 2). A file that cannot be read, or holds neither a catalog
 // nor a page, gets a line "<file>: <why>" instead; the other files are still read and the exit
-// status is 1. Ctrl-C, a closed pipe, a write that fails and a closed standard error end the tool
-// as command_line.h says.
+// status is 1. "-h" or "--help" prints the help to standard output (status 0). Ctrl-C, a closed
+// pipe, a write that fails and a closed standard error end the tool as command_line.h says.
 #include <sys/resource.h>
 
 #include <fmt/format.h>
@@ -24,6 +24,7 @@
 #include <optional>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -36,8 +37,18 @@
 
 namespace {
 
+constexpr std::string_view kUsage = "usage: kordune_text [-o DIR] [--repeat N] [--] FILE...\n";
+
+constexpr std::string_view kHelp =
+    "\nThe text of PDF files through the whole-document text driver; FILE \"-\" is standard\n"
+    "input. Standard error gets \"<pages> <seconds> <file>\" per file and a \"total\" line.\n"
+    "\n"
+    "  -o DIR       write each file's text to DIR/<file name>.txt, not to standard output\n"
+    "  --repeat N   time N runs of each file and keep the best (a whole number from 1)\n"
+    "  -h, --help   show this help and exit\n";
+
 int usage() {
-  std::fputs("usage: kordune_text [-o DIR] [--repeat N] [--] FILE...\n", stderr);
+  kordune_tools::note(kUsage);
   return 2;
 }
 
@@ -65,6 +76,8 @@ int main(int argc, char** argv) {
       files.push_back(arg);
     } else if (arg == "--") {
       options_ended = true;
+    } else if (kordune_tools::asks_for_help(arg)) {
+      return kordune_tools::print_help(std::string(kUsage) + std::string(kHelp));
     } else if (arg == "-o" && i + 1 < argc) {
       out_dir = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {

@@ -50,7 +50,8 @@ def test_password_and_failures(tmp_path):
         f"{path}: Failed to parse PDF: encryption error: Incorrect password",
         f"{missing}: Failed to open PDF: No such file or directory (os error 2)",
     ]
-    for pages in ("x", "3-1", "-2", "1,,2"):
+    # Numbers in ASCII digits alone: int() would take a sign, an underscore, other digits.
+    for pages in ("x", "3-1", "-2", "1,,2", "+3", "1_0", "0-+2", "\u0663", "0x2"):
         refused = run_tool(path, "--pages", pages)
         assert refused.returncode == 2
         assert b"not a page list" in refused.stderr

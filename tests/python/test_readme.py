@@ -12,6 +12,7 @@ import multiprocessing
 import os
 import pathlib
 import pickle
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -746,6 +747,26 @@ def test_a_glyph_without_text_gives_its_code_as_the_guide_says(font, text):
     assert '"scienti(cid:12)c"' in " ".join(README.read_text(encoding="utf-8").split())
 
 
+@pytest.mark.parametrize("font, shown, text", [
+    # TeX math italic draws a period at 58: the standard encoding names it colon.
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMMI10 >>", b"x\\072 \\013", "x: (cid:11)"),
+    (b"<< /Type /Font /Subtype /TrueType /BaseFont /Drawn >>", b"x\\072 \\013", "x: (cid:11)"),
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", b"abc", "abc"),
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", b"abc", "abc"),
+    # A lost /Encoding is none.
+    (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMMI10 /Encoding 99 0 R >>", b"x\\072", "x:"),
+], ids=["type1", "truetype", "symbol", "zapfdingbats", "lost-encoding"])
+def test_a_font_without_an_encoding_takes_the_standard_names_as_the_guide_says(font, shown, text):
+    data = pages_pdf([b"/Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >>"],
+                     extra={10: stream(b"BT /F1 12 Tf 72 700 Td (%s) Tj ET" % shown), 11: font})
+    assert _kordune.extract_text(data) == text + "\n\n\f"
+    guide = " ".join(README.read_text(encoding="utf-8").split())
+    assert ("a font without an /Encoding (or whose /Encoding is lost) takes the names of the"
+            " standard encoding (StandardEncoding), whatever its program draws, Symbol and"
+            " ZapfDingbats included") in guide
+    assert 'draws a period at code 58, which comes out as ":"' in guide
+
+
 def test_text_running_up_the_page_needs_detect_vertical_as_the_guide_says():
     font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
 
@@ -885,3 +906,21 @@ def test_the_tools_build_command_names_the_tools_and_options_that_exist():
     for option in (word[2:].split("=")[0] for word in configure.split() if word.startswith("-D")):
         assert option.startswith("CMAKE_") or f"option({option} " in cmake
     assert "add_subdirectory(tools)" in cmake
+
+
+def test_the_pip_line_installs_first_what_the_build_needs_at_the_listed_versions():
+    """`pip install --no-build-isolation .` fetches nothing: the line before it installs the
+    build's own packages (pyproject.toml's build requirements, and the cmake and ninja that
+    scikit-build-core would otherwise fetch) at the versions setup.sh installs."""
+    lines = [line.strip() for line in README.read_text(encoding="utf-8").splitlines()]
+    build = lines.index("python3 -m pip install --no-build-isolation .")
+    first = lines[build - 1].split()
+    assert first[:4] == ["python3", "-m", "pip", "install"]
+    pinned = dict(word.split("==") for word in first[4:])
+    listed = dict(line.split("==") for line in
+                  (README.parent / "scripts" / "python-packages.txt").read_text().splitlines()
+                  if "==" in line and not line.startswith("#"))
+    assert pinned == {name: listed[name] for name in pinned}
+    requires = re.findall(r'"([A-Za-z0-9_-]+)', (README.parent / "pyproject.toml").read_text(
+        ).split("requires = [", 1)[1].split("]", 1)[0])
+    assert set(requires) | {"cmake", "ninja"} <= set(pinned)

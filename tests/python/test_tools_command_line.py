@@ -308,6 +308,33 @@ def test_compare_builds_compares_the_module_of_each_folder(tmp_path):
     assert lines[-1].startswith("2 PDFs, 0 with differences")
 
 
+# Values of --value-depth N, a whole number from 0: what int() takes besides ASCII digits too.
+UNREADABLE_DEPTHS = ["-1", "abc", "", "1.5", " 3", "+3", "1_0", "\u0663", "0x2"]
+
+
+@pytest.mark.parametrize("value", UNREADABLE_DEPTHS)
+def test_compare_builds_refuses_a_value_depth_it_cannot_read(tmp_path, value):
+    """A usage error, as for an option without its value: nothing is compared."""
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:1]))
+    out = run(tool("compare_builds.py") + [MODULE_FOLDER, MODULE_FOLDER, path,
+                                           "--value-depth", value])
+    assert (out.returncode, out.stdout) == (2, b"")
+    lines = out.stderr.decode().splitlines()
+    assert lines[0].startswith("usage: compare_builds.py ")
+    assert lines[-1] == ("compare_builds.py: error: argument --value-depth: not a whole number"
+                         f" from 0: {value!r}")
+
+
+def test_compare_builds_takes_a_value_depth_of_0(tmp_path):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:1]))
+    out = run(tool("compare_builds.py") + [MODULE_FOLDER, MODULE_FOLDER, path, "--only", "values",
+                                           "--value-depth", "0"])
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.decode().splitlines()[-1].startswith("1 PDFs, 0 with differences")
+
+
 NO_MODULE = (f"holds no _kordune module for this Python ({sys.implementation.cache_tag}): name"
              " the folder a build puts it in")
 

@@ -143,7 +143,7 @@ def good_read(name, out):
 
 
 @pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
-                                  "compare_builds.py"])
+                                  "compare_builds.py", "kordune_text", "kordune_objects"])
 def test_help_that_cannot_be_written_is_one_line_too(checkout, name):
     with open("/dev/full", "wb") as full:
         out = subprocess.run([str(a) for a in command(name, checkout)[:2] + ["--help"]],
