@@ -8,8 +8,8 @@
 // their line that no string holds (a comment's). Streams are recognised in file order, and each
 // ends at its own "endstream", which is:
 // - the one its /Length lands on (direct, or an object found outside the streams before it),
-//   whatever follows the word ("endstreamendobj"), unless the data hold a file that goes on
-//   past it;
+//   whatever the data hold and whatever follows the word ("endstreamendobj");
+// - else, when the data hold a file, where that file ends (stream_end_rule.h, held_file_ends.h);
 // - else, when that /Length is followed by "endobj" or the next header instead, there (only the
 //   keyword is missing);
 // - else where stream_end_rule.h says, over the stream's region: its data up to where the next

@@ -56,14 +56,14 @@ std::optional<std::size_t> find_endstream(std::span<const std::uint8_t> bytes);
 // ("(endstream) Tj"). Nothing when no "endstream" is followed so.
 std::optional<std::size_t> own_endstream(std::span<const std::uint8_t> bytes);
 
-// The end of a file held in the data that start at `start` ("%PDF-" there, or `vouched` by the
-// stream's dictionary), closed before `end` (stream_end_rule.h), or nothing.
+// The end of a file held in the data that start at `start` (its header there, or `vouched` by the
+// stream's dictionary), before `end` (stream_end_rule.h, held_file_ends.h), or nothing.
 std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std::size_t start,
                                          std::size_t end, bool vouched = false);
 
 // The size of the data of a stream that starts at `start` in an object whose bytes end at `end`:
-// the declared `length` when "endstream" follows it and no held file goes on past it; else where
-// stream_end_rule.h says; else the declared length when it fits before `end` and the object's
+// the declared `length` when "endstream" follows it, whatever the data hold; else where a file
+// held in them ends; else where stream_end_rule.h says; else the declared length when it fits before `end` and the object's
 // end or what is left of "endstream" follows it; else up to the last "endobj" before `end` (less
 // its end-of-line marker and a damaged "endstream"); else everything up to `end`.
 // `settled`, when given, tells whether the bytes before `end` decided it: whether a later end

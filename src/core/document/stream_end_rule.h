@@ -39,8 +39,8 @@
 //    first "endobj" (the next object: the stream lost both its keywords);
 // 5. else that first "endobj";
 // 6. else the first "endstream".
-// Blanks and comments may stand between a keyword and what follows it. A keyword in a comment
-// is none of these (outside_comments).
+// Blanks and comments may stand between a keyword and what follows it. A keyword in a comment or
+// in a string on a line of text is none of these (outside_text).
 #pragma once
 
 #include <cstddef>
