@@ -74,6 +74,19 @@ bool stands_as_tail(std::span<const std::uint8_t> file, std::size_t at) {
          ends_with("endstream", false) || ends_with("n", true) || ends_with("f", true);
 }
 
+// Whether an object header ("12 0 obj") starts at `at`.
+bool object_header_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const auto digits = [&](std::size_t p) -> std::optional<std::size_t> {
+    const std::size_t from = p;
+    while (p < bytes.size() && bytes[p] >= '0' && bytes[p] <= '9') ++p;
+    if (p == from || p == bytes.size() || !is_blank_byte(bytes[p])) return std::nullopt;
+    return skip_blanks(bytes, p);
+  };
+  const std::optional<std::size_t> generation = digits(at);
+  const std::optional<std::size_t> keyword = generation ? digits(*generation) : std::nullopt;
+  return keyword && keyword_at(bytes, *keyword, "obj");
+}
+
 // Whether the line at `at` of `bytes` shows the keyword "obj": a file's first object.
 bool first_object_line(std::span<const std::uint8_t> bytes, std::size_t at) {
   std::size_t end = at;
@@ -245,11 +258,15 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
            ((file[left] >= 'a' && file[left] <= 'z') || file[left] == ' ')) {
       ++left;
     }
-    if (left == pos || left == file.size() || !is_line_end(file[left]) ||
-        !keyword_at(file, skip_blanks(file, left), end_rule::kEndobj)) {
-      return std::nullopt;
+    if (left == pos || left == file.size() || !is_line_end(file[left])) return std::nullopt;
+    // Then "endobj", or, when "endstream" was lost and what is left starts with "e" (of
+    // "endobj"), the next object's header.
+    const std::size_t next = skip_blanks(file, left);
+    if (keyword_at(file, next, end_rule::kEndobj) ||
+        (file[pos] == 'e' && object_header_at(file, next))) {
+      return pos;
     }
-    return pos;
+    return std::nullopt;
   };
   if (!stands_as_tail(file, at)) return std::nullopt;
   if (starts_with(file, at, end_rule::kFileEnd)) {
@@ -326,6 +343,27 @@ std::vector<std::size_t> outside_strings(std::span<const std::uint8_t> file, std
   std::size_t depth = 0;       // the strings open there
   bool escaped = false;
   bool text = true;  // only text stands between the line's start and there
+  std::size_t string_until = 0;  // keywords before it are in a string a line end split
+  bool carried = false;          // the line's first bytes go on with such a string
+  // Reads the text from `walked` up to `to` (or to the line's end, when `to_line_end`), and
+  // where it closes the strings open: nothing when it does not.
+  const auto walk = [&](std::size_t to, bool to_line_end) -> std::optional<std::size_t> {
+    for (; walked < to && text && !(to_line_end && is_line_end(file[walked])); ++walked) {
+      const std::uint8_t c = file[walked];
+      text = (c >= 0x20 && c < 0x7f) || c == '\t';
+      if (escaped) {
+        escaped = false;
+      } else if (depth > 0 && c == '\\') {
+        escaped = true;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth > 0 && --depth == 0) {
+        ++walked;
+        return walked - 1;
+      }
+    }
+    return std::nullopt;
+  };
   for (std::size_t at : keywords) {
     // A line end since the last keyword starts the walk again at the line's start.
     std::size_t line = walked;
@@ -335,23 +373,51 @@ std::vector<std::size_t> outside_strings(std::span<const std::uint8_t> file, std
       }
     }
     if (line > walked) {
+      // A string that the line before left open goes on here when this line closes it ("(\n
+      // endobj 5 0 obj << >>) Tj"): the keywords before its ")" are in it. The line before is
+      // read to its end, from its start when no keyword stood on it.
+      const std::size_t before =
+          line - (line >= 2 && file[line - 2] == '\r' && file[line - 1] == '\n' ? 2 : 1);
+      std::size_t previous = std::min(walked, before);
+      for (int c : {'\n', '\r'}) {
+        if (const void* end = memrchr(file.data() + previous, c, before - previous); end != nullptr) {
+          previous = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - file.data()) + 1;
+        }
+      }
+      if (previous > walked) {
+        walked = previous;
+        depth = 0;
+        escaped = false;
+        text = true;
+        carried = false;
+      }
+      std::size_t open = 0;
+      if (!carried) {
+        while (walk(before, true)) {
+        }
+        if (text && depth > 0 && walked == before) open = depth;
+      }
       walked = line;
-      depth = 0;
+      depth = open;
       escaped = false;
       text = true;
-    }
-    for (; walked < at && text; ++walked) {
-      const std::uint8_t c = file[walked];
-      text = (c >= 0x20 && c < 0x7f) || c == '\t';
-      if (escaped) {
-        escaped = false;
-      } else if (depth > 0 && c == '\\') {
-        escaped = true;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && depth > 0) {
-        --depth;
+      string_until = 0;
+      carried = false;
+      if (open > 0) {
+        const std::size_t from = walked;
+        if (std::optional<std::size_t> close = walk(file.size(), true)) {
+          string_until = *close;
+          carried = true;
+        } else {
+          walked = from;  // the line does not close it: read again as a line of its own
+          depth = 0;
+          escaped = false;
+          text = true;
+        }
       }
+    }
+    if (at < string_until) continue;
+    while (walked < at && walk(at, false)) {
     }
     walked = std::max(walked, at);
     if (!(text && depth > 0)) keywords[kept++] = at;

@@ -195,3 +195,42 @@ TEST(StreamEndRuleTest, CommentsAndBinaryData) {
 
 }  // namespace
 }  // namespace kordune
+
+namespace kordune {
+namespace {
+
+// Where "endobj" stands in `text`, each time.
+std::vector<std::size_t> endobjs_in(const std::string& text) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = text.find("endobj"); p != std::string::npos; p = text.find("endobj", p + 1)) {
+    at.push_back(p);
+  }
+  return at;
+}
+
+TEST(StreamEndRuleTest, KeywordsInStrings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> kept;  // indexes of the "endobj" that stand outside strings
+  };
+  const Case cases[] = {
+      {"in a string, then outside", "BT (a endobj b) Tj ET\nendobj", {1}},
+      {"escaped parentheses", "(a \\) endobj \\( b) endobj", {1}},
+      {"nested", "((a) endobj) endobj", {1}},
+      {"a closed string before it", "(a) endobj", {0}},
+      {"binary bytes on the line hold no string", "(\x95 endobj", {0}},
+      {"a string a line end split, closed on the next line", "0 -40 Td (\n endobj 5 0 obj << >>) Tj\nendobj", {1}},
+      {"a string left open: the next line is its own", "BT (cut\nendobj", {0}},
+      {"a split string goes on one line only", "(a\nb\n endobj) Tj\nendobj", {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::size_t> all = endobjs_in(c.text);
+    std::vector<std::size_t> kept;
+    for (std::size_t k : c.kept) kept.push_back(all[k]);
+    EXPECT_EQ(outside_strings(span_of(c.text), 0, all), kept) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kordune
