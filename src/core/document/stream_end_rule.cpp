@@ -171,8 +171,11 @@ std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
 
 std::size_t past_endobj(std::span<const std::uint8_t> file, std::size_t pos) {
   pos = skip_white_space(file, pos);
-  if (keyword_at(file, pos, end_rule::kEndobj)) {
-    return skip_white_space(file, pos + end_rule::kEndobj.size());
+  // "endobj", or "endobj" glued to the next header (the line end between them lost).
+  const std::size_t after = pos + end_rule::kEndobj.size();
+  if (keyword_at(file, pos, end_rule::kEndobj) ||
+      (starts_with(file, pos, end_rule::kEndobj) && object_header_at(file, after))) {
+    return skip_white_space(file, after);
   }
   std::size_t word = pos;
   while (word < file.size() && word - pos < end_rule::kEndobj.size() && file[word] >= 'a' &&

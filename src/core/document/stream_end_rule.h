@@ -101,9 +101,9 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
 std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
                           std::size_t endobj);
 
-// Where what follows an "endstream" that ends at `pos` goes on, past blanks, its "endobj" (or
-// what a damage left of it: a word starting with 'e' of up to six letters, ending its line) and
-// the blanks after it.
+// Where what follows an "endstream" that ends at `pos` goes on, past blanks, its "endobj" (glued
+// to the next header or not, or what a damage left of it: a word starting with 'e' of up to six
+// letters, ending its line) and the blanks after it.
 std::size_t past_endobj(std::span<const std::uint8_t> file, std::size_t pos);
 
 // Whether "stream" at `at` opens a stream: it follows a dictionary's ">>" (blanks between),
