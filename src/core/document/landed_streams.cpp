@@ -27,22 +27,28 @@ class HeaderValues {
                std::size_t* touched)
       : file_(file), headers_(headers), touched_(touched) {}
 
-  // The /Length that the object of the index-th header declares before `limit` (its opener).
-  std::optional<std::size_t> declared_length(std::size_t index, std::size_t limit) {
-    auto [it, added] = lengths_.try_emplace(index);
+  // What the object of the index-th header declares before `limit` (its opener).
+  struct Declared {
+    std::optional<std::size_t> length;
+    bool xref = false;  // /Type /XRef
+  };
+  const Declared& declared(std::size_t index, std::size_t limit) {
+    auto [it, added] = declared_.try_emplace(index);
     if (!added) return it->second;
     const ObjectHeader& header = headers_[index];
-    if (header.end >= limit) return std::nullopt;
+    if (header.end >= limit) return it->second;
     PDFParser parser(file_.subspan(header.end, limit - header.end));
     Result<PDFObject> value = parser.parse_object();
     count(parser.tell());
     const Dict* dict = value ? value->dict_if() : nullptr;
     const PDFObject* length = dict != nullptr ? dict->get("Length") : nullptr;
-    if (length == nullptr) return std::nullopt;
+    if (length == nullptr) return it->second;
+    const PDFObject* type = dict->get("Type");
+    it->second.xref = type != nullptr && type->is_name("XRef");
     if (const PDFObjRef* ref = length->ref_if()) {
-      it->second = referenced_integer(ref->objid);
+      it->second.length = referenced_integer(ref->objid);
     } else {
-      it->second = positive(*length);
+      it->second.length = positive(*length);
     }
     return it->second;
   }
@@ -75,17 +81,18 @@ class HeaderValues {
   std::span<const std::uint8_t> file_;
   std::span<const ObjectHeader> headers_;
   std::size_t* touched_;
-  std::unordered_map<std::size_t, std::optional<std::size_t>> lengths_;
+  std::unordered_map<std::size_t, Declared> declared_;
   std::unordered_map<std::size_t, std::optional<std::size_t>> integers_;
   std::unordered_map<std::uint32_t, std::size_t> last_;
 };
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
-    std::span<const std::uint8_t> file, std::span<const std::size_t> openers,
-    std::span<const ObjectHeader> headers, const WhiteSpaceRuns& white, std::size_t* touched) {
-  std::vector<std::pair<std::size_t, std::size_t>> landed;
+LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
+                                  std::span<const std::size_t> openers,
+                                  std::span<const ObjectHeader> headers,
+                                  const WhiteSpaceRuns& white, std::size_t* touched) {
+  LandedStreams found;
   HeaderValues values(file, headers, touched);
   for (std::size_t opener : openers) {
     const auto after = std::upper_bound(headers.begin(), headers.end(), opener,
@@ -94,17 +101,18 @@ std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
                                         });
     if (after == headers.begin()) continue;
     const auto index = static_cast<std::size_t>(after - headers.begin()) - 1;
-    const std::optional<std::size_t> length = values.declared_length(index, opener);
-    if (!length) continue;
+    const HeaderValues::Declared& declared = values.declared(index, opener);
+    if (!declared.length) continue;
     const std::optional<std::size_t> data = stream_data_start(file.subspan(opener));
     if (!data) continue;
     const std::size_t start = opener + *data;
     if (std::optional<std::size_t> at =
-            endstream_after(file, start, *length, file.size(), white, touched)) {
-      landed.emplace_back(opener, *at + kEndstreamSize);
+            endstream_after(file, start, *declared.length, file.size(), white, touched)) {
+      found.landed.emplace_back(opener, *at + kEndstreamSize);
+      if (declared.xref) found.xref_ends.push_back(*at);
     }
   }
-  return landed;
+  return found;
 }
 
 }  // namespace kordune

@@ -16,14 +16,21 @@ namespace kordune {
 
 class WhiteSpaceRuns;
 
-// For each of `openers` ("stream" keywords that open streams, ascending) whose object, the last
-// of `headers` (ascending) that starts before it, declares a /Length (a positive integer, or a
-// reference to the last of `headers` with that number whose value is one) that "endstream"
-// follows within `file`: [the opener, the end of that "endstream"). Ascending by opener. Each
-// header's value is parsed at most twice, however many openers name it.
-std::vector<std::pair<std::size_t, std::size_t>> find_landed_streams(
-    std::span<const std::uint8_t> file, std::span<const std::size_t> openers,
-    std::span<const ObjectHeader> headers, const WhiteSpaceRuns& white,
-    std::size_t* touched = nullptr);
+// The streams of `openers` ("stream" keywords that open streams, ascending) whose object, the
+// last of `headers` (ascending) that starts before it, declares a /Length (a positive integer,
+// or a reference to the last of `headers` with that number whose value is one) that
+// "endstream" follows within `file`. Each header's value is parsed at most twice, however many
+// openers name it.
+struct LandedStreams {
+  // [the opener, the end of that "endstream"), ascending.
+  std::vector<std::pair<std::size_t, std::size_t>> landed;
+  // Where the "endstream" of those that are cross-reference streams (/Type /XRef) stands,
+  // ascending: a file's last section, after which its tail comes.
+  std::vector<std::size_t> xref_ends;
+};
+LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
+                                  std::span<const std::size_t> openers,
+                                  std::span<const ObjectHeader> headers,
+                                  const WhiteSpaceRuns& white, std::size_t* touched = nullptr);
 
 }  // namespace kordune

@@ -50,7 +50,7 @@ class ObjectHeaderScan::Builder {
   std::optional<HeldFile> held_end(std::size_t start, bool vouched);
   std::optional<std::size_t> endstream_before_objects(const std::vector<std::size_t>& endstreams,
                                                       std::vector<std::size_t>& memo,
-                                                      std::size_t pos);
+                                                      std::size_t pos, bool header_only = false);
   void keep_objects_in_data(std::size_t begin, std::size_t end);
   std::optional<std::size_t> value_at(std::size_t i);
   std::optional<Landing> landing_length(const PDFObject* value, std::size_t start,
@@ -109,6 +109,10 @@ class ObjectHeaderScan::Builder {
   // first from it on after which the file goes on as objects (the size when none), once needed.
   std::vector<std::size_t> before_objects_;
   std::vector<std::size_t> free_before_objects_;
+  // Where the "endstream" of each cross-reference stream whose /Length lands stands, and the
+  // same memo for them.
+  std::vector<std::size_t> xref_ends_;
+  std::vector<std::size_t> xref_before_objects_;
   bool held_found_ = false;
   // For each opener of openers_: where a stream whose own region held no end ends, looking
   // from that opener on; computed for all openers at once, from the last back, the first time

@@ -123,14 +123,14 @@ void ObjectHeaderScan::Builder::find_held_files() {
     }
   }
   scan_.touched_ += data_.size();  // and one for "%PDF-"
-  const std::vector<std::pair<std::size_t, std::size_t>> landed =
-      find_landed_streams(data_, openers_, found_, white_, &scan_.touched_);
+  LandedStreams landed = find_landed_streams(data_, openers_, found_, white_, &scan_.touched_);
   std::vector<std::size_t> objects;
   objects.reserve(found_.size());
   for (const ObjectHeader& header : found_) objects.push_back(header.start);
   const std::vector<std::size_t> headers = find_pdf_headers(data_);
-  held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs, landed,
-                             headers, closing});
+  held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs,
+                             landed.landed, headers, closing});
+  xref_ends_ = std::move(landed.xref_ends);
 }
 
 // What stands at `pos` goes on as objects: the end of the file, a cross-reference section, a
@@ -194,6 +194,9 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   // A stream opened inside it that never closes (cut): its data end at the first "endstream"
   // outside its landed streams after which the file goes on as objects; with none (headers
   // nested without end, the last stream landing on the stream's "endstream"), at the first one.
+  // A file cut after its cross-reference stream, its tail lost: that stream's end, where objects
+  // follow.
+  if (!word) word = endstream_before_objects(xref_ends_, xref_before_objects_, *header, true);
   if (!word) word = endstream_before_objects(held_ends_.free_endstreams(), free_before_objects_, *header);
   if (!word) word = endstream_before_objects(keywords_.endstreams, before_objects_, *header);
   if (!word) return std::nullopt;
@@ -201,17 +204,21 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
 }
 
 // The first of `endstreams` (ascending) at or after `pos` after which, its "endobj" (or what is
-// left of it) between or not, the file goes on as objects. Each keyword is asked once, from the last back, the first
+// left of it) between or not, the file goes on as objects (`header_only`: an object's header,
+// not a section or a tail). Each keyword is asked once, from the last back, the first
 // time; `memo` keeps the answers.
 std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(
-    const std::vector<std::size_t>& endstreams, std::vector<std::size_t>& memo, std::size_t pos) {
+    const std::vector<std::size_t>& endstreams, std::vector<std::size_t>& memo, std::size_t pos,
+    bool header_only) {
   if (memo.empty()) {
     memo.assign(endstreams.size() + 1, endstreams.size());
     for (std::size_t k = endstreams.size(); k-- > 0;) {
       const std::size_t from = endstreams[k] + kEndstreamWord.size();
       const std::size_t after = past_endobj(data_, from);
       scan_.touched_ += after - from;
-      const bool ends = objects_follow(after, StreamSurroundings::Follow::kValue);
+      const auto header = header_from(after);
+      const bool ends = (!header_only || (header != found_.end() && header->start == after)) &&
+                        objects_follow(after, StreamSurroundings::Follow::kValue);
       memo[k] = ends ? k : memo[k + 1];
     }
   }

@@ -208,28 +208,31 @@ std::optional<HeldFile> held_file_within(std::span<const std::uint8_t> file, std
     }
   });
   const WhiteSpaceRuns white;
-  const std::vector<std::pair<std::size_t, std::size_t>> landed =
-      find_landed_streams(bytes, openers, objects, white);
+  const LandedStreams landed = find_landed_streams(bytes, openers, objects, white);
   std::vector<std::size_t> starts;
   starts.reserve(objects.size());
   for (const ObjectHeader& object : objects) starts.push_back(object.start);
   const HeldFileEnds ends(
-      {openers, keywords.endstreams, starts, keywords.endobjs, landed, headers, closing});
+      {openers, keywords.endstreams, starts, keywords.endobjs, landed.landed, headers, closing});
   std::optional<std::size_t> word = ends.closing_word(*header);
-  // A stream opened inside it that never closes: the first "endstream" outside the landed
-  // streams that the object's end follows, its "endobj" between or not; else the first one.
-  const auto before_objects = [&](const std::vector<std::size_t>& endstreams) {
+  // Cut after its cross-reference stream, its tail lost: the end of that stream, where the
+  // object's end follows. A stream opened inside it that never closes: the first "endstream"
+  // outside the landed streams that the object's end follows, its "endobj" between or not; else
+  // the first one.
+  const auto before_objects = [&](const std::vector<std::size_t>& endstreams, bool header_only) {
     for (std::size_t at : endstreams) {
       const std::size_t after = past_endobj(bytes, at + kEndstream.size());
-      if (after >= end || keyword_at(bytes, after, "xref") || keyword_at(bytes, after, "trailer") ||
-          keyword_at(bytes, after, "startxref")) {
+      if (after >= end || (!header_only && (keyword_at(bytes, after, "xref") ||
+                                            keyword_at(bytes, after, "trailer") ||
+                                            keyword_at(bytes, after, "startxref")))) {
         return std::optional<std::size_t>(at);
       }
     }
     return std::optional<std::size_t>();
   };
-  if (!word) word = before_objects(ends.free_endstreams());
-  if (!word) word = before_objects(keywords.endstreams);
+  if (!word) word = before_objects(landed.xref_ends, true);
+  if (!word) word = before_objects(ends.free_endstreams(), false);
+  if (!word) word = before_objects(keywords.endstreams, false);
   if (!word) return std::nullopt;
   return held_file_end(file, start, *header, *word);
 }
