@@ -71,6 +71,49 @@ def test_an_attached_pdf_stays_in_its_stream(name, mode):
     assert page_words(document(leaves(3), CASES[name], mode)) == leaves(3)
 
 
+def xref_stream_guest():
+    """A guest whose last object is a cross-reference stream (its bytes are not read here), cut
+    right after it: no tail."""
+    pdf = GUEST[:GUEST.index(b"xref")]
+    data = b"\x01\x00\x0f" * 8
+    return pdf + b"9 0 obj\n<< /Type /XRef /Size 10 /W [1 1 1] /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (
+        len(data), data)
+
+
+def with_end(attachment, end):
+    """The attachment stream object (from attached_pdfs.stream) with its "endstream\nendobj"
+    written as `end`."""
+    return attachment.replace(b"\nendstream\nendobj\n", end, 1) if attachment.endswith(
+        b"\nendstream\nendobj\n") else attachment
+
+
+# A damage to the attachment and one to its stream's end: name -> the attachment object (20).
+DOUBLE = {
+    "a header a damage broke, no length": stream(20, b"%PD1.4" + GUEST[8:], EMBEDDED, None),
+    "a header misspelt, length too short": stream(20, GUEST.replace(b"%PDF-", b"%PDF9", 1), EMBEDDED, -22),
+    "whole, endstream misspelt": with_end(stream(20, GUEST, EMBEDDED, 7), b"\nen stream\nendobj\n"),
+    "whole, endstream lost, endobj cut": with_end(stream(20, GUEST, VOUCHED, None), b"\n\nen\n"),
+    "cut, endstream cut": with_end(stream(20, cut(GUEST), EMBEDDED, 44), b"\nend\nendobj\n"),
+    "cut, endobj glued to the next header": with_end(stream(20, cut(GUEST), VOUCHED, None),
+                                                     b"\nendstream\nendobj"),
+    "cut after its cross-reference stream": stream(20, xref_stream_guest(), EMBEDDED, 13),
+}
+
+
+@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+@pytest.mark.parametrize("name", sorted(DOUBLE))
+def test_an_attachment_and_its_stream_both_damaged(name, mode):
+    assert page_words(document(leaves(3), [(5, 20, DOUBLE[name])], mode)) == leaves(3)
+
+
+def test_content_that_shows_a_pdf_header_first_holds_no_file():
+    """Page 1's content starts with a line "%PDF-1.4" and lost its "endstream"; the objects after
+    it are the document's."""
+    data = b"%PDF-1.4\nBT /F1 12 Tf 72 700 Td (Leaf 1) Tj ET"
+    damaged = stream(5, data).replace(b"\nendstream\nendobj", b"\nenendobj")
+    assert page_words(document(leaves(3), mode="zeroed", replace={5: damaged}))[1:] == leaves(3)[1:]
+
+
 @pytest.mark.parametrize("mode", ["zeroed", "stale"])
 def test_a_cut_attachment_in_a_long_host_takes_none_of_its_pages(mode):
     inserts = [(13, 20, stream(20, cut(GUEST), EMBEDDED, None))]
