@@ -121,6 +121,12 @@ def load_exempt(path=EXEMPT):
     return out
 
 
+# The reason of an exemption that may bound no host word: the recorded host words were read only
+# through an attached file's objects (its catalog or page tree standing for the host's), a reading
+# that lets a guest decide which object a number names.
+THROUGH_GUEST = "read through an attached file's objects:"
+
+
 def exemption_faults(rows, exempt):
     """What is wrong with each exemption that is not one: {copy id: why}."""
     out = {}
@@ -130,7 +136,7 @@ def exemption_faults(rows, exempt):
             out[copy] = "no such recorded copy"
         elif not e.reason.strip():
             out[copy] = "no reason given"
-        elif not any(e.bound):
+        elif not any(e.bound) and not (e.reason.startswith(THROUGH_GUEST) and "attachment" in rows[copy].damages):
             out[copy] = "it bounds no host word"
         elif len(e.bound) != len(floor) or any(b > f for b, f in zip(e.bound, floor)):
             out[copy] = f"its bound {e.bound} is not below the floor {floor} page by page"

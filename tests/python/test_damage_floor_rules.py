@@ -11,7 +11,8 @@ import pytest
 from damage_alphabet import header_in_text
 from damage_attachments import GUEST_PAGES, attachment, attachment_forms, guest_words
 from damage_draft import Draft
-from damage_floor import Exemption, Reading, Row, exemption_faults, host_pages, read, shortfalls, unneeded_exemptions
+from damage_floor import (THROUGH_GUEST, Exemption, Reading, Row, exemption_faults, host_pages, read,
+                          shortfalls, unneeded_exemptions)
 from damage_groups import group_of
 from damage_copies import Copy
 from deflate_fixed import deflate_fixed
@@ -85,6 +86,13 @@ def test_an_exemption_no_longer_needed_is_named():
 def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, reason, fault):
     found = exemption_faults({ROW.id: ROW}, {ROW.id: Exemption(bound, reason)}).get(ROW.id)
     assert (found is None) if fault is None else (fault in found)
+
+
+def test_an_exemption_read_through_a_guest_may_bound_nothing_in_a_copy_with_an_attachment():
+    exempt = {ROW.id: Exemption((0, 0, 0), THROUGH_GUEST + " its catalog")}
+    assert not exemption_faults({ROW.id: ROW}, exempt)
+    plain = ROW._replace(damages="length-short(-3) startxref-zeroed")
+    assert "it bounds no host word" in exemption_faults({ROW.id: plain}, exempt)[ROW.id]
 
 
 def test_a_copy_read_less_than_another_build_is_shown_unless_mupdf_reads_no_more():
