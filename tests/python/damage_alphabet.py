@@ -69,7 +69,11 @@ def header_in_text(draft, rng, table_follows):
     text = b"endstream endobj %d 0 obj << /Type /Page >>" % pick(rng, numbers)
     last_et = decoded.rindex(b"ET")
     rewrite_stream(draft, s, decoded[:last_et] + SHOWN_LINE + b"(" + text + b") Tj " + decoded[last_et:])
-    s = next(t for t in streams(draft.data) if text in draft.data[t.data_start:t.data_end])
+    # The stream that shows the text; where its data are compressed, the one at the same header.
+    s = (next((t for t in streams(draft.data) if text in draft.data[t.data_start:t.data_end]), None)
+         or next(t for t in streams(draft.data) if t.header == s.header))
+    if s.length is None:  # its /Length is no number written in its dictionary
+        return Damage("header-in-text", "%s,length+0" % text.split(b" ")[2].decode(), s.data_start)
     a, b = s.length
     by = rng.randrange(1, 51) * (1 if chance(rng, 2 / 3) else -1)
     new = max(0, s.data_end - s.data_start + by)
