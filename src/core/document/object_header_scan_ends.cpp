@@ -190,7 +190,6 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   }
   find_held_files();
   std::optional<std::size_t> word = held_ends_.closing_word(*header);
-  if (getenv("KD_DEBUG")) fprintf(stderr, "held start %zu header %zu word %zd\n", start, *header, word ? (ssize_t)*word : -1);
   // A stream opened inside it that never closes (cut): its data end at the first "endstream"
   // outside its landed streams after which the file goes on as objects; with none (headers
   // nested without end, the last stream landing on the stream's "endstream"), at the first one.
