@@ -93,6 +93,8 @@ DOUBLE = {
     "a header misspelt, length too short": stream(20, GUEST.replace(b"%PDF-", b"%PDF9", 1), EMBEDDED, -22),
     "whole, endstream misspelt": with_end(stream(20, GUEST, EMBEDDED, 7), b"\nen stream\nendobj\n"),
     "whole, endstream lost, endobj cut": with_end(stream(20, GUEST, VOUCHED, None), b"\n\nen\n"),
+    "two %%EOF, endstream cut, endobj misspelt": with_end(stream(20, GUEST + b"%%EOF\n", EMBEDDED, 2),
+                                                          b"\n\ne\nendobx\n"),
     "cut, endstream cut": with_end(stream(20, cut(GUEST), EMBEDDED, 44), b"\nend\nendobj\n"),
     "cut, endobj glued to the next header": with_end(stream(20, cut(GUEST), VOUCHED, None),
                                                      b"\nendstream\nendobj"),

@@ -253,21 +253,24 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
   // Where the word starting "end" stands after `pos` and the blanks after it, or nothing.
   // Or what a damage left of "endstream" (a few letters and spaces on a line of their own),
   // where "endobj" begins the next line.
+  // Two such lines at most, what is left of "endstream" and of "endobj", before the next
+  // object's header when the first starts with "e".
   const auto end_word = [&](std::size_t pos) -> std::optional<std::size_t> {
     pos = skip_blanks(file, pos);
     if (starts_with(file, pos, "end")) return pos;
-    std::size_t left = pos;
-    while (left < file.size() && left - pos < end_rule::kEndstream.size() + 2 &&
-           ((file[left] >= 'a' && file[left] <= 'z') || file[left] == ' ')) {
-      ++left;
-    }
-    if (left == pos || left == file.size() || !is_line_end(file[left])) return std::nullopt;
-    // Then "endobj", or, when "endstream" was lost and what is left starts with "e" (of
-    // "endobj"), the next object's header.
-    const std::size_t next = skip_blanks(file, left);
-    if (keyword_at(file, next, end_rule::kEndobj) ||
-        (file[pos] == 'e' && object_header_at(file, next))) {
-      return pos;
+    std::size_t next = pos;
+    for (int line = 0; line < 2; ++line) {
+      std::size_t left = next;
+      while (left < file.size() && left - next < end_rule::kEndstream.size() + 2 &&
+             ((file[left] >= 'a' && file[left] <= 'z') || file[left] == ' ')) {
+        ++left;
+      }
+      if (left == next || left == file.size() || !is_line_end(file[left])) return std::nullopt;
+      next = skip_blanks(file, left);
+      if (keyword_at(file, next, end_rule::kEndobj) ||
+          (file[pos] == 'e' && object_header_at(file, next))) {
+        return pos;
+      }
     }
     return std::nullopt;
   };
