@@ -83,8 +83,9 @@ def xref_stream_guest():
 def with_end(attachment, end):
     """The attachment stream object (from attached_pdfs.stream) with its "endstream\nendobj"
     written as `end`."""
-    return attachment.replace(b"\nendstream\nendobj\n", end, 1) if attachment.endswith(
-        b"\nendstream\nendobj\n") else attachment
+    written = b"\nendstream\nendobj\n"
+    assert attachment.endswith(written)
+    return attachment[:-len(written)] + end
 
 
 # A damage to the attachment and one to its stream's end: name -> the attachment object (20).
@@ -105,7 +106,7 @@ DOUBLE = {
 @pytest.mark.parametrize("mode", ["zeroed", "stale"])
 @pytest.mark.parametrize("name", sorted(DOUBLE))
 def test_an_attachment_and_its_stream_both_damaged(name, mode):
-    assert page_words(document(leaves(3), [(5, 20, DOUBLE[name])], mode)) == leaves(3)
+    assert page_words(document(leaves(3), [(9, 20, DOUBLE[name])], mode)) == leaves(3)
 
 
 def test_content_that_shows_a_pdf_header_first_holds_no_file():

@@ -254,7 +254,7 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
   // Or what a damage left of "endstream" (a few letters and spaces on a line of their own),
   // where "endobj" begins the next line.
   // Two such lines at most, what is left of "endstream" and of "endobj", before the next
-  // object's header when the first starts with "e".
+  // object's header (or the file's table, or its end) when the first starts with "e".
   const auto end_word = [&](std::size_t pos) -> std::optional<std::size_t> {
     pos = skip_blanks(file, pos);
     if (starts_with(file, pos, "end")) return pos;
@@ -267,10 +267,9 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
       }
       if (left == next || left == file.size() || !is_line_end(file[left])) return std::nullopt;
       next = skip_blanks(file, left);
-      if (keyword_at(file, next, end_rule::kEndobj) ||
-          (file[pos] == 'e' && object_header_at(file, next))) {
-        return pos;
-      }
+      const bool objects = object_header_at(file, next) || keyword_at(file, next, "xref") ||
+                           keyword_at(file, next, "trailer") || next == file.size();
+      if (keyword_at(file, next, end_rule::kEndobj) || (file[pos] == 'e' && objects)) return pos;
     }
     return std::nullopt;
   };
