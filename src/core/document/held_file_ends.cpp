@@ -36,7 +36,7 @@ std::optional<std::size_t> LevelDrops::drop_after(std::size_t pos) const {
 
 namespace {
 
-constexpr std::size_t kEndstreamSize = 9;  // "endstream"
+constexpr std::size_t kLandingEndstreamSize = 9;  // "endstream", where a landed stream ends
 
 // Those of `positions` (ascending) that no interval of `landed` (ascending by start) holds.
 template <typename T, typename At>
@@ -63,7 +63,7 @@ HeldFileEnds::HeldFileEnds(const Keywords& keywords) {
   std::vector<std::pair<std::size_t, std::size_t>> landed;
   for (const auto& [opener, end] : keywords.landed) {
     const auto first = std::upper_bound(keywords.endstreams.begin(), keywords.endstreams.end(), opener);
-    if (first != keywords.endstreams.end() && *first + kEndstreamSize >= end) {
+    if (first != keywords.endstreams.end() && *first + kLandingEndstreamSize >= end) {
       landed.emplace_back(opener, end);
     }
   }

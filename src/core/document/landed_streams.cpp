@@ -12,7 +12,7 @@
 namespace kordune {
 namespace {
 
-constexpr std::size_t kEndstreamSize = std::string_view("endstream").size();
+constexpr std::size_t kLandedEndstreamSize = std::string_view("endstream").size();
 
 std::optional<std::size_t> positive(const PDFObject& value) {
   const std::int64_t* n = value.int_if();
@@ -108,7 +108,7 @@ LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
     const std::size_t start = opener + *data;
     if (std::optional<std::size_t> at =
             endstream_after(file, start, *declared.length, file.size(), white, touched)) {
-      found.landed.emplace_back(opener, *at + kEndstreamSize);
+      found.landed.emplace_back(opener, *at + kLandedEndstreamSize);
       if (declared.xref) found.xref_ends.push_back(*at);
     }
   }
