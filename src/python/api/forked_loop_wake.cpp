@@ -32,11 +32,13 @@ class OwnDescriptor {
   }
   bool valid() const { return fd_ >= 0; }
   int get() const { return fd_; }
-  // Puts it in place of the descriptor `number`, which then refers to it.
-  void move_to(int number) {
-    if (dup3(fd_, number, O_CLOEXEC) < 0) return;  // `number` keeps what it had
+  // Puts it in place of the descriptor `number`, which then refers to it; false when `number`
+  // keeps what it had.
+  bool move_to(int number) {
+    if (dup3(fd_, number, O_CLOEXEC) < 0) return false;
     close(fd_);
     fd_ = -1;
+    return true;
   }
 
  private:
@@ -56,14 +58,15 @@ int descriptor_of(py::handle owner, const char* name) {
 }
 
 // An asyncio selector loop gets a wake-up pipe and (for an epoll selector) an epoll instance
-// of its own, under the numbers it knows. The other descriptors it watches stay shared, as the
-// program made them. Nothing changes when a descriptor cannot be made.
-void own_wake_up_pipe(py::handle loop) {
+// of its own, under the numbers it knows; true when it has them. The other descriptors it watches
+// stay shared, as the program made them. Nothing changes when a descriptor cannot be made, nor
+// for a loop of another kind, whose descriptors the module does not know.
+bool own_wake_up_pipe(py::handle loop) {
   const py::object selector_loops = python_module("asyncio.selector_events");
-  if (!py::isinstance(loop, python_attr(selector_loops, "BaseSelectorEventLoop"))) return;
+  if (!py::isinstance(loop, python_attr(selector_loops, "BaseSelectorEventLoop"))) return false;
   const int reading = descriptor_of(loop, "_ssock");
   const int writing = descriptor_of(loop, "_csock");
-  if (reading < 0 || writing < 0) return;  // closed
+  if (reading < 0 || writing < 0) return false;  // closed
   const py::object selector = python_attr(loop, "_selector");
   const bool epoll = py::isinstance(selector, python_attr(python_module("selectors"),
                                                           "EpollSelector"));
@@ -82,25 +85,26 @@ void own_wake_up_pipe(py::handle loop) {
     }
   }
   OwnDescriptor own_epoll(epoll ? epoll_create1(EPOLL_CLOEXEC) : -1);
-  if (epoll && (!own_epoll.valid() || shared_epoll < 0)) return;
+  if (epoll && (!own_epoll.valid() || shared_epoll < 0)) return false;
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return false;
   OwnDescriptor own_reading(pair[0]);
   OwnDescriptor own_writing(pair[1]);
-  own_reading.move_to(reading);
-  own_writing.move_to(writing);
-  if (!epoll) return;  // select() and poll() are given the numbers on every call
+  if (!own_reading.move_to(reading) || !own_writing.move_to(writing)) return false;
+  if (!epoll) return true;  // select() and poll() are given the numbers on every call
   for (epoll_event& event : watched) {
     epoll_ctl(own_epoll.get(), EPOLL_CTL_ADD, event.data.fd, &event);  // fails for a closed one
   }
-  own_epoll.move_to(shared_epoll);
+  return own_epoll.move_to(shared_epoll);
 }
 
+// Only a loop whose wake-up is its own now is woken (see the header): a byte written to a
+// wake-up that the parent shares could be read by the parent's loop, the child's sleeping on.
 void wake_in_child(py::handle loop) {
   try {
-    own_wake_up_pipe(loop);
+    if (!own_wake_up_pipe(loop)) return;
   } catch (py::error_already_set&) {
-    // Not the loop asyncio makes: it is woken through its own method alone.
+    return;
   }
   try {
     call_python_method(loop, "call_soon_threadsafe", {py::cpp_function([] {})});
