@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,19 +47,25 @@ class OwnDescriptor {
   int fd_;
 };
 
-// What the child needs of the forking thread's asyncio selector loop, read in the parent just
-// before the fork: running Python code in the child copies every page it touches, which made
-// each fork inside a running loop cost about half a millisecond more.
+// What the child needs of the forking thread's asyncio selector loop, known in the parent
+// before the fork: Python code run in the child copies every page it touches, which made each
+// fork inside a running loop cost about half a millisecond more. Read once per loop and kept;
+// what the loop watches is read in the child, from the kernel.
 struct LoopAtFork {
-  bool present = false;  // the forking thread runs such a loop, whose wake-up is open
-  int reading = -1;      // its wake-up pipe
+  bool present = false;  // the forking thread runs such a loop
+  int reading = -1;      // its wake-up pipe, and the inode of each end when it was read
   int writing = -1;
-  int epoll = -1;        // its epoll instance, or -1 for select() and poll()
-  std::vector<epoll_event> watched;  // what that instance watches
+  ino_t reading_inode = 0;
+  ino_t writing_inode = 0;
+  int epoll = -1;  // its epoll instance, or -1 for select() and poll()
 };
 
 // Per thread: two threads may fork at once. Holds no Python object.
 thread_local LoopAtFork t_loop_at_fork;
+
+// The last loop read, by a weak reference, and what was read (under the interpreter lock).
+constinit PyObject* g_read_loop = nullptr;
+LoopAtFork g_read;
 
 // asyncio.<module>.<name>, looked up once and kept for the life of the process, under the
 // interpreter lock.
@@ -75,44 +86,105 @@ int descriptor_of(py::handle owner, const char* name) {
   return call_python_method(held, "fileno").cast<int>();
 }
 
+// The inode of the descriptor `fd` when it is a socket, else 0.
+ino_t socket_inode(int fd) {
+  struct stat status{};
+  if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return 0;
+  return status.st_ino;
+}
+
 // Reads what the child needs of `loop`; nothing for a loop not made by asyncio (see the
 // header), a closed one, or one whose selector is neither epoll nor given the descriptors on
 // every call.
 LoopAtFork read_loop(py::handle loop) {
   static constinit PyObject* selector_loop = nullptr;
   static constinit PyObject* epoll_selector = nullptr;
-  LoopAtFork read;
+  LoopAtFork known;
   if (!py::isinstance(loop, kept_class("asyncio.selector_events", "BaseSelectorEventLoop",
                                        selector_loop))) {
-    return read;
+    return known;
   }
-  read.reading = descriptor_of(loop, "_ssock");
-  read.writing = descriptor_of(loop, "_csock");
-  if (read.reading < 0 || read.writing < 0) return read;  // closed
+  known.reading = descriptor_of(loop, "_ssock");
+  known.writing = descriptor_of(loop, "_csock");
+  if (known.reading < 0 || known.writing < 0) return known;  // closed
+  known.reading_inode = socket_inode(known.reading);
+  known.writing_inode = socket_inode(known.writing);
+  if (known.reading_inode == 0 || known.writing_inode == 0) return known;
   const py::object selector = python_attr(loop, "_selector");
   if (py::isinstance(selector, kept_class("selectors", "EpollSelector", epoll_selector))) {
-    read.epoll = call_python_method(selector, "fileno").cast<int>();
-    if (read.epoll < 0) return read;
-    const py::list keys(call_python_method(call_python_method(selector, "get_map"), "values"));
-    for (const py::handle key : keys) {
-      const int events = python_attr(key, "events").cast<int>();
-      epoll_event event{};
-      if (events & 1) event.events |= EPOLLIN;   // selectors.EVENT_READ
-      if (events & 2) event.events |= EPOLLOUT;  // selectors.EVENT_WRITE
-      event.data.fd = python_attr(key, "fd").cast<int>();
-      read.watched.push_back(event);
-    }
+    known.epoll = call_python_method(selector, "fileno").cast<int>();
+    if (known.epoll < 0) return known;
   }
-  read.present = true;
-  return read;
+  known.present = true;
+  return known;
+}
+
+// What `loop` is known to hold, read anew only for another loop than the last one.
+LoopAtFork known_loop(py::handle loop) {
+  if (g_read_loop && PyWeakref_GetObject(g_read_loop) == loop.ptr()) return g_read;
+  LoopAtFork known = read_loop(loop);
+  PyObject* weak = PyWeakref_NewRef(loop.ptr(), nullptr);
+  if (!weak) {
+    PyErr_Clear();  // a loop without weak references is read at every fork
+    return known;
+  }
+  Py_XDECREF(g_read_loop);
+  g_read_loop = weak;
+  g_read = known;
+  return known;
+}
+
+// What the epoll instance `epoll` watches, from the kernel's account of it; nothing when that
+// cannot be read.
+std::optional<std::vector<epoll_event>> watched_by(int epoll) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", epoll);
+  OwnDescriptor info(open(path, O_RDONLY | O_CLOEXEC));
+  if (!info.valid()) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(info.get(), chunk, sizeof chunk);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  std::vector<epoll_event> watched;
+  // One line for each descriptor: "tfd: FD events: HEX data: HEX ...".
+  for (std::size_t at = text.find("tfd:"); at != std::string::npos;
+       at = text.find("tfd:", at + 4)) {
+    int fd = -1;
+    unsigned events = 0;
+    unsigned long long data = 0;
+    if (std::sscanf(text.c_str() + at, "tfd: %d events: %x data: %llx", &fd, &events, &data) !=
+        3) {
+      return std::nullopt;
+    }
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = data;  // as registered
+    watched.push_back(event);
+  }
+  return watched;
 }
 
 // In the child, no Python code: the loop gets a wake-up pipe and (for an epoll selector) an
 // epoll instance of its own, under the numbers it knows; true when it has them. The other
-// descriptors it watches stay shared, as the program made them. Nothing changes when a
-// descriptor cannot be made.
+// descriptors it watches stay shared, as the program made them. Nothing changes when the
+// loop's wake-up is no longer what was read (the loop was closed), or when a descriptor
+// cannot be made.
 bool own_wake_up_pipe(const LoopAtFork& loop) {
+  if (socket_inode(loop.reading) != loop.reading_inode ||
+      socket_inode(loop.writing) != loop.writing_inode) {
+    return false;
+  }
   const bool epoll = loop.epoll >= 0;
+  std::vector<epoll_event> watched;
+  if (epoll) {
+    std::optional<std::vector<epoll_event>> listed = watched_by(loop.epoll);
+    if (!listed) return false;
+    watched = std::move(*listed);
+  }
   OwnDescriptor own_epoll(epoll ? epoll_create1(EPOLL_CLOEXEC) : -1);
   if (epoll && !own_epoll.valid()) return false;
   int pair[2];
@@ -121,7 +193,7 @@ bool own_wake_up_pipe(const LoopAtFork& loop) {
   OwnDescriptor own_writing(pair[1]);
   if (!own_reading.move_to(loop.reading) || !own_writing.move_to(loop.writing)) return false;
   if (!epoll) return true;  // select() and poll() are given the numbers on every call
-  for (epoll_event event : loop.watched) {
+  for (epoll_event event : watched) {
     epoll_ctl(own_epoll.get(), EPOLL_CTL_ADD, event.data.fd, &event);  // fails for a closed one
   }
   return own_epoll.move_to(loop.epoll);
@@ -131,7 +203,7 @@ void before_fork() {
   t_loop_at_fork = LoopAtFork{};
   try {
     const py::object loop = running_loop_or_none();
-    if (!loop.is_none()) t_loop_at_fork = read_loop(loop);
+    if (!loop.is_none()) t_loop_at_fork = known_loop(loop);
   } catch (py::error_already_set&) {
     // Not a loop the child can be given its own wake-up: it is left alone there.
   }
