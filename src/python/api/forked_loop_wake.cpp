@@ -67,7 +67,7 @@ thread_local LoopAtFork t_loop_at_fork;
 constinit PyObject* g_read_loop = nullptr;
 LoopAtFork g_read;
 
-// asyncio.<module>.<name>, looked up once and kept for the life of the process, under the
+// <module>.<name>, looked up once and kept for the life of the process, under the
 // interpreter lock.
 py::handle kept_class(const char* module, const char* name, PyObject*& kept) {
   if (!kept) kept = python_attr(python_module(module), name).release().ptr();
