@@ -182,3 +182,62 @@ def test_a_child_running_the_forked_loop_takes_none_of_the_parents_wake_ups(loop
                          capture_output=True, text=True, timeout=300)
     assert (out.returncode, out.stderr) == (0, ""), out.stdout
     assert json.loads(out.stdout) == [True, 0]
+
+
+# Two loops in turn, each watching a pipe of the program's besides its own wake-up: in a child
+# forked inside each, the await of the parent's stream raises at once, and the loop, whose
+# wake-up and epoll instance are now the child's own, still hears that pipe.
+TWO_LOOPS = r"""
+import asyncio, os, signal
+import _kordune as K
+
+parent = os.getpid()
+
+
+async def one_round():
+    loop = asyncio.get_running_loop()
+    readable, writable = os.pipe()
+    heard = loop.create_future()
+
+    def hear():
+        if os.getpid() == parent:  # the child's byte, which the parent's loop sees too
+            loop.remove_reader(readable)
+            return
+        if not heard.done():
+            heard.set_result(os.read(readable, 1))
+
+    loop.add_reader(readable, hear)
+    stream = K._testing.scripted_page_stream([("page", 1, 0.0), ("page", 2, 1.5)])
+    await stream.__anext__()
+    children = []
+
+    def fork_now():
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(10)
+        else:
+            children.append(pid)
+
+    loop.call_later(0.1, fork_now)
+    try:
+        await asyncio.wait_for(stream.__anext__(), 0.4)
+    except asyncio.TimeoutError:  # the parent: page 2 comes later
+        await stream.aclose()
+        return os.waitstatus_to_exitcode(os.waitpid(children[0], 0)[1])
+    except RuntimeError as error:
+        os.write(writable, b"x")
+        said = "refused" if "process that made it" in str(error) else str(error)
+        os.write(1, (said + " " + (await heard).decode() + "\n").encode())
+        os._exit(0)
+
+
+print(asyncio.run(one_round()), flush=True)
+print(asyncio.run(one_round()), flush=True)
+"""
+
+
+def test_a_child_of_each_loop_in_turn_keeps_hearing_what_its_loop_watches():
+    out = subprocess.run([sys.executable, "-c", TWO_LOOPS], env=ENV, capture_output=True,
+                         text=True, timeout=120)
+    assert (out.returncode, out.stderr) == (0, "")
+    assert out.stdout.splitlines() == ["refused x", "0", "refused x", "0"]

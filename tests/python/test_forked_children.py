@@ -1,7 +1,8 @@
 """A child forked after the parent used an asynchronous page stream inherits none of the async
 run time's threads or work: its own streams start what they need and deliver their pages, with
 os.fork and with a multiprocessing pool of the "fork" start method. A child forked after the
-exit hook stopped the parent's calls makes its own."""
+exit hook stopped the parent's calls makes its own. A child forked on one of the run time's
+threads ends with it."""
 import pytest
 
 from child_process import run_child
@@ -192,3 +193,43 @@ def test_a_child_forked_after_the_exit_hook_may_call(call, forker):
             fork_and_call()
     """, timeout=120)
     assert lines == ["3", "0"]
+
+
+def test_a_child_forked_by_code_that_a_stream_thread_ran_ends_with_it():
+    # A garbage collector's callback runs on the thread that collects, here one of those that
+    # wake the loop for a page, and forks there: the child is that thread alone. It finishes what
+    # it was doing and ends, as the child of a Python thread does, rather than wait for work
+    # that nobody will give it (its alarm would end it with status -14).
+    lines = run_child("""
+        import asyncio, gc, os, signal, threading
+        import _kordune as K
+
+        children, forked = [], []
+
+        def fork_off_the_loop(phase, info):
+            if phase != "start" or forked or threading.current_thread() is main:
+                return
+            forked.append(True)
+            pid = os.fork()
+            if pid == 0:
+                signal.signal(signal.SIGALRM, signal.SIG_DFL)
+                signal.alarm(10)
+                os.write(1, b"child\\n")
+                return
+            children.append(pid)
+
+        async def read():
+            # Each page comes after the await started waiting: a stream thread wakes the loop.
+            stream = K._testing.scripted_page_stream([("page", i, 0.01) for i in range(1, 41)])
+            return [page.pageid async for page in stream]
+
+        main = threading.main_thread()
+        gc.callbacks.append(fork_off_the_loop)
+        gc.set_threshold(1)
+        pages = asyncio.run(read())
+        gc.set_threshold(700)
+        gc.callbacks.remove(fork_off_the_loop)
+        statuses = [os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]) for pid in children]
+        print(pages == list(range(1, 41)), statuses)
+    """, timeout=120)
+    assert lines == ["child", "True [0]"]

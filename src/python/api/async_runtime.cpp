@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <latch>
@@ -164,6 +165,7 @@ void AsyncRuntime::dispatch(Task task) {
 }
 
 void AsyncRuntime::run_thread(PyThreadState* own) {
+  const std::uint64_t generation = fork_generation();
   for (;;) {
     Task task;
     {
@@ -185,6 +187,15 @@ void AsyncRuntime::run_thread(PyThreadState* own) {
     retake_interpreter_lock(own);
     run_task(task);
     task = nullptr;  // its captures may hold Python references
+    if (fork_generation() != generation) {
+      // Python code the task ran (a garbage collector's callback, a finalizer) forked: this
+      // is the child's only thread, whose program was that code. It ends here, as a Python
+      // thread of the child ends when its function returns (the process then exits), rather
+      // than wait for tasks that nobody there will post.
+      PyThreadState_Clear(own);
+      PyThreadState_DeleteCurrent();
+      return;
+    }
     PyEval_SaveThread();
   }
 }

@@ -13,7 +13,9 @@
 // interpreter finalizes, a thread that asks for the lock stays where it is, holding nothing, and
 // the task it took and those still queued are neither run nor destroyed (they may hold Python
 // references, which can no longer be released). A forked child inherits no thread and no queued
-// task of the runtime: its first use starts threads anew.
+// task of the runtime: its first use starts threads anew. A child forked by Python code that a
+// runtime thread ran (a garbage collector's callback, a finalizer) is that thread alone: it
+// finishes its task there and ends, which ends the child, as a Python thread's child ends.
 #pragma once
 
 #include <Python.h>

@@ -4,9 +4,18 @@
 // streams and run time, which fail in the child) raise at once. But an asyncio loop's wake-up
 // pipe, and its epoll instance, are shared with the parent after a fork: a byte written by one
 // process may be read by the other, which would leave the child asleep, or the parent waiting
-// for a page that came. So in the child the loop first gets a wake-up pipe and an epoll instance
-// of its own, under the same descriptor numbers (with the same descriptors registered), and
-// then its wake-up.
+// for a page that came. So in the child an asyncio selector loop first gets a wake-up pipe and
+// an epoll instance of its own, under the same descriptor numbers (with the same descriptors
+// registered), and then its wake-up.
+//
+// A loop of another kind is not woken, nor are its descriptors touched. uvloop's, above all:
+// libuv keeps its epoll instance, its wake-up descriptor and a submission ring mapped shared
+// with the parent, so anything the child's copy does with them (a wake-up written, a poll, a
+// descriptor added or removed) can take the parent's wake-ups or corrupt its ring, which hangs
+// or aborts the parent. The awaits the hooks settle then resume when the child's program runs
+// the loop's callbacks: under uvloop, which runs Python's signal handlers from its callbacks
+// too, a fork on the loop's thread comes while it is awake, and they resume as soon as the
+// callback that forked returns to the loop, should the program let it run again.
 #pragma once
 
 namespace kordune::python {

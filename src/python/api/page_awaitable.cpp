@@ -77,10 +77,15 @@ void wake_waiting_after_forks() {
   throw py::error_already_set();
 }
 
-// Ends the await with `value`, as a generator returns it.
-[[noreturn]] void return_value(const py::object& value) {
+// Ends the await with `value`, as a generator returns it; RuntimeError instead when the process
+// is no longer the one that made `source` (see take_entry).
+[[noreturn]] void return_value(const py::object& value, const AsyncPageSource& source) {
   PyObject* stop = PyObject_CallOneArg(PyExc_StopIteration, value.ptr());
   if (!stop) throw py::error_already_set();
+  if (source.foreign()) {
+    Py_DECREF(stop);
+    raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  }
   PyErr_SetObject(PyExc_StopIteration, stop);
   Py_DECREF(stop);
   throw py::error_already_set();
@@ -171,6 +176,11 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   py::object loop = running_loop();
   py::object wakeup = call_python_method(loop, "create_future");
   py::object wait_iter = call_python_method(wakeup, "__await__");
+  // The calls above run Python code (a loop's create_future, a garbage collection), which may
+  // fork: a child gets here with an awaitable that the fork hooks did not see waiting, and must
+  // neither wait for its parent's queue nor take that queue's lock. No Python code runs from
+  // this check until the claim is in line.
+  if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
   auto claim = std::make_shared<PageClaim>(awaitable.source, loop, wakeup);
   awaitable.self = self.ptr();
   awaitable.loop = std::move(loop);
@@ -217,10 +227,14 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   try {
     page = ltpage_to_py(std::move(*result));
   } catch (py::error_already_set&) {
+    if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
     source.close();  // no memory: the page is gone, and the reader learns of it
     throw;
   }
-  return_value(page);
+  // Making the page, and the StopIteration that carries it, may run a garbage collection, and
+  // so Python code, which may fork: the await is still under way, so the child is refused as
+  // at any other moment of it, and the page stays its parent's.
+  return_value(page, source);
 }
 
 py::object advance(py::handle self) {
@@ -228,11 +242,14 @@ py::object advance(py::handle self) {
   if (awaitable.step == Step::kFinished) {
     throw py::value_error("cannot reuse an awaited __anext__");
   }
-  if (awaitable.step == Step::kFresh) {
-    start(self, awaitable);
-  } else if (awaitable.source->foreign()) {
+  const bool fresh = awaitable.step == Step::kFresh;
+  if (fresh) start(self, awaitable);
+  // Also after start(): a fork in the wake-up that serving the claim at once queued (a signal
+  // handler or a garbage collection runs there) leaves the child a served claim on its parent's
+  // queue, whose entry it must not take.
+  if (awaitable.source->foreign()) {
     fail_alone(awaitable, kStreamOfParentProcess);
-  } else if (!running_loop_or_none().is(awaitable.loop)) {
+  } else if (!fresh && !running_loop_or_none().is(awaitable.loop)) {
     fail_alone(awaitable,
                "this __anext__ is awaited under another event loop than the one that first "
                "awaited it");

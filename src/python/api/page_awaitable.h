@@ -15,8 +15,9 @@
 // - the page, a failed page's ValueError (the stream closes), or StopAsyncIteration at the end;
 // - CancelledError: the page stays in the stream;
 // - RuntimeError when its loop was closed while it waited (the page went back to the stream),
-//   or when the stream was made by the process this one was forked from (a child forked while
-//   it waited wakes it to say so);
+//   or when the stream was made by the process this one was forked from, at any moment of the
+//   await (a child forked while it waited settles it to say so, and wakes an asyncio loop:
+//   forked_loop_wake.h);
 // - any other exception thrown into the await (a signal handler's, KeyboardInterrupt, or the
 //   loop's refusal to queue the wake-up): it reaches the awaiting code and closes the stream,
 //   as an interrupted step closes a table stream;
