@@ -19,6 +19,7 @@
 
 #include "core/utils/built_once.h"
 #include "core/utils/fork_reset.h"
+#include "python/api/forked_loop_wake.h"
 #include "python/api/unsettled_futures.h"
 #include "python/values/interpreter_state.h"
 #include "python/values/python_call.h"
@@ -412,6 +413,7 @@ void requeue_done_callback(const py::object& call_soon_threadsafe, py::handle fu
 
 py::object resolve_on_runtime(py::object loop, py::object value,
                               std::chrono::steady_clock::duration delay) {
+  own_wake_up_of_running_loop(loop);  // the value is handed over through its wake-up
   py::object future = call_python_method(loop, "create_future");
   track_unsettled_future(future);
   AsyncRuntime::Task settle_later =

@@ -3,18 +3,21 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/utils/fork_reset.h"
 #include "python/api/async_runtime.h"
 #include "python/values/python_call.h"
 
@@ -66,6 +69,11 @@ thread_local LoopAtFork t_loop_at_fork;
 // The last loop read, by a weak reference, and what was read (under the interpreter lock).
 constinit PyObject* g_read_loop = nullptr;
 LoopAtFork g_read;
+// The loop whose wake-up this thread last found to be, or made, this process's own, and that
+// process, as fork_generation(). Compared by address alone: another loop at that address in the
+// same process was made after the first one went, so in this process, with a wake-up of its own.
+thread_local constinit const PyObject* t_owned_loop = nullptr;
+thread_local constinit std::uint64_t t_owned_in = 0;
 
 // <module>.<name>, looked up once and kept for the life of the process, under the
 // interpreter lock.
@@ -134,6 +142,23 @@ LoopAtFork known_loop(py::handle loop) {
   return known;
 }
 
+// The loop whose descriptors are `renewed` got a wake-up of its own in this process: what is
+// kept of it names the new sockets, so that a child forked later is given its own in turn.
+void note_renewed(const LoopAtFork& renewed) {
+  if (g_read.reading != renewed.reading || g_read.writing != renewed.writing) return;
+  g_read.reading_inode = socket_inode(renewed.reading);
+  g_read.writing_inode = socket_inode(renewed.writing);
+}
+
+// Whether the socket `fd` of a socket pair was made by this process (a pair's credentials are
+// those of the process that made it); yes when that cannot be told.
+bool made_here(int fd) {
+  ucred made_by{};
+  socklen_t size = sizeof made_by;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &made_by, &size) != 0) return true;
+  return made_by.pid == getpid();
+}
+
 // What the epoll instance `epoll` watches, from the kernel's account of it; nothing when that
 // cannot be read.
 std::optional<std::vector<epoll_event>> watched_by(int epoll) {
@@ -168,12 +193,34 @@ std::optional<std::vector<epoll_event>> watched_by(int epoll) {
   return watched;
 }
 
+// What the selector of the asyncio loop `loop` holds registered, as its epoll instance was told
+// (selectors.EpollSelector: EVENT_READ as EPOLLIN, EVENT_WRITE as EPOLLOUT, the descriptor as data).
+std::vector<epoll_event> registered_with(py::handle loop) {
+  constexpr int kEventRead = 1;   // selectors.EVENT_READ
+  constexpr int kEventWrite = 2;  // selectors.EVENT_WRITE
+  const py::object keys =
+      call_python_method(call_python_method(python_attr(loop, "_selector"), "get_map"), "values");
+  std::vector<epoll_event> watched;
+  for (py::handle key : keys) {
+    const int events = python_attr(key, "events").cast<int>();
+    epoll_event event{};
+    if (events & kEventRead) event.events |= EPOLLIN;
+    if (events & kEventWrite) event.events |= EPOLLOUT;
+    event.data.fd = python_attr(key, "fd").cast<int>();
+    watched.push_back(event);
+  }
+  return watched;
+}
+
 // In the child, no Python code: the loop gets a wake-up pipe and (for an epoll selector) an
 // epoll instance of its own, under the numbers it knows; true when it has them. The other
 // descriptors it watches stay shared, as the program made them. Nothing changes when the
 // loop's wake-up is no longer what was read (the loop was closed), or when a descriptor
 // cannot be made.
-bool own_wake_up_pipe(const LoopAtFork& loop) {
+// `registered` is what the loop's selector says it watches, when read; else the kernel's account
+// of the epoll instance is taken, which is the same right after the fork only.
+bool own_wake_up_pipe(const LoopAtFork& loop,
+                      std::optional<std::vector<epoll_event>> registered = std::nullopt) {
   if (socket_inode(loop.reading) != loop.reading_inode ||
       socket_inode(loop.writing) != loop.writing_inode) {
     return false;
@@ -181,7 +228,8 @@ bool own_wake_up_pipe(const LoopAtFork& loop) {
   const bool epoll = loop.epoll >= 0;
   std::vector<epoll_event> watched;
   if (epoll) {
-    std::optional<std::vector<epoll_event>> listed = watched_by(loop.epoll);
+    std::optional<std::vector<epoll_event>> listed =
+        registered ? std::move(registered) : watched_by(loop.epoll);
     if (!listed) return false;
     watched = std::move(*listed);
   }
@@ -217,11 +265,31 @@ void after_fork_in_child() {
   const LoopAtFork loop = std::move(t_loop_at_fork);
   t_loop_at_fork = LoopAtFork{};
   if (!loop.present || !own_wake_up_pipe(loop)) return;
+  note_renewed(loop);
   const char wake = 0;
   send(loop.writing, &wake, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace
+
+void own_wake_up_of_running_loop(py::handle loop) {
+  const std::uint64_t generation = fork_generation();
+  if (t_owned_loop == loop.ptr() && t_owned_in == generation) return;
+  const LoopAtFork known = read_loop(loop);
+  // No Python code runs from here on: a fork in what ran above leaves the child to check anew.
+  if (fork_generation() != generation) return;
+  if (known.present && !made_here(known.reading)) {
+    // The parent may have changed what the shared epoll instance watches since the fork: the
+    // child's selector says what the child's loop watches.
+    std::optional<std::vector<epoll_event>> registered;
+    if (known.epoll >= 0) registered = registered_with(loop);
+    if (fork_generation() != generation) return;
+    if (!own_wake_up_pipe(known, std::move(registered))) return;  // tried again at the next await
+    note_renewed(known);
+  }
+  t_owned_loop = loop.ptr();
+  t_owned_in = generation;
+}
 
 void wake_forked_loops_after_forks() {
   // Under the interpreter lock; a child inherits the registration.

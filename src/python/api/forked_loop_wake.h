@@ -16,12 +16,28 @@
 // the loop's callbacks: under uvloop, which runs Python's signal handlers from its callbacks
 // too, a fork on the loop's thread comes while it is awake, and they resume as soon as the
 // callback that forked returns to the loop, should the program let it run again.
+//
+// A loop that did not run at the fork, but was made before it (a loop the program made and
+// then forked, or one that asyncio.run had made when a signal handler forked), is the child's to
+// run as well, and shares its wake-up with the parent's copy: a wake-up that a runtime thread
+// of the child writes may be read by the parent's loop, and the child then sleeps for good with
+// its page served. So an await of the module first gives its loop a wake-up of its own, in the
+// same way, when the loop's wake-up was made by another process.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 namespace kordune::python {
+
+namespace py = pybind11;
 
 // Registers the fork hooks that do so, once per process (a child inherits them). Holds the
 // interpreter lock.
 void wake_forked_loops_after_forks();
+
+// On the thread that runs `loop`, while it runs no select(): an asyncio selector loop whose
+// wake-up was made by another process (it was inherited through a fork) gets one of its own, as
+// above; other loops are left alone. Once per loop and process, holding the interpreter lock.
+void own_wake_up_of_running_loop(py::handle loop);
 
 }  // namespace kordune::python

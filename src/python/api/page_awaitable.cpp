@@ -174,6 +174,8 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   wake_waiting_after_forks();
   // The awaitable belongs to the loop that first awaits it.
   py::object loop = running_loop();
+  // Its wake-up must reach this process alone: the page is handed over through it.
+  own_wake_up_of_running_loop(loop);
   py::object wakeup = call_python_method(loop, "create_future");
   py::object wait_iter = call_python_method(wakeup, "__await__");
   // The calls above run Python code (a loop's create_future, a garbage collection), which may
