@@ -12,6 +12,7 @@
 #include "core/document/document_base.h"
 #include "core/document/landed_streams.h"
 #include "core/document/object_header_scan_builder.h"
+#include "core/document/file_keywords.h"
 #include "core/document/stream_data.h"
 #include "core/document/stream_end_rule.h"
 #include "core/document/xref_reader.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::string_view kObjectEnd = "endobj";
 constexpr std::string_view kStreamWord = "stream";
-constexpr std::string_view kEndstreamWord = "endstream";
 
 // The part of `sorted` in [from, limit).
 std::span<const std::size_t> between(const std::vector<std::size_t>& sorted, std::size_t from,
@@ -212,7 +212,7 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_before_objects(
   if (memo.empty()) {
     memo.assign(endstreams.size() + 1, endstreams.size());
     for (std::size_t k = endstreams.size(); k-- > 0;) {
-      const std::size_t from = endstreams[k] + kEndstreamWord.size();
+      const std::size_t from = endstreams[k] + file_keywords::kEndstream.size();
       const std::size_t after = past_endobj(data_, from);
       scan_.touched_ += after - from;
       const auto header = header_from(after);

@@ -7,22 +7,11 @@
 #include <utility>
 
 #include "core/document/byte_search.h"
+#include "core/document/file_keywords.h"
 #include "core/document/stream_end_rule.h"
 #include "core/parser/blank_bytes.h"
 
 namespace kordune {
-namespace {
-
-// Named apart: unity batches join this file with others that name their keywords.
-namespace end_keywords {
-constexpr std::string_view kEndstream = "endstream";
-constexpr std::string_view kEndobj = "endobj";
-constexpr std::string_view kFileEnd = "%%EOF";
-constexpr std::string_view kStartxref = "startxref";
-constexpr std::string_view kTrailer = "trailer";
-}  // namespace end_keywords
-
-}  // namespace
 
 std::vector<std::size_t> outside_comments(std::span<const std::uint8_t> file, std::size_t begin,
                                           std::vector<std::size_t> keywords) {
@@ -152,13 +141,13 @@ KeywordPositions find_end_keywords(std::span<const std::uint8_t> file, std::size
                                    std::size_t end) {
   KeywordPositions found;
   const std::span<const std::uint8_t> bytes = file.first(end);
-  for (std::optional<std::size_t> hit = find_text(bytes, end_keywords::kEndstream, begin); hit;
-       hit = find_text(bytes, end_keywords::kEndstream, *hit + end_keywords::kEndstream.size())) {
+  for (std::optional<std::size_t> hit = find_text(bytes, file_keywords::kEndstream, begin); hit;
+       hit = find_text(bytes, file_keywords::kEndstream, *hit + file_keywords::kEndstream.size())) {
     if (endstream_keyword_at(bytes, *hit)) found.endstreams.push_back(*hit);
   }
   found.endstreams = outside_text(bytes, begin, std::move(found.endstreams));
-  for (std::optional<std::size_t> hit = find_keyword(bytes, end_keywords::kEndobj, begin); hit;
-       hit = find_keyword(bytes, end_keywords::kEndobj, *hit + end_keywords::kEndobj.size())) {
+  for (std::optional<std::size_t> hit = find_keyword(bytes, file_keywords::kEndobj, begin); hit;
+       hit = find_keyword(bytes, file_keywords::kEndobj, *hit + file_keywords::kEndobj.size())) {
     found.endobjs.push_back(*hit);
   }
   found.endobjs = outside_text(bytes, begin, std::move(found.endobjs));
@@ -169,14 +158,14 @@ std::vector<std::size_t> find_tails(std::span<const std::uint8_t> file, std::siz
                                     std::size_t end) {
   const std::span<const std::uint8_t> bytes = file.first(end);
   std::vector<std::size_t> tails;
-  for (std::string_view tail : {end_keywords::kStartxref, end_keywords::kTrailer}) {
+  for (std::string_view tail : {file_keywords::kStartxref, file_keywords::kTrailer}) {
     for (std::optional<std::size_t> hit = find_keyword(bytes, tail, begin); hit;
          hit = find_keyword(bytes, tail, *hit + tail.size())) {
       tails.push_back(*hit);
     }
   }
-  for (std::optional<std::size_t> hit = find_text(bytes, end_keywords::kFileEnd, begin); hit;
-       hit = find_text(bytes, end_keywords::kFileEnd, *hit + end_keywords::kFileEnd.size())) {
+  for (std::optional<std::size_t> hit = find_text(bytes, file_keywords::kFileEnd, begin); hit;
+       hit = find_text(bytes, file_keywords::kFileEnd, *hit + file_keywords::kFileEnd.size())) {
     tails.push_back(*hit);
   }
   std::sort(tails.begin(), tails.end());

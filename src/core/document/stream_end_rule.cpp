@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/document/byte_search.h"
+#include "core/document/file_keywords.h"
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/document/xref_reader.h"
@@ -15,16 +16,6 @@
 
 namespace kordune {
 namespace {
-
-// Named apart: unity batches join this file with others that name their keywords.
-namespace end_rule {
-constexpr std::string_view kEndstream = "endstream";
-constexpr std::string_view kEndobj = "endobj";
-constexpr std::string_view kFileStart = "%PDF-";
-constexpr std::string_view kFileEnd = "%%EOF";
-constexpr std::string_view kStartxref = "startxref";
-constexpr std::string_view kTrailer = "trailer";
-}  // namespace end_rule
 
 // Whether the keyword that ends at `after` ends its line: only blanks that end no line stand
 // between it and a line end (or the end of the file).
@@ -66,7 +57,7 @@ bool stands_as_tail(std::span<const std::uint8_t> file, std::size_t at) {
     return p >= word.size() && starts_with(file, p - word.size(), word) &&
            (!alone || p == word.size() || !is_regular_byte(file[p - word.size() - 1]));
   };
-  if (starts_with(file, at, end_rule::kFileEnd)) {
+  if (starts_with(file, at, file_keywords::kFileEnd)) {
     // A "%%EOF" counts alone only after a number: a startxref value whose keyword was lost.
     return p > 0 && file[p - 1] >= '0' && file[p - 1] <= '9';
   }
@@ -106,7 +97,7 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
                                          StreamSurroundings& around, const WhiteSpaceRuns& white,
                                          std::size_t* walked) {
   const auto at_endstream = [&](std::size_t at) {
-    return StreamEnd{data_end_before(file, start, at), at + end_rule::kEndstream.size()};
+    return StreamEnd{data_end_before(file, start, at), at + file_keywords::kEndstream.size()};
   };
   using Follow = StreamSurroundings::Follow;
   const auto objects_after = [&](std::size_t pos, Follow follow) {
@@ -114,7 +105,7 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   };
   std::optional<std::size_t> first_endobj;
   for (std::size_t at : keywords.endobjs) {
-    if (objects_after(at + end_rule::kEndobj.size(), Follow::kAny)) {
+    if (objects_after(at + file_keywords::kEndobj.size(), Follow::kAny)) {
       first_endobj = at;
       break;
     }
@@ -125,7 +116,7 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   const auto own = [&] {
     if (!own_found) {
       own_found = first_endobj && !around.header_between(start, *first_endobj) &&
-                  objects_after(*first_endobj + end_rule::kEndobj.size(), Follow::kTwice);
+                  objects_after(*first_endobj + file_keywords::kEndobj.size(), Follow::kTwice);
     }
     return *own_found;
   };
@@ -137,9 +128,9 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   // the stream's own "endobj", if any.
   for (std::size_t at : keywords.endstreams) {
     if (first_endobj && at > *first_endobj && own()) break;
-    std::size_t pos = white.skip(file, at + end_rule::kEndstream.size(), walked);
+    std::size_t pos = white.skip(file, at + file_keywords::kEndstream.size(), walked);
     // Its "endobj" may be glued to what follows it, a line end lost between them.
-    if (starts_with(file, pos, end_rule::kEndobj)) pos += end_rule::kEndobj.size();
+    if (starts_with(file, pos, file_keywords::kEndobj)) pos += file_keywords::kEndobj.size();
     if (objects_after(pos, Follow::kValue)) return at_endstream(at);
   }
   // 2. The stream lost its "endstream" before its own "endobj".
@@ -147,7 +138,7 @@ std::optional<StreamEnd> end_by_keywords(std::span<const std::uint8_t> file, std
   // 3. "endstream" on a line of its own, then a damaged "endobj" or a junk line.
   for (std::size_t at : keywords.endstreams) {
     if (first_endobj && at > *first_endobj) break;
-    if (ends_line(file, at + end_rule::kEndstream.size())) return at_endstream(at);
+    if (ends_line(file, at + file_keywords::kEndstream.size())) return at_endstream(at);
   }
   // 4. The stream lost both keywords: the next object ends it.
   if (std::optional<std::size_t> whole =
@@ -172,13 +163,13 @@ std::size_t before_endobj(std::span<const std::uint8_t> file, std::size_t start,
 std::size_t past_endobj(std::span<const std::uint8_t> file, std::size_t pos) {
   pos = skip_white_space(file, pos);
   // "endobj", or "endobj" glued to the next header (the line end between them lost).
-  const std::size_t after = pos + end_rule::kEndobj.size();
-  if (keyword_at(file, pos, end_rule::kEndobj) ||
-      (starts_with(file, pos, end_rule::kEndobj) && object_header_at(file, after))) {
+  const std::size_t after = pos + file_keywords::kEndobj.size();
+  if (keyword_at(file, pos, file_keywords::kEndobj) ||
+      (starts_with(file, pos, file_keywords::kEndobj) && object_header_at(file, after))) {
     return skip_white_space(file, after);
   }
   std::size_t word = pos;
-  while (word < file.size() && word - pos < end_rule::kEndobj.size() && file[word] >= 'a' &&
+  while (word < file.size() && word - pos < file_keywords::kEndobj.size() && file[word] >= 'a' &&
          file[word] <= 'z') {
     ++word;
   }
@@ -215,7 +206,7 @@ std::optional<std::size_t> held_file_header_at(std::span<const std::uint8_t> fil
   const auto header_at = [&](std::size_t at) -> std::optional<std::size_t> {
     if (starts_with(file, at, "\xEF\xBB\xBF")) at += 3;
     if (at >= file.size() || file[at] != '%') return std::nullopt;
-    if ((vouched && starts_with(file, at, end_rule::kFileStart)) ||
+    if ((vouched && starts_with(file, at, file_keywords::kFileStart)) ||
         first_object_line(file.first(std::min(file.size(), at + kHeldFileHeaderWithin)),
                           skip_white_space(file, at))) {
       return at;
@@ -261,7 +252,7 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
     std::size_t next = pos;
     for (int line = 0; line < 2; ++line) {
       std::size_t left = next;
-      while (left < file.size() && left - next < end_rule::kEndstream.size() + 2 &&
+      while (left < file.size() && left - next < file_keywords::kEndstream.size() + 2 &&
              ((file[left] >= 'a' && file[left] <= 'z') || file[left] == ' ')) {
         ++left;
       }
@@ -269,19 +260,21 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
       next = skip_blanks(file, left);
       const bool objects = object_header_at(file, next) || keyword_at(file, next, "xref") ||
                            keyword_at(file, next, "trailer") || next == file.size();
-      if (keyword_at(file, next, end_rule::kEndobj) || (file[pos] == 'e' && objects)) return pos;
+      if (keyword_at(file, next, file_keywords::kEndobj) || (file[pos] == 'e' && objects)) {
+        return pos;
+      }
     }
     return std::nullopt;
   };
   if (!stands_as_tail(file, at)) return std::nullopt;
-  if (starts_with(file, at, end_rule::kFileEnd)) {
+  if (starts_with(file, at, file_keywords::kFileEnd)) {
     // What is left of a tail whose "startxref" a damage took: its value, then "%%EOF".
-    return end_word(at + end_rule::kFileEnd.size());
+    return end_word(at + file_keywords::kFileEnd.size());
   }
-  if (starts_with(file, at, end_rule::kStartxref)) {
+  if (starts_with(file, at, file_keywords::kStartxref)) {
     // Its value on a line of its own, as writers put it ("startxref 0" shown in data is none),
     // then "%%EOF" or what is left of it, as comments are skipped.
-    const std::size_t value = skip_blanks(file, at + end_rule::kStartxref.size());
+    const std::size_t value = skip_blanks(file, at + file_keywords::kStartxref.size());
     std::size_t pos = value;
     while (pos < file.size() && file[pos] >= '0' && file[pos] <= '9') ++pos;
     const bool own_line = pos > value && is_line_end(file[value - 1]) &&
@@ -291,7 +284,7 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
       if (std::optional<std::size_t> word = end_word(skip_white_space(file, pos))) return word;
     }
   } else if (std::optional<std::size_t> dict_end =
-                 dictionary_end(span, at + end_rule::kTrailer.size())) {
+                 dictionary_end(span, at + file_keywords::kTrailer.size())) {
     // A file that lost its "startxref" too: its trailer dictionary, then the word.
     if (std::optional<std::size_t> word = end_word(*dict_end)) return word;
   }
@@ -299,16 +292,16 @@ std::optional<std::size_t> held_file_closing(std::span<const std::uint8_t> file,
   // not end before it), when the word follows it.
   // (The next tail may be that "%%EOF" itself.)
   const std::span<const std::uint8_t> to_next =
-      file.first(std::min(file.size(), next + end_rule::kFileEnd.size()));
-  const std::optional<std::size_t> eof = find_text(to_next, end_rule::kFileEnd, at);
-  if (!eof || find_text(file.first(*eof), end_rule::kEndobj, at)) return std::nullopt;
-  return end_word(*eof + end_rule::kFileEnd.size());
+      file.first(std::min(file.size(), next + file_keywords::kFileEnd.size()));
+  const std::optional<std::size_t> eof = find_text(to_next, file_keywords::kFileEnd, at);
+  if (!eof || find_text(file.first(*eof), file_keywords::kEndobj, at)) return std::nullopt;
+  return end_word(*eof + file_keywords::kFileEnd.size());
 }
 
 HeldFile held_file_end(std::span<const std::uint8_t> file, std::size_t start, std::size_t header,
                        std::size_t word) {
   const std::size_t resume =
-      endstream_keyword_at(file, word) ? word + end_rule::kEndstream.size() : word;
+      endstream_keyword_at(file, word) ? word + file_keywords::kEndstream.size() : word;
   return {header, {data_end_before(file, start, word), resume}};
 }
 
