@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/document/file_keywords.h"
+
 namespace kordune {
 
 LevelDrops::LevelDrops(std::span<const std::size_t> opening, std::span<const std::size_t> closing) {
@@ -36,8 +38,6 @@ std::optional<std::size_t> LevelDrops::drop_after(std::size_t pos) const {
 
 namespace {
 
-constexpr std::size_t kLandingEndstreamSize = 9;  // "endstream", where a landed stream ends
-
 // Those of `positions` (ascending) that no interval of `landed` (ascending by start) holds.
 template <typename T, typename At>
 std::vector<T> outside(std::span<const T> positions,
@@ -63,7 +63,7 @@ HeldFileEnds::HeldFileEnds(const Keywords& keywords) {
   std::vector<std::pair<std::size_t, std::size_t>> landed;
   for (const auto& [opener, end] : keywords.landed) {
     const auto first = std::upper_bound(keywords.endstreams.begin(), keywords.endstreams.end(), opener);
-    if (first != keywords.endstreams.end() && *first + kLandingEndstreamSize >= end) {
+    if (first != keywords.endstreams.end() && *first + file_keywords::kEndstream.size() >= end) {
       landed.emplace_back(opener, end);
     }
   }

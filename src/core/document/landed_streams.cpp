@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 
+#include "core/document/file_keywords.h"
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/parser/pdf_parser.h"
 
 namespace kordune {
 namespace {
-
-constexpr std::size_t kLandedEndstreamSize = std::string_view("endstream").size();
 
 std::optional<std::size_t> positive(const PDFObject& value) {
   const std::int64_t* n = value.int_if();
@@ -108,7 +106,7 @@ LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
     const std::size_t start = opener + *data;
     if (std::optional<std::size_t> at =
             endstream_after(file, start, *declared.length, file.size(), white, touched)) {
-      found.landed.emplace_back(opener, *at + kLandedEndstreamSize);
+      found.landed.emplace_back(opener, *at + file_keywords::kEndstream.size());
       if (declared.xref) found.xref_ends.push_back(*at);
     }
   }

@@ -196,7 +196,9 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   // A file cut after its cross-reference stream, its tail lost: that stream's end, where objects
   // follow.
   if (!word) word = endstream_before_objects(xref_ends_, xref_before_objects_, *header, true);
-  if (!word) word = endstream_before_objects(held_ends_.free_endstreams(), free_before_objects_, *header);
+  if (!word) {
+    word = endstream_before_objects(held_ends_.free_endstreams(), free_before_objects_, *header);
+  }
   if (!word) word = endstream_before_objects(keywords_.endstreams, before_objects_, *header);
   if (!word) return std::nullopt;
   return held_file_end(data_, start, *header, *word);
