@@ -12,6 +12,7 @@
 #include "core/document/xref_reader.h"
 #include "core/parser/blank_bytes.h"
 #include "core/parser/pdf_parser.h"
+#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 namespace {
@@ -142,15 +143,29 @@ void ObjectHeaderScan::Builder::keep_objects_in_data(std::size_t begin, std::siz
   }
 }
 
-std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
+ObjectHeaderScan::Builder::ParsedValue ObjectHeaderScan::Builder::read_value(
+    std::span<const std::uint8_t> bytes) {
+  PDFParser parser(bytes);
+  Result<PDFObject> value = parser.parse_object();
+  scan_.touched_ += parser.tell();
+  if (!value) return {};
+  if (value->int_if() == nullptr) return {parser.tell(), std::nullopt};
+  // The parser read ahead for "N G R": the number alone is the value.
+  PSBaseParser number(bytes);
+  TokenView token;
+  (void)number.scan(token);
+  return {number.tell(), positive_int(&*value)};
+}
+
+const ObjectHeaderScan::Builder::ParsedValue& ObjectHeaderScan::Builder::parsed_value(
+    std::size_t i) {
   auto [it, added] = values_.try_emplace(i);
-  if (added) {
-    PDFParser parser(object_bytes(i));
-    auto object = parser.parse_object();
-    scan_.touched_ += parser.tell();
-    it->second = object ? positive_int(&*object) : std::nullopt;
-  }
+  if (added) it->second = read_value(object_bytes(i));
   return it->second;
+}
+
+std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
+  return parsed_value(i).positive;
 }
 
 // A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect

@@ -88,6 +88,16 @@ class ObjectHeaderScan::Builder {
   // The size of the value after the i-th header, parsed from its bytes up to `end`; nothing
   // when it does not parse.
   std::optional<std::size_t> value_size(std::size_t i, std::size_t end);
+  // What a value reads as, from its first byte: the bytes it takes, when it parses (a number
+  // alone when "N G R" does not follow), and the number, when it is a positive integer.
+  struct ParsedValue {
+    std::optional<std::size_t> size;
+    std::optional<std::size_t> positive;
+  };
+  ParsedValue read_value(std::span<const std::uint8_t> bytes);
+  // The value of the i-th header's object, read once for the lengths streams name and for the
+  // plain reading alike.
+  const ParsedValue& parsed_value(std::size_t i);
 
   ObjectHeaderScan& scan_;
   std::span<const std::uint8_t> data_;
@@ -95,8 +105,8 @@ class ObjectHeaderScan::Builder {
   std::vector<ObjectHeader> found_;  // every header, also those in stream data
   // Object number -> the indexes in found_ of its headers, in file order.
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> all_found_;
-  // The integer after a header, parsed once however many streams name its object.
-  std::unordered_map<std::size_t, std::optional<std::size_t>> values_;
+  // The value after a header, parsed once however many streams name its object.
+  std::unordered_map<std::size_t, ParsedValue> values_;
   // Index in found_ -> how a plain reading gets its object, once asked.
   std::unordered_map<std::size_t, Plain> plain_;
   // Where the keywords the ends of streams depend on stand, in file order, once needed.

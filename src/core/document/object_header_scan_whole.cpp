@@ -7,8 +7,6 @@
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
 #include "core/parser/blank_bytes.h"
-#include "core/parser/pdf_parser.h"
-#include "core/parser/ps_base_parser.h"
 
 namespace kordune {
 
@@ -48,7 +46,7 @@ const ObjectHeaderScan::Builder::Plain& ObjectHeaderScan::Builder::plain_reading
   Plain& plain = it->second;
   plain.syntax_end = found_[i].end;
   const std::size_t end = object_end(i);
-  const std::optional<std::size_t> size = value_size(i, end);
+  const std::optional<std::size_t> size = parsed_value(i).size;
   if (!size) return plain;
   const std::span<const std::uint8_t> object = data_.first(end);
   const std::size_t after_value = found_[i].end + *size;
@@ -62,17 +60,8 @@ const ObjectHeaderScan::Builder::Plain& ObjectHeaderScan::Builder::plain_reading
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::value_size(std::size_t i, std::size_t end) {
-  const std::span<const std::uint8_t> bytes = data_.subspan(found_[i].end, end - found_[i].end);
-  PDFParser parser(bytes);
-  Result<PDFObject> value = parser.parse_object();
-  scan_.touched_ += parser.tell();
-  if (!value) return std::nullopt;
-  if (value->int_if() == nullptr) return parser.tell();
-  // The parser read ahead for "N G R": the number alone is the value.
-  PSBaseParser number(bytes);
-  TokenView token;
-  (void)number.scan(token);
-  return number.tell();
+  if (end == object_end(i)) return parsed_value(i).size;
+  return read_value(data_.subspan(found_[i].end, end - found_[i].end)).size;
 }
 
 }  // namespace kordune
