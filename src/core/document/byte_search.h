@@ -36,8 +36,9 @@ inline std::optional<std::size_t> find_text(std::span<const std::uint8_t> bytes,
 // Whether `word` stands at `pos` as a keyword: a whole token, not the start of a longer word
 // ("streamlined", "endobjective"). What comes before it is not looked at: data may end right
 // before a keyword ("...ETendstream").
-inline bool keyword_at(std::span<const std::uint8_t> bytes, std::size_t pos,
-                       std::string_view word) {
+// Inlined everywhere: it is asked on every object and table line a sound file holds.
+[[gnu::always_inline]] inline bool keyword_at(std::span<const std::uint8_t> bytes,
+                                              std::size_t pos, std::string_view word) {
   if (pos > bytes.size() || bytes.size() - pos < word.size()) return false;
   if (std::memcmp(bytes.data() + pos, word.data(), word.size()) != 0) return false;
   const std::size_t after = pos + word.size();

@@ -43,8 +43,8 @@ class WhiteSpaceRuns {
   // skip_white_space(file, pos): the first position at or after `pos` that is neither a blank
   // byte nor in a comment starting at or after `pos`. `walked`, when given, gets the bytes read
   // added to it.
-  std::size_t skip(std::span<const std::uint8_t> file, std::size_t pos,
-                   std::size_t* walked = nullptr) const {
+  [[gnu::always_inline]] std::size_t skip(std::span<const std::uint8_t> file, std::size_t pos,
+                                          std::size_t* walked = nullptr) const {
     // Sound files put a blank or two between tokens: no call for them.
     std::size_t p = pos;
     while (p < file.size() && p - pos < kInlineBytes && is_blank_byte(file[p])) ++p;
