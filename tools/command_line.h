@@ -4,7 +4,8 @@
 // ends cat (status 141); any other write to standard output that fails (a full disk, standard
 // output closed) ends it with one line "NAME: cannot write to standard output: CAUSE" and status 1.
 // With standard error closed, standard output still holds the output alone, and the status is the
-// same. An option value a tool cannot read is a usage error (status 2); "-h" and "--help" print
+// same. An option value a tool cannot read, an unknown option or a wrong number of files is a
+// usage error: a line with the reason, then the usage line, status 2; "-h" and "--help" print
 // the help to standard output (status 0).
 #pragma once
 
@@ -104,6 +105,13 @@ inline void note(std::string_view text) {
 // One line on standard error, "NAME: MESSAGE".
 inline void complain(std::string_view message) {
   note(fmt::format("{}: {}\n", tool_name, message));
+}
+
+// A usage error: the reason on one line, "NAME: REASON", then the usage line, on standard error;
+// the tool's exit status, 2.
+inline int usage_error(std::string_view usage, std::string_view reason) {
+  note(fmt::format("{}: {}\n{}", tool_name, reason, usage));
+  return 2;
 }
 
 // Writes to standard output; false once a write has failed (nothing more is written).

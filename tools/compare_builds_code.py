@@ -362,8 +362,10 @@ def main():
                         help="how deep the page values are written (a whole number from 0; "
                              "default 4)")
     args = parse_command_line(parser)
-    if len(args.paths) < 2:
-        parser.error("the following arguments are required: BEFORE_DIR, AFTER_DIR")
+    missing = ["BEFORE_DIR", "AFTER_DIR"][len(args.paths):]
+    if missing:
+        # Only what is missing: one folder given is BEFORE_DIR.
+        parser.error(f"the following arguments are required: {', '.join(missing)}")
     args.before, args.after, *args.pdfs = args.paths
 
     failures = Failures()

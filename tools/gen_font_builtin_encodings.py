@@ -17,6 +17,7 @@ if __name__ == "__main__":
 
 import os  # noqa: E402
 from gen_font_tables import parse_afm, parse_glyph_list  # noqa: E402
+from generator_usage import check_word_count  # noqa: E402
 
 
 def fail(message):
@@ -45,8 +46,7 @@ def table(font, codes, names):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+    check_word_count(__doc__, 2)
     data_dir, out_dir = sys.argv[1:]
     with open(os.path.join(data_dir, "glyphlist.txt"), encoding="ascii") as f:
         names = parse_glyph_list(f.read())

@@ -21,6 +21,7 @@ if __name__ == "__main__":
     sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error)
 
 import os  # noqa: E402
+from generator_usage import check_word_count  # noqa: E402
 
 
 # The 26 entries of the metrics table: name, the AFM whose widths it carries, ascent, descent.
@@ -227,8 +228,7 @@ def metrics_header(afm_dir, glyph_list):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+    check_word_count(__doc__, 2)
     data_dir, out_dir = sys.argv[1:]
     os.makedirs(out_dir, exist_ok=True)
     with open(os.path.join(data_dir, "glyphlist.txt"), encoding="ascii", newline="") as f:

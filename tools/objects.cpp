@@ -113,10 +113,7 @@ constexpr std::string_view kHelp =
     "\n"
     "  -h, --help   show this help and exit\n";
 
-int usage() {
-  kordune_tools::note(kUsage);
-  return 2;
-}
+int usage(std::string_view reason) { return kordune_tools::usage_error(kUsage, reason); }
 
 }  // namespace
 
@@ -133,10 +130,11 @@ int main(int argc, char** argv) {
     } else if (kordune_tools::asks_for_help(arg)) {
       return kordune_tools::print_help(std::string(kUsage) + std::string(kHelp));
     } else {
-      return usage();
+      return usage(fmt::format("{}: unknown option", arg));
     }
   }
-  if (files.size() != 1) return usage();
+  if (files.empty()) return usage("no FILE given");
+  if (files.size() > 1) return usage(fmt::format("one FILE only, got {}", files.size()));
   std::string bytes;
   if (std::string error; !kordune_tools::read_input(files[0], bytes, error)) {
     kordune_tools::note(fmt::format("{}: {}\n", files[0], error));

@@ -22,13 +22,18 @@ DEBIAN_DOCUMENTS = [
 
 class ArgumentParser(argparse.ArgumentParser):
     """argparse's parser, whose help (--help) goes through standard_output: standard output that
-    cannot take it is one line and status 1, as for the rest of what the tools write."""
+    cannot take it is one line and status 1, as for the rest of what the tools write. A usage
+    error says its reason on the first line, "NAME: error: REASON", then the usage line (argparse
+    puts the reason last, under a usage line that may run long), and ends with status 2."""
 
     def print_help(self, file=None):
         if file is not None:
             super().print_help(file)
         else:
             standard_output.line(self.format_help().removesuffix("\n"))
+
+    def error(self, message):
+        self.exit(2, f"{self.prog}: error: {message}\n{self.format_usage()}")
 
 
 def argument_parser(doc, prog=None, paths="+"):
@@ -58,9 +63,16 @@ def parse_command_line(parser, words=None):
     # those words may all come after it: the number of them is checked here once they are known.
     positional.nargs = "*"
     try:
-        options = parser.parse_intermixed_args(words)
+        options, extras = parser.parse_known_intermixed_args(words)
     finally:
         positional.nargs = wanted
+    if extras:
+        # argparse names, beside an unknown option, the words it could no longer place after it:
+        # only the options are wrong.
+        unknown = [word for word in extras if word.startswith("-") and word != STDIN]
+        if unknown:
+            parser.error(f"{', '.join(unknown)}: unknown option{'s' if len(unknown) > 1 else ''}")
+        parser.error(f"unrecognized arguments: {' '.join(extras)}")
     given = getattr(options, positional.dest) + after
     setattr(options, positional.dest, given)
     if wanted == "+" and not given:

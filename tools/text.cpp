@@ -8,10 +8,11 @@
 // error gets one line per file, "<pages> <seconds> <file>", and a last line
 // "total <pages> <seconds> <peak RSS in KiB> <workers>" (seconds of opening and extracting,
 // without writing; with --repeat, the best of N runs per file). N is a whole number from 1: any
-// other value is a usage error (status 2). A file that cannot be read, or holds neither a catalog
-// nor a page, gets a line "<file>: <why>" instead; the other files are still read and the exit
-// status is 1. "-h" or "--help" prints the help to standard output (status 0). Ctrl-C, a closed
-// pipe, a write that fails and a closed standard error end the tool as command_line.h says.
+// other value, like an unknown option, is a usage error (a line with the reason, then the usage
+// line, status 2). A file that cannot be read, or holds neither a catalog nor a page, gets a line
+// "<file>: <why>" instead; the other files are still read and the exit status is 1. "-h" or
+// "--help" prints the help to standard output (status 0). Ctrl-C, a closed pipe, a write that
+// fails and a closed standard error end the tool as command_line.h says.
 #include <sys/resource.h>
 
 #include <fmt/format.h>
@@ -47,10 +48,7 @@ constexpr std::string_view kHelp =
     "  --repeat N   time N runs of each file and keep the best (a whole number from 1)\n"
     "  -h, --help   show this help and exit\n";
 
-int usage() {
-  kordune_tools::note(kUsage);
-  return 2;
-}
+int usage(std::string_view reason) { return kordune_tools::usage_error(kUsage, reason); }
 
 // The document of one FILE: from its path, or from the bytes read from standard input (read once,
 // whatever the number of runs).
@@ -78,17 +76,22 @@ int main(int argc, char** argv) {
       options_ended = true;
     } else if (kordune_tools::asks_for_help(arg)) {
       return kordune_tools::print_help(std::string(kUsage) + std::string(kHelp));
-    } else if (arg == "-o" && i + 1 < argc) {
+    } else if ((arg == "-o" || arg == "--repeat") && i + 1 == argc) {
+      return usage(fmt::format("{}: the option needs a value", arg));
+    } else if (arg == "-o") {
       out_dir = argv[++i];
-    } else if (arg == "--repeat" && i + 1 < argc) {
-      const std::optional<int> runs = kordune_tools::positive_count(argv[++i]);
-      if (!runs) return usage();
+    } else if (arg == "--repeat") {
+      const std::string_view value = argv[++i];
+      const std::optional<int> runs = kordune_tools::positive_count(value);
+      if (!runs) {
+        return usage(fmt::format("--repeat: '{}' is not a whole number from 1", value));
+      }
       repeat = *runs;
     } else {
-      return usage();
+      return usage(fmt::format("{}: unknown option", arg));
     }
   }
-  if (files.empty()) return usage();
+  if (files.empty()) return usage("no FILE given");
 
   int status = 0;
   std::size_t total_pages = 0;

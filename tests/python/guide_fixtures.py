@@ -81,6 +81,28 @@ def report_pdf(rotate=0):
     return make_pdf(objects)
 
 
+# The lines a form XObject draws: the layout keeps them as loose characters of its figure.
+FORM_LINES = ["This is line 1.", "And this is line 2."]
+
+
+def form_text_pdf():
+    """One page whose text is all drawn by a form XObject: the first of FORM_LINES in one
+    string, the words of the second placed one by one, as many generators write them."""
+    words = b" ".join(b"(%s) Tj 40 0 Td" % word.encode() for word in FORM_LINES[1].split())
+    form = b" ".join([show(b"F1", 12, 72, 700, FORM_LINES[0]),
+                      b"BT /F1 12 Tf 72 680 Td %s ET" % words])
+    return make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Fm0 5 0 R >>"
+           b" >> >>",
+        4: stream(b"q /Fm0 Do Q"),
+        5: stream(form, b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font"
+                        b" << /F1 6 0 R >> >>"),
+        6: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    })
+
+
 def text_boxes_of_file(path):
     """What a worker process sends back instead of layout objects: each text box's page, box
     and text, as plain values."""

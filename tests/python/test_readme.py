@@ -13,6 +13,7 @@ import os
 import pathlib
 import pickle
 import re
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -114,6 +115,14 @@ def check_lines(namespace, folder, out, rerun):
     assert f"2 (76.0, 98.5) [('Helvetica', 10.0)] 'Region\\n'" in lines
     # A line per heading, body line and table cell.
     assert len(lines) == 1 + len(G.BODY) + 1 + sum(map(len, G.TABLE)) + 1
+    # Text a form XObject draws: the layout leaves it loose, and the text glued; the example
+    # makes its lines, words apart.
+    form = G.form_text_pdf()
+    assert _kordune.extract_text(form).replace("\n", "") == (
+        G.FORM_LINES[0] + G.FORM_LINES[1].replace(" ", "") + "\f")
+    (folder / "report.pdf").write_bytes(form)
+    assert [line.split("] ", 1)[1] for line in rerun().splitlines()] == [
+        repr(text + "\n") for text in G.FORM_LINES]
 
 
 def text_area(pages, page_index):
@@ -178,7 +187,12 @@ def check_concurrency(namespace, folder, out, rerun):
         f"report.pdf: 3 pages, {words} words"]
 
 
+def check_fork(namespace, folder, out, rerun):
+    assert out.splitlines() == ["the child read 3 pages", "its status: 0"]
+
+
 CHECKS = {
+    "Ctrl-C, forks and exit": check_fork,
     "Documents and pages": check_documents,
     "HTML, hOCR, XML and text renderings": check_renderings,
     "Threads, processes and asyncio": check_concurrency,
@@ -230,7 +244,8 @@ def check_any_images(namespace, folder, out, count):
 def check_any_async(namespace, folder, out, count):
     first = [(i + 1, len(page)) for i, page in
              enumerate(_kordune.extract_pages_from_path("report.pdf", maxpages=2))]
-    assert out.splitlines()[0] == str(first) and out.splitlines()[-1] == "1"
+    assert out.splitlines()[0] == str(first)
+    assert out.splitlines()[-1] == ("1" if count else "no page")
 
 
 def check_any_lines(namespace, folder, out, count):
@@ -248,7 +263,12 @@ def check_any_concurrency(namespace, folder, out, count):
     assert out.splitlines()[-1].startswith(f"report.pdf: {count} pages, ")
 
 
+def check_any_fork(namespace, folder, out, count):
+    assert out.splitlines() == [f"the child read {count} pages", "its status: 0"]
+
+
 CHECKS_ON_ANY_DOCUMENT = {
+    "Ctrl-C, forks and exit": check_any_fork,
     "Documents and pages": check_any_documents,
     "HTML, hOCR, XML and text renderings": check_any_renderings,
     "Threads, processes and asyncio": check_any_concurrency,
@@ -270,17 +290,46 @@ def empty_page_pdf():
     return pages_pdf([b""])
 
 
-@pytest.mark.parametrize("document", [*DEBIAN_PDFS, "empty page"],
-                         ids=[*(p.name for p in DEBIAN_PDFS), "empty-page"])
+def no_pages_pdf(tmp_path):
+    """What `qpdf --empty` writes, where qpdf is installed: a catalog and a page tree without
+    pages; else the same shape written here."""
+    if shutil.which("qpdf"):
+        subprocess.run(["qpdf", "--empty", str(tmp_path / "empty.pdf")], check=True, timeout=60)
+        return (tmp_path / "empty.pdf").read_bytes()
+    return pages_pdf([])
+
+
+def first_half(data):
+    """A copy cut to half its size, as an interrupted download leaves it."""
+    return data[:len(data) // 2]
+
+
+# Other documents: the Debian PDFs (whole, and cut to half their size), the report cut to
+# half its size, a document with no pages and one whose one page is empty.
+OTHER_DOCUMENTS = [*DEBIAN_PDFS, *((path, "half") for path in DEBIAN_PDFS), "half report",
+                   "no pages", "empty page"]
+
+
+@pytest.mark.parametrize("document", OTHER_DOCUMENTS,
+                         ids=[*(p.name for p in DEBIAN_PDFS),
+                              *(f"half-{p.name}" for p in DEBIAN_PDFS), "half-report",
+                              "no-pages", "empty-page"])
 def test_readme_examples_on_other_documents(document, tmp_path, monkeypatch, capsys):
-    """Every example runs as printed on the Debian PDFs scripts/run.sh reads and on a file whose
-    one page is empty: pages without text, labels or tables, and documents of many pages."""
+    """Every example runs as printed, with no traceback, on the Debian PDFs scripts/run.sh
+    reads, on copies cut to half their size, on a document with no pages and on a file whose
+    one page is empty: pages without text, labels or tables, damaged files, and documents of
+    many pages."""
+    path = document[0] if isinstance(document, tuple) else document
     if document == "empty page":
         data = empty_page_pdf()
-    elif document.is_file():
-        data = document.read_bytes()
+    elif document == "no pages":
+        data = no_pages_pdf(tmp_path)
+    elif document == "half report":
+        data = first_half(G.report_pdf())
+    elif path.is_file():
+        data = path.read_bytes() if path is document else first_half(path.read_bytes())
     else:
-        pytest.skip(f"{document} is not installed")
+        pytest.skip(f"{path} is not installed")
     count = _kordune.PDFDocument(data).page_count()
     for heading, first_line, code in BLOCKS:
         folder = tmp_path / str(first_line)
@@ -924,3 +973,33 @@ def test_the_pip_line_installs_first_what_the_build_needs_at_the_listed_versions
     requires = re.findall(r'"([A-Za-z0-9_-]+)', (README.parent / "pyproject.toml").read_text(
         ).split("requires = [", 1)[1].split("]", 1)[0])
     assert set(requires) | {"cmake", "ninja"} <= set(pinned)
+
+
+def test_text_only_in_annotations_is_read_from_annots_as_the_guide_says():
+    """A note's text and a form field's value are not page text: PDFPage.annots has them."""
+    data = pages_pdf([b"/Annots [10 0 R 11 0 R]"], extra={
+        10: b"<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (A note) >>",
+        11: b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [0 0 10 10]"
+            b" /AP << /N 12 0 R >> >>",
+        12: stream(b"BT /Helv 12 Tf 2 2 Td (Alice) Tj ET", b"/Type /XObject /Subtype /Form"
+                                                        b" /BBox [0 0 10 10]")})
+    assert _kordune.extract_text(data) == "\f"
+    notes, field = _kordune.PDFDocument(data).get_page(0).annots
+    assert (notes["Contents"], field["V"]) == (b"A note", b"Alice")
+    text = " ".join(README.read_text(encoding="utf-8").split())
+    assert ('a note\'s text is its "Contents", a form field\'s value its "V" (PDF strings, as'
+            ' bytes)') in text
+
+
+@pytest.mark.parametrize("mode, shown", [(0, True), (1, True), (2, True), (3, False), (4, True),
+                                         (7, False)])
+def test_invisible_text_gives_no_characters_as_the_guide_says(mode, shown):
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    data = pages_pdf([b"/Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >>"], extra={
+        10: stream(b"BT /F1 12 Tf %d Tr 72 700 Td (Hidden) Tj 0 Tr (Seen) Tj ET" % mode),
+        11: font})
+    assert _kordune.extract_text(data) == ("HiddenSeen" if shown else "Seen") + "\n\n\f"
+    chars = [c.get_text() for box in _kordune.extract_pages(data)[0] for line in box
+             for c in line if isinstance(c, _kordune.LTChar)]
+    assert "".join(chars) == ("HiddenSeen" if shown else "Seen")
+    assert "**Invisible text** (rendering modes 3 and 7" in README.read_text(encoding="utf-8")

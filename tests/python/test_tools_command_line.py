@@ -260,8 +260,8 @@ def test_an_option_without_its_value_is_a_usage_error(tmp_path, checkout, name, 
     lines = out.stderr.decode().splitlines()
     if name == "run.sh":
         assert lines.pop(0) == f"setup in {checkout}"
-    assert lines[0].startswith(f"usage: {name} ")
-    assert lines[-1] == f"{name}: error: argument {option}: expected one argument"
+    assert lines[0] == f"{name}: error: argument {option}: expected one argument"
+    assert lines[1].startswith(f"usage: {name} ") and len(lines) == 2
 
 
 def test_run_script_takes_options_before_after_and_between_paths(tmp_path, checkout):
@@ -321,9 +321,9 @@ def test_compare_builds_refuses_a_value_depth_it_cannot_read(tmp_path, value):
                                            "--value-depth", value])
     assert (out.returncode, out.stdout) == (2, b"")
     lines = out.stderr.decode().splitlines()
-    assert lines[0].startswith("usage: compare_builds.py ")
-    assert lines[-1] == ("compare_builds.py: error: argument --value-depth: not a whole number"
-                         f" from 0: {value!r}")
+    assert lines[0] == ("compare_builds.py: error: argument --value-depth: not a whole number"
+                        f" from 0: {value!r}")
+    assert lines[1].startswith("usage: compare_builds.py ") and len(lines) == 2
 
 
 def test_compare_builds_takes_a_value_depth_of_0(tmp_path):
@@ -547,14 +547,14 @@ def test_double_dash_ends_the_options(pdf_paths, words, paths, password):
     (["--"], "the following arguments are required: PATH"),
     ([], "the following arguments are required: PATH"),
     (["--password", "--", "a.pdf"], "argument --password: expected one argument"),
-    (["-dash.pdf", "--", "a.pdf"], "unrecognized arguments: -dash.pdf"),
+    (["-dash.pdf", "--", "a.pdf"], "-dash.pdf: unknown option"),
 ])
 def test_double_dash_leaves_usage_errors(pdf_paths, capsys, words, message):
     parser = pdf_paths.argument_parser("a tool", prog="tool")
     with pytest.raises(SystemExit) as end:
         pdf_paths.parse_command_line(parser, words)
     assert end.value.code == 2
-    assert capsys.readouterr().err.splitlines()[-1] == f"tool: error: {message}"
+    assert capsys.readouterr().err.splitlines()[0] == f"tool: error: {message}"
 
 
 def files_read(name, out, folder):

@@ -1,5 +1,5 @@
 """An option value a C++ tool cannot read is a usage error, as run.sh's page list it cannot read
-is: the usage line, status 2, and nothing read; never a number read as far as it goes. (The
+is: a line with the reason, the usage line, status 2, and nothing read; never a number read as far as it goes. (The
 Python tools read theirs with argparse: test_tools_command_line.py.)"""
 import pytest
 
@@ -17,7 +17,8 @@ def test_a_repeat_count_it_cannot_read_is_a_usage_error(tmp_path, value):
     path = tmp_path / "doc.pdf"
     path.write_bytes(text_pdf(PAGES))
     out = run(cpp_tool("kordune_text") + ["--repeat", value, path])
-    assert (out.returncode, out.stdout, out.stderr.decode()) == (2, b"", USAGE)
+    reason = f"kordune_text: --repeat: '{value}' is not a whole number from 1\n"
+    assert (out.returncode, out.stdout, out.stderr.decode()) == (2, b"", reason + USAGE)
 
 
 @pytest.mark.parametrize("value", ["1", "3", "007"])
