@@ -39,7 +39,8 @@ build_targets() {
            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
            -DCMAKE_CXX_COMPILER="$(type -P "$clang")" -DKORDUNE_FUZZ=ON -DKORDUNE_TESTS=ON \
            -DKORDUNE_UNITY="${KORDUNE_UNITY:-ON}" &&
-         cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"; } 2>&1 |
+         cmake --build build/fuzz -j "$(nproc 2>/dev/null || echo 2)"
+         echo "progress.sh: status $?"; } 2>&1 |
        bash scripts/progress.sh "sanitizer build" "$log"; then
     tail -n 40 "$log" >&2
     echo "fuzz build failed (full log: $log)" >&2

@@ -3,12 +3,15 @@
 # input, keeps all of it in LOG, and prints the build's own step counter ("LABEL [120/311]") at
 # each tenth of the steps and at least every 20 seconds, so no stretch of a build is silent, even
 # one long compile. On a terminal the counter is redrawn in place every few seconds instead.
-# Ninja's "no work to do" is passed on. Its own exit status is 0: callers take the build's
-# (pipefail) and show the end of LOG when it failed.
+# Ninja's "no work to do" is passed on. The build's caller ends its output with the line
+# "progress.sh: status N", N being the build's exit status (not kept in LOG): when N is 0 and a
+# counter was shown, the last line says the build is done and how long it took ("LABEL: done in
+# 738s"), and the exit status is N, so that the caller shows the end of LOG when it failed.
+# Without that line the exit status is 0.
 # With --pass, every line goes through as well, and only the "still at work" lines are added
 # (for a step whose own lines come far apart); a line still unfinished after 20 seconds is shown
 # as far as it came.
-#   some-build 2>&1 | bash scripts/progress.sh [--pass] LABEL LOG
+#   { some-build; echo "progress.sh: status $?"; } 2>&1 | bash scripts/progress.sh [--pass] LABEL LOG
 set -uo pipefail
 pass=""
 if [ "${1:-}" = --pass ]; then
@@ -21,7 +24,7 @@ tty=""
 [ -t 1 ] && [ -z "$pass" ] && tty=1
 start=$SECONDS
 last_print=$SECONDS
-done_steps="" total="" tenth=-1 shown=""
+done_steps="" total="" tenth=-1 shown="" status=""
 
 show() {
   if [ -n "$tty" ]; then
@@ -69,6 +72,12 @@ while :; do
     [ -n "$line" ] || break
     partial=""
   fi
+  if [[ $line =~ ^(.*)"progress.sh: status "([0-9]+)$ ]]; then
+    # The build's status, after a last line of its own that may lack its newline.
+    status=${BASH_REMATCH[2]}
+    line=${BASH_REMATCH[1]}
+    [ -n "$line" ] || continue
+  fi
   printf '%s\n' "$line" >>"$log"
   if [ -n "$pass" ]; then
     printf '%s\n' "$line"
@@ -90,7 +99,11 @@ while :; do
   fi
 done
 if [ -n "$shown" ] && [ -z "$pass" ]; then
-  show "$label: ended after $((SECONDS - start))s${total:+ at step $done_steps of $total}"
+  if [ "$status" = 0 ]; then
+    show "$label: done in $((SECONDS - start))s"
+  elif [ -n "$tty" ]; then
+    show "$(status_line)"  # the caller says what failed, on a line of its own
+  fi
   [ -n "$tty" ] && echo
 fi
-exit 0
+exit "${status:-0}"

@@ -12,3 +12,17 @@ kordune_use_venv() {
   export PATH="$kordune_venv/bin:$PATH"
   unset PYTHONHOME
 }
+
+# The lock that keeps .venv from being changed while it is used (scripts/setup.sh): a run of
+# run.sh or test.sh holds it shared on descriptor 9, which its commands inherit; a set-up that
+# changes .venv holds it exclusive. It is a file beside .venv, which `venv --clear` would empty.
+kordune_venv_lock=$PWD/.venv.lock
+
+# Opens the lock on descriptor 9, unless descriptor 9 already holds this checkout's lock (the
+# set-up started by run.sh or test.sh shares theirs, and so the lock they hold).
+kordune_open_venv_lock() {
+  local held
+  held=$(readlink "/proc/$$/fd/9" 2>/dev/null) || held=""
+  [ -n "$held" ] && [ "$held" = "$(readlink -f "$kordune_venv_lock")" ] && return 0
+  exec 9>>"$kordune_venv_lock"
+}

@@ -66,6 +66,10 @@ process_tree() {
   done
 }
 
+# .venv stays as the set-up leaves it until the main job ends: the lock scripts/python_env.sh
+# describes, on descriptor 9, which the set-up shares and the main job inherits.
+exec 9>>"$root/.venv.lock"
+
 # The set-up works in the checkout (the paths given are the caller's), reads nothing of the
 # caller's standard input, and leaves the line above to this script. It runs in the background,
 # so that the signal is handled at once rather than once the set-up has ended.

@@ -8,6 +8,9 @@
 # packages or the chosen clang changed; the module is built again only when something its build
 # reads changed (scripts/setup_record.sh: a source file, a build setting of the environment such
 # as CXXFLAGS or CMAKE_ARGS, the compiler) or the module is no longer installed in .venv.
+# A .venv in use is never changed (the lock of python_env.sh): the set-up waits while another one
+# changes it, and stops with one line, status 1, when it would change it while another run of
+# run.sh or test.sh holds it. It ends holding the lock shared, for its caller.
 #   scripts/setup.sh [--deps-only]
 set -euo pipefail
 # The set-up's commands read nothing of the caller's standard input (a PDF piped to run.sh, a
@@ -37,6 +40,40 @@ module_record=$kordune_venv/kordune-module.record
 
 say() { echo "setup: $*" >&2; }
 
+# .venv held shared from here on; a set-up that is changing it is waited for.
+kordune_open_venv_lock
+if ! flock -s -n 9; then
+  say "waiting for another run.sh or test.sh of this checkout, which is setting up .venv"
+  flock -s 9
+fi
+changing=""
+
+# Takes .venv for a change (`what` says which) unless it is taken already: when another run holds
+# it, the set-up stops here, with .venv as that run uses it.
+change_venv() {
+  [ -n "$changing" ] && return 0
+  if ! flock -x -n 9; then
+    say ".venv is in use by another run.sh or test.sh of this checkout: it is not changed under" \
+      "it ($1); run this again once that run has ended"
+    exit 1
+  fi
+  changing=1
+}
+
+# Why the environment is to change, before the packages are installed.
+deps_change() {
+  local was
+  was=$(cat "$kordune_venv/kordune-base" 2>/dev/null || true)
+  if [ ! -x "$kordune_python" ]; then
+    echo "it is to be made"
+  elif [ -n "$was" ] && [ "$was" != "$base_python" ]; then
+    echo "it would be made again: python3 is now $(describe_python "$base_python"), was" \
+      "$(describe_python "$was")"
+  else
+    echo "its packages would be installed again"
+  fi
+}
+
 # Ctrl-C: one line instead of the end of a step's log, and the end by the signal that the caller
 # (scripts/run.sh, the shell) expects. Runs once the step under way has ended. scripts/run.sh says
 # the line itself (KORDUNE_SETUP_INTERRUPTED_BY), whenever the signal comes.
@@ -49,7 +86,8 @@ logged() {
   local name=$1 log=build/setup-$1.log
   shift
   mkdir -p build
-  if ! "$@" 2>&1 | bash scripts/progress.sh "setup: $name" "$log" >&2; then
+  if ! { "$@"; echo "progress.sh: status $?"; } 2>&1 |
+      bash scripts/progress.sh "setup: $name" "$log" >&2; then
     tail -n 40 "$log" >&2
     say "$name failed (full log: $log)"
     exit 1
@@ -190,17 +228,25 @@ read_python
 remade_for=""
 deps_now=$(deps_state)
 if [ ! -x "$kordune_python" ] || [ "$(cat "$deps_record" 2>/dev/null)" != "$deps_now" ]; then
+  change_venv "$(deps_change)"
   install_dependencies
   deps_now=$(deps_state)
   echo "$deps_now" >"$deps_record"
 fi
 
+# The caller goes on with .venv held shared.
+hand_back_venv() { [ -z "$changing" ] || flock -s 9; }
+
 # The Python module, built in build/python-* and installed into .venv (scripts/test.sh builds
 # its own copy and passes --deps-only).
-[ "${1:-}" = "--deps-only" ] && exit 0
+if [ "${1:-}" = "--deps-only" ]; then
+  hand_back_venv
+  exit 0
+fi
 module_now=$(kordune_module_state "$deps_now" "$kordune_venv" "$python_cxx")
 changes=$(kordune_module_changes "$module_record" "$module_now")
 if [ -n "$changes" ]; then
+  change_venv "the module would be built again: $(kordune_describe_changes "$changes")"
   if [ -n "$remade_for" ]; then
     say "building the module again and installing it into .venv (made again for $remade_for;" \
       "$build_time)"
@@ -217,3 +263,4 @@ if [ -n "$changes" ]; then
     --disable-pip-version-check --no-build-isolation .
   kordune_write_module_record "$module_record" "$module_now" "$kordune_venv"
 fi
+hand_back_venv

@@ -14,9 +14,11 @@ fuzz_seconds=${KORDUNE_FUZZ_SECONDS:-10}
 # (an error printed by a daemon thread at exit) show only then.
 unset PYTHONUNBUFFERED
 
+# .venv, held shared for the whole run (scripts/python_env.sh): no set-up changes it meanwhile.
+source scripts/python_env.sh
+kordune_open_venv_lock
 bash scripts/setup.sh --deps-only
 # The Python, CMake and Ninja of .venv, which setup.sh made.
-source scripts/python_env.sh
 kordune_use_venv
 
 section() { printf '\n=== %s ===\n' "$*"; }
@@ -27,7 +29,7 @@ build() {
   local label=$1 log=$2
   shift 2
   mkdir -p "$(dirname "$log")"
-  if ! "$@" 2>&1 | bash scripts/progress.sh "$label" "$log"; then
+  if ! { "$@"; echo "progress.sh: status $?"; } 2>&1 | bash scripts/progress.sh "$label" "$log"; then
     tail -n 40 "$log" >&2
     echo "$label failed (full log: $log)" >&2
     exit 1

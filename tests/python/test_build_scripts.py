@@ -13,19 +13,22 @@ SCRIPTS = ROOT / "scripts"
 BASH = shutil.which("bash") or "/bin/bash"
 
 
-def progress(text, tmp_path, *options):
+def progress(text, tmp_path, *options, status=0):
     log = tmp_path / "build.log"
     out = subprocess.run([BASH, str(SCRIPTS / "progress.sh"), *options, "demo", str(log)],
                          input=text, capture_output=True, text=True, timeout=60)
-    assert (out.returncode, out.stderr) == (0, "")
+    assert (out.returncode, out.stderr) == (status, "")
     return out.stdout.splitlines(), log.read_text()
 
 
+STEPS = [f"[{n}/40] Building CXX object src/file{n}.cpp.o" for n in range(1, 41)]
+BUILD = ("-- Configuring done\n" + "\n".join(STEPS[:20]) + "\nwarning: a note\n" +
+         "\n".join(STEPS[20:]) + "\na last line without its newline")
+
+
 def test_progress_shows_the_counter_at_each_tenth_and_keeps_every_line(tmp_path):
-    steps = [f"[{n}/40] Building CXX object src/file{n}.cpp.o" for n in range(1, 41)]
-    text = "-- Configuring done\n" + "\n".join(steps[:20]) + "\nwarning: a note\n" + \
-        "\n".join(steps[20:]) + "\na last line without its newline"
-    shown, log = progress(text, tmp_path)
+    # The caller adds the build's status, after its last line even when that lacks its newline.
+    shown, log = progress(BUILD + "progress.sh: status 0\n", tmp_path)
     counters = []
     for line in shown[:-1]:
         match = re.fullmatch(r"demo \[(\d+)/40\] \d+s", line)
@@ -33,8 +36,20 @@ def test_progress_shows_the_counter_at_each_tenth_and_keeps_every_line(tmp_path)
         counters.append(int(match.group(1)))
     # A line more than every 20 seconds would be the same counter again.
     assert sorted(set(counters)) == [1, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40]
-    assert re.fullmatch(r"demo: ended after \d+s at step 40 of 40", shown[-1])
-    assert log == text + "\n"
+    # The last line says that the build is done, and how long it took.
+    assert re.fullmatch(r"demo: done in \d+s", shown[-1])
+    assert log == BUILD + "\n"
+
+
+@pytest.mark.parametrize("ending, status", [("progress.sh: status 2\n", 2),
+                                            ("\nprogress.sh: status 1\n", 1), ("", 0)],
+                         ids=["failed", "failed-after-a-whole-line", "no-status"])
+def test_progress_without_a_successful_build_says_no_done_line(tmp_path, ending, status):
+    """A failed build ends with its status and its last counter (its caller shows the log's
+    end); output that never says its status is no build that is done."""
+    shown, log = progress(BUILD + ending, tmp_path, status=status)
+    assert re.fullmatch(r"demo \[40/40\] \d+s", shown[-1])
+    assert log == BUILD + "\n"
 
 
 @pytest.mark.parametrize("text, shown", [

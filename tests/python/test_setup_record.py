@@ -296,7 +296,7 @@ FAKE_APT_CACHE = '#!/bin/bash\n[ "$1" = show ] && [ -n "${OFFER_CLANG:-}" ]\n'
 TOOLS = (
     "bash", "sh", "cat", "comm", "cp", "cut", "date", "dirname", "env", "find", "grep",
     "mkdir", "mktemp", "paste", "readlink", "rm", "sed", "sha256sum", "sort", "tr", "awk",
-    "basename", "uniq", "head", "tail", "wc", "ls", "sleep",
+    "basename", "uniq", "head", "tail", "wc", "ls", "sleep", "flock",
 )
 
 
