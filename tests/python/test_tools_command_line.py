@@ -34,7 +34,7 @@ PDF_TOOLS = {
 # The code generators of the build.
 GENERATORS = {"gen_font_builtin_encodings.py", "gen_font_tables.py", "gen_stringprep_tables.py"}
 # What the tools share, and the code of each command that takes PDF paths.
-SHARED = {"pdf_paths.py", "ctrl_c.py", "standard_output.py"} | {
+SHARED = {"pdf_paths.py", "ctrl_c.py", "standard_output.py", "generator_usage.py"} | {
     name.replace(".py", "_code.py") for name in PDF_TOOLS}
 # The tools that load the module as they start.
 LOAD_THE_MODULE = {"pdf_text.py", "pdf_summary.py", "main_job.py"}
