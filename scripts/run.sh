@@ -80,5 +80,9 @@ exec 9>>"$root/.venv.lock"
 wait $!
 stage=start
 kordune_python=$(cd "$root" && source scripts/python_env.sh && echo "$kordune_python")
-# The main job reads the options and paths itself, as the other tools do.
-exec "$kordune_python" "$root/tools/main_job.py" "$@"
+# The main job reads the options and paths itself, as the other tools do. It starts with SIGINT
+# blocked (env, where it can), so that a signal that comes while Python starts waits for the
+# main job's Ctrl-C hook instead of ending it with no line; the main job unblocks it then.
+block_sigint=()
+env --block-signal=INT true 2>/dev/null && block_sigint=(env --block-signal=INT)
+exec "${block_sigint[@]}" "$kordune_python" "$root/tools/main_job.py" "$@"

@@ -12,6 +12,13 @@ import sys
 if __name__ == "__main__":
     sys.excepthook = lambda *error: __import__("ctrl_c").uncaught(*error, name="run.sh")
 
+# run.sh starts this with SIGINT blocked, so that a Ctrl-C while Python started waited for the
+# hook: it is taken now.
+import signal  # noqa: E402
+
+if __name__ == "__main__":
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
+
 import standard_output  # noqa: E402
 from main_job_code import main  # noqa: E402
 

@@ -394,6 +394,22 @@ def restore_sigint():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
+def sigint_pending():
+    """The child starts as run.sh starts its main job, with SIGINT blocked, and a Ctrl-C came
+    while Python was starting: it is pending."""
+    restore_sigint()
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+    os.kill(os.getpid(), signal.SIGINT)
+
+
+def test_ctrl_c_while_the_main_job_starts_ends_it_with_one_line(tmp_path):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(text_pdf(PAGES[:1]))
+    out = subprocess.run([sys.executable, TOOLS / "main_job.py", path], capture_output=True,
+                         env=child_env(), timeout=120, preexec_fn=sigint_pending)
+    assert_ended_by_ctrl_c(out, "main_job.py")
+
+
 @pytest.mark.parametrize("name", ["pdf_text.py", "pdf_summary.py", "run.sh", "compare_pages.py",
                                   "compare_builds.py", "kordune_text", "kordune_objects"])
 def test_ctrl_c_while_reading_ends_with_one_line(tmp_path, checkout, name):
