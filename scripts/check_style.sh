@@ -44,7 +44,8 @@ declare -A python_uses=(
 py=src/python
 while IFS= read -r file; do
   case "${file#"$py"/}" in
-    CMakeLists.txt | module.cpp | registration.h) ;;
+    # RUNTIME.md: the rules that span the folders (threads, streams, forks, exit).
+    CMakeLists.txt | module.cpp | registration.h | RUNTIME.md) ;;
     *) report "$file: only the module start-up lives at the root of $py (move it to its folder)" ;;
   esac
 done < <(find "$py" -maxdepth 1 -type f)
