@@ -1003,3 +1003,28 @@ def test_invisible_text_gives_no_characters_as_the_guide_says(mode, shown):
              for c in line if isinstance(c, _kordune.LTChar)]
     assert "".join(chars) == ("HiddenSeen" if shown else "Seen")
     assert "**Invisible text** (rendering modes 3 and 7" in README.read_text(encoding="utf-8")
+
+
+def test_the_readme_stays_short_and_its_links_resolve():
+    """A newcomer reads it top-down: at most 700 lines, no section over 80; the full rules live
+    in the notes it links, and every link reaches a file or a heading."""
+    lines = README.read_text(encoding="utf-8").splitlines()
+    assert len(lines) <= 700
+    starts, fence = [], False
+    for number, line in enumerate(lines):
+        if line.startswith("```"):
+            fence = not fence
+        elif not fence and line.startswith("#"):
+            starts.append(number)
+    lengths = {lines[start]: end - start for start, end in zip(starts, starts[1:] + [len(lines)])}
+    assert max(lengths.values()) <= 80, lengths
+    anchors = {re.sub(r"[^a-z0-9 _-]", "", heading.lstrip("#").strip().lower()).replace(" ", "-")
+               for heading in lengths}
+    text = "\n".join(lines)
+    for target in re.findall(r"\]\(([^)]+)\)", text):
+        if target.startswith("#"):
+            assert target[1:] in anchors, target
+        else:
+            assert (README.parent / target).is_file(), target
+    for note in ("src/core/document/STREAM_ENDS.md", "src/python/RUNTIME.md"):
+        assert f"]({note})" in text
