@@ -118,8 +118,9 @@ def check_lines(namespace, folder, out, rerun):
     # Text a form XObject draws: the layout leaves it loose, and the text glued; the example
     # makes its lines, words apart.
     form = G.form_text_pdf()
-    assert _kordune.extract_text(form).replace("\n", "") == (
-        G.FORM_LINES[0] + G.FORM_LINES[1].replace(" ", "") + "\f")
+    glued = G.FORM_LINES[0] + G.FORM_LINES[1].replace(" ", "") + "\f"
+    for laparams in (None, _kordune.LAParams(all_texts=True)):
+        assert _kordune.extract_text(form, laparams=laparams) == glued
     (folder / "report.pdf").write_bytes(form)
     assert [line.split("] ", 1)[1] for line in rerun().splitlines()] == [
         repr(text + "\n") for text in G.FORM_LINES]
