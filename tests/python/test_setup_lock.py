@@ -18,10 +18,12 @@ TEST_RUN = ('source scripts/python_env.sh && kordune_open_venv_lock && '
 
 
 def start(tree, stand_ins, command, *args, settings=None):
-    """`command` run by bash in `tree`, in a session of its own, with the stand-ins' PATH."""
+    """`command` run by bash in `tree`, in a session of its own, with the stand-ins' PATH and
+    SIGINT as a terminal gives it, even where the tests run with it ignored."""
     return subprocess.Popen([BASH, "-c", command, "bash", *map(str, args)], cwd=tree,
                             env=setup_env(tree, stand_ins, settings), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, start_new_session=True)
+                            stderr=subprocess.PIPE, text=True, start_new_session=True,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
 
 def wait_for(path, process, seconds=60):
