@@ -133,3 +133,33 @@ def test_a_setup_waits_for_another_that_changes_the_venv(tmp_path):
     assert second.returncode == 0, err
     assert err.splitlines()[0] == ("setup: waiting for another run.sh or test.sh of this checkout,"
                                    " which is setting up .venv")
+
+
+def test_run_sh_holds_the_venv_until_its_main_job_ends(tmp_path):
+    """run.sh hands the lock its set-up took to the main job: while the main job reads standard
+    input, no set-up can take .venv; once it has ended, one can."""
+    from extract_fixtures import expected_text, numbered_pages, text_pdf
+    from tool_commands import child_env, make_checkout
+
+    checkout = make_checkout(tmp_path / "checkout")
+    # A set-up that takes the lock as the real one does, and says when it has ended.
+    (checkout / "scripts/setup.sh").write_text(
+        "source scripts/python_env.sh && kordune_open_venv_lock && flock -s 9 && : >ended\n")
+    lock, ended = checkout / ".venv.lock", checkout / "ended"
+
+    def taken():
+        return subprocess.run(["flock", "-x", "-n", str(lock), "true"], timeout=60).returncode == 0
+
+    run = subprocess.Popen([BASH, str(checkout / "scripts/run.sh"), "-"], stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=child_env())
+    try:
+        wait_for(ended, run)
+        time.sleep(0.5)  # the set-up's process is gone
+        assert not taken()  # the main job, still reading, holds it
+        pages = numbered_pages(1)
+        out, err = run.communicate(text_pdf(pages), timeout=120)
+    finally:
+        run.kill()
+        run.wait()
+    assert (run.returncode, out.decode()) == (0, expected_text(pages)), err
+    assert taken()
