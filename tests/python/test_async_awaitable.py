@@ -1,6 +1,6 @@
 """The awaitable that AsyncPageStream.__anext__ hands out behaves as Python's own do: throw()
 checks its arguments as a generator's throw() does, a second await while one waits is refused
-as a coroutine refuses it, and one made after the end says nothing when dropped unawaited."""
+as a coroutine refuses it (the awaiting task itself, as anext() with a default, may ask again), and one made after the end says nothing when dropped unawaited."""
 import asyncio
 import gc
 import sys
@@ -107,6 +107,33 @@ def test_a_second_await_while_one_waits_is_refused():
         page = await asyncio.wait_for(first, GUARD)
         return page.pageid, [p.pageid async for p in stream]
     assert asyncio.run(main()) == (1, [2])
+
+
+@pytest.mark.parametrize("script", [[("page", i) for i in (1, 2, 3)],
+                                    [("page", i, 0.05) for i in (1, 2, 3)]],
+                         ids=["ready", "waited_for"])
+def test_anext_with_a_default_reads_every_page_then_gives_the_default(script):
+    """anext() with a default may ask the awaitable for its iterator again at each step (Python
+    3.11 does): the task that awaits it gets it, whether its page was ready or waited for."""
+    async def main():
+        stream = T.scripted_page_stream(script)
+        pages = []
+        while (page := await anext(stream, None)) is not None:
+            pages.append(page.pageid)
+        return pages, await anext(stream, "end")
+    assert asyncio.run(main()) == ([1, 2, 3], "end")
+
+
+def test_a_task_cancelled_in_anext_with_a_default_leaves_its_page():
+    async def main():
+        stream = T.scripted_page_stream([("page", 1, 0.5), ("page", 2)])
+        task = asyncio.ensure_future(anext(stream, None))
+        await asyncio.sleep(0)
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await task
+        return [p.pageid async for p in stream]
+    assert asyncio.run(main()) == [1, 2]
 
 
 @pytest.mark.parametrize("ending", ["end", "aclose"])

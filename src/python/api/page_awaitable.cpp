@@ -95,6 +95,11 @@ py::object cancelled_error_type() {
   return py::module_::import("asyncio").attr("CancelledError");
 }
 
+// The task that `loop` runs now, or None.
+py::object current_task_of(const py::object& loop) {
+  return call_python_method(py::module_::import("asyncio"), "current_task", {loop});
+}
+
 // The exception object of a failed page: ValueError "Failed to extract pages: ...".
 py::object failed_page_error(const PdfError& error) {
   try {
@@ -176,6 +181,7 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   py::object loop = running_loop();
   // Its wake-up must reach this process alone: the page is handed over through it.
   own_wake_up_of_running_loop(loop);
+  py::object task = current_task_of(loop);
   py::object wakeup = call_python_method(loop, "create_future");
   py::object wait_iter = call_python_method(wakeup, "__await__");
   // The calls above run Python code (a loop's create_future, a garbage collection), which may
@@ -188,6 +194,7 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   awaitable.loop = std::move(loop);
   awaitable.wakeup = std::move(wakeup);
   awaitable.wait_iter = std::move(wait_iter);
+  awaitable.task = std::move(task);
   awaitable.claim = claim;
   set_step(awaitable, Step::kWaiting);
   source.queue.wait(std::move(claim));  // may be served at once, on this thread
@@ -360,9 +367,18 @@ bool cancel(py::handle self) {
   return true;
 }
 
-// __await__ and __iter__: the awaitable is its own iterator, awaited once at a time.
+// Whether the task running now is the one that awaits it, under the loop that awaits it.
+bool awaited_by_running_task(const PyPageAwaitable& awaitable) {
+  if (!awaitable.task || awaitable.task.is_none()) return false;
+  const py::object loop = running_loop_or_none();
+  return loop.is(awaitable.loop) && current_task_of(loop).is(awaitable.task);
+}
+
+// __await__ and __iter__: the awaitable is its own iterator, awaited once at a time. While it
+// waits, only the task that awaits it gets the iterator again.
 py::object await_self(py::object self) {
-  if (value_of<PyPageAwaitable>(self).step == Step::kWaiting) {
+  const PyPageAwaitable& awaitable = value_of<PyPageAwaitable>(self);
+  if (awaitable.step == Step::kWaiting && !awaited_by_running_task(awaitable)) {
     raise_with(PyExc_RuntimeError, "this __anext__ is being awaited already");
   }
   return self;
@@ -392,6 +408,7 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
   Py_VISIT(loop.ptr());
   Py_VISIT(wakeup.ptr());
   Py_VISIT(wait_iter.ptr());
+  Py_VISIT(task.ptr());
   // The claim's references are this awaitable's: it lets go of them when it is done with.
   return claim ? claim->traverse(visit, arg) : 0;
 }
@@ -399,7 +416,8 @@ int PyPageAwaitable::traverse(visitproc visit, void* arg) const {
 void PyPageAwaitable::clear() {
   give_up_claim(*this, false);
   set_step(*this, Step::kFinished);
-  py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter)};
+  py::object dropped[] = {std::move(loop), std::move(wakeup), std::move(wait_iter),
+                          std::move(task)};
 }
 
 void add_page_awaitable_class(ModuleBuilder& builder) {

@@ -9,7 +9,9 @@
 //
 // It belongs to the loop that first awaits it, whichever loop ran when __anext__ was called.
 // Like a coroutine, it is awaited once: a second await while the first waits is refused, and so
-// is a step taken under another loop; either fails that await alone, and the page stays.
+// is a step taken under another loop; either fails that await alone, and the page stays. The
+// awaiting task itself may ask for the iterator again (anext() with a default does, at each
+// step, under Python 3.11), and gets it.
 //
 // What ends the await:
 // - the page, a failed page's ValueError (the stream closes), or StopAsyncIteration at the end;
@@ -62,6 +64,7 @@ struct PyPageAwaitable {
   py::object loop;       // the loop that first awaited it
   py::object wakeup;     // a future of `loop`, completed (with None) to wake the task
   py::object wait_iter;  // wakeup.__await__() while waiting
+  py::object task;       // the task that awaits it: None when it is stepped by hand
   std::shared_ptr<PageClaim> claim;
   Step step = Step::kFresh;
   bool cancelled = false;
