@@ -51,23 +51,12 @@ void wake_waiting_in_child() {
   }
 }
 
-// Registers wake_waiting_in_child once per process (a child inherits the registration), and
-// the hooks that then wake the child's loop.
-void wake_waiting_after_forks() {
-  static constinit bool registered = false;
-  if (registered) return;
-  wake_forked_loops_after_forks();
-  py::module_::import("os").attr("register_at_fork")(
-      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
-  registered = true;
-}
-
 [[noreturn]] void raise_object(py::handle exception) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
   throw py::error_already_set();
 }
 
-[[noreturn]] void raise_type(PyObject* type) {
+[[noreturn]] void raise_exception_type(PyObject* type) {
   PyErr_SetNone(type);
   throw py::error_already_set();
 }
@@ -167,11 +156,13 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   set_step(awaitable, Step::kFinished);  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
-  if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  if (source.foreign()) {
+    own_wake_up_of_this_threads_loop();
+    raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  }
   end_if_stopped_at_exit(awaitable);
   raise_if_interrupted(source);
-  if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
-  wake_waiting_after_forks();
+  if (source.done.load()) raise_exception_type(PyExc_StopAsyncIteration);
   // The awaitable belongs to the loop that first awaits it.
   py::object loop = running_loop();
   // Its wake-up must reach this process alone: the page is handed over through it.
@@ -218,7 +209,7 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   }
   if (!*taken) {
     source.done.store(true);
-    raise_type(PyExc_StopAsyncIteration);
+    raise_exception_type(PyExc_StopAsyncIteration);
   }
   PageResult& result = **taken;
   if (!result) {
@@ -447,6 +438,15 @@ void wake_awaitables_at_exit() {
       awaitable.exit_return.reset();  // a loop that cannot tell: nothing is waited for
     }
   }
+}
+
+void wake_waiting_awaitables_after_forks() {
+  static constinit bool registered = false;
+  if (registered) return;
+  wake_forked_loops_after_forks();
+  py::module_::import("os").attr("register_at_fork")(
+      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
+  registered = true;
 }
 
 py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source) {
