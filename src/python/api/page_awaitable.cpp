@@ -9,6 +9,7 @@
 #include "core/utils/built_once.h"
 #include "python/api/forked_loop_wake.h"
 #include "python/api/page_claim.h"
+#include "python/api/reading_loops.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
@@ -167,6 +168,7 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   py::object loop = running_loop();
   // Its wake-up must reach this process alone: the page is handed over through it.
   own_wake_up_of_running_loop(loop);
+  note_reading_loop(loop);
   py::object wakeup = call_python_method(loop, "create_future");
   py::object wait_iter = call_python_method(wakeup, "__await__");
   // The calls above run Python code (a loop's create_future, a garbage collection), which may
