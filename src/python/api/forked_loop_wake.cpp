@@ -47,11 +47,13 @@ class OwnDescriptor {
 // What the child needs of the forking thread's loop, read in the parent by the hook before the
 // fork, and used in the child before any Python code runs there: Python code run in the child
 // copies every page it touches, which made each fork inside a running loop cost about half a
-// millisecond more. What an epoll selector holds is read at each fork, so that the child's loop
-// watches what it held then, whatever the parent changes after the fork (the parent may run
-// first); the rest of what is read is kept per loop.
+// millisecond more; for the same reason nothing here is written in the parent after the fork.
+// What an epoll selector holds is read at each fork, so that the child's loop watches what it
+// held then, whatever the parent changes after the fork (the parent may run first); the rest of
+// what is read is kept per loop.
 struct LoopAtFork {
-  bool armed = false;  // set by the hook before the fork, for the handlers after it
+  bool armed = false;   // what follows is for the child of this fork
+  bool hooked = false;  // the hook before the fork ran (a fork made by C code runs none)
   LoopWatch watch;
   std::vector<epoll_event> watched;  // an epoll selector's keys at the fork
 };
@@ -68,9 +70,13 @@ LoopWatch g_read;
 thread_local constinit const PyObject* t_owned_loop = nullptr;
 thread_local constinit std::uint64_t t_owned_in = 0;
 
-// What `loop` is known to hold, read anew only for another loop than the last one.
+// What `loop` is known to hold, read anew for another loop than the last one, or when its
+// wake-up is no longer the one read (a child gave it one of its own).
 LoopWatch known_loop(py::handle loop) {
-  if (g_read_loop && PyWeakref_GetObject(g_read_loop) == loop.ptr()) return g_read;
+  if (g_read_loop && PyWeakref_GetObject(g_read_loop) == loop.ptr() &&
+      (g_read.kind == SelectorKind::kNone || g_read.wake_up_unchanged())) {
+    return g_read;
+  }
   LoopWatch known = read_loop_watch(loop);
   PyObject* weak = PyWeakref_NewRef(loop.ptr(), nullptr);
   if (!weak) {
@@ -81,14 +87,6 @@ LoopWatch known_loop(py::handle loop) {
   g_read_loop = weak;
   g_read = known;
   return known;
-}
-
-// The loop whose descriptors are `renewed` got a wake-up of its own in this process: what is
-// kept of it names the new sockets, so that a child forked later is given its own in turn.
-void note_renewed(const LoopWatch& renewed) {
-  if (g_read.reading != renewed.reading || g_read.writing != renewed.writing) return;
-  g_read.reading_inode = socket_inode(renewed.reading);
-  g_read.writing_inode = socket_inode(renewed.writing);
 }
 
 // Whether the socket `fd` of a socket pair was made by this process (a pair's credentials are
@@ -132,6 +130,7 @@ void send_wake_up(int writing) {
 void before_fork() {
   LoopAtFork& at_fork = t_loop_at_fork;
   at_fork.armed = false;
+  at_fork.hooked = true;
   try {
     const py::object loop = running_loop_or_none();
     if (loop.is_none()) return;
@@ -149,7 +148,12 @@ void before_fork() {
   }
 }
 
-void after_fork_in_parent() { t_loop_at_fork.armed = false; }
+// Right before fork(): what the hook read is for this fork only when the hook ran for it.
+void prepare_fork() {
+  LoopAtFork& at_fork = t_loop_at_fork;
+  if (!at_fork.hooked) at_fork.armed = false;
+  at_fork.hooked = false;
+}
 
 // Run by fork() itself in the child, before Python's own steps there. A loop of a known selector
 // is woken once its wake-up is its own (see the header): a byte written to a wake-up that the
@@ -162,7 +166,6 @@ void after_fork_in_child() {
   at_fork.armed = false;
   if (at_fork.watch.known()) {
     if (!own_wake_up_pipe(at_fork.watch, at_fork.watched)) return;
-    note_renewed(at_fork.watch);
   } else if (!at_fork.watch.wake_up_unchanged()) {
     return;
   }
@@ -183,7 +186,6 @@ void own_wake_up_of_running_loop(py::handle loop) {
     std::vector<epoll_event> registered;
     if (watch.kind != SelectorKind::kEpoll || read_epoll_registrations(loop, registered)) {
       if (!own_wake_up_pipe(watch, registered)) return;  // tried again at the next await
-      note_renewed(watch);
     }
   }
   t_owned_loop = loop.ptr();
@@ -203,9 +205,18 @@ void wake_forked_loops_after_forks() {
   // Under the interpreter lock; a child inherits the registration.
   static constinit bool registered = false;
   if (registered) return;
-  py::module_::import("os").attr("register_at_fork")(py::arg("before") =
-                                                         py::cpp_function(&before_fork));
-  add_fork_handlers({{}, &after_fork_in_parent, &after_fork_in_child});
+  // A plain built-in function: the hook runs at every fork, and pybind11's dispatch of a bound
+  // function costs several times what it does.
+  static constinit PyMethodDef before_fork_def{
+      "before_fork", [](PyObject*, PyObject*) -> PyObject* {
+        before_fork();
+        Py_RETURN_NONE;
+      },
+      METH_NOARGS, nullptr};
+  const py::object hook = py::reinterpret_steal<py::object>(PyCFunction_New(&before_fork_def, nullptr));
+  if (!hook) throw py::error_already_set();
+  py::module_::import("os").attr("register_at_fork")(py::arg("before") = hook);
+  add_fork_handlers({&prepare_fork, {}, &after_fork_in_child});
   registered = true;
 }
 

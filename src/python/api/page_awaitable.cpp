@@ -1,5 +1,6 @@
 #include "python/api/page_awaitable.h"
 
+#include <new>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -40,8 +41,12 @@ void set_step(PyPageAwaitable& awaitable, Step step) {
 // After os.fork() in the child (which may go on running the loop the fork was made in).
 void wake_waiting_in_child() {
   std::vector<py::object> wakeups;
-  for (PyPageAwaitable* awaitable : waiting_awaitables()) {
-    if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+  try {
+    for (PyPageAwaitable* awaitable : waiting_awaitables()) {
+      if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the list: those left out wait until their loop is closed.
   }
   for (const py::object& wakeup : wakeups) {
     try {
@@ -446,8 +451,18 @@ void wake_waiting_awaitables_after_forks() {
   static constinit bool registered = false;
   if (registered) return;
   wake_forked_loops_after_forks();
-  py::module_::import("os").attr("register_at_fork")(
-      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
+  // A plain built-in function: the hook runs in every child, where each page that pybind11's
+  // dispatch of a bound function touches is copied.
+  static constinit PyMethodDef wake_def{"wake_waiting_in_child",
+                                        [](PyObject*, PyObject*) -> PyObject* {
+                                          wake_waiting_in_child();
+                                          Py_RETURN_NONE;
+                                        },
+                                        METH_NOARGS, nullptr};
+  const py::object hook =
+      py::reinterpret_steal<py::object>(PyCFunction_New(&wake_def, nullptr));
+  if (!hook) throw py::error_already_set();
+  py::module_::import("os").attr("register_at_fork")(py::arg("after_in_child") = hook);
   registered = true;
 }
 
