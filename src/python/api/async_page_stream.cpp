@@ -6,6 +6,7 @@
 
 #include "core/api/stream_registry.h"
 #include "python/api/async_page_source.h"
+#include "python/api/forked_loop_wake.h"
 #include "python/api/page_awaitable.h"
 #include "python/values/args.h"
 #include "python/values/errors.h"
@@ -20,6 +21,7 @@ py::object anext(py::handle self) {
   // First: in a child forked inside a running loop, asyncio finds no loop running (it was the
   // parent's), and the reason the stream cannot be read is the fork.
   if (source->foreign()) {
+    own_wake_up_of_this_threads_loop();
     PyErr_SetString(PyExc_RuntimeError, kStreamOfParentProcess);
     throw py::error_already_set();
   }
@@ -86,6 +88,9 @@ void PyAsyncPageStream::clear() {
 }
 
 py::object start_async_page_stream(PageStream core) {
+  // Before anything of the stream exists in this process, so that a fork at any moment of its
+  // life (before its first await included) leaves the child's loop its own wake-up.
+  wake_waiting_awaitables_after_forks();
   auto source = std::make_shared<AsyncPageSource>();
   source->core = core.pipeline();
   auto stream = std::make_shared<PageStream>(std::move(core));

@@ -3,23 +3,17 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/types.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <pybind11/pybind11.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <optional>
-#include <string>
-#include <utility>
+#include <exception>
 #include <vector>
 
 #include "core/utils/fork_reset.h"
 #include "python/api/async_runtime.h"
-#include "python/values/python_call.h"
+#include "python/api/loop_watch.h"
 
 namespace kordune::python {
 namespace {
@@ -50,17 +44,18 @@ class OwnDescriptor {
   int fd_;
 };
 
-// What the child needs of the forking thread's asyncio selector loop, known in the parent
-// before the fork: Python code run in the child copies every page it touches, which made each
-// fork inside a running loop cost about half a millisecond more. Read once per loop and kept;
-// what the loop watches is read in the child, from the kernel.
+// What the child needs of the forking thread's loop, read in the parent by the hook before the
+// fork, and used in the child before any Python code runs there: Python code run in the child
+// copies every page it touches, which made each fork inside a running loop cost about half a
+// millisecond more; for the same reason nothing here is written in the parent after the fork.
+// What an epoll selector holds is read at each fork, so that the child's loop watches what it
+// held then, whatever the parent changes after the fork (the parent may run first); the rest of
+// what is read is kept per loop.
 struct LoopAtFork {
-  bool present = false;  // the forking thread runs such a loop
-  int reading = -1;      // its wake-up pipe, and the inode of each end when it was read
-  int writing = -1;
-  ino_t reading_inode = 0;
-  ino_t writing_inode = 0;
-  int epoll = -1;  // its epoll instance, or -1 for select() and poll()
+  bool armed = false;   // what follows is for the child of this fork
+  bool hooked = false;  // the hook before the fork ran (a fork made by C code runs none)
+  LoopWatch watch;
+  std::vector<epoll_event> watched;  // an epoll selector's keys at the fork
 };
 
 // Per thread: two threads may fork at once. Holds no Python object.
@@ -68,69 +63,21 @@ thread_local LoopAtFork t_loop_at_fork;
 
 // The last loop read, by a weak reference, and what was read (under the interpreter lock).
 constinit PyObject* g_read_loop = nullptr;
-LoopAtFork g_read;
+LoopWatch g_read;
 // The loop whose wake-up this thread last found to be, or made, this process's own, and that
 // process, as fork_generation(). Compared by address alone: another loop at that address in the
 // same process was made after the first one went, so in this process, with a wake-up of its own.
 thread_local constinit const PyObject* t_owned_loop = nullptr;
 thread_local constinit std::uint64_t t_owned_in = 0;
 
-// <module>.<name>, looked up once and kept for the life of the process, under the
-// interpreter lock.
-py::handle kept_class(const char* module, const char* name, PyObject*& kept) {
-  if (!kept) kept = python_attr(python_module(module), name).release().ptr();
-  return kept;
-}
-
-// The descriptor number of `owner.name` (a socket or a selector), or -1.
-int descriptor_of(py::handle owner, const char* name) {
-  PyObject* value = python_attr_or_null(owner, name);
-  if (!value) {
-    PyErr_Clear();
-    return -1;
+// What `loop` is known to hold, read anew for another loop than the last one, or when its
+// wake-up is no longer the one read (a child gave it one of its own).
+LoopWatch known_loop(py::handle loop) {
+  if (g_read_loop && PyWeakref_GetObject(g_read_loop) == loop.ptr() &&
+      (g_read.kind == SelectorKind::kNone || g_read.wake_up_unchanged())) {
+    return g_read;
   }
-  const py::object held = py::reinterpret_steal<py::object>(value);
-  if (held.is_none()) return -1;
-  return call_python_method(held, "fileno").cast<int>();
-}
-
-// The inode of the descriptor `fd` when it is a socket, else 0.
-ino_t socket_inode(int fd) {
-  struct stat status{};
-  if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return 0;
-  return status.st_ino;
-}
-
-// Reads what the child needs of `loop`; nothing for a loop not made by asyncio (see the
-// header), a closed one, or one whose selector is neither epoll nor given the descriptors on
-// every call.
-LoopAtFork read_loop(py::handle loop) {
-  static constinit PyObject* selector_loop = nullptr;
-  static constinit PyObject* epoll_selector = nullptr;
-  LoopAtFork known;
-  if (!py::isinstance(loop, kept_class("asyncio.selector_events", "BaseSelectorEventLoop",
-                                       selector_loop))) {
-    return known;
-  }
-  known.reading = descriptor_of(loop, "_ssock");
-  known.writing = descriptor_of(loop, "_csock");
-  if (known.reading < 0 || known.writing < 0) return known;  // closed
-  known.reading_inode = socket_inode(known.reading);
-  known.writing_inode = socket_inode(known.writing);
-  if (known.reading_inode == 0 || known.writing_inode == 0) return known;
-  const py::object selector = python_attr(loop, "_selector");
-  if (py::isinstance(selector, kept_class("selectors", "EpollSelector", epoll_selector))) {
-    known.epoll = call_python_method(selector, "fileno").cast<int>();
-    if (known.epoll < 0) return known;
-  }
-  known.present = true;
-  return known;
-}
-
-// What `loop` is known to hold, read anew only for another loop than the last one.
-LoopAtFork known_loop(py::handle loop) {
-  if (g_read_loop && PyWeakref_GetObject(g_read_loop) == loop.ptr()) return g_read;
-  LoopAtFork known = read_loop(loop);
+  LoopWatch known = read_loop_watch(loop);
   PyObject* weak = PyWeakref_NewRef(loop.ptr(), nullptr);
   if (!weak) {
     PyErr_Clear();  // a loop without weak references is read at every fork
@@ -142,14 +89,6 @@ LoopAtFork known_loop(py::handle loop) {
   return known;
 }
 
-// The loop whose descriptors are `renewed` got a wake-up of its own in this process: what is
-// kept of it names the new sockets, so that a child forked later is given its own in turn.
-void note_renewed(const LoopAtFork& renewed) {
-  if (g_read.reading != renewed.reading || g_read.writing != renewed.writing) return;
-  g_read.reading_inode = socket_inode(renewed.reading);
-  g_read.writing_inode = socket_inode(renewed.writing);
-}
-
 // Whether the socket `fd` of a socket pair was made by this process (a pair's credentials are
 // those of the process that made it); yes when that cannot be told.
 bool made_here(int fd) {
@@ -159,80 +98,14 @@ bool made_here(int fd) {
   return made_by.pid == getpid();
 }
 
-// What the epoll instance `epoll` watches, from the kernel's account of it; nothing when that
-// cannot be read.
-std::optional<std::vector<epoll_event>> watched_by(int epoll) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", epoll);
-  OwnDescriptor info(open(path, O_RDONLY | O_CLOEXEC));
-  if (!info.valid()) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(info.get(), chunk, sizeof chunk);
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  std::vector<epoll_event> watched;
-  // One line for each descriptor: "tfd: FD events: HEX data: HEX ...".
-  for (std::size_t at = text.find("tfd:"); at != std::string::npos;
-       at = text.find("tfd:", at + 4)) {
-    int fd = -1;
-    unsigned events = 0;
-    unsigned long long data = 0;
-    if (std::sscanf(text.c_str() + at, "tfd: %d events: %x data: %llx", &fd, &events, &data) !=
-        3) {
-      return std::nullopt;
-    }
-    epoll_event event{};
-    event.events = events;
-    event.data.u64 = data;  // as registered
-    watched.push_back(event);
-  }
-  return watched;
-}
-
-// What the selector of the asyncio loop `loop` holds registered, as its epoll instance was told
-// (selectors.EpollSelector: EVENT_READ as EPOLLIN, EVENT_WRITE as EPOLLOUT, the descriptor as data).
-std::vector<epoll_event> registered_with(py::handle loop) {
-  constexpr int kEventRead = 1;   // selectors.EVENT_READ
-  constexpr int kEventWrite = 2;  // selectors.EVENT_WRITE
-  const py::object keys =
-      call_python_method(call_python_method(python_attr(loop, "_selector"), "get_map"), "values");
-  std::vector<epoll_event> watched;
-  for (py::handle key : keys) {
-    const int events = python_attr(key, "events").cast<int>();
-    epoll_event event{};
-    if (events & kEventRead) event.events |= EPOLLIN;
-    if (events & kEventWrite) event.events |= EPOLLOUT;
-    event.data.fd = python_attr(key, "fd").cast<int>();
-    watched.push_back(event);
-  }
-  return watched;
-}
-
-// In the child, no Python code: the loop gets a wake-up pipe and (for an epoll selector) an
-// epoll instance of its own, under the numbers it knows; true when it has them. The other
-// descriptors it watches stay shared, as the program made them. Nothing changes when the
-// loop's wake-up is no longer what was read (the loop was closed), or when a descriptor
-// cannot be made.
-// `registered` is what the loop's selector says it watches, when read; else the kernel's account
-// of the epoll instance is taken, which is the same right after the fork only.
-bool own_wake_up_pipe(const LoopAtFork& loop,
-                      std::optional<std::vector<epoll_event>> registered = std::nullopt) {
-  if (socket_inode(loop.reading) != loop.reading_inode ||
-      socket_inode(loop.writing) != loop.writing_inode) {
-    return false;
-  }
-  const bool epoll = loop.epoll >= 0;
-  std::vector<epoll_event> watched;
-  if (epoll) {
-    std::optional<std::vector<epoll_event>> listed =
-        registered ? std::move(registered) : watched_by(loop.epoll);
-    if (!listed) return false;
-    watched = std::move(*listed);
-  }
+// No Python code: the loop of a known selector gets a wake-up pipe and (for an epoll selector)
+// an epoll instance of its own, watching `watched`, under the numbers it knows; true when it has
+// them. The other descriptors it watches stay shared, as the program made them. Nothing changes
+// when the loop's wake-up is no longer what was read (the loop was closed), or when a
+// descriptor cannot be made.
+bool own_wake_up_pipe(const LoopWatch& loop, const std::vector<epoll_event>& watched) {
+  if (!loop.known() || !loop.wake_up_unchanged()) return false;
+  const bool epoll = loop.kind == SelectorKind::kEpoll;
   OwnDescriptor own_epoll(epoll ? epoll_create1(EPOLL_CLOEXEC) : -1);
   if (epoll && !own_epoll.valid()) return false;
   int pair[2];
@@ -247,27 +120,56 @@ bool own_wake_up_pipe(const LoopAtFork& loop,
   return own_epoll.move_to(loop.epoll);
 }
 
+// As asyncio's call_soon_threadsafe wakes a loop: with a zero byte, which its reading end takes
+// as no signal.
+void send_wake_up(int writing) {
+  const char wake = 0;
+  send(writing, &wake, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
 void before_fork() {
-  t_loop_at_fork = LoopAtFork{};
+  LoopAtFork& at_fork = t_loop_at_fork;
+  at_fork.armed = false;
+  at_fork.hooked = true;
   try {
     const py::object loop = running_loop_or_none();
-    if (!loop.is_none()) t_loop_at_fork = known_loop(loop);
+    if (loop.is_none()) return;
+    at_fork.watch = known_loop(loop);
+    if (at_fork.watch.kind == SelectorKind::kNone) return;
+    if (at_fork.watch.kind == SelectorKind::kEpoll &&
+        !read_epoll_registrations(loop, at_fork.watched)) {
+      at_fork.watch.kind = SelectorKind::kUnknown;
+    }
+    at_fork.armed = true;
   } catch (py::error_already_set&) {
     // Not a loop the child can be given its own wake-up: it is left alone there.
+  } catch (const std::exception&) {
+    // No memory for what its selector holds: the same.
   }
 }
 
-// Only a loop whose wake-up is its own now is woken (see the header), as asyncio's
-// call_soon_threadsafe wakes it: with a zero byte, which its reading end takes as no signal. A
-// byte written to a wake-up that the parent shares could be read by the parent's loop, the
-// child's sleeping on.
+// Right before fork(): what the hook read is for this fork only when the hook ran for it.
+void prepare_fork() {
+  LoopAtFork& at_fork = t_loop_at_fork;
+  if (!at_fork.hooked) at_fork.armed = false;
+  at_fork.hooked = false;
+}
+
+// Run by fork() itself in the child, before Python's own steps there. A loop of a known selector
+// is woken once its wake-up is its own (see the header): a byte written to a wake-up that the
+// parent shares could be read by the parent's loop, the child's sleeping on. One of another
+// selector keeps its wake-up, shared, and is woken through it: whichever process's loop takes
+// the byte wakes for nothing, the parent's included.
 void after_fork_in_child() {
-  const LoopAtFork loop = std::move(t_loop_at_fork);
-  t_loop_at_fork = LoopAtFork{};
-  if (!loop.present || !own_wake_up_pipe(loop)) return;
-  note_renewed(loop);
-  const char wake = 0;
-  send(loop.writing, &wake, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  LoopAtFork& at_fork = t_loop_at_fork;
+  if (!at_fork.armed) return;
+  at_fork.armed = false;
+  if (at_fork.watch.known()) {
+    if (!own_wake_up_pipe(at_fork.watch, at_fork.watched)) return;
+  } else if (!at_fork.watch.wake_up_unchanged()) {
+    return;
+  }
+  send_wake_up(at_fork.watch.writing);
 }
 
 }  // namespace
@@ -275,29 +177,46 @@ void after_fork_in_child() {
 void own_wake_up_of_running_loop(py::handle loop) {
   const std::uint64_t generation = fork_generation();
   if (t_owned_loop == loop.ptr() && t_owned_in == generation) return;
-  const LoopAtFork known = read_loop(loop);
+  const LoopWatch watch = read_loop_watch(loop);
   // No Python code runs from here on: a fork in what ran above leaves the child to check anew.
   if (fork_generation() != generation) return;
-  if (known.present && !made_here(known.reading)) {
+  if (watch.known() && !made_here(watch.reading)) {
     // The parent may have changed what the shared epoll instance watches since the fork: the
     // child's selector says what the child's loop watches.
-    std::optional<std::vector<epoll_event>> registered;
-    if (known.epoll >= 0) registered = registered_with(loop);
-    if (fork_generation() != generation) return;
-    if (!own_wake_up_pipe(known, std::move(registered))) return;  // tried again at the next await
-    note_renewed(known);
+    std::vector<epoll_event> registered;
+    if (watch.kind != SelectorKind::kEpoll || read_epoll_registrations(loop, registered)) {
+      if (!own_wake_up_pipe(watch, registered)) return;  // tried again at the next await
+    }
   }
   t_owned_loop = loop.ptr();
   t_owned_in = generation;
+}
+
+void own_wake_up_of_this_threads_loop() noexcept {
+  try {
+    const py::object loop = running_loop_or_none();
+    if (!loop.is_none()) own_wake_up_of_running_loop(loop);
+  } catch (py::error_already_set&) {
+  } catch (const std::exception&) {
+  }
 }
 
 void wake_forked_loops_after_forks() {
   // Under the interpreter lock; a child inherits the registration.
   static constinit bool registered = false;
   if (registered) return;
-  py::module_::import("os").attr("register_at_fork")(
-      py::arg("before") = py::cpp_function(&before_fork),
-      py::arg("after_in_child") = py::cpp_function(&after_fork_in_child));
+  // A plain built-in function: the hook runs at every fork, and pybind11's dispatch of a bound
+  // function costs several times what it does.
+  static constinit PyMethodDef before_fork_def{
+      "before_fork", [](PyObject*, PyObject*) -> PyObject* {
+        before_fork();
+        Py_RETURN_NONE;
+      },
+      METH_NOARGS, nullptr};
+  const py::object hook = py::reinterpret_steal<py::object>(PyCFunction_New(&before_fork_def, nullptr));
+  if (!hook) throw py::error_already_set();
+  py::module_::import("os").attr("register_at_fork")(py::arg("before") = hook);
+  add_fork_handlers({&prepare_fork, {}, &after_fork_in_child});
   registered = true;
 }
 

@@ -4,9 +4,15 @@
 // streams and run time, which fail in the child) raise at once. But an asyncio loop's wake-up
 // pipe, and its epoll instance, are shared with the parent after a fork: a byte written by one
 // process may be read by the other, which would leave the child asleep, or the parent waiting
-// for a page that came. So in the child an asyncio selector loop first gets a wake-up pipe and
-// an epoll instance of its own, under the same descriptor numbers (with the same descriptors
-// registered), and then its wake-up.
+// for a page that came. So in the child a loop of asyncio whose selector is of a kind the module
+// knows (loop_watch.h) first gets a wake-up pipe and an epoll instance of its own, under the
+// same descriptor numbers, watching what its selector held at the fork (read in the parent
+// before it: the parent may change its own right after), and then its wake-up.
+//
+// A loop of asyncio whose selector is of another kind (one that wraps epoll and delegates to
+// it, say) keeps its wake-up and whatever its selector holds: a new wake-up pipe would be one
+// that such a selector never watches. It is woken through its own wake-up, which its parent's
+// copy may take instead (a wake-up for nothing there).
 //
 // A loop of another kind is not woken, nor are its descriptors touched. uvloop's, above all:
 // libuv keeps its epoll instance, its wake-up descriptor and a submission ring mapped shared
@@ -22,7 +28,8 @@
 // run as well, and shares its wake-up with the parent's copy: a wake-up that a runtime thread
 // of the child writes may be read by the parent's loop, and the child then sleeps for good with
 // its page served. So an await of the module first gives its loop a wake-up of its own, in the
-// same way, when the loop's wake-up was made by another process.
+// same way (for the selectors the module knows), when the loop's wake-up was made by another
+// process.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -31,13 +38,19 @@ namespace kordune::python {
 
 namespace py = pybind11;
 
-// Registers the fork hooks that do so, once per process (a child inherits them). Holds the
-// interpreter lock.
+// Registers the fork hooks that do so, once per process (a child inherits them). Called when an
+// awaitable source of the module is made, so that a fork at any moment after that, before its
+// first await included, is handled. Holds the interpreter lock.
 void wake_forked_loops_after_forks();
 
 // On the thread that runs `loop`, while it runs no select(): an asyncio selector loop whose
 // wake-up was made by another process (it was inherited through a fork) gets one of its own, as
 // above; other loops are left alone. Once per loop and process, holding the interpreter lock.
 void own_wake_up_of_running_loop(py::handle loop);
+
+// The same for the loop running on this thread, if any, before an await of a stream of the
+// parent is refused in a child that runs a loop made before the fork: the parent's copy of that
+// loop may be waiting for its pages. Python errors are dropped.
+void own_wake_up_of_this_threads_loop() noexcept;
 
 }  // namespace kordune::python

@@ -1,5 +1,6 @@
 #include "python/api/page_awaitable.h"
 
+#include <new>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/utils/built_once.h"
 #include "python/api/forked_loop_wake.h"
 #include "python/api/page_claim.h"
+#include "python/api/reading_loops.h"
 #include "python/layout/page.h"
 #include "python/values/blocking_call.h"
 #include "python/values/errors.h"
@@ -39,8 +41,12 @@ void set_step(PyPageAwaitable& awaitable, Step step) {
 // After os.fork() in the child (which may go on running the loop the fork was made in).
 void wake_waiting_in_child() {
   std::vector<py::object> wakeups;
-  for (PyPageAwaitable* awaitable : waiting_awaitables()) {
-    if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+  try {
+    for (PyPageAwaitable* awaitable : waiting_awaitables()) {
+      if (awaitable->source->foreign()) wakeups.push_back(awaitable->wakeup);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the list: those left out wait until their loop is closed.
   }
   for (const py::object& wakeup : wakeups) {
     try {
@@ -51,23 +57,12 @@ void wake_waiting_in_child() {
   }
 }
 
-// Registers wake_waiting_in_child once per process (a child inherits the registration), and
-// the hooks that then wake the child's loop.
-void wake_waiting_after_forks() {
-  static constinit bool registered = false;
-  if (registered) return;
-  wake_forked_loops_after_forks();
-  py::module_::import("os").attr("register_at_fork")(
-      py::arg("after_in_child") = py::cpp_function(&wake_waiting_in_child));
-  registered = true;
-}
-
 [[noreturn]] void raise_object(py::handle exception) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
   throw py::error_already_set();
 }
 
-[[noreturn]] void raise_type(PyObject* type) {
+[[noreturn]] void raise_exception_type(PyObject* type) {
   PyErr_SetNone(type);
   throw py::error_already_set();
 }
@@ -172,15 +167,18 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   set_step(awaitable, Step::kFinished);  // until the claim is in line
   if (awaitable.cancelled) raise_object(cancelled_error_type()());
   AsyncPageSource& source = *awaitable.source;
-  if (source.foreign()) raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  if (source.foreign()) {
+    own_wake_up_of_this_threads_loop();
+    raise_with(PyExc_RuntimeError, kStreamOfParentProcess);
+  }
   end_if_stopped_at_exit(awaitable);
   raise_if_interrupted(source);
-  if (source.done.load()) raise_type(PyExc_StopAsyncIteration);
-  wake_waiting_after_forks();
+  if (source.done.load()) raise_exception_type(PyExc_StopAsyncIteration);
   // The awaitable belongs to the loop that first awaits it.
   py::object loop = running_loop();
   // Its wake-up must reach this process alone: the page is handed over through it.
   own_wake_up_of_running_loop(loop);
+  note_reading_loop(loop);
   py::object task = current_task_of(loop);
   py::object wakeup = call_python_method(loop, "create_future");
   py::object wait_iter = call_python_method(wakeup, "__await__");
@@ -225,7 +223,7 @@ void start(py::handle self, PyPageAwaitable& awaitable) {
   }
   if (!*taken) {
     source.done.store(true);
-    raise_type(PyExc_StopAsyncIteration);
+    raise_exception_type(PyExc_StopAsyncIteration);
   }
   PageResult& result = **taken;
   if (!result) {
@@ -465,6 +463,25 @@ void wake_awaitables_at_exit() {
       awaitable.exit_return.reset();  // a loop that cannot tell: nothing is waited for
     }
   }
+}
+
+void wake_waiting_awaitables_after_forks() {
+  static constinit bool registered = false;
+  if (registered) return;
+  wake_forked_loops_after_forks();
+  // A plain built-in function: the hook runs in every child, where each page that pybind11's
+  // dispatch of a bound function touches is copied.
+  static constinit PyMethodDef wake_def{"wake_waiting_in_child",
+                                        [](PyObject*, PyObject*) -> PyObject* {
+                                          wake_waiting_in_child();
+                                          Py_RETURN_NONE;
+                                        },
+                                        METH_NOARGS, nullptr};
+  const py::object hook =
+      py::reinterpret_steal<py::object>(PyCFunction_New(&wake_def, nullptr));
+  if (!hook) throw py::error_already_set();
+  py::module_::import("os").attr("register_at_fork")(py::arg("after_in_child") = hook);
+  registered = true;
 }
 
 py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source) {

@@ -76,6 +76,11 @@ struct PyPageAwaitable {
 // Registers the class AsyncPageAwaitable (kept out of the module's namespace).
 void add_page_awaitable_class(ModuleBuilder& builder);
 
+// Registers, once per process (a child inherits them), the fork hooks that settle in the child
+// the awaits of streams made by its parent, and wake its loop (forked_loop_wake.h). Called when
+// a stream is made: a fork may come before its first await. Holds the interpreter lock.
+void wake_waiting_awaitables_after_forks();
+
 // A new awaitable for the next page of `source`.
 py::object make_page_awaitable(std::shared_ptr<AsyncPageSource> source);
 

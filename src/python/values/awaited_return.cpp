@@ -2,8 +2,10 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +20,7 @@ struct Awaited {
   std::mutex mutex;
   std::condition_variable none_left;
   std::size_t count = 0;
+  std::uint64_t progress = 0;  // steps noted by the threads waited for
 
   // Never destroyed: returns may still end while the process exits.
   static Awaited& instance() {
@@ -86,10 +89,26 @@ void keep_until_this_thread_ends(AwaitedReturn awaited) {
   Py_DECREF(capsule);
 }
 
-bool wait_for_awaited_returns(std::chrono::steady_clock::time_point deadline) {
+void note_return_progress() noexcept {
+  Awaited& awaited = Awaited::instance();
+  std::lock_guard lock(awaited.mutex);
+  ++awaited.progress;
+  awaited.none_left.notify_all();
+}
+
+bool wait_for_awaited_returns(std::chrono::milliseconds still, std::chrono::milliseconds at_most) {
+  using Clock = std::chrono::steady_clock;
   Awaited& awaited = Awaited::instance();
   std::unique_lock lock(awaited.mutex);
-  return awaited.none_left.wait_until(lock, deadline, [&] { return awaited.count == 0; });
+  const Clock::time_point end = Clock::now() + at_most;
+  for (;;) {
+    const std::uint64_t seen = awaited.progress;
+    const Clock::time_point idle_end = std::min(Clock::now() + still, end);
+    awaited.none_left.wait_until(lock, idle_end,
+                                 [&] { return awaited.count == 0 || awaited.progress != seen; });
+    if (awaited.count == 0) return true;
+    if (awaited.progress == seen || Clock::now() >= end) return false;
+  }
 }
 
 }  // namespace kordune::python

@@ -1,7 +1,7 @@
 // AwaitedReturn: a thread whose call the module's exit hook stopped, on its way back into Python.
 //
-// The hook waits (without the interpreter lock, for a bounded time) until every such thread has
-// come back and unwound, so that its `with` and `finally` blocks run, and the locks they hold
+// The hook waits (without the interpreter lock, while they make progress, for a bounded time)
+// until every such thread has come back and unwound, so that its `with` and `finally` blocks run, and the locks they hold
 // are released, before the exit handlers registered ahead of the module run. A thread that
 // Python will not wait for (a daemon thread) counts as back once it has ended; any other one
 // once its call has raised.
@@ -38,8 +38,13 @@ class AwaitedReturn {
 // when that cannot be arranged (no memory). Holds the interpreter lock.
 void keep_until_this_thread_ends(AwaitedReturn awaited);
 
-// Waits until no return is awaited any more, or until `deadline`. Call without the interpreter
-// lock. True when none is left.
-bool wait_for_awaited_returns(std::chrono::steady_clock::time_point deadline);
+// A thread that may still return made a step towards it (its event loop ran a round): the wait
+// below goes on. Touches nothing of Python's.
+void note_return_progress() noexcept;
+
+// Waits until no return is awaited any more. The threads waited for may be slow to get a turn on
+// a busy machine: the wait gives up only once none of them made progress for `still`, or after
+// `at_most` in all. Call without the interpreter lock. True when none is left.
+bool wait_for_awaited_returns(std::chrono::milliseconds still, std::chrono::milliseconds at_most);
 
 }  // namespace kordune::python

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "python/values/awaited_return.h"
 #include "python/values/python_call.h"
 
 namespace kordune::python {
@@ -69,6 +70,7 @@ void queue_round(const std::shared_ptr<LoopEnding>& ending) {
 void next_round(const std::shared_ptr<LoopEnding>& ending) {
   if (ending->over) return;
   ++ending->rounds;
+  note_return_progress();  // the exit hook waits for these rounds, however long they take
   try {
     ending->quiet = pending_tasks(ending->loop).empty() ? ending->quiet + 1 : 0;
     if (ending->stop_replaced && ending->rounds <= kPromptRounds + kPausedRounds &&
