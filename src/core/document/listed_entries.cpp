@@ -5,21 +5,39 @@
 
 namespace kordune {
 
-HeaderPositions::HeaderPositions(std::span<const ObjectHeader> headers) {
-  sorted_.reserve(headers.size());
-  for (const ObjectHeader& header : headers) sorted_.emplace_back(header.objid, header.start);
-  std::sort(sorted_.begin(), sorted_.end());
-  starts_.reserve(sorted_.size());
-  for (const auto& [objid, start] : sorted_) starts_.push_back(start);
+HeaderPositions::HeaderPositions(std::span<const ObjectHeader> every,
+                                 std::span<const ObjectHeader> outside) {
+  std::vector<std::pair<std::pair<std::uint32_t, std::size_t>, bool>> all;
+  all.reserve(every.size());
+  std::size_t k = 0;
+  for (const ObjectHeader& header : every) {
+    while (k < outside.size() && outside[k].start < header.start) ++k;
+    const bool out = k < outside.size() && outside[k].start == header.start;
+    all.push_back({{header.objid, header.start}, out});
+  }
+  std::sort(all.begin(), all.end());
+  sorted_.reserve(all.size());
+  positions_.reserve(all.size());
+  for (const auto& [key, out] : all) {
+    sorted_.push_back(key);
+    positions_.push_back({key.second, out});
+  }
 }
 
-std::span<const std::size_t> HeaderPositions::after(std::uint32_t objid, std::size_t pos,
-                                                    std::size_t count) const {
+std::span<const HeaderPositions::Position> HeaderPositions::after(std::uint32_t objid,
+                                                                  std::size_t pos,
+                                                                  std::size_t count) const {
   const auto first = std::upper_bound(sorted_.begin(), sorted_.end(), std::make_pair(objid, pos));
   const auto end = std::upper_bound(first, sorted_.end(), std::make_pair(objid, SIZE_MAX));
   const auto from = static_cast<std::size_t>(first - sorted_.begin());
   const auto size = static_cast<std::size_t>(end - first);
-  return std::span<const std::size_t>(starts_).subspan(from, std::min(size, count));
+  return std::span<const Position>(positions_).subspan(from, std::min(size, count));
+}
+
+bool HeaderPositions::outside(std::uint32_t objid, std::size_t start) const {
+  const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(objid, start));
+  return it != sorted_.end() && *it == std::make_pair(objid, start) &&
+         positions_[static_cast<std::size_t>(it - sorted_.begin())].outside;
 }
 
 std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEntry> entries,
@@ -39,11 +57,18 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
     if (!holds(pos, entry.objid, entry.genno)) return std::nullopt;
     return pos;
   };
-  // How many entries from the k-th on hold their headers moved by `shift`.
+  // How many entries from the k-th on hold their headers moved by `shift`, when one of those
+  // headers stands outside stream data; else 0.
   const auto run_length = [&](std::size_t k, std::ptrdiff_t shift) {
     std::size_t length = 0;
-    while (k + length < order.size() && moved(entries[order[k + length]], shift)) ++length;
-    return length;
+    bool outside = false;
+    for (; k + length < order.size(); ++length) {
+      const ListedEntry& entry = entries[order[k + length]];
+      const std::optional<std::size_t> at = moved(entry, shift);
+      if (!at) break;
+      outside = outside || positions.outside(entry.objid, *at);
+    }
+    return outside ? length : 0;
   };
   // The shift of the run the last entries belong to, once two entries verified it.
   std::ptrdiff_t shift = 0;
@@ -63,13 +88,14 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
     }
     // A new run: of the headers of the entry's number, the one whose shift explains the longest
     // run of entries from this one on. An attached file inserted before the objects may hold
-    // copies of them that line up for a while; the objects themselves stand after it, so a tie
-    // goes to the later header.
+    // copies of them that line up for a while; the objects stand past it, so a tie goes to the
+    // later header.
     std::size_t best = 0;
     std::ptrdiff_t best_shift = 0;
-    for (std::size_t start : positions.after(entry.objid, last.value_or(0), kShiftCandidates)) {
+    for (const HeaderPositions::Position& header :
+         positions.after(entry.objid, last.value_or(0), kShiftCandidates)) {
       const auto candidate =
-          static_cast<std::ptrdiff_t>(start) - static_cast<std::ptrdiff_t>(entry.offset);
+          static_cast<std::ptrdiff_t>(header.start) - static_cast<std::ptrdiff_t>(entry.offset);
       if (candidate == 0) continue;
       const std::size_t length = run_length(k, candidate);
       if (length >= 2 && length >= best) {

@@ -5,7 +5,10 @@
 // generation, or when one shift explains a run of entries: bytes inserted or removed before them
 // moved them all alike, so that each of the run, moved by the same amount, holds its own header.
 // A shift is verified on a run of two entries or more, never on one entry: one header of the
-// same number somewhere proves nothing (an attached file holds its own objects 1, 2, 3...).
+// same number somewhere proves nothing (an attached file holds its own objects 1, 2, 3...). And
+// a run of headers that all stand in stream data is an attached file's, written alike, never
+// the file's: a shifted run counts only when one of its headers stands outside them (a damage
+// that misleads where a stream ends may hide some of them, not all).
 //
 // The entries are taken in the order of their offsets, as the objects stand in the file; each
 // entry is checked against its offset and the shift of the run before it. One that holds
@@ -38,14 +41,21 @@ struct ListedEntry {
 // a damage that misleads where a stream ends must not hide an object its entry places.
 class HeaderPositions {
  public:
-  explicit HeaderPositions(std::span<const ObjectHeader> headers);
+  struct Position {
+    std::size_t start = 0;
+    bool outside = false;  // outside every stream's data, as far as the scan tells
+  };
+  // `every`: each header found; `outside`: those of them outside stream data. Both ascending.
+  HeaderPositions(std::span<const ObjectHeader> every, std::span<const ObjectHeader> outside);
   // The first `count` headers of `objid` starting after `pos`, in file order.
-  std::span<const std::size_t> after(std::uint32_t objid, std::size_t pos, std::size_t count) const;
+  std::span<const Position> after(std::uint32_t objid, std::size_t pos, std::size_t count) const;
+  // Whether a header of `objid` starts at `start` outside stream data.
+  bool outside(std::uint32_t objid, std::size_t start) const;
 
  private:
   // (object number, start), sorted: each number's starts are one ascending slice.
   std::vector<std::pair<std::uint32_t, std::size_t>> sorted_;
-  std::vector<std::size_t> starts_;  // the starts of sorted_, in the same order
+  std::vector<Position> positions_;  // of sorted_, in the same order
 };
 
 // How many headers of an entry's number are tried as the start of a new shift: an attached

@@ -290,13 +290,13 @@ class PDFDocument {
   bool load_xrefs(std::size_t startxref);
   // For a file whose "startxref" leads to no section (pdf_document_own_sections.cpp): the file's
   // last section outside every stream's data and those its /Prev chain names, each keeping only
-  // its verified entries (listed_entries.h), behind a section of the objects that stand after
-  // the last of them (an update that lost its own section). `startxref` is the value the file
-  // gives, if any. False, with no section kept, when no entry is verified.
+  // its entries verified (listed_entries.h) and moved to where their objects stand, behind a
+  // section of the objects that stand after the last of them (an update that lost its own
+  // section). `startxref` is the value the file gives, if any. False, with no section kept, when
+  // no entry is verified.
   bool load_own_sections(std::optional<std::size_t> startxref);
-  // Drops the entries of `section` that are not verified, and moves the verified ones to where
-  // their objects stand; how many were verified.
-  std::size_t keep_verified_entries(XRef& section, const HeaderPositions& positions);
+  // Moves the verified entries of `section` to where their objects stand; how many there were.
+  std::size_t move_verified_entries(XRef& section, const HeaderPositions& positions);
   // The section at `offset`; a table's trailer counts its links from `links_base`, and
   // `trailer_span` gets the syntax its trailer took.
   Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,

@@ -22,7 +22,7 @@ std::optional<std::size_t> int_entry(const Dict& trailer, std::string_view key) 
 
 }  // namespace
 
-std::size_t PDFDocument::keep_verified_entries(XRef& section, const HeaderPositions& positions) {
+std::size_t PDFDocument::move_verified_entries(XRef& section, const HeaderPositions& positions) {
   std::vector<ListedEntry> listed;
   for (const auto& [objid, entry] : section.offsets) {
     if (!entry.in_stream) listed.push_back({objid, entry.genno, entry.offset});
@@ -34,13 +34,12 @@ std::size_t PDFDocument::keep_verified_entries(XRef& section, const HeaderPositi
   };
   const std::vector<std::optional<std::size_t>> placed = verify_entries(listed, positions, holds);
   std::size_t verified = 0;
+  // An entry not verified stays as it is: a lookup finds no header of its own there and asks
+  // the scan, before any older section, as for a sound file's damaged entry.
   for (std::size_t k = 0; k < listed.size(); ++k) {
-    if (placed[k]) {
-      section.offsets[listed[k].objid].offset = *placed[k];
-      ++verified;
-    } else {
-      section.offsets.erase(listed[k].objid);
-    }
+    if (!placed[k]) continue;
+    section.offsets[listed[k].objid].offset = *placed[k];
+    ++verified;
   }
   return verified;
 }
@@ -49,7 +48,7 @@ bool PDFDocument::load_own_sections(std::optional<std::size_t> startxref) {
   const ObjectHeaderScan& scan = header_scan();
   const std::vector<std::size_t> starts = find_section_starts(data_.span(), scan);
   if (starts.empty()) return false;
-  const HeaderPositions positions(scan.every_header());
+  const HeaderPositions positions(scan.every_header(), scan.headers());
   // A link (startxref, /Prev, /XRefStm) leads to a section where it says, or, where bytes were
   // inserted or removed before the sections, as far off as the section that named it is from
   // where it was named.
@@ -67,7 +66,7 @@ bool PDFDocument::load_own_sections(std::optional<std::size_t> startxref) {
     if (!visited.insert(at).second) return std::nullopt;
     Result<XRef> section = load_xref_at(at, 0, nullptr);
     if (!section) return std::nullopt;
-    verified += keep_verified_entries(*section, positions);
+    verified += move_verified_entries(*section, positions);
     return std::move(*section);
   };
   // The last section that reads, from the end of the file.

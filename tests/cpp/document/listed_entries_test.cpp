@@ -2,6 +2,7 @@
 // against its own offset, or moved by a shift that a run of two entries or more bears out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -28,10 +29,18 @@ struct Headers {
   }
 };
 
+// `in_data`: the starts of headers in stream data.
 std::vector<std::optional<std::size_t>> verify(const Headers& headers,
-                                               const std::vector<ListedEntry>& entries) {
-  const std::vector<ObjectHeader> list = headers.list();
-  return verify_entries(entries, HeaderPositions(list), headers.check());
+                                               const std::vector<ListedEntry>& entries,
+                                               const std::vector<std::size_t>& in_data = {}) {
+  const std::vector<ObjectHeader> every = headers.list();
+  std::vector<ObjectHeader> outside;
+  for (const ObjectHeader& header : every) {
+    if (std::find(in_data.begin(), in_data.end(), header.start) == in_data.end()) {
+      outside.push_back(header);
+    }
+  }
+  return verify_entries(entries, HeaderPositions(every, outside), headers.check());
 }
 
 using Placed = std::vector<std::optional<std::size_t>>;
@@ -62,6 +71,20 @@ TEST(ListedEntriesTest, CopiesThatLineUpForAWhileLoseToTheLongerRun) {
   // As long a run: the later header, past the inserted bytes.
   Headers tie{{{10, 1}, {30, 2}, {70, 3}, {90, 2}, {130, 3}}};
   EXPECT_EQ(verify(tie, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}}), (Placed{10, 90, 130}));
+  // Unless the later copies stand in a stream's data: inserted after the objects.
+  EXPECT_EQ(verify(tie, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}}, {90, 130}), (Placed{10, 30, 70}));
+}
+
+TEST(ListedEntriesTest, ARunAllInStreamDataIsAnAttachedFilesOwn) {
+  // Line ends made longer gave each host object a shift of its own; the attached file's copies,
+  // in a stream's data, line up.
+  Headers h{{{30, 2}, {70, 3}, {110, 4}, {160, 2}, {203, 3}, {246, 4}}};
+  EXPECT_EQ(verify(h, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {30, 70, 110}),
+            (Placed{std::nullopt, std::nullopt, std::nullopt}));
+  // A damage hid some of the file's own objects in a stream's data, not all of them.
+  Headers hidden{{{90, 2}, {130, 3}, {170, 4}}};
+  EXPECT_EQ(verify(hidden, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {90, 130}),
+            (Placed{90, 130, 170}));
 }
 
 TEST(ListedEntriesTest, AShiftIsNeverVerifiedOnOneEntry) {
