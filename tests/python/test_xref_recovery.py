@@ -135,3 +135,14 @@ def test_an_entry_damaged_alone_leaves_its_object_to_the_scan():
     assert pdf.count(row) == 1
     pdf = pdf.replace(row, b"%010d 00000 n \n" % (at - 3))
     assert page_words(pdf) == leaves(3)
+
+
+@pytest.mark.parametrize("line", [b"%\xe2\xe3\xcf\n", b"%\xe2\xe3\xcf\xd3 \n"],
+                         ids=["a byte removed", "a byte inserted"])
+def test_offsets_moved_alike_by_bytes_before_them_are_one_run(line):
+    """Every offset, startxref's too, off by what changed in the header's comment line; the host
+    holds a nested attachment that was cut."""
+    pdf = document(leaves(6), nested_cut(False, 50), "sound")
+    head = pdf.index(b"%\xe2")
+    pdf = pdf[:head] + line + pdf[pdf.index(b"\n", head) + 1:]
+    assert page_words(pdf) == leaves(6)
