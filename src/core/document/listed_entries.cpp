@@ -58,7 +58,8 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
     return pos;
   };
   // How many entries from the k-th on hold their headers moved by `shift`, when one of those
-  // headers stands outside stream data; else 0.
+  // headers stands outside stream data or the run goes on to the last entry (the section stands
+  // outside them, after its objects); else 0.
   const auto run_length = [&](std::size_t k, std::ptrdiff_t shift) {
     std::size_t length = 0;
     bool outside = false;
@@ -68,7 +69,7 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
       if (!at) break;
       outside = outside || positions.outside(entry.objid, *at);
     }
-    return outside ? length : 0;
+    return outside || k + length == order.size() ? length : 0;
   };
   // The shift of the run the last entries belong to, once two entries verified it.
   std::ptrdiff_t shift = 0;

@@ -7,8 +7,9 @@
 // A shift is verified on a run of two entries or more, never on one entry: one header of the
 // same number somewhere proves nothing (an attached file holds its own objects 1, 2, 3...). And
 // a run of headers that all stand in stream data is an attached file's, written alike, never
-// the file's: a shifted run counts only when one of its headers stands outside them (a damage
-// that misleads where a stream ends may hide some of them, not all).
+// the file's: a shifted run counts only when one of its headers stands outside them, or when it
+// goes on to the last entry, next to the section, which stands outside them (a damage that
+// misleads where a stream ends may hide the objects after it up to the section).
 //
 // The entries are taken in the order of their offsets, as the objects stand in the file; each
 // entry is checked against its offset and the shift of the run before it. One that holds

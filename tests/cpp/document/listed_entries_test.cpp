@@ -85,6 +85,9 @@ TEST(ListedEntriesTest, ARunAllInStreamDataIsAnAttachedFilesOwn) {
   Headers hidden{{{90, 2}, {130, 3}, {170, 4}}};
   EXPECT_EQ(verify(hidden, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {90, 130}),
             (Placed{90, 130, 170}));
+  // Or every one of them up to the section, after the last entry.
+  EXPECT_EQ(verify(hidden, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {90, 130, 170}),
+            (Placed{90, 130, 170}));
 }
 
 TEST(ListedEntriesTest, AShiftIsNeverVerifiedOnOneEntry) {
