@@ -69,6 +69,14 @@ Result<void> PDFDocument::parse(std::string_view password) {
   // Object streams are read decrypted from now on.
   decryption_ready_ = true;
   forget_failed_lookups();
+  if (own_sections_at_) {
+    // Object streams can be read now: their members after the sections count too.
+    XRef newer = objects_after(*own_sections_at_);
+    if (!newer.offsets.empty()) {
+      xrefs_.insert(xrefs_.begin(), std::move(newer));
+      index_sections();
+    }
+  }
   if (xrefs_.back().is_fallback) {
     Dict trailer = std::move(xrefs_.back().trailer);
     xrefs_.back() = scanned_section();

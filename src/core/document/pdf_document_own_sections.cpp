@@ -6,6 +6,7 @@
 #include "core/document/listed_entries.h"
 #include "core/document/pdf_document.h"
 #include "core/document/section_starts.h"
+#include "core/document/xref_reader.h"
 
 namespace kordune {
 namespace {
@@ -103,17 +104,28 @@ bool PDFDocument::load_own_sections(std::optional<std::size_t> startxref) {
     xrefs_.clear();
     return false;
   }
-  // Objects after the last section are an update's that lost its own: newer than the sections.
+  own_sections_at_ = newest;
+  return true;
+}
+
+XRef PDFDocument::objects_after(std::size_t pos) const {
   XRef newer;
   newer.is_fallback = true;
-  const std::vector<ObjectHeader>& headers = scan.headers();
-  for (auto it = std::upper_bound(headers.begin(), headers.end(), newest,
-                                  [](std::size_t pos, const ObjectHeader& h) { return pos < h.start; });
+  const std::vector<ObjectHeader>& headers = header_scan().headers();
+  for (auto it = std::upper_bound(headers.begin(), headers.end(), pos,
+                                  [](std::size_t at, const ObjectHeader& h) { return at < h.start; });
        it != headers.end(); ++it) {
     newer.offsets[it->objid] = XRefEntry{std::nullopt, it->start, it->genno, false};
   }
-  if (!newer.offsets.empty()) xrefs_.insert(xrefs_.begin(), std::move(newer));
-  return true;
+  // A member stands where its stream's header does: it wins over a direct definition before it.
+  for (const ScannedMember& member : scanned_members()) {
+    if (member.position <= pos) continue;
+    auto [it, added] = newer.offsets.try_emplace(member.objid);
+    if (added || it->second.in_stream || it->second.offset < member.position) {
+      it->second = XRefEntry{member.stream_objid, member.index, 0, true};
+    }
+  }
+  return newer;
 }
 
 }  // namespace kordune

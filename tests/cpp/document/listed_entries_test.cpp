@@ -71,16 +71,19 @@ TEST(ListedEntriesTest, CopiesThatLineUpForAWhileLoseToTheLongerRun) {
   // As long a run: the later header, past the inserted bytes.
   Headers tie{{{10, 1}, {30, 2}, {70, 3}, {90, 2}, {130, 3}}};
   EXPECT_EQ(verify(tie, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}}), (Placed{10, 90, 130}));
-  // Unless the later copies stand in a stream's data: inserted after the objects.
-  EXPECT_EQ(verify(tie, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}}, {90, 130}), (Placed{10, 30, 70}));
+  // Unless the later copies stand in a stream's data, and do not go on to the last entry: an
+  // attached file inserted after the objects.
+  Headers after{{{10, 1}, {30, 2}, {70, 3}, {90, 2}, {130, 3}, {200, 9}}};
+  EXPECT_EQ(verify(after, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}, {9, 0, 200}}, {90, 130}),
+            (Placed{10, 30, 70, 200}));
 }
 
 TEST(ListedEntriesTest, ARunAllInStreamDataIsAnAttachedFilesOwn) {
   // Line ends made longer gave each host object a shift of its own; the attached file's copies,
   // in a stream's data, line up.
-  Headers h{{{30, 2}, {70, 3}, {110, 4}, {160, 2}, {203, 3}, {246, 4}}};
-  EXPECT_EQ(verify(h, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {30, 70, 110}),
-            (Placed{std::nullopt, std::nullopt, std::nullopt}));
+  Headers h{{{30, 2}, {70, 3}, {110, 4}, {160, 2}, {203, 3}, {246, 4}, {300, 9}}};
+  EXPECT_EQ(verify(h, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}, {9, 0, 300}}, {30, 70, 110}),
+            (Placed{std::nullopt, std::nullopt, std::nullopt, 300}));
   // A damage hid some of the file's own objects in a stream's data, not all of them.
   Headers hidden{{{90, 2}, {130, 3}, {170, 4}}};
   EXPECT_EQ(verify(hidden, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {90, 130}),
