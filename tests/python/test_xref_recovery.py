@@ -87,8 +87,8 @@ def test_a_section_inside_an_attachment_is_never_the_hosts():
     """The host's table was lost with its end; the one a whole attached PDF holds, and its
     trailer, name the guest's objects."""
     pdf = document(leaves(3), [(9, 20, stream(20, guest(["Guest 1"]), EMBEDDED))], "sound")
-    lost = pdf[:pdf.rindex(b"xref")]
-    assert page_words(lost) == leaves(3)
+    lost = pdf[:pdf.rindex(b"\nxref\n") + 1]
+    assert b"xref" in lost and page_words(lost) == leaves(3)
 
 
 def zeroed(pdf):
@@ -115,7 +115,7 @@ NEW_CONTENT = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(NEW_TEXT), NEW_T
 
 def test_the_prev_chain_of_the_last_section_is_followed():
     pdf = update(document(leaves(2)), 5, NEW_CONTENT)
-    # An older definition of object 4 the first section lists stands after the update's object.
+    # The first section, which the update's /Prev names, places the objects the update left.
     assert page_words(zeroed(pdf)) == ["Leaf 1 new", "Leaf 2"]
 
 
