@@ -112,9 +112,13 @@ XRef PDFDocument::objects_after(std::size_t pos) const {
   XRef newer;
   newer.is_fallback = true;
   const std::vector<ObjectHeader>& headers = header_scan().headers();
-  for (auto it = std::upper_bound(headers.begin(), headers.end(), pos,
-                                  [](std::size_t at, const ObjectHeader& h) { return at < h.start; });
-       it != headers.end(); ++it) {
+  const auto first = std::upper_bound(
+      headers.begin(), headers.end(), pos,
+      [](std::size_t at, const ObjectHeader& h) { return at < h.start; });
+  // Members stand where their streams' headers do: with no header after `pos`, none does, and
+  // the object streams need not be read.
+  if (first == headers.end()) return newer;
+  for (auto it = first; it != headers.end(); ++it) {
     newer.offsets[it->objid] = XRefEntry{std::nullopt, it->start, it->genno, false};
   }
   // A member stands where its stream's header does: it wins over a direct definition before it.
