@@ -12,14 +12,16 @@ object) with "startxref 0", or with offsets an insertion made after the fact shi
   the first one's data.
 - trailer-in-attachment: an attached PDF with its own table and trailer, and the host's last
   cross-reference section damaged (its keyword misspelt, its data cut, its header broken).
-- one-line: "endstream endobj N 0 obj" written on one line, blanks for the line ends.
+- one-line: "endstream endobj N 0 obj" written on one line, blanks for the line ends; in two of
+  its shapes, through the object holding the stream's length that follows ("endstream endobj
+  6 0 obj 276 endobj 7 0 obj"), where the original has one.
 
 Copy k of a family has the family's shape number k modulo the number of shapes; the rest is drawn
 from its own generator, so every copy is the same bytes on every machine."""
 import re
 from typing import NamedTuple
 
-from damage_attachments import INNER_PAGES
+from damage_attachments import INNER_PAGES, boundaries
 from damage_copies import Copy, zero_startxref
 from damage_draft import Draft
 from damage_family_parts import (cut_guest, early_boundary, guest_file, later_boundary, nested_guest, next_number,
@@ -96,7 +98,10 @@ def _indirect_length(draft, rng, first_form, table_follows):
     if first_form == "cut":
         guest, cut_note = cut_guest(rng, guest)
         notes += ["cut", cut_note]
-    first_at = early_boundary(rng, draft.data)
+    # Early, or late enough that the host's objects stand before it (and a guest's later
+    # definition of their numbers is met after them).
+    places = boundaries(draft.data)[:-1]
+    first_at = pick(rng, places[:max(1, len(places) // 3)] if chance(rng, 0.5) else places[-max(1, len(places) // 3):])
     put_attachment(draft, first_at, number, guest, len(guest), chance(rng, 0.5), table_follows, length_object=length_number)
     damages = [Damage("attachment", ",".join(notes + ["length-right", "length-after"]), draft.site)]
     # The later guest's own object of that number holds a length ending the first one's data
@@ -147,14 +152,17 @@ def _damaged_section(draft, rng, section_damage):
     return Damage("table-damaged", section_damage, table)
 
 
-# The line ends after "endstream" and (where the header does not follow on the same line) "endobj".
-_LINE_ENDS = re.compile(rb"endstream([\r\n]+)endobj([\r\n]+| )(?=\d+[ \t\r\n]+\d+[ \t\r\n]+obj)")
+# "endstream", "endobj" and the next header; with the header and body of an object holding a
+# stream's length and its "endobj" too, where such an object follows (as some writers put it).
+_ENDS = re.compile(rb"endstream[\r\n]+endobj([\r\n]+| )(?=\d+[ \t\r\n]+\d+[ \t\r\n]+obj)")
+_LENGTH_AFTER = re.compile(rb"\d+[ \t]+\d+[ \t]+obj[\r\n]+\d+[\r\n]+endobj(?:[\r\n]+(?=\d+[ \t]+\d+[ \t]+obj))?")
 
 
 def _one_line(draft, rng, how, table_follows):
-    """The line ends between "endstream", "endobj" and the next header made blanks (the table
-    stays right: nothing moves); in the copies with shifted offsets, a whole guest put in
-    early after the fact too."""
+    """The line ends between "endstream", "endobj" and the next header (and, in the shapes
+    "...-with-length", through the length object that follows) made blanks: the table stays
+    right, nothing moves. In the copies with shifted offsets, a whole guest is put in early after
+    the fact too."""
     damages = []
     if not table_follows:
         guest = guest_file(rng, "written", first=next_number(draft.data) + 2)
@@ -162,14 +170,20 @@ def _one_line(draft, rng, how, table_follows):
                        chance(rng, 0.5), table_follows)
         damages.append(Damage("attachment", "free,length-right", draft.site))
     covered = [(s.data_start, s.data_end) for s in streams(draft.data)]
-    sites = [m for m in _LINE_ENDS.finditer(draft.data) if not any(a <= m.start() < b for a, b in covered)]
-    chosen = sites if how == "every" else [pick(rng, sites[:max(1, len(sites) // 2)])] if sites else []
-    for m in chosen:
-        for group in (1, 2):
-            if m.group(group) != b" ":
-                draft.replace(m.start(group), m.end(group), b" " * (m.end(group) - m.start(group)), table_follows=False)
+    spans = []
+    for m in _ENDS.finditer(draft.data):
+        if any(a <= m.start() < b for a, b in covered):
+            continue
+        length = _LENGTH_AFTER.match(draft.data, m.end()) if how.endswith("with-length") else None
+        spans.append((m.start(), length.end() if length else m.end(), length is not None))
+    if how.endswith("with-length") and any(with_length for _, _, with_length in spans):
+        spans = [s for s in spans if s[2]]
+    chosen = spans if how.startswith("every") else [pick(rng, spans[:max(1, len(spans) // 2)])] if spans else []
+    for start, end, _ in chosen:
+        draft.replace(start, end, re.sub(rb"[\r\n]", b" ", draft.data[start:end]), table_follows=False)
     if chosen:
-        damages.append(Damage("one-line-ends", f"{how}:{len(chosen)}", chosen[0].start()))
+        joined = sum(1 for _, _, with_length in chosen if with_length)
+        damages.append(Damage("one-line-ends", f"{how}:{len(chosen)},length-objects:{joined}", chosen[0][0]))
     return damages
 
 
@@ -192,7 +206,7 @@ FAMILIES = (
     Family("trailer-in-attachment", "an attached PDF's trailer, the host's last cross-reference section damaged",
            _trailer_in_attachment, ("keyword", "cut", "header"), 24, _damaged_section),
     Family("one-line", "\"endstream endobj N 0 obj\" on one line",
-           _one_line, ("one", "every"), 16),
+           _one_line, ("one", "every", "one-with-length", "every-with-length"), 24),
 )
 
 

@@ -16,7 +16,7 @@ from damage_floor import (THROUGH_GUEST, Exemption, Reading, Row, exemption_faul
 from damage_groups import group_of
 from damage_copies import Copy
 from damage_families import FAMILIES, MODES, family_sources, make_family_copy
-from damage_originals import Original, long_pages
+from damage_originals import DATA, Original, long_pages
 from damage_xref_stream import entries, last_xref_stream
 from deflate_fixed import deflate_fixed
 from keyword_damages import Damage
@@ -319,9 +319,17 @@ def test_the_hosts_last_section_is_damaged_and_the_guests_trailer_is_whole(host)
 def test_one_line_copies_write_endstream_endobj_and_the_next_header_on_one_line():
     for variant, mode, copy in family_copies("one-line"):
         joined = re.findall(rb"endstream +endobj +\d+ \d+ obj", copy.data)
-        assert joined and (len(joined) == 1) == (variant == "one"), (variant, mode)
+        assert joined and (len(joined) == 1) == variant.startswith("one"), (variant, mode)
         if mode == "right-zeroed":
             assert len(copy.data) == len(LONG_HOST.data)
+
+
+def test_one_line_copies_take_the_length_object_after_the_stream_onto_the_line_where_there_is_one():
+    ghostscript = (DATA / "damage_originals" / "ghostscript_long.pdf").read_bytes()
+    host = Original("rules_ghostscript", "indirect lengths", ghostscript, long=True)
+    for variant, mode, copy in family_copies("one-line", host):
+        joined = re.findall(rb"endstream +endobj +\d+ 0 obj +\d+ +endobj +\d+ 0 obj", copy.data)
+        assert bool(joined) == variant.endswith("with-length"), (variant, mode)
 
 
 def test_a_family_copy_is_the_same_bytes_each_time_and_named_by_its_family():
