@@ -78,13 +78,17 @@ def test_an_exemption_no_longer_needed_is_named():
     assert unneeded_exemptions({ROW.id: Reading(3, (10, 8, 8))}, rows, exempt) == []
 
 
+WHY = "two damages meet; MuPDF reads no host word there either"
+
+
 @pytest.mark.parametrize("bound, reason, fault", [
-    ((10, 0, 8), "why", None),
-    ((0, 0, 0), "why", "it bounds no host word"),
-    ((10, 9, 8), "why", "its bound is the floor itself"),
-    ((11, 0, 0), "why", "not below the floor"),
-    ((10, 0), "why", "not below the floor"),
+    ((10, 0, 8), WHY, None),
+    ((0, 0, 0), WHY, "it bounds no host word"),
+    ((10, 9, 8), WHY, "its bound is the floor itself"),
+    ((11, 0, 0), WHY, "not below the floor"),
+    ((10, 0), WHY, "not below the floor"),
     ((10, 0, 8), " ", "no reason given"),
+    ((10, 0, 8), "two damages meet", "does not say what MuPDF reads"),
 ])
 def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, reason, fault):
     found = exemption_faults({ROW.id: ROW}, {ROW.id: Exemption(bound, reason)}).get(ROW.id)
@@ -92,7 +96,7 @@ def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, r
 
 
 def test_an_exemption_read_through_a_guest_may_bound_nothing_in_a_copy_with_an_attachment():
-    exempt = {ROW.id: Exemption((0, 0, 0), THROUGH_GUEST + " its catalog")}
+    exempt = {ROW.id: Exemption((0, 0, 0), THROUGH_GUEST + " its catalog; MuPDF reads none of the host's")}
     assert not exemption_faults({ROW.id: ROW}, exempt)
     plain = ROW._replace(damages="length-short(-3) startxref-zeroed")
     assert "it bounds no host word" in exemption_faults({ROW.id: plain}, exempt)[ROW.id]
