@@ -36,7 +36,8 @@ MODES = ("right-zeroed", "shifted")
 
 def _nested_cut(draft, rng, outer_length, table_follows):
     number = next_number(draft.data)
-    outer_source, inner_source = pick(rng, ("written", "written", "ghostscript")), pick(rng, ("written", "pdflatex", "ghostscript"))
+    outer_source = pick(rng, ("written", "written", "ghostscript"))
+    inner_source = pick(rng, ("written", "pdflatex", "ghostscript"))
     outer, before, inner_notes = nested_guest(rng, outer_source, inner_source, number + 2)
     if outer_length == "right":
         length = len(outer)
@@ -80,7 +81,8 @@ def _cut_then_endstream(draft, rng, stray, table_follows):
         rewrite_stream(draft, s, decoded[:last_et] + SHOWN_LINE + b"(caf\xe9 endstream) Tj " + decoded[last_et:])
     elif stray == "data":
         eol = line_end(decoded) if re.search(rb"[\r\n]", decoded) else b"\n"
-        rewrite_stream(draft, s, b"endstream" + eol + decoded if chance(rng, 0.5) else decoded.rstrip() + eol + b"endstream")
+        held = b"endstream" + eol + decoded if chance(rng, 0.5) else decoded.rstrip() + eol + b"endstream"
+        rewrite_stream(draft, s, held)
     else:  # "stream" misspelt
         at = draft.data.rindex(b"stream", s.header, s.data_start)
         i = rng.randrange(len(b"stream"))
@@ -102,7 +104,8 @@ def _indirect_length(draft, rng, first_form, table_follows):
     # definition of their numbers is met after them).
     places = boundaries(draft.data)[:-1]
     first_at = pick(rng, places[:max(1, len(places) // 3)] if chance(rng, 0.5) else places[-max(1, len(places) // 3):])
-    put_attachment(draft, first_at, number, guest, len(guest), chance(rng, 0.5), table_follows, length_object=length_number)
+    put_attachment(draft, first_at, number, guest, len(guest), chance(rng, 0.5), table_follows,
+                   length_object=length_number)
     damages = [Damage("attachment", ",".join(notes + ["length-right", "length-after"]), draft.site)]
     # The later guest's own object of that number holds a length ending the first one's data
     # at one of its guest's own "endstream"s, or anywhere inside.

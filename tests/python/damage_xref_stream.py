@@ -55,7 +55,7 @@ def refit(draft, original):
     widths = [int(w) for w in _W.search(old.dictionary).group(1).split()]
     widths[0] = max(widths[0], 1)
     widths[1] = max(widths[1], (max(f for _, _, f, _ in moved).bit_length() + 7) // 8)
-    body = b"".join(kind.to_bytes(widths[0], "big") + field.to_bytes(widths[1], "big") + third.to_bytes(widths[2], "big")
+    body = b"".join(b"".join(value.to_bytes(width, "big") for value, width in zip((kind, field, third), widths))
                     for _, kind, field, third in moved)
     dictionary = _PARMS.sub(b"", FILTER.sub(b"", s.dictionary, count=1), count=1)
     dictionary = _W.sub(b"/W [%d %d %d]" % tuple(widths), dictionary, count=1)

@@ -213,8 +213,8 @@ def test_guest_pages_are_the_guest_files_words():
     assert {w for page in GUEST_PAGES for line in page for w in line.split()} <= guest_words()
 
 
-LONG_HOST = Original("rules_long", "14 pages, headers on their own lines, LF", write_pdf(long_pages(), Layout("own", b"\n")),
-                     long=True)
+LONG_HOST = Original("rules_long", "14 pages, headers on their own lines, LF",
+                     write_pdf(long_pages(), Layout("own", b"\n")), long=True)
 LONG_XREF_STREAM_HOST = Original("rules_long_xref_stream", "object streams, uncompressed cross-reference stream",
                                  write_object_stream_pdf(long_pages()), long=True)
 
@@ -235,7 +235,8 @@ def table_entries_on_their_objects(data, original):
     table = data[data.rindex(b"\nxref") + 1:]
     numbers = [n for n in range(1, 1000) if re.search(rb"(?<![0-9])%d 0 obj" % n, original)]
     offsets = [int(o) for o in re.findall(rb"(\d{10}) \d{5} n", table)]
-    return len(offsets) == len(numbers) and all(re.match(rb"%d 0 obj" % n, data[o:o + 20]) for n, o in zip(numbers, offsets))
+    return len(offsets) == len(numbers) and all(
+        re.match(rb"%d 0 obj" % n, data[o:o + 20]) for n, o in zip(numbers, offsets))
 
 
 @pytest.mark.parametrize("family", [f.name for f in FAMILIES if f.name != "trailer-in-attachment"])
@@ -268,7 +269,7 @@ def test_nested_copies_hold_a_cut_guest_inside_a_guest_with_the_outer_length_as_
         assert data.count(b"%%EOF", 0, first_eof + 5) == 1
         outer = int(re.search(rb"/Length (\d+)", copy.data[copy.data.index(b"/EmbeddedFile") - 40:]).group(1))
         real = first_eof + len(b"%%EOF\n")
-        assert (outer < real, outer == real, outer > real) == (variant == "short", variant == "right", variant == "long")
+        assert (outer < real, outer == real, outer > real) == tuple(variant == v for v in ("short", "right", "long"))
         assert (attached.detail.rsplit(",", 1)[1] == "length-right") == (variant == "right")
 
 

@@ -1,8 +1,8 @@
 """Damaged copies the floor never recorded, read by one build beside others and MuPDF: the copies
 of the range START:STOP of each source (each original, and each damage family's copies of the
-long ones; indices past the recorded ones), made by the same generators. It prints each copy on which the build reads fewer host words on some page than the
-best of the other builds, unless MuPDF (`mutool draw -F txt`) reads no more host words there than
-the build does; then the totals.
+long ones; indices past the recorded ones), made by the same generators. It prints each copy on
+which the build reads fewer host words on some page than the best of the other builds, unless
+MuPDF (`mutool draw -F txt`) reads no more host words there than the build does; then the totals.
 
 usage: unseen_damage_copies.py --build DIR --indices START:STOP [--jobs N] [--only NAME,...]
                                OTHER_DIR [OTHER_DIR ...]
