@@ -217,6 +217,8 @@ LONG_HOST = Original("rules_long", "14 pages, headers on their own lines, LF",
                      write_pdf(long_pages(), Layout("own", b"\n")), long=True)
 LONG_XREF_STREAM_HOST = Original("rules_long_xref_stream", "object streams, uncompressed cross-reference stream",
                                  write_object_stream_pdf(long_pages()), long=True)
+PDFTEX_HOST = Original("rules_pdftex", "pdfTeX, compressed cross-reference stream",
+                       (DATA / "damage_originals" / "pdflatex_long.pdf").read_bytes(), long=True)
 
 
 def family_copies(family, original=LONG_HOST):
@@ -240,7 +242,7 @@ def table_entries_on_their_objects(data, original):
 
 
 @pytest.mark.parametrize("family", [f.name for f in FAMILIES if f.name != "trailer-in-attachment"])
-@pytest.mark.parametrize("host", [LONG_HOST, LONG_XREF_STREAM_HOST], ids=["table", "xref-stream"])
+@pytest.mark.parametrize("host", [LONG_HOST, LONG_XREF_STREAM_HOST, PDFTEX_HOST], ids=["table", "xref-stream", "pdftex"])
 def test_a_family_copy_keeps_its_table_right_with_startxref_zeroed_or_leaves_it_shifted(family, host):
     for variant, mode, copy in family_copies(family, host):
         startxref = int(re.findall(rb"startxref\s+(\d+)", copy.data)[-1])
