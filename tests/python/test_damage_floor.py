@@ -1,8 +1,8 @@
 """Copies damaged the ordinary ways, or holding attached PDFs, and the damage families' copies
 (damage_families.py) must read at least what the earlier builds read, page by page: on each
 page, as many of the original's words (the host's, never a guest's) as the best of them, as
-recorded in tests/data/damage_floor/floor.tsv (record_damage_floor.py). A copy listed in exempt.tsv must still read the host words its line
-bounds."""
+recorded in tests/data/damage_floor/floor.tsv (record_damage_floor.py). A copy listed in
+exempt.tsv must still read the host words its line bounds."""
 import collections
 import functools
 
