@@ -10,8 +10,9 @@ object) with "startxref 0", or with offsets an insertion made after the fact shi
 - indirect-length: an attachment whose /Length is an object right after it, and a later
   attachment whose guest has an object of the same number holding a length that lands inside
   the first one's data.
-- trailer-in-attachment: an attached PDF with its own table and trailer, and the host's last
-  cross-reference section damaged (its keyword misspelt, its data cut, its header broken).
+- trailer-in-attachment: an attached PDF with its own table and trailer, early or last in the
+  file, and the host's last cross-reference section damaged (its keyword misspelt, its data cut,
+  its header broken), or whole with the host's startxref naming the guest's table.
 - one-line: "endstream endobj N 0 obj" written on one line, blanks for the line ends; in two of
   its shapes, through the object holding the stream's length that follows ("endstream endobj
   6 0 obj 276 endobj 7 0 obj"), where the original has one.
@@ -124,16 +125,26 @@ def _indirect_length(draft, rng, first_form, table_follows):
 
 
 def _trailer_in_attachment(draft, rng, section_damage, table_follows):
+    """A whole guest with its own table and trailer, early, or late (its trailer then the last
+    one in the file)."""
     source = pick(rng, ("written", "written", "ghostscript"))
     guest = guest_file(rng, source, first=pick(rng, (1, next_number(draft.data) + 2)))
-    put_attachment(draft, early_boundary(rng, draft.data), next_number(draft.data), guest, len(guest),
-                   chance(rng, 0.5), table_follows)
+    places = boundaries(draft.data)
+    at = early_boundary(rng, draft.data) if chance(rng, 0.5) else places[-1]
+    put_attachment(draft, at, next_number(draft.data), guest, len(guest), chance(rng, 0.5), table_follows)
     return [Damage("attachment", f"{source},length-right", draft.site)]
 
 
 def _damaged_section(draft, rng, section_damage):
-    """The host's last cross-reference section damaged after the table was made right."""
+    """The host's last cross-reference section damaged after the table was made right; or, its
+    section whole, the host's startxref naming the guest's own table."""
     data = draft.data
+    if section_damage == "startxref-into-guest":
+        embedded = data.rindex(b"/EmbeddedFile")  # the copy's one attachment
+        guest_table = next(p for p in keyword_positions(data, "xref") if p > embedded)
+        value = list(re.finditer(rb"startxref[ \t\r\n\f\0]+(\d+)", data))[-1]
+        draft.replace(value.start(1), value.end(1), b"%d" % guest_table, table_follows=False)
+        return Damage("startxref-into-guest", "", guest_table)
     s = last_xref_stream(data)
     if s is not None:
         if section_damage == "keyword":
@@ -207,7 +218,7 @@ FAMILIES = (
     Family("indirect-length", "an indirect /Length whose number a later attachment's guest uses too",
            _indirect_length, ("whole", "cut"), 16),
     Family("trailer-in-attachment", "an attached PDF's trailer, the host's last cross-reference section damaged",
-           _trailer_in_attachment, ("keyword", "cut", "header"), 24, _damaged_section),
+           _trailer_in_attachment, ("keyword", "cut", "header", "startxref-into-guest"), 32, _damaged_section),
     Family("one-line", "\"endstream endobj N 0 obj\" on one line",
            _one_line, ("one", "every", "one-with-length", "every-with-length"), 24),
 )
@@ -253,6 +264,6 @@ def make_family_copy(source, index):
         damages.append(Damage("offsets-stale", "", 0))
     if family.after_table:
         damages.append(family.after_table(draft, rng, variant))
-    if table_follows:
+    if table_follows and not any(d.kind.startswith("startxref") for d in damages):  # unless a damage set it
         damages.append(zero_startxref(draft))
     return Copy(f"{source.name}/{index:04d}", source.name, tuple(damages), draft.data)

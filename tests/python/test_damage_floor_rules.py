@@ -307,10 +307,15 @@ def test_an_indirect_length_and_a_later_guests_object_of_that_number_disagree():
 @pytest.mark.parametrize("host", [LONG_HOST, LONG_XREF_STREAM_HOST], ids=["table", "xref-stream"])
 def test_the_hosts_last_section_is_damaged_and_the_guests_trailer_is_whole(host):
     for variant, mode, copy in family_copies("trailer-in-attachment", host):
-        damaged = copy.damages[-2] if mode == "right-zeroed" else copy.damages[-1]
-        assert damaged.kind in ("table-damaged", "xref-stream-damaged") and damaged.detail == variant
+        damaged = next(d for d in copy.damages if d.kind in ("table-damaged", "xref-stream-damaged",
+                                                             "startxref-into-guest"))
         tail = copy.data[damaged.site:]
-        if variant == "cut":  # half its entries gone; a stream's data shorter than its /Length
+        if variant == "startxref-into-guest":  # the host's section whole, its startxref on the guest's table
+            startxref = int(re.findall(rb"startxref\s+(\d+)", copy.data)[-1])
+            assert copy.data[startxref:startxref + 4] == b"xref" and startxref == damaged.site
+            assert held_data(copy.data, 0).find(b"xref") >= 0 and startxref > copy.data.index(b"/EmbeddedFile")
+            assert table_entries_on_their_objects(copy.data, host.data) or mode == "shifted"
+        elif variant == "cut":  # half its entries gone; a stream's data shorter than its /Length
             if damaged.kind == "table-damaged":
                 entries_left = len(re.findall(rb"\d{10} \d{5} [nf]", tail[:tail.index(b"trailer")]))
                 assert entries_left < len(re.findall(rb"\d{10} \d{5} [nf]", host.data)) // 2 + 2
@@ -318,6 +323,7 @@ def test_the_hosts_last_section_is_damaged_and_the_guests_trailer_is_whole(host)
                 held = tail[tail.index(b"stream", tail.index(b">>")) + 7:tail.index(b"endstream")]
                 assert len(held) < int(re.search(rb"/Length (\d+)", tail).group(1))
         else:
+            assert damaged.detail == variant
             assert any(s in tail for s in {"keyword": (b"/XRff", b"treiler"), "header": (b" 0 ohj", b"xeef")}[variant])
         guest = held_data(copy.data, 0)
         assert re.search(rb"trailer\s*<<[^>]*/Root", guest[:guest.index(b"%%EOF")])
