@@ -2,6 +2,7 @@
 the fact) is read by its own cross-reference data first: the last section outside every stream's
 data and the sections its /Prev names, each entry verified where it points or moved by the shift
 of its run. What an attached PDF holds or lost then decides none of the host's objects."""
+import pathlib
 import re
 
 import pytest
@@ -10,6 +11,7 @@ import _kordune
 from attached_pdfs import EMBEDDED, VOUCHED, document, guest, leaves, obj, pages, stream, write
 
 MODES = ["zeroed", "stale"]
+ORIGINALS = pathlib.Path(__file__).resolve().parent.parent / "data" / "damage_originals"
 
 
 def page_words(pdf):
@@ -61,6 +63,29 @@ def test_damage_far_after_a_cut_attachment_moves_nothing(mode, damage):
     read = page_words(pdf)
     assert read == page_words(control)
     assert len(read) == 12 and not any("Guest" in page for page in read)
+
+
+def test_a_stray_endstream_inserted_after_the_fact_leaves_the_shifted_runs_whole():
+    """Offsets stale by a cut attachment inserted early, then by a doubled "endstream" in page
+    8's content: the objects between, hidden in the attachment's data up to that word, are one
+    run, and those after it a second."""
+    g = guest(["Guest 1", "Guest 2"])
+    cut = g[:g.index(b"(Guest 2)") + 4]
+    pdf = document(leaves(12), [(5, 40, stream(40, cut, EMBEDDED, None))], "stale")
+    at = pdf.index(b"endstream", pdf.index(b"\n19 0 obj"))
+    pdf = pdf[:at] + b"endstream\n" + pdf[at:]
+    assert page_words(pdf) == leaves(12)
+
+
+def test_an_object_with_a_shift_of_its_own_between_two_runs_stands_where_its_header_does():
+    """As above, with a pdfTeX guest cut short, and the doubled "endstream" in page 2's content,
+    right after the attachment: that object alone moved by the attachment, the later ones by
+    both."""
+    cut = (ORIGINALS / "guest_pdflatex.pdf").read_bytes()[:-100]
+    pdf = document(leaves(6), [(6, 40, stream(40, cut, EMBEDDED, None))], "stale")
+    at = pdf.index(b"endstream", pdf.index(b"\n7 0 obj"))
+    pdf = pdf[:at] + b"endstream\n" + pdf[at:]
+    assert page_words(pdf) == leaves(6)
 
 
 @pytest.mark.parametrize("mode", MODES)

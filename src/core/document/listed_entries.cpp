@@ -21,6 +21,9 @@ HeaderPositions::HeaderPositions(std::span<const ObjectHeader> every,
   for (const auto& [key, out] : all) {
     sorted_.push_back(key);
     positions_.push_back({key.second, out});
+    if (out && (outside_ids_.empty() || outside_ids_.back() != key.first)) {
+      outside_ids_.push_back(key.first);
+    }
   }
 }
 
@@ -40,6 +43,40 @@ bool HeaderPositions::outside(std::uint32_t objid, std::size_t start) const {
          positions_[static_cast<std::size_t>(it - sorted_.begin())].outside;
 }
 
+bool HeaderPositions::stands_outside(std::uint32_t objid) const {
+  return std::binary_search(outside_ids_.begin(), outside_ids_.end(), objid);
+}
+
+namespace {
+
+// Places each entry left unplaced between two placed ones (`order`: the entries by offset) at
+// the one header of its number standing between where those two stand.
+void place_between_neighbours(std::span<const ListedEntry> entries,
+                              std::span<const std::size_t> order, const HeaderPositions& positions,
+                              std::vector<std::optional<std::size_t>>& placed) {
+  // The nearest placed position after each entry, in the order of the offsets.
+  std::vector<std::optional<std::size_t>> next(order.size());
+  for (std::size_t k = order.size(); k-- > 1;) {
+    next[k - 1] = placed[order[k]] ? placed[order[k]] : next[k];
+  }
+  std::optional<std::size_t> before;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    std::optional<std::size_t>& at = placed[order[k]];
+    if (!at && before && next[k] && *before < *next[k]) {
+      const std::span<const HeaderPositions::Position> found =
+          positions.after(entries[order[k]].objid, *before, 2);
+      const auto within = [&](std::size_t i) {
+        return i < found.size() && found[i].start < *next[k];
+      };
+      if (within(0) && !within(1)) at = found[0].start;
+      continue;  // one placed so is no neighbour: its place was not checked by a run
+    }
+    if (at) before = at;
+  }
+}
+
+}  // namespace
+
 std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEntry> entries,
                                                        const HeaderPositions& positions,
                                                        const HeaderCheck& holds) {
@@ -58,18 +95,21 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
     return pos;
   };
   // How many entries from the k-th on hold their headers moved by `shift`, when one of those
-  // headers stands outside stream data or the run goes on to the last entry (the section stands
-  // outside them, after its objects); else 0.
+  // headers stands outside stream data, the run goes on to the last entry (the section stands
+  // outside them, after its objects), or the file shows none of its objects outside them (a
+  // damage misled where a stream ends, hiding them); else 0.
   const auto run_length = [&](std::size_t k, std::ptrdiff_t shift) {
     std::size_t length = 0;
     bool outside = false;
+    bool hidden = true;
     for (; k + length < order.size(); ++length) {
       const ListedEntry& entry = entries[order[k + length]];
       const std::optional<std::size_t> at = moved(entry, shift);
       if (!at) break;
       outside = outside || positions.outside(entry.objid, *at);
+      hidden = hidden && !positions.stands_outside(entry.objid);
     }
-    return outside || k + length == order.size() ? length : 0;
+    return outside || hidden || k + length == order.size() ? length : 0;
   };
   // The shift of the run the last entries belong to, once two entries verified it.
   std::ptrdiff_t shift = 0;
@@ -113,6 +153,7 @@ std::vector<std::optional<std::size_t>> verify_entries(std::span<const ListedEnt
       place(k, entries[order[k]].offset + static_cast<std::size_t>(shift));
     }
   }
+  place_between_neighbours(entries, order, positions, placed);
   return placed;
 }
 

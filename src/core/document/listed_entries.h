@@ -7,9 +7,17 @@
 // A shift is verified on a run of two entries or more, never on one entry: one header of the
 // same number somewhere proves nothing (an attached file holds its own objects 1, 2, 3...). And
 // a run of headers that all stand in stream data is an attached file's, written alike, never
-// the file's: a shifted run counts only when one of its headers stands outside them, or when it
-// goes on to the last entry, next to the section, which stands outside them (a damage that
-// misleads where a stream ends may hide the objects after it up to the section).
+// the file's: a shifted run counts only when one of its headers stands outside them, when it
+// goes on to the last entry, next to the section, which stands outside them, or when none of its
+// objects has a header outside them anywhere. A damage that misleads where a stream ends (a cut
+// attached file, a stray "endstream" far after it) may hide the objects after it; an attached
+// file's copies stand beside the file's own objects, which the scan finds outside.
+//
+// An entry that neither holds its header nor moves with a run, between two entries placed (in
+// the order of the offsets), places its object when exactly one header of its number stands
+// between where those two do: bytes inserted both before and after it gave it a shift of its
+// own, and the table's order still names the one header. Two such headers (an attached file's
+// copy beside the object) place nothing.
 //
 // The entries are taken in the order of their offsets, as the objects stand in the file; each
 // entry is checked against its offset and the shift of the run before it. One that holds
@@ -52,11 +60,14 @@ class HeaderPositions {
   std::span<const Position> after(std::uint32_t objid, std::size_t pos, std::size_t count) const;
   // Whether a header of `objid` starts at `start` outside stream data.
   bool outside(std::uint32_t objid, std::size_t start) const;
+  // Whether some header of `objid` starts outside stream data.
+  bool stands_outside(std::uint32_t objid) const;
 
  private:
   // (object number, start), sorted: each number's starts are one ascending slice.
   std::vector<std::pair<std::uint32_t, std::size_t>> sorted_;
   std::vector<Position> positions_;  // of sorted_, in the same order
+  std::vector<std::uint32_t> outside_ids_;  // numbers with a header outside, ascending
 };
 
 // How many headers of an entry's number are tried as the start of a new shift: an attached

@@ -91,6 +91,12 @@ TEST(ListedEntriesTest, ARunAllInStreamDataIsAnAttachedFilesOwn) {
   // Or every one of them up to the section, after the last entry.
   EXPECT_EQ(verify(hidden, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}}, {90, 130, 170}),
             (Placed{90, 130, 170}));
+  // Or a run of them that the file shows nowhere else, though the objects after them, moved
+  // by a shift of their own, stand outside.
+  Headers moved_twice{{{90, 2}, {130, 3}, {170, 4}, {220, 5}, {260, 6}}};
+  EXPECT_EQ(verify(moved_twice, {{2, 0, 50}, {3, 0, 90}, {4, 0, 130}, {5, 0, 170}, {6, 0, 210}},
+                   {90, 130, 170}),
+            (Placed{90, 130, 170, 220, 260}));
 }
 
 TEST(ListedEntriesTest, AShiftIsNeverVerifiedOnOneEntry) {
@@ -101,6 +107,20 @@ TEST(ListedEntriesTest, AShiftIsNeverVerifiedOnOneEntry) {
   Headers apart{{{10, 1}, {60, 2}, {110, 3}}};
   EXPECT_EQ(verify(apart, {{1, 0, 10}, {2, 0, 50}, {3, 0, 90}}),
             (Placed{10, std::nullopt, std::nullopt}));
+}
+
+TEST(ListedEntriesTest, AnEntryAloneBetweenTwoPlacedOnesTakesTheOneHeaderBetweenThem) {
+  // Bytes inserted before and after object 3 gave it a shift of its own.
+  Headers h{{{10, 1}, {50, 2}, {300, 3}, {400, 4}, {440, 5}}};
+  const std::vector<ListedEntry> entries{{1, 0, 10}, {2, 0, 50}, {3, 0, 90}, {4, 0, 130},
+                                         {5, 0, 170}};
+  EXPECT_EQ(verify(h, entries), (Placed{10, 50, 300, 400, 440}));
+  // Two headers of its number between them: an attached file's copy beside it.
+  Headers copy{{{10, 1}, {50, 2}, {200, 3}, {300, 3}, {400, 4}, {440, 5}}};
+  EXPECT_EQ(verify(copy, entries), (Placed{10, 50, std::nullopt, 400, 440}));
+  // Its header past the next one placed: the table's order does not name it.
+  Headers past{{{10, 1}, {50, 2}, {400, 4}, {440, 5}, {500, 3}}};
+  EXPECT_EQ(verify(past, entries), (Placed{10, 50, std::nullopt, 400, 440}));
 }
 
 TEST(ListedEntriesTest, TwoInsertionsGiveTwoRuns) {
