@@ -13,10 +13,18 @@ class Draft:
         self.site = None  # where the last damage struck; the next may strike near it
         # Whether objects are put in after the fact: the table then follows no insertion.
         self.stale = False
+        self.edits = []  # (start, end, size) of each replacement, in order
+
+    def moved(self, offset):
+        """Where the byte at `offset` of the first data stands now, after every edit."""
+        for start, end, size in self.edits:
+            offset = _moved(offset, start, end, size)
+        return offset
 
     def replace(self, start, end, new, table_follows):
         """Replaces data[start:end] by `new`."""
         self.data = self.data[:start] + new + self.data[end:]
+        self.edits.append((start, end, len(new)))
         if table_follows:
             self.data = _moved_pointers(self.data, start, end, len(new))
 

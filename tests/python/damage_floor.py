@@ -136,6 +136,8 @@ def exemption_faults(rows, exempt):
             out[copy] = "no such recorded copy"
         elif not e.reason.strip():
             out[copy] = "no reason given"
+        elif "MuPDF" not in e.reason:  # a page is exempt only where MuPDF reads no more there
+            out[copy] = "its reason does not say what MuPDF reads there"
         elif not any(e.bound) and not (e.reason.startswith(THROUGH_GUEST) and "attachment" in rows[copy].damages):
             out[copy] = "it bounds no host word"
         elif len(e.bound) != len(floor) or any(b > f for b, f in zip(e.bound, floor)):

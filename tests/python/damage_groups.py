@@ -1,6 +1,7 @@
 """The shapes of damage that readers lose a host's objects to, named from a copy's damages, so
 that a report can say which shape a copy below the floor holds. The first that fits names it."""
 from damage_attachments import attachment_forms
+from damage_families import FAMILIES
 
 # (name, test on the forms of the copy's attachments and the kinds of its damages)
 GROUPS = (
@@ -15,7 +16,10 @@ GROUPS = (
 
 
 def group_of(copy):
-    """The name of the first group that fits the copy."""
+    """The name of the first group that fits the copy; a family's copies are the family's."""
+    family = next((f for f in FAMILIES if copy.original.startswith(f.name + "@")), None)
+    if family is not None:
+        return f"{family.name}: {family.shape}"
     attached = [d for d in copy.damages if d.kind == "attachment"]
     forms = set().union(*(attachment_forms(d.detail) for d in attached))
     kinds = {d.kind for d in copy.damages}

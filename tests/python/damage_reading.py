@@ -2,8 +2,9 @@
 holds one _kordune), one process per build and original, `jobs` of them at a time.
 
     python3 damage_reading.py NAME [NAME...] [--indices START:STOP]
-runs in such a process: it prints the module's path, then one line per copy of each original
-NAME (id, fingerprint, pages, host words per page)."""
+runs in such a process: it prints the module's path, then one line per copy of each source
+NAME (damage_sources.py: an original, or a damage family's copies of one; id, fingerprint,
+pages, host words per page)."""
 import os
 import subprocess
 import sys
@@ -14,22 +15,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def _read_here(names, indices):
     import _kordune
-    from damage_copies import copies
     from damage_floor import read_copies
-    from damage_originals import originals
+    from damage_sources import made, sources
 
     print("module", _kordune.__file__, sep="\t")
-    for original in originals():
-        if original.name in names:
-            made = copies(original, indices)
-            readings = read_copies(_kordune.extract_text, original, made)
-            for c in made:
+    for source in sources():
+        if source.name in names:
+            copies = made(source, indices)
+            readings = read_copies(_kordune.extract_text, source, copies)
+            for c in copies:
                 r = readings[c.id]
                 print(c.id, c.fingerprint(), r.pages, ",".join(map(str, r.host)), sep="\t")
 
 
 def _one(module_dir, name, indices):
-    """{copy id: (fingerprint, Reading)} of one original's copies as the build reads them."""
+    """{copy id: (fingerprint, Reading)} of one source's copies as the build reads them."""
     from damage_floor import Reading
 
     env = {**os.environ, "PYTHONPATH": os.pathsep.join([module_dir, HERE, os.path.join(HERE, "stubs")])}
@@ -51,7 +51,7 @@ def _one(module_dir, name, indices):
 
 
 def read_with(module_dirs, names, indices=None, jobs=2):
-    """{module dir: {copy id: (fingerprint, Reading)}} for the copies of the originals `names`
+    """{module dir: {copy id: (fingerprint, Reading)}} for the copies of the sources `names`
     (those the floor records, or those of the range `indices`)."""
     dirs = [os.path.abspath(d) for d in module_dirs]
     tasks = [(d, n) for d in dirs for n in names]

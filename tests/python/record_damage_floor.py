@@ -22,22 +22,26 @@ def _jobs(argv):
 
 
 def _made():
-    from damage_copies import copies
-    from damage_originals import originals
+    from damage_sources import made, sources
 
-    return [c for original in originals() for c in copies(original)]
+    return [c for source in sources() for c in made(source)]
 
 
 def _names():
-    from damage_originals import originals
+    from damage_sources import sources
 
-    return [o.name for o in originals()]
+    return [s.name for s in sources()]
 
 
 def record(named_dirs, jobs):
-    from damage_floor import FLOOR, Row, write_floor
+    from damage_floor import FLOOR, Row, load_floor, write_floor
     from damage_reading import read_with
 
+    # A copy recorded before keeps its bytes: the floor grows by new copies, never by other ones.
+    recorded = load_floor()[1] if FLOOR.exists() else {}
+    changed = [c.id for c in _made() if c.id in recorded and recorded[c.id].fingerprint != c.fingerprint()]
+    if changed:
+        sys.exit(f"{len(changed)} recorded copies would change their bytes (first {changed[0]})")
     results = read_with([d for _, d in named_dirs], _names(), jobs=jobs)
     names = [n for n, _ in named_dirs]
     by_name = {n: results[os.path.abspath(d)] for n, d in named_dirs}

@@ -1,37 +1,40 @@
-"""Copies damaged the ordinary ways, or holding attached PDFs, must read at least what the
-earlier builds read, page by page: on each page, as many of the original's words (the host's,
-never a guest's) as the best of them, as recorded in tests/data/damage_floor/floor.tsv
-(record_damage_floor.py). A copy listed in exempt.tsv must still read the host words its line
-bounds."""
+"""Copies damaged the ordinary ways, or holding attached PDFs, and the damage families' copies
+(damage_families.py) must read at least what the earlier builds read, page by page: on each
+page, as many of the original's words (the host's, never a guest's) as the best of them, as
+recorded in tests/data/damage_floor/floor.tsv (record_damage_floor.py). A copy listed in
+exempt.tsv must still read the host words its line bounds."""
+import collections
 import functools
 
 import pytest
 from _kordune import extract_text
 
 from damage_attachments import attachment_forms
-from damage_copies import copies
+from damage_families import FAMILIES, MODES
 from damage_floor import exemption_faults, load_exempt, load_floor, read_copies, shortfalls, unneeded_exemptions
 from damage_groups import GROUPS, group_of
 from damage_originals import DATA, originals
+from damage_sources import made, sources
 from keyword_damages import KEYWORDS
 
 ORIGINALS = {o.name: o for o in originals()}
+SOURCES = {s.name: s for s in sources()}  # the originals, and each family's copies of the long ones
 BUILDS, ROWS = load_floor()
 EXEMPT = load_exempt()
 
 
 class Examined:
-    """The copies of one original as this build reads them; their bytes are not kept."""
+    """The copies of one source as this build reads them; their bytes are not kept."""
 
     def __init__(self, name):
-        made = copies(ORIGINALS[name])
-        self.readings = read_copies(extract_text, ORIGINALS[name], made)
-        self.fingerprints = {c.id: c.fingerprint() for c in made}
-        self.labels = {c.id: c.labels() for c in made}
-        self.kinds = {c.id: c.kinds() for c in made}
+        copies = made(SOURCES[name])
+        self.readings = read_copies(extract_text, SOURCES[name], copies)
+        self.fingerprints = {c.id: c.fingerprint() for c in copies}
+        self.labels = {c.id: c.labels() for c in copies}
+        self.kinds = {c.id: c.kinds() for c in copies}
         self.forms = {c.id: set().union(*(attachment_forms(d.detail) for d in c.damages if d.kind == "attachment"))
-                      | ({"two-attachments"} if c.kinds().count("attachment") > 1 else set()) for c in made}
-        self.groups = {c.id: group_of(c) for c in made}
+                      | ({"two-attachments"} if c.kinds().count("attachment") > 1 else set()) for c in copies}
+        self.groups = {c.id: group_of(c) for c in copies}
 
     def drift(self):
         """Copies whose bytes are not the recorded ones, or that the table does not hold."""
@@ -43,7 +46,7 @@ def examined(name):
     return Examined(name)
 
 
-@pytest.mark.parametrize("name", sorted(ORIGINALS))
+@pytest.mark.parametrize("name", sorted(SOURCES))
 def test_the_copies_are_the_recorded_bytes(name):
     copies_now = examined(name)
     recorded = sorted(c for c in ROWS if c.startswith(name + "/"))
@@ -54,7 +57,7 @@ def test_the_copies_are_the_recorded_bytes(name):
         f"tests/python/record_damage_floor.py")
 
 
-@pytest.mark.parametrize("name", sorted(ORIGINALS))
+@pytest.mark.parametrize("name", sorted(SOURCES))
 def test_copies_read_at_least_the_floor_on_every_page(name):
     copies_now = examined(name)
     assert not copies_now.drift(), "the copies are not the recorded bytes (see the test above)"
@@ -75,8 +78,8 @@ def test_every_exemption_is_still_needed():
     assert not unneeded, f"these copies now read the whole floor: remove them from exempt.tsv: {unneeded}"
 
 
-def test_the_floor_was_read_by_three_earlier_builds():
-    assert len(BUILDS) == 3 and all(set(r.readings) == set(BUILDS) for r in ROWS.values())
+def test_the_floor_was_read_by_five_earlier_builds():
+    assert len(BUILDS) == 5 and all(set(r.readings) == set(BUILDS) for r in ROWS.values())
 
 
 def test_long_originals_from_real_writers_are_in_the_test_data():
@@ -119,3 +122,18 @@ def test_the_floor_sees_host_pages_after_each_shape_of_damage():
             if group in whole and all(ROWS[copy].floor()):
                 whole[group] += 1
     assert min(whole.values()) >= 200, whole
+
+
+@pytest.mark.parametrize("family", [f.name for f in FAMILIES])
+def test_each_family_holds_every_shape_in_both_table_modes_with_host_pages_to_lose(family):
+    """Each shape of a family, with its table right and startxref 0 and with its offsets shifted,
+    in copies of every long original whose every page an earlier build read host words of."""
+    variants = next(f.variants for f in FAMILIES if f.name == family)
+    whole = collections.Counter()
+    for name in sorted(n for n in SOURCES if n.startswith(family + "@")):
+        copies_now = examined(name)
+        for copy in copies_now.readings:
+            index = int(copy.rsplit("/", 1)[1])
+            if all(ROWS[copy].floor()):
+                whole[index % (len(variants) * len(MODES))] += 1
+    assert all(whole[k] >= 8 for k in range(len(variants) * len(MODES))), whole

@@ -15,10 +15,13 @@ from damage_floor import (THROUGH_GUEST, Exemption, Reading, Row, exemption_faul
                           shortfalls, unneeded_exemptions)
 from damage_groups import group_of
 from damage_copies import Copy
+from damage_families import FAMILIES, MODES, family_sources, make_family_copy
+from damage_originals import DATA, Original, long_pages
+from damage_xref_stream import entries, last_xref_stream
 from deflate_fixed import deflate_fixed
 from keyword_damages import Damage
 from pdf_sites import page_numbers, streams
-from styled_pdf import Layout, write_pdf
+from styled_pdf import Layout, write_object_stream_pdf, write_pdf
 
 ROW = Row("x/0001", "0" * 16, {"a": Reading(3, (10, 0, 8)), "b": Reading(2, (7, 9, 0)), "c": Reading(1, (9, 0, 0))},
           "attachment(from-1,cut,length-missing) offsets-stale")
@@ -75,13 +78,17 @@ def test_an_exemption_no_longer_needed_is_named():
     assert unneeded_exemptions({ROW.id: Reading(3, (10, 8, 8))}, rows, exempt) == []
 
 
+WHY = "two damages meet; MuPDF reads no host word there either"
+
+
 @pytest.mark.parametrize("bound, reason, fault", [
-    ((10, 0, 8), "why", None),
-    ((0, 0, 0), "why", "it bounds no host word"),
-    ((10, 9, 8), "why", "its bound is the floor itself"),
-    ((11, 0, 0), "why", "not below the floor"),
-    ((10, 0), "why", "not below the floor"),
+    ((10, 0, 8), WHY, None),
+    ((0, 0, 0), WHY, "it bounds no host word"),
+    ((10, 9, 8), WHY, "its bound is the floor itself"),
+    ((11, 0, 0), WHY, "not below the floor"),
+    ((10, 0), WHY, "not below the floor"),
     ((10, 0, 8), " ", "no reason given"),
+    ((10, 0, 8), "two damages meet", "does not say what MuPDF reads"),
 ])
 def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, reason, fault):
     found = exemption_faults({ROW.id: ROW}, {ROW.id: Exemption(bound, reason)}).get(ROW.id)
@@ -89,7 +96,7 @@ def test_an_exemption_must_bound_host_words_below_the_floor_and_say_why(bound, r
 
 
 def test_an_exemption_read_through_a_guest_may_bound_nothing_in_a_copy_with_an_attachment():
-    exempt = {ROW.id: Exemption((0, 0, 0), THROUGH_GUEST + " its catalog")}
+    exempt = {ROW.id: Exemption((0, 0, 0), THROUGH_GUEST + " its catalog; MuPDF reads none of the host's")}
     assert not exemption_faults({ROW.id: ROW}, exempt)
     plain = ROW._replace(damages="length-short(-3) startxref-zeroed")
     assert "it bounds no host word" in exemption_faults({ROW.id: plain}, exempt)[ROW.id]
@@ -204,3 +211,141 @@ def test_each_fault_shape_is_named_from_the_damages():
 
 def test_guest_pages_are_the_guest_files_words():
     assert {w for page in GUEST_PAGES for line in page for w in line.split()} <= guest_words()
+
+
+LONG_HOST = Original("rules_long", "14 pages, headers on their own lines, LF",
+                     write_pdf(long_pages(), Layout("own", b"\n")), long=True)
+LONG_XREF_STREAM_HOST = Original("rules_long_xref_stream", "object streams, uncompressed cross-reference stream",
+                                 write_object_stream_pdf(long_pages()), long=True)
+PDFTEX_HOST = Original("rules_pdftex", "pdfTeX, compressed cross-reference stream",
+                       (DATA / "damage_originals" / "pdflatex_long.pdf").read_bytes(), long=True)
+
+
+def family_copies(family, original=LONG_HOST):
+    """Each shape of the family in both table modes: (variant, mode, copy)."""
+    source = next(s for s in family_sources([original]) if s.family.name == family)
+    shapes = [(v, m) for m in MODES for v in source.family.variants]
+    return [(*shapes[i], make_family_copy(source, i)) for i in range(len(shapes))]
+
+
+def table_entries_on_their_objects(data, original):
+    """Whether every in-use entry of the file's last table or cross-reference stream, found where
+    the original's stood, gives the offset of its own object's header."""
+    if last_xref_stream(original) is not None:
+        xref = last_xref_stream(data)
+        return all(re.match(rb"%d 0 obj" % n, data[f:f + 20]) for n, kind, f, _ in entries(data, xref) if kind == 1)
+    table = data[data.rindex(b"\nxref") + 1:]
+    numbers = [n for n in range(1, 1000) if re.search(rb"(?<![0-9])%d 0 obj" % n, original)]
+    offsets = [int(o) for o in re.findall(rb"(\d{10}) \d{5} n", table)]
+    return len(offsets) == len(numbers) and all(
+        re.match(rb"%d 0 obj" % n, data[o:o + 20]) for n, o in zip(numbers, offsets))
+
+
+@pytest.mark.parametrize("family", [f.name for f in FAMILIES if f.name != "trailer-in-attachment"])
+@pytest.mark.parametrize("host", [LONG_HOST, LONG_XREF_STREAM_HOST, PDFTEX_HOST], ids=["table", "xref-stream", "pdftex"])
+def test_a_family_copy_keeps_its_table_right_with_startxref_zeroed_or_leaves_it_shifted(family, host):
+    for variant, mode, copy in family_copies(family, host):
+        startxref = int(re.findall(rb"startxref\s+(\d+)", copy.data)[-1])
+        if mode == "right-zeroed":
+            assert startxref == 0 and table_entries_on_their_objects(copy.data, host.data), (variant, mode)
+            assert {"table-follows", "startxref-zeroed"} <= set(copy.kinds())
+        elif len(copy.data) != len(host.data):  # something was put in after the fact
+            assert startxref != 0 and not table_entries_on_their_objects(copy.data, host.data), (variant, mode)
+            assert "offsets-stale" in copy.kinds()
+
+
+def held_data(data, after):
+    """The bytes of the first /EmbeddedFile stream at or after `after`, to its own "endstream"
+    found by the file's last matching keyword before the next host header (its /Length aside)."""
+    start = data.index(b"/EmbeddedFile", after)
+    return data[data.index(b"stream", data.index(b">>", start)) + 7:]
+
+
+def test_nested_copies_hold_a_cut_guest_inside_a_guest_with_the_outer_length_as_labelled():
+    for variant, mode, copy in family_copies("nested-cut"):
+        attached = next(d for d in copy.damages if d.kind == "attachment")
+        data = held_data(copy.data, 0)
+        first_eof = data.index(b"%%EOF")
+        assert data.index(b"%PDF-") == 0 and data.index(b"%PDF-", 1) < first_eof, variant
+        # The inner file was cut: its own tail never comes before the outer file's.
+        assert data.count(b"%%EOF", 0, first_eof + 5) == 1
+        outer = int(re.search(rb"/Length (\d+)", copy.data[copy.data.index(b"/EmbeddedFile") - 40:]).group(1))
+        real = first_eof + len(b"%%EOF\n")
+        assert (outer < real, outer == real, outer > real) == tuple(variant == v for v in ("short", "right", "long"))
+        assert (attached.detail.rsplit(",", 1)[1] == "length-right") == (variant == "right")
+
+
+def test_a_cut_attachment_is_followed_far_after_by_the_stray_endstream_its_label_names():
+    for variant, mode, copy in family_copies("cut-then-endstream"):
+        attached, stray = [d for d in copy.damages if d.kind in ("attachment", "later-endstream")]
+        assert stray.detail == variant and stray.site > attached.site
+        later = copy.data[stray.site:]
+        body = later[:later.index(b"endobj")]
+        if variant == "doubled":
+            assert re.search(rb"endstream\s+endstream", body)
+        elif variant == "text":
+            assert b"(caf\xe9 endstream) Tj" in body
+        elif variant == "data":
+            assert body.count(b"endstream") == 2 and not re.search(rb"endstream\s+endstream", body)
+        else:
+            assert not re.search(rb">>\s*stream", body) and b"endstream" in body
+        embedded = copy.data.index(b"/EmbeddedFile")
+        dictionary = copy.data[embedded:copy.data.index(b">>", embedded)]
+        assert (b"/Length" in dictionary) == ("length-short" in attached.detail)
+
+
+def test_an_indirect_length_and_a_later_guests_object_of_that_number_disagree():
+    for variant, mode, copy in family_copies("indirect-length"):
+        number = int(re.search(rb"/Length (\d+) 0 R", copy.data).group(1))
+        definitions = [m.start() for m in re.finditer(rb"(?<![0-9])%d 0 obj\s*(\d+)\s*endobj" % number, copy.data)]
+        assert len(definitions) == 2, variant
+        values = [int(re.match(rb"\d+ 0 obj\s*(\d+)", copy.data[d:]).group(1)) for d in definitions]
+        # The host's object follows the stream and gives its length; the later guest's lands inside.
+        assert values[1] < values[0] and definitions[0] < definitions[1]
+
+
+@pytest.mark.parametrize("host", [LONG_HOST, LONG_XREF_STREAM_HOST], ids=["table", "xref-stream"])
+def test_the_hosts_last_section_is_damaged_and_the_guests_trailer_is_whole(host):
+    for variant, mode, copy in family_copies("trailer-in-attachment", host):
+        damaged = next(d for d in copy.damages if d.kind in ("table-damaged", "xref-stream-damaged",
+                                                             "startxref-into-guest"))
+        tail = copy.data[damaged.site:]
+        if variant == "startxref-into-guest":  # the host's section whole, its startxref on the guest's table
+            startxref = int(re.findall(rb"startxref\s+(\d+)", copy.data)[-1])
+            assert copy.data[startxref:startxref + 4] == b"xref" and startxref == damaged.site
+            assert held_data(copy.data, 0).find(b"xref") >= 0 and startxref > copy.data.index(b"/EmbeddedFile")
+            assert table_entries_on_their_objects(copy.data, host.data) or mode == "shifted"
+        elif variant == "cut":  # half its entries gone; a stream's data shorter than its /Length
+            if damaged.kind == "table-damaged":
+                entries_left = len(re.findall(rb"\d{10} \d{5} [nf]", tail[:tail.index(b"trailer")]))
+                assert entries_left < len(re.findall(rb"\d{10} \d{5} [nf]", host.data)) // 2 + 2
+            else:
+                held = tail[tail.index(b"stream", tail.index(b">>")) + 7:tail.index(b"endstream")]
+                assert len(held) < int(re.search(rb"/Length (\d+)", tail).group(1))
+        else:
+            assert damaged.detail == variant
+            assert any(s in tail for s in {"keyword": (b"/XRff", b"treiler"), "header": (b" 0 ohj", b"xeef")}[variant])
+        guest = held_data(copy.data, 0)
+        assert re.search(rb"trailer\s*<<[^>]*/Root", guest[:guest.index(b"%%EOF")])
+
+
+def test_one_line_copies_write_endstream_endobj_and_the_next_header_on_one_line():
+    for variant, mode, copy in family_copies("one-line"):
+        joined = re.findall(rb"endstream +endobj +\d+ \d+ obj", copy.data)
+        assert joined and (len(joined) == 1) == variant.startswith("one"), (variant, mode)
+        if mode == "right-zeroed":
+            assert len(copy.data) == len(LONG_HOST.data)
+
+
+def test_one_line_copies_take_the_length_object_after_the_stream_onto_the_line_where_there_is_one():
+    ghostscript = (DATA / "damage_originals" / "ghostscript_long.pdf").read_bytes()
+    host = Original("rules_ghostscript", "indirect lengths", ghostscript, long=True)
+    for variant, mode, copy in family_copies("one-line", host):
+        joined = re.findall(rb"endstream +endobj +\d+ 0 obj +\d+ +endobj +\d+ 0 obj", copy.data)
+        assert bool(joined) == variant.endswith("with-length"), (variant, mode)
+
+
+def test_a_family_copy_is_the_same_bytes_each_time_and_named_by_its_family():
+    source = family_sources([LONG_HOST])[0]
+    assert make_family_copy(source, 5).data == make_family_copy(source, 5).data
+    assert group_of(make_family_copy(source, 5)).startswith(source.family.name + ":")

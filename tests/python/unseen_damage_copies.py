@@ -1,8 +1,8 @@
 """Damaged copies the floor never recorded, read by one build beside others and MuPDF: the copies
-of the range START:STOP of each original (indices past the recorded ones), made by the same
-generator. It prints each copy on which the build reads fewer host words on some page than the
-best of the other builds, unless MuPDF (`mutool draw -F txt`) reads no more host words there than
-the build does; then the totals.
+of the range START:STOP of each source (each original, and each damage family's copies of the
+long ones; indices past the recorded ones), made by the same generators. It prints each copy on
+which the build reads fewer host words on some page than the best of the other builds, unless
+MuPDF (`mutool draw -F txt`) reads no more host words there than the build does; then the totals.
 
 usage: unseen_damage_copies.py --build DIR --indices START:STOP [--jobs N] [--only NAME,...]
                                OTHER_DIR [OTHER_DIR ...]
@@ -23,11 +23,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from damage_attachments import guest_words  # noqa: E402
-from damage_copies import make_copy  # noqa: E402
 from damage_floor import host_pages, page_floor, pages_below, read  # noqa: E402
 from damage_groups import group_of  # noqa: E402
-from damage_originals import originals  # noqa: E402
 from damage_reading import read_with  # noqa: E402
+from damage_sources import make, sources  # noqa: E402
 
 
 def mutool_text(data, folder):
@@ -72,7 +71,7 @@ def _arguments(argv):
     parser.add_argument("--build", required=True)
     parser.add_argument("--indices", required=True, help="START:STOP, the copies of each original")
     parser.add_argument("--jobs", type=int, default=2)
-    parser.add_argument("--only", help="originals to read, comma-separated (all by default)")
+    parser.add_argument("--only", help="sources to read, comma-separated (all by default)")
     parser.add_argument("others", nargs="+")
     args = parser.parse_args(argv)
     start, stop = args.indices.split(":")
@@ -82,7 +81,7 @@ def _arguments(argv):
 
 def main(argv):
     args = _arguments(argv)
-    chosen = [o for o in originals() if not args.only or o.name in args.only.split(",")]
+    chosen = [s for s in sources() if not args.only or s.name in args.only.split(",")]
     build = os.path.abspath(args.build)
     others = [os.path.abspath(d) for d in args.others]
     read_by = read_with([build] + others, [o.name for o in chosen], args.indices, args.jobs)
@@ -101,7 +100,7 @@ def main(argv):
 
         def judged(item):
             o, index, best, below = item
-            copy = make_copy(o, index)
+            copy = make(o, index)
             return copy, best, below, unexcused(below, mupdf.host_words(o, copy.data))
 
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -119,7 +118,7 @@ def main(argv):
         print(f"{copy.id} [{copy.labels()}]: {pages}; the build reads {mine.pages} pages, "
               f"host {','.join(map(str, mine.host))}")
     total = len(chosen) * len(args.indices)
-    print(f"\n{total} copies ({len(chosen)} originals, indices {args.indices.start}:{args.indices.stop}) "
+    print(f"\n{total} copies ({len(chosen)} sources, indices {args.indices.start}:{args.indices.stop}) "
           f"read by {build} beside {', '.join(others)} and MuPDF")
     for what in ("reads less than the best other build", "... and MuPDF reads no more there",
                  "... and MuPDF reads more: printed"):

@@ -38,6 +38,10 @@ strings. Each file holds N pages of text.
                 an object and a stream
   vouchedfilter scanned; compressed streams vouched for as PDF files whose /Length is too long,
                 each followed by an uncompressed PDF that ends without its "%%EOF"
+  ownsections   "startxref 0"; a chain of updates by /Prev, each with its own table, found by
+                what they are
+  shiftedruns   the pages' objects each followed by a comment inserted after the fact: every
+                entry of the table is off by a shift of its own run, startxref too
 """
 import zlib
 
@@ -265,6 +269,37 @@ def vouchedfilter(size):
                      stream(EMPTY_PDF, None, VOUCHED))])
 
 
+def ownsections(size):
+    """Updates that each redefine object 3, their tables chained by /Prev, "startxref 0"."""
+    out, offsets = hello_document()
+    out = bytearray(out)
+    prev = len(out)
+    out += table(offsets) + b"trailer\n<</Size 6/Root 1 0 R>>\n"
+    while len(out) < size:
+        at = len(out)
+        out += b"3 0 obj\n" + page() + b"\nendobj\n"
+        section = len(out)
+        out += b"xref\n3 1\n%010d 00000 n \ntrailer\n<</Size 6/Root 1 0 R/Prev %d>>\n" % (at, prev)
+        prev = section
+    return bytes(out + b"startxref\n0\n%%EOF\n")
+
+
+def shiftedruns(size):
+    """A table written before comments were inserted after every other page's content."""
+    objects = text_pages(pages_for(size))
+    offsets, out, late = {}, bytearray(b"%PDF-1.4\n"), 0
+    for k, (number, body) in enumerate(objects):
+        offsets[number] = len(out) - late
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+        if k % 4 == 3:
+            note = b"%% inserted %d\n" % k
+            out += note
+            late += len(note)
+    at = len(out) - late
+    return bytes(out + table(offsets) + b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (
+        max(offsets) + 1, at))
+
+
 SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": commented(True),
           "commented-scan": commented(False), "endstrem": endstrem, "lostend": lostend,
           "trailernotes": trailernotes, "strayend": strayend, "openwhole": openwhole,
@@ -274,4 +309,5 @@ SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": com
 # Held files, read at a larger size: each costs a few instructions beside the many of its stream,
 # so that work that grows as the square of their count shows only once they are many.
 HELD_SHAPES = {"cutheld": cutheld, "vouchedopen": vouchedopen, "nestedheld": nestedheld,
-               "vouchedfilter": vouchedfilter}
+               "vouchedfilter": vouchedfilter, "ownsections": ownsections,
+               "shiftedruns": shiftedruns}

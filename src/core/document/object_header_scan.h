@@ -84,6 +84,8 @@ class ObjectHeaderScan {
 
   // In file order.
   const std::vector<ObjectHeader>& headers() const { return headers_; }
+  // Every header the pass found, those in stream data too, in file order.
+  const std::vector<ObjectHeader>& every_header() const { return every_header_; }
   // The last header of `objid` in file order (a later copy of an object replaces an earlier
   // one), else the last of its objects found whole in stream data (in_data_), or null.
   // Borrowed from the scan.
@@ -111,6 +113,7 @@ class ObjectHeaderScan {
   class Builder;  // the pass that fills the fields below
 
   std::vector<ObjectHeader> headers_;
+  std::vector<ObjectHeader> every_header_;
   std::unordered_map<std::uint32_t, std::size_t> last_;  // object number -> index in headers_
   // Objects whole on lines of their own in the data of streams whose /Length does not land (a
   // line added to a content stream): data to the stream, and objects to a lookup of a number the

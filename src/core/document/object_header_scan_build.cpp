@@ -60,6 +60,7 @@ void ObjectHeaderScan::Builder::run() {
       scan_.in_data_last_[scan_.in_data_[k].objid] = k;
     }
   }
+  scan_.every_header_ = std::move(found_);
 }
 
 // An object whose bytes (up to the next header) hold the keyword "stream" is read as far as its

@@ -48,6 +48,7 @@
 namespace kordune {
 
 class FontProductCache;
+class HeaderPositions;
 class ObjectStreamCache;
 class ObjectStreamReader;
 class PageIndex;
@@ -287,6 +288,18 @@ class PDFDocument {
   // start of the document it belongs to (find_document_base). False when a section of the
   // chain could not be read.
   bool load_xrefs(std::size_t startxref);
+  // For a file whose "startxref" leads to no section (pdf_document_own_sections.cpp): the file's
+  // last section outside every stream's data and those its /Prev chain names, each keeping only
+  // its entries verified (listed_entries.h) and moved to where their objects stand; once
+  // decryption is set up, the objects after the last of them come first (objects_after).
+  // `startxref` is the value the file gives, if any. False, with no section kept, when no entry
+  // is verified.
+  bool load_own_sections(std::optional<std::size_t> startxref);
+  // The objects that stand after `pos`, stored directly or in object streams, the last
+  // definition of each number winning: an update's that lost its own section.
+  XRef objects_after(std::size_t pos) const;
+  // Moves the verified entries of `section` to where their objects stand; how many there were.
+  std::size_t move_verified_entries(XRef& section, const HeaderPositions& positions);
   // The section at `offset`; a table's trailer counts its links from `links_base`, and
   // `trailer_span` gets the syntax its trailer took.
   Result<XRef> load_xref_at(std::size_t offset, std::size_t links_base,
@@ -442,6 +455,8 @@ class PDFDocument {
   // Where each object's bytes end (after data_: it reads them).
   ObjectExtents extents_;
   bool xref_data_unusable_ = false;
+  // Where the newest of the sections load_own_sections found stands, when it found them.
+  std::optional<std::size_t> own_sections_at_;
   std::optional<UnreadableRoot> unreadable_root_;
   // Set once decryption is set up: object streams read before that would be read undecrypted.
   bool decryption_ready_ = false;

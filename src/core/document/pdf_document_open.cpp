@@ -43,8 +43,14 @@ void rebase(XRef& section, std::size_t base) {
 
 Result<void> PDFDocument::parse(std::string_view password) {
   bool chain_ok = false;
-  if (auto offset = find_startxref(data_.span())) chain_ok = load_xrefs(*offset);
+  std::optional<std::size_t> startxref;
+  if (auto offset = find_startxref(data_.span())) {
+    startxref = *offset;
+    chain_ok = load_xrefs(*offset);
+  }
   xref_data_unusable_ = !chain_ok || xrefs_.empty();
+  // A "startxref" that leads nowhere: the file's own sections, found by what they are.
+  if (xrefs_.empty()) load_own_sections(startxref);
   if (xrefs_.empty()) {
     // A chain that gives no section is answered by the whole-file scan: its trailer now, for
     // decryption; its objects once decryption is set up, since object streams may be encrypted.
@@ -63,6 +69,14 @@ Result<void> PDFDocument::parse(std::string_view password) {
   // Object streams are read decrypted from now on.
   decryption_ready_ = true;
   forget_failed_lookups();
+  if (own_sections_at_) {
+    // Object streams can be read now: their members after the sections count too.
+    XRef newer = objects_after(*own_sections_at_);
+    if (!newer.offsets.empty()) {
+      xrefs_.insert(xrefs_.begin(), std::move(newer));
+      index_sections();
+    }
+  }
   if (xrefs_.back().is_fallback) {
     Dict trailer = std::move(xrefs_.back().trailer);
     xrefs_.back() = scanned_section();

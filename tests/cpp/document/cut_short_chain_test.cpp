@@ -131,9 +131,8 @@ testing::XRefStreamOptions deflated() {
 }
 
 // A "startxref" that points into the middle of an object, in a file whose cross-reference data
-// is a stream: the scan finds no "trailer" keyword, so the root comes from the stream's
-// dictionary; the catalog and the page tree, which no scanned section lists, are found in
-// their object stream.
+// is a stream: the stream, found by what it is, places every object, the catalog and the page
+// tree among the members of their object stream, and its dictionary gives the root.
 TEST(CutShortChainTest, WrongStartxrefInAFileOfObjectStreams) {
   PdfBuilder b = object_stream_file(3);
   std::string pdf = b.build_with_xref_stream("/Root 1 0 R /Info 10 0 R", deflated());
@@ -142,7 +141,7 @@ TEST(CutShortChainTest, WrongStartxrefInAFileOfObjectStreams) {
 
   auto doc = open_doc(pdf);
   ASSERT_TRUE(doc);
-  ASSERT_TRUE(doc->all_xrefs_are_fallback());
+  ASSERT_FALSE(doc->all_xrefs_are_fallback());
   ASSERT_FALSE(doc->catalog().empty());
   EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog"));
   EXPECT_EQ(doc->get_page_count(), 3u);

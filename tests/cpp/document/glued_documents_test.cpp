@@ -186,15 +186,21 @@ TEST(GluedDocumentsTest, TheScanTakesTheLastDefinitionOfAnObject) {
 }
 
 TEST(GluedDocumentsTest, WithoutAChainTheLastDocumentsMembersWin) {
-  // The back file's cross-reference stream is lost: its catalog and pages, members of an object
-  // stream, come after the front file's objects 1 and 2 stored directly.
+  // The back file's cross-reference stream is lost (its startxref leads nowhere, and its object
+  // is no cross-reference stream any more): its catalog and pages, members of an object stream,
+  // come after the front file's objects 1 and 2 stored directly.
   PdfBuilder b;
   add_back_pages(b, true, "(back two) Tj");
   std::string back = b.build_with_xref_stream("/Root 1 0 R");
   back.replace(back.rfind("startxref"), std::string::npos, "startxref\n999999\n%%EOF\n");
+  const std::size_t type = back.rfind("/Type /XRef");
+  ASSERT_NE(type, std::string::npos);
+  back.replace(type, 11, "/Type /XRaf");
   auto doc = open_doc(front_file() + back);
   ASSERT_TRUE(doc);
-  ASSERT_TRUE(doc->all_xrefs_are_fallback());
+  // The front file's table, the last section left, is found by what it is; the back file's
+  // objects stand after it: newer, as an update's that lost its own section.
+  ASSERT_FALSE(doc->all_xrefs_are_fallback());
   EXPECT_EQ(page_texts(*doc), (std::vector<std::string>{"(back one) Tj", "(back two) Tj"}));
 }
 

@@ -60,6 +60,7 @@ TEST(PDFDocumentOpenTest, BrokenChainsOpenThroughTheScan) {
   struct Case {
     std::string name;
     std::string pdf;
+    bool table_kept;  // the table stands whole: found by what it is, it places the objects
   };
   std::string vtab = good;
   vtab.replace(vtab.rfind("startxref\n"), 10, "startxref\v");
@@ -68,17 +69,23 @@ TEST(PDFDocumentOpenTest, BrokenChainsOpenThroughTheScan) {
   std::string garbage = good;
   garbage.replace(xref_at, 4, "xyzw");
   const Case cases[] = {
-      {"truncated before the table", good.substr(0, xref_at)},
-      {"truncated inside an object", good.substr(0, good.find("BT (Hi)"))},
-      {"vertical tab after startxref", vtab},
-      {"startxref beyond the end", beyond},
-      {"garbage at the offset", garbage},
-      {"no startxref", good.substr(0, good.rfind("startxref"))},
+      {"truncated before the table", good.substr(0, xref_at), false},
+      {"truncated inside an object", good.substr(0, good.find("BT (Hi)")), false},
+      {"vertical tab after startxref", vtab, true},
+      {"startxref beyond the end", beyond, true},
+      {"garbage at the offset", garbage, false},
+      {"no startxref", good.substr(0, good.rfind("startxref")), true},
   };
+  const PDFDocument::Ptr sound = open_doc(good);
+  ASSERT_TRUE(sound);
   for (const Case& c : cases) {
     auto doc = open_doc(c.pdf);
     ASSERT_TRUE(doc) << c.name;
-    EXPECT_TRUE(doc->xrefs().back().is_fallback) << c.name;
+    EXPECT_EQ(doc->xrefs().back().is_fallback, !c.table_kept) << c.name;
+    if (c.table_kept) {
+      EXPECT_EQ(doc->xrefs().front().offsets.at(4).offset,
+                sound->xrefs().front().offsets.at(4).offset) << c.name;
+    }
     EXPECT_EQ(int_obj(*doc, 4), 42) << c.name;
     if (c.pdf.find("trailer") != std::string::npos) {
       EXPECT_TRUE(doc->catalog().get("Type")->is_name("Catalog")) << c.name;

@@ -150,8 +150,9 @@ TEST_F(QpdfVariantsTest, EveryVariantGivesTheSameContents) {
 }
 
 TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsSearchObjectStreams) {
-  // Damage startxref: the scanned section lists the object streams' members as members, read
-  // as in a document with regular sections.
+  // Damage startxref, and the cross-reference stream's type so that no section of the file's
+  // own is found: the scanned section lists the object streams' members as members, read as in
+  // a document with regular sections.
   std::string path = make("objstm", "--object-streams=generate");
   ASSERT_FALSE(path.empty());
   std::ifstream in(path, std::ios::binary);
@@ -159,6 +160,9 @@ TEST_F(QpdfVariantsTest, FallbackOnlyDocumentsSearchObjectStreams) {
   auto whole = testing::open_doc(pdf);
   ASSERT_TRUE(whole);
   pdf.replace(pdf.rfind("startxref"), 9, "startxrex");
+  const std::size_t type = pdf.rfind("/Type /XRef");
+  ASSERT_NE(type, std::string::npos);
+  pdf.replace(type, 11, "/Type /XRaf");
   auto scanned = testing::open_doc(pdf);
   ASSERT_TRUE(scanned);
   ASSERT_EQ(scanned->xrefs().size(), 1u);
