@@ -4,7 +4,8 @@ that describes them: the fixtures of test_held_files.py.
 A host's pages show "Leaf k", a guest's "Guest k". A host is written as (number, bytes) parts in
 file order; an attachment is inserted after one of them, either by a writer that kept the table
 right, or after the fact ("stale": the table does not list it and every offset after it, the
-startxref too, is off by its size). "zeroed" writes startxref 0: the reader must scan."""
+startxref too, is off by its size). "zeroed" writes startxref 0: the reader must find the table.
+"untabled" leaves the table and the trailer out, as a file cut at its end: the reader must scan."""
 import zlib
 
 HEAD = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
@@ -61,12 +62,13 @@ def leaves(count):
 
 def document(words, inserts=(), mode="sound", replace=None):
     """A host showing `words` with `inserts` ((after number, number, bytes), each put after
-    that part); mode: sound, zeroed or stale."""
+    that part); mode: sound, zeroed, stale or untabled."""
     parts = [(n, (replace or {}).get(n, chunk)) for n, chunk in pages(words)]
     for after, number, chunk in inserts:
         at = 1 + next(i for i, (n, _) in enumerate(parts) if n == after)
         parts.insert(at, (None if mode == "stale" else number, chunk))
-    return write(parts, zeroed=mode == "zeroed")
+    pdf = write(parts, zeroed=mode == "zeroed")
+    return pdf[:pdf.rindex(b"xref")] if mode == "untabled" else pdf
 
 
 def guest(words=("Guest 1", "Guest 2")):

@@ -27,7 +27,8 @@ class HeaderValues {
 
   // What the object of the index-th header declares before `limit` (its opener).
   struct Declared {
-    std::optional<std::size_t> length;
+    std::optional<std::size_t> length;     // a direct one
+    std::optional<std::uint32_t> length_of;  // the object an indirect one names
     bool xref = false;  // /Type /XRef
   };
   const Declared& declared(std::size_t index, std::size_t limit) {
@@ -44,26 +45,29 @@ class HeaderValues {
     const PDFObject* type = dict->get("Type");
     it->second.xref = type != nullptr && type->is_name("XRef");
     if (const PDFObjRef* ref = length->ref_if()) {
-      it->second.length = referenced_integer(ref->objid);
+      it->second.length_of = ref->objid;
     } else {
       it->second.length = positive(*length);
     }
     return it->second;
   }
 
- private:
-  // The value of the last header numbered `objid`, when it is a positive integer.
-  std::optional<std::size_t> referenced_integer(std::uint32_t objid) {
-    if (last_.empty()) {
-      for (std::size_t k = 0; k < headers_.size(); ++k) last_[headers_[k].objid] = k;
+ // The headers numbered `objid`, ascending.
+  std::span<const std::size_t> numbered(std::uint32_t objid) {
+    if (numbered_.empty()) {
+      for (std::size_t k = 0; k < headers_.size(); ++k) numbered_[headers_[k].objid].push_back(k);
     }
-    auto found = last_.find(objid);
-    if (found == last_.end()) return std::nullopt;
-    auto [it, added] = integers_.try_emplace(found->second);
+    auto found = numbered_.find(objid);
+    if (found == numbered_.end()) return {};
+    return found->second;
+  }
+
+  // The index-th header's value, when it is a positive integer.
+  std::optional<std::size_t> integer(std::size_t index) {
+    auto [it, added] = integers_.try_emplace(index);
     if (added) {
-      const ObjectHeader& header = headers_[found->second];
-      const std::size_t end =
-          found->second + 1 < headers_.size() ? headers_[found->second + 1].start : file_.size();
+      const ObjectHeader& header = headers_[index];
+      const std::size_t end = index + 1 < headers_.size() ? headers_[index + 1].start : file_.size();
       PDFParser parser(file_.subspan(header.end, end - header.end));
       Result<PDFObject> value = parser.parse_object();
       count(parser.tell());
@@ -72,6 +76,7 @@ class HeaderValues {
     return it->second;
   }
 
+ private:
   void count(std::size_t bytes) {
     if (touched_ != nullptr) *touched_ += bytes;
   }
@@ -81,8 +86,49 @@ class HeaderValues {
   std::size_t* touched_;
   std::unordered_map<std::size_t, Declared> declared_;
   std::unordered_map<std::size_t, std::optional<std::size_t>> integers_;
-  std::unordered_map<std::uint32_t, std::size_t> last_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> numbered_;
 };
+
+// The headers of a /Length object looked at for one stream, on each side of it.
+constexpr std::size_t kLengthCandidates = 4;
+
+// Where "endstream" stands after a stream's data that start at `start` and whose /Length names
+// object `objid`: its value is read from the first header after the data, when its value lands
+// right before it (the length written after the stream), or else from one of the last few
+// before the stream. A header further on decides nothing for this stream.
+template <typename Landing>
+std::optional<std::size_t> indirect_landing(HeaderValues& values,
+                                            std::span<const ObjectHeader> headers,
+                                            std::uint32_t objid, std::size_t start,
+                                            const Landing& landing) {
+  const std::span<const std::size_t> numbered = values.numbered(objid);
+  const auto first_after = std::upper_bound(
+      numbered.begin(), numbered.end(), start,
+      [&](std::size_t at, std::size_t k) { return at < headers[k].start; });
+  const auto header_from = [&](std::size_t pos) {
+    return static_cast<std::size_t>(
+        std::lower_bound(headers.begin(), headers.end(), pos,
+                         [](const ObjectHeader& h, std::size_t at) { return h.start < at; }) -
+        headers.begin());
+  };
+  std::size_t looked_at = 0;
+  for (auto k = first_after; k != numbered.end() && looked_at < kLengthCandidates;
+       ++k, ++looked_at) {
+    const std::optional<std::size_t> length = values.integer(*k);
+    if (!length || *length > headers[*k].start - start || header_from(start + *length) != *k) {
+      continue;
+    }
+    if (std::optional<std::size_t> at = landing(*length)) return at;
+  }
+  looked_at = 0;
+  for (auto k = std::make_reverse_iterator(first_after);
+       k != numbered.rend() && looked_at < kLengthCandidates; ++k, ++looked_at) {
+    if (std::optional<std::size_t> length = values.integer(*k)) {
+      if (std::optional<std::size_t> at = landing(*length)) return at;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -100,12 +146,20 @@ LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
     if (after == headers.begin()) continue;
     const auto index = static_cast<std::size_t>(after - headers.begin()) - 1;
     const HeaderValues::Declared& declared = values.declared(index, opener);
-    if (!declared.length) continue;
+    if (!declared.length && !declared.length_of) continue;
     const std::optional<std::size_t> data = stream_data_start(file.subspan(opener));
     if (!data) continue;
     const std::size_t start = opener + *data;
-    if (std::optional<std::size_t> at =
-            endstream_after(file, start, *declared.length, file.size(), white, touched)) {
+    const auto landing = [&](std::size_t length) {
+      return endstream_after(file, start, length, file.size(), white, touched);
+    };
+    std::optional<std::size_t> at;
+    if (declared.length) {
+      at = landing(*declared.length);
+    } else if (declared.length_of) {
+      at = indirect_landing(values, headers, *declared.length_of, start, landing);
+    }
+    if (at) {
       found.landed.emplace_back(opener, *at + file_keywords::kEndstream.size());
       if (declared.xref) found.xref_ends.push_back(*at);
     }

@@ -18,7 +18,8 @@ class WhiteSpaceRuns;
 
 // The streams of `openers` ("stream" keywords that open streams, ascending) whose object, the
 // last of `headers` (ascending) that starts before it, declares a /Length (a positive integer,
-// or a reference to the last of `headers` with that number whose value is one) that
+// or a reference to an object whose value is one: the first header of that number after the
+// data, where it stands right after them, or one of the last before the stream) that
 // "endstream" follows within `file`. Each header's value is parsed at most twice, however many
 // openers name it.
 struct LandedStreams {

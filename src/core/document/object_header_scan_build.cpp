@@ -170,9 +170,12 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
 }
 
 // A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect
-// one is the value of a header of the object it names that lies outside the streams found so
-// far, the last such one whose value lands on "endstream" (of the last few headers). `closing`
-// gets the first of the lengths that ends the object instead (a stream without "endstream").
+// one is the value of a header of the object it names that stands outside the streams found so
+// far: the first header after the data that its value lands right before (the stream's own
+// length written after it), or else one of the last few before the stream. A header further on
+// (an attached file's own object of that number) is never read: nothing after the stream decides
+// it. `closing` gets the first of the lengths that ends the object instead (a stream without
+// "endstream").
 std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::landing_length(
     const PDFObject* value, std::size_t start, std::size_t next,
     std::optional<std::size_t>& closing) {
@@ -186,10 +189,25 @@ std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::lan
   if (ref == nullptr) return lands(positive_int(value));
   auto it = all_found_.find(ref->objid);
   if (it == all_found_.end()) return std::nullopt;
+  const std::vector<std::size_t>& headers = it->second;
+  const auto first_after = std::upper_bound(
+      headers.begin(), headers.end(), start,
+      [&](std::size_t at, std::size_t k) { return at < found_[k].start; });
   std::size_t looked_at = 0;
-  for (auto k = it->second.rbegin(); k != it->second.rend() && looked_at < kLengthCandidates;
-       ++k, ++looked_at) {
+  for (auto k = first_after; k != headers.end() && looked_at < kLengthCandidates; ++k, ++looked_at) {
     scan_.touched_ += found_[*k].end - found_[*k].start;  // its header, read for this stream
+    // Only the object right after the data: no header stands between them and it.
+    std::optional<std::size_t> length = value_at(*k);
+    if (!length || *length > found_[*k].start - start ||
+        header_from(start + *length) != found_.begin() + static_cast<std::ptrdiff_t>(*k)) {
+      continue;
+    }
+    if (std::optional<Landing> landing = lands(length)) return landing;
+  }
+  looked_at = 0;
+  for (auto k = std::make_reverse_iterator(first_after);
+       k != headers.rend() && looked_at < kLengthCandidates; ++k, ++looked_at) {
+    scan_.touched_ += found_[*k].end - found_[*k].start;
     if (scan_.in_stream_data(found_[*k].start)) continue;
     if (std::optional<Landing> landing = lands(value_at(*k))) return landing;
   }
