@@ -1,13 +1,16 @@
 """A PDF attached in a host's stream is that stream's data: whatever it holds or lost (its tail,
 its header, its /Length), it decides neither where another stream ends nor which object a number
-names. Every case reads the host's pages alone, in order, with the host's table lost (zeroed)
-or made stale by the attachment inserted after the fact."""
+names. Every case reads the host's pages alone, in order, whether the host's table is not found
+from startxref, made stale by the attachment inserted after the fact, or lost."""
 import pytest
 
 import _kordune
 from attached_pdfs import (EMBEDDED, FLATE, VOUCHED, cut, document, guest, leaves, packed, stream,
                            without_eof)
 
+# The host's table: right but not found from startxref, made stale by the attachment inserted
+# after the fact, or lost with the file's end (the scan alone decides).
+MODES = ["zeroed", "stale", "untabled"]
 GUEST = guest()
 ONE = guest(["Guest 1"])
 BOM = b"\xef\xbb\xbf"
@@ -65,7 +68,7 @@ CASES = {
 }
 
 
-@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_an_attached_pdf_stays_in_its_stream(name, mode):
     assert page_words(document(leaves(3), CASES[name], mode)) == leaves(3)
@@ -103,7 +106,7 @@ DOUBLE = {
 }
 
 
-@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("name", sorted(DOUBLE))
 def test_an_attachment_and_its_stream_both_damaged(name, mode):
     assert page_words(document(leaves(3), [(9, 20, DOUBLE[name])], mode)) == leaves(3)
@@ -117,7 +120,7 @@ def test_content_that_shows_a_pdf_header_first_holds_no_file():
     assert page_words(document(leaves(3), mode="zeroed", replace={5: damaged}))[1:] == leaves(3)[1:]
 
 
-@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+@pytest.mark.parametrize("mode", MODES)
 def test_a_cut_attachment_in_a_long_host_takes_none_of_its_pages(mode):
     inserts = [(13, 20, stream(20, cut(GUEST), EMBEDDED, None))]
     assert page_words(document(leaves(14), inserts, mode)) == leaves(14)

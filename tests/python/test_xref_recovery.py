@@ -10,7 +10,8 @@ import pytest
 import _kordune
 from attached_pdfs import EMBEDDED, VOUCHED, document, guest, leaves, obj, pages, stream, write
 
-MODES = ["zeroed", "stale"]
+# "untabled": the same file that lost its table with its end, read by the scan alone.
+MODES = ["zeroed", "stale", "untabled"]
 ORIGINALS = pathlib.Path(__file__).resolve().parent.parent / "data" / "damage_originals"
 
 
