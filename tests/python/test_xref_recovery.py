@@ -163,6 +163,18 @@ def test_an_entry_damaged_alone_leaves_its_object_to_the_scan():
     assert page_words(pdf) == leaves(3)
 
 
+@pytest.mark.parametrize("inside", [b"17", b"27", b"107"])
+def test_an_entry_into_the_digits_of_a_longer_number_holds_no_header(inside):
+    """Page 3's content (object 7) listed where another header's last digits read "7 0 obj"."""
+    pdf = document(leaves(3), [(9, int(inside), obj(int(inside), b"(other)"))], "zeroed")
+    at = pdf.index(b"\n7 0 obj") + 1
+    row = b"%010d 00000 n \n" % at
+    assert pdf.count(row) == 1
+    into = pdf.index(b"\n%s 0 obj" % inside) + len(inside)
+    assert pdf[into:into + 7] == b"7 0 obj"
+    assert page_words(pdf.replace(row, b"%010d 00000 n \n" % into)) == leaves(3)
+
+
 @pytest.mark.parametrize("line", [b"%\xe2\xe3\xcf\n", b"%\xe2\xe3\xcf\xd3 \n"],
                          ids=["a byte removed", "a byte inserted"])
 def test_offsets_moved_alike_by_bytes_before_them_are_one_run(line):

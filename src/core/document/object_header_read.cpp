@@ -117,6 +117,12 @@ Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, st
     return fail(PdfError::syntax_error(
         fmt::format("object offset {} exceeds file size {}", offset, file.size())));
   }
+  // The number is all the digits there, as the scan reads it: "7 0 obj" inside "17 0 obj" is no
+  // header of object 7 (an offset one byte off).
+  if (offset > 0 && file[offset - 1] >= '0' && file[offset - 1] <= '9') {
+    return fail(PdfError::syntax_error(
+        fmt::format("object offset {} is inside the number {}", offset, preview(file.subspan(offset - 1)))));
+  }
   const HeaderNumber objid = header_number(file, offset, white, read);
   if (objid.error != nullptr) {
     total += read;
