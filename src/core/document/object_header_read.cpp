@@ -117,20 +117,7 @@ Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, st
     return fail(PdfError::syntax_error(
         fmt::format("object offset {} exceeds file size {}", offset, file.size())));
   }
-  // The number is all the digits there, as the scan reads it: an offset one byte into
-  // "17 0 obj" holds object 17, not 7. More digits before it than a number holds read as none.
-  constexpr std::size_t kMostDigitsBefore = 20;
-  std::size_t number_at = offset;
-  while (number_at > 0 && offset - number_at <= kMostDigitsBefore &&
-         file[number_at - 1] >= '0' && file[number_at - 1] <= '9') {
-    --number_at;
-  }
-  read += offset - number_at;
-  if (offset - number_at > kMostDigitsBefore) {
-    total += read;
-    return fail(PdfError::syntax_error("invalid number"));
-  }
-  const HeaderNumber objid = header_number(file, number_at, white, read);
+  const HeaderNumber objid = header_number(file, offset, white, read);
   if (objid.error != nullptr) {
     total += read;
     return fail(PdfError::syntax_error(objid.error));
@@ -148,7 +135,8 @@ Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, st
   }
   const std::size_t body = white.skip(file, keyword + 3, &read);
   total += read + 3;
-  return ObjectHeaderAt{objid.value, genno.value, body};
+  const bool inside_number = offset > 0 && file[offset - 1] >= '0' && file[offset - 1] <= '9';
+  return ObjectHeaderAt{objid.value, genno.value, body, inside_number};
 }
 
 }  // namespace kordune

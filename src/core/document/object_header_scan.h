@@ -63,6 +63,13 @@ struct ObjectHeaderAt {
   std::int64_t objid;
   std::int64_t genno;
   std::size_t body;
+  // A digit stands right before the offset: the number there is longer ("7 0 obj" read one byte
+  // into "17 0 obj"), so the offset holds no header of `objid`. Only a read that takes whatever
+  // object stands there (startxref's) uses such a header.
+  bool inside_number = false;
+  bool is(std::int64_t number, std::int64_t generation) const {
+    return !inside_number && objid == number && genno == generation;
+  }
 };
 Result<ObjectHeaderAt> read_object_header(std::span<const std::uint8_t> file, std::size_t offset,
                                           const WhiteSpaceRuns& white,

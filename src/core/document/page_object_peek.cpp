@@ -191,7 +191,7 @@ bool is_page_object(const PDFDocument& doc, std::uint32_t objid) {
   // The header as the lookup reads it, which must carry the numbers the entry gives, and the
   // object's bytes as far as the lookup reads them.
   auto header = doc.read_header_at(entry.offset);
-  if (!header || header->objid != objid || header->genno != entry.genno) return false;
+  if (!header || !header->is(objid, entry.genno)) return false;
   const std::span<const std::uint8_t> file = doc.data().span();
   // `settled`: the page dictionary is followed by enough bytes to tell that no "stream"
   // keyword comes after it, as the lookup requires before it takes a read as final.

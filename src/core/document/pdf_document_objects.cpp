@@ -241,7 +241,7 @@ bool PDFDocument::chain_places_dict(std::uint32_t objid) const {
   // A member is checked against its stream's list when it is read.
   if (entry.in_stream) return true;
   auto header = read_header_at(entry.offset);
-  if (!header || header->objid != objid || header->genno != entry.genno) return false;
+  if (!header || !header->is(objid, entry.genno)) return false;
   std::span<const std::uint8_t> file = data_.span();
   return starts_with(file, skip_blanks(file, header->body), "<<");
 }
@@ -258,8 +258,13 @@ Result<PDFDocument::IndirectObject> PDFDocument::parse_indirect_at(
   std::span<const std::uint8_t> file = data_.span();
   auto header = read_header_at(offset);
   if (!header) return done(fail(std::move(header).error()));
-  const auto [objid, genno, body_at] = *header;
-  if (expected && (objid != expected->objid || genno != expected->genno)) {
+  const auto [objid, genno, body_at, inside_number] = *header;
+  if (expected && !header->is(expected->objid, expected->genno)) {
+    if (inside_number) {
+      return done(fail(PdfError::syntax_error(
+          fmt::format("offset {} is inside a longer object number, not object {} {}", offset,
+                      expected->objid, expected->genno))));
+    }
     return done(
         fail(PdfError::syntax_error(fmt::format("offset {} holds object {} {}, not {} {}", offset,
                                                 objid, genno, expected->objid, expected->genno))));

@@ -31,7 +31,7 @@ std::size_t PDFDocument::move_verified_entries(XRef& section, const HeaderPositi
   const auto holds = [this](std::size_t pos, std::uint32_t objid, std::uint32_t genno) {
     if (pos >= data_.size()) return false;
     Result<ObjectHeaderAt> header = read_header_at(pos);
-    return header && header->objid == objid && header->genno == genno;
+    return header && header->is(objid, genno);
   };
   const std::vector<std::optional<std::size_t>> placed = verify_entries(listed, positions, holds);
   std::size_t verified = 0;
