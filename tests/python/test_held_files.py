@@ -2,6 +2,8 @@
 its header, its /Length), it decides neither where another stream ends nor which object a number
 names. Every case reads the host's pages alone, in order, whether the host's table is not found
 from startxref, made stale by the attachment inserted after the fact, or lost."""
+import pathlib
+
 import pytest
 
 import _kordune
@@ -11,6 +13,7 @@ from attached_pdfs import (EMBEDDED, FLATE, VOUCHED, cut, document, guest, leave
 # The host's table: right but not found from startxref, made stale by the attachment inserted
 # after the fact, or lost with the file's end (the scan alone decides).
 MODES = ["zeroed", "stale", "untabled"]
+ORIGINALS = pathlib.Path(__file__).resolve().parent.parent / "data" / "damage_originals"
 GUEST = guest()
 ONE = guest(["Guest 1"])
 BOM = b"\xef\xbb\xbf"
@@ -162,3 +165,16 @@ def test_filtered_data_are_never_a_held_file():
     inserts = [(3, 9, stream(9, packed(ONE), VOUCHED + FLATE, 5)),
                (7, 11, stream(11, guest(["Guest 2"]), VOUCHED))]
     assert page_words(document(leaves(2), inserts, "zeroed")) == leaves(2)
+
+
+@pytest.mark.parametrize("mode", MODES)
+@pytest.mark.parametrize("length_off", [None, 0, 20, -20], ids=["no length", "right", "long", "short"])
+def test_a_guest_cut_inside_its_cross_reference_stream_ends_there(mode, length_off):
+    """A pdfTeX guest (numbered as the host's pages) cut inside its cross-reference stream, its
+    tail lost, after the host's last page; then every line end of the file made CR LF, so that
+    none of the guest's /Length lands and the host's table points nowhere."""
+    original = (ORIGINALS / "guest_pdflatex.pdf").read_bytes()
+    data = original.index(b"stream", original.rindex(b"/Type /XRef")) + len(b"stream\n")
+    inserts = [(13, 40, stream(40, original[:data + 10], EMBEDDED, length_off))]
+    pdf = document(leaves(6), inserts, mode).replace(b"\n", b"\r\n")
+    assert page_words(pdf) == leaves(6)

@@ -162,6 +162,8 @@ LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
     if (at) {
       found.landed.emplace_back(opener, *at + file_keywords::kEndstream.size());
       if (declared.xref) found.xref_ends.push_back(*at);
+    } else if (declared.xref) {
+      found.cut_xref_starts.push_back(start);
     }
   }
   return found;

@@ -28,6 +28,9 @@ struct LandedStreams {
   // Where the "endstream" of those that are cross-reference streams (/Type /XRef) stands,
   // ascending: a file's last section, after which its tail comes.
   std::vector<std::size_t> xref_ends;
+  // Where the data of the other cross-reference streams start, ascending: a file cut inside its
+  // last section.
+  std::vector<std::size_t> cut_xref_starts;
 };
 LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
                                   std::span<const std::size_t> openers,

@@ -130,6 +130,15 @@ void ObjectHeaderScan::Builder::find_held_files() {
   const std::vector<std::size_t> headers = find_pdf_headers(data_);
   held_ends_ = HeldFileEnds({openers_, keywords_.endstreams, objects, keywords_.endobjs,
                              landed.landed, headers, closing});
+  // A cross-reference stream whose /Length does not land was cut, with the file's tail: the
+  // first "endstream" after its data start is the one that ends the file, where objects follow.
+  for (std::size_t start : landed.cut_xref_starts) {
+    const auto end = std::lower_bound(keywords_.endstreams.begin(), keywords_.endstreams.end(), start);
+    if (end != keywords_.endstreams.end()) landed.xref_ends.push_back(*end);
+  }
+  std::sort(landed.xref_ends.begin(), landed.xref_ends.end());
+  landed.xref_ends.erase(std::unique(landed.xref_ends.begin(), landed.xref_ends.end()),
+                         landed.xref_ends.end());
   xref_ends_ = std::move(landed.xref_ends);
 }
 
@@ -193,8 +202,8 @@ std::optional<HeldFile> ObjectHeaderScan::Builder::held_end(std::size_t start, b
   // A stream opened inside it that never closes (cut): its data end at the first "endstream"
   // outside its landed streams after which the file goes on as objects; with none (headers
   // nested without end, the last stream landing on the stream's "endstream"), at the first one.
-  // A file cut after its cross-reference stream, its tail lost: that stream's end, where objects
-  // follow.
+  // A file cut after its cross-reference stream, its tail lost, or inside it (its /Length does
+  // not land): that stream's end, where objects follow.
   if (!word) word = endstream_before_objects(xref_ends_, xref_before_objects_, *header, true);
   if (!word) {
     word = endstream_before_objects(held_ends_.free_endstreams(), free_before_objects_, *header);
