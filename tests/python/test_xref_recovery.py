@@ -163,6 +163,17 @@ def test_an_entry_damaged_alone_leaves_its_object_to_the_scan():
     assert page_words(pdf) == leaves(3)
 
 
+@pytest.mark.parametrize("left", [b"en", b"endo", b"endstr"])
+@pytest.mark.parametrize("mode", ["zeroed", "stale"])
+def test_a_stream_read_up_to_the_next_listed_object_ends_where_its_keywords_were_cut(left, mode):
+    """Page 2's content shows a line "endobj" where its data start, and its "endstream endobj"
+    lost all but `left`: its /Length, which that remnant and the next header follow, stands."""
+    data = b"endobj\nBT /F1 12 Tf 72 700 Td (Leaf 2) Tj ET"
+    damaged = b"7 0 obj\n<< /Length %d >>\nstream\n%s\n%s" % (len(data), data, left)
+    inserts = [(3, 30, obj(30, b"(moves the later offsets)"))] if mode == "stale" else []
+    assert page_words(document(leaves(3), inserts, mode, replace={7: damaged})) == leaves(3)
+
+
 @pytest.mark.parametrize("inside", [b"17", b"27", b"107"])
 def test_an_entry_into_the_digits_of_a_longer_number_holds_no_header(inside):
     """Page 3's content (object 7) listed where another header's last digits read "7 0 obj"."""

@@ -36,9 +36,17 @@ std::optional<std::size_t> find_last(std::span<const std::uint8_t> bytes, std::s
 }
 
 // Whether the data may end at `pos`: the bytes end there, or "endobj" or a damaged "endstream"
-// (a word starting "ends": "endst", "endstrem") starts there.
+// (a word starting "ends": "endst", "endstrem") starts there, or what is left of the two words
+// cut short ("en", "endo") and nothing after it but blanks.
 bool ends_data(std::span<const std::uint8_t> bytes, std::size_t pos) {
-  return pos >= bytes.size() || keyword_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends");
+  if (pos >= bytes.size() || keyword_at(bytes, pos, kEndobj) || has_at(bytes, pos, "ends")) {
+    return true;
+  }
+  std::size_t word = pos;
+  while (word < bytes.size() && bytes[word] >= 'a' && bytes[word] <= 'z') ++word;
+  const std::string_view left(reinterpret_cast<const char*>(bytes.data()) + pos, word - pos);
+  return !left.empty() && (kEndstream.starts_with(left) || kEndobj.starts_with(left)) &&
+         skip_white_space(bytes, word) >= bytes.size();
 }
 
 // An object's bytes, read at its offset: the next object bounds them, and they hold no header
