@@ -42,6 +42,11 @@ strings. Each file holds N pages of text.
                 what they are
   shiftedruns   the pages' objects each followed by a comment inserted after the fact: every
                 entry of the table is off by a shift of its own run, startxref too
+  lengthafter   scanned; after the pages, streams whose /Length names the object right after
+                them (the length written after its stream), each one's data showing a copy of
+                the one before's length object with a value that lands inside them
+  cutxref       scanned; after the pages, streams holding a PDF 1.5 file cut inside its
+                cross-reference stream, whose /Length is too long
 """
 import zlib
 
@@ -284,6 +289,27 @@ def ownsections(size):
     return bytes(out + b"startxref\n0\n%%EOF\n")
 
 
+def length_after(count):
+    bodies = []
+    for k in range(count):
+        data = b"BT (%d) Tj ET\n%d 0 obj\n6\nendobj\nendstream\n(more)" % (k, 1000 + 2 * k - 1)
+        bodies += [stream(data, b"/Length %d 0 R" % (1000 + 2 * k + 1)), b"%d" % len(data)]
+    return bodies
+
+
+def lengthafter(size):
+    return after_pages(size, 120, length_after)
+
+
+CUT_XREF_PDF = (b"%PDF-1.5\n1 0 obj\n<< /Length 4 >>\nstream\nabcd\nendstream\nendobj\n"
+                b"2 0 obj\n<< /Type /XRef /Size 3 /W [1 1 1] /Length 9 >>\nstream\n\x01\x09")
+
+
+def cutxref(size):
+    return after_pages(size, 150, lambda count: [stream(CUT_XREF_PDF, b"/Length 200")
+                                                 for _ in range(count)])
+
+
 def shiftedruns(size):
     """A table written before comments were inserted after every other page's content."""
     objects = text_pages(pages_for(size))
@@ -310,4 +336,4 @@ SHAPES = {"padded": padded(True), "padded-scan": padded(False), "commented": com
 # so that work that grows as the square of their count shows only once they are many.
 HELD_SHAPES = {"cutheld": cutheld, "vouchedopen": vouchedopen, "nestedheld": nestedheld,
                "vouchedfilter": vouchedfilter, "ownsections": ownsections,
-               "shiftedruns": shiftedruns}
+               "shiftedruns": shiftedruns, "lengthafter": lengthafter, "cutxref": cutxref}
