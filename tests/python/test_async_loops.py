@@ -91,8 +91,7 @@ def test_the_public_stream_of_a_closed_loop_gives_every_page_to_the_next():
     task = task_closed_in("served", stream)
     collected = weakref.ref(task)
     del task
-    gc.collect()
-    assert collected() is None
+    assert wait_until(lambda: gc.collect() is not None and collected() is None)
     assert read_on_a_new_loop(stream) == [1, 2, 3, 4, 5]
 
 
@@ -102,8 +101,9 @@ def test_streams_left_on_closed_loops_end_their_threads():
         stream = _kordune.extract_pages_async(pdf)
         task_closed_in("served" if number % 2 else "woken", stream)
         del stream
-    gc.collect()
-    assert wait_until(lambda: T.live_stream_threads() == 0)
+    # Each dropped task, and with it its stream, is freed once the run-time thread that woke it
+    # has let go of it: the collection is retried, not made once.
+    assert wait_until(lambda: gc.collect() is not None and T.live_stream_threads() == 0)
 
 
 # ---- An awaitable belongs to the loop that first awaits it.
