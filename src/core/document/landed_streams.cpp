@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/document/file_keywords.h"
+#include "core/document/length_reference.h"
 #include "core/document/stream_data.h"
 #include "core/document/white_space_runs.h"
 #include "core/parser/pdf_parser.h"
@@ -89,47 +90,6 @@ class HeaderValues {
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> numbered_;
 };
 
-// The headers of a /Length object looked at for one stream, on each side of it.
-constexpr std::size_t kLengthCandidates = 4;
-
-// Where "endstream" stands after a stream's data that start at `start` and whose /Length names
-// object `objid`: its value is read from the first header after the data, when its value lands
-// right before it (the length written after the stream), or else from one of the last few
-// before the stream. A header further on decides nothing for this stream.
-template <typename Landing>
-std::optional<std::size_t> indirect_landing(HeaderValues& values,
-                                            std::span<const ObjectHeader> headers,
-                                            std::uint32_t objid, std::size_t start,
-                                            const Landing& landing) {
-  const std::span<const std::size_t> numbered = values.numbered(objid);
-  const auto first_after = std::upper_bound(
-      numbered.begin(), numbered.end(), start,
-      [&](std::size_t at, std::size_t k) { return at < headers[k].start; });
-  const auto header_from = [&](std::size_t pos) {
-    return static_cast<std::size_t>(
-        std::lower_bound(headers.begin(), headers.end(), pos,
-                         [](const ObjectHeader& h, std::size_t at) { return h.start < at; }) -
-        headers.begin());
-  };
-  std::size_t looked_at = 0;
-  for (auto k = first_after; k != numbered.end() && looked_at < kLengthCandidates;
-       ++k, ++looked_at) {
-    const std::optional<std::size_t> length = values.integer(*k);
-    if (!length || *length > headers[*k].start - start || header_from(start + *length) != *k) {
-      continue;
-    }
-    if (std::optional<std::size_t> at = landing(*length)) return at;
-  }
-  looked_at = 0;
-  for (auto k = std::make_reverse_iterator(first_after);
-       k != numbered.rend() && looked_at < kLengthCandidates; ++k, ++looked_at) {
-    if (std::optional<std::size_t> length = values.integer(*k)) {
-      if (std::optional<std::size_t> at = landing(*length)) return at;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
@@ -157,7 +117,17 @@ LandedStreams find_landed_streams(std::span<const std::uint8_t> file,
     if (declared.length) {
       at = landing(*declared.length);
     } else if (declared.length_of) {
-      at = indirect_landing(values, headers, *declared.length_of, start, landing);
+      at = length_by_reference(
+          values.numbered(*declared.length_of), start,
+          [&](std::size_t k) { return headers[k].start; }, [](std::size_t) {},
+          [&](std::size_t k) { return values.integer(k); }, [](std::size_t) { return false; },
+          [&](std::size_t pos) {
+            return static_cast<std::size_t>(
+                std::lower_bound(headers.begin(), headers.end(), pos,
+                                 [](const ObjectHeader& h, std::size_t at) { return h.start < at; }) -
+                headers.begin());
+          },
+          landing);
     }
     if (at) {
       found.landed.emplace_back(opener, *at + file_keywords::kEndstream.size());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/document/byte_search.h"
+#include "core/document/length_reference.h"
 #include "core/document/object_header_scan.h"
 #include "core/document/object_header_scan_builder.h"
 #include "core/document/stream_data.h"
@@ -25,11 +26,6 @@ std::optional<std::size_t> positive_int(const PDFObject* value) {
   if (n == nullptr || *n <= 0) return std::nullopt;
   return static_cast<std::size_t>(*n);
 }
-
-// The headers of a /Length object looked at for one stream, the last first. Each counts, also
-// one passed over for lying in stream data: a stream whose length none of them gives still ends
-// at its own "endstream", found by pairing keywords.
-constexpr std::size_t kLengthCandidates = 4;
 
 }  // namespace
 
@@ -170,12 +166,9 @@ std::optional<std::size_t> ObjectHeaderScan::Builder::value_at(std::size_t i) {
 }
 
 // A stream's /Length, followed by "endstream" after the data starting at `start`. An indirect
-// one is the value of a header of the object it names that stands outside the streams found so
-// far: the first header after the data that its value lands right before (the stream's own
-// length written after it), or else one of the last few before the stream. A header further on
-// (an attached file's own object of that number) is never read: nothing after the stream decides
-// it. `closing` gets the first of the lengths that ends the object instead (a stream without
-// "endstream").
+// one is read where length_reference.h says, a header before the stream counting only outside
+// the streams found so far. `closing` gets the first of the lengths that ends the object instead
+// (a stream without "endstream").
 std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::landing_length(
     const PDFObject* value, std::size_t start, std::size_t next,
     std::optional<std::size_t>& closing) {
@@ -189,29 +182,14 @@ std::optional<ObjectHeaderScan::Builder::Landing> ObjectHeaderScan::Builder::lan
   if (ref == nullptr) return lands(positive_int(value));
   auto it = all_found_.find(ref->objid);
   if (it == all_found_.end()) return std::nullopt;
-  const std::vector<std::size_t>& headers = it->second;
-  const auto first_after = std::upper_bound(
-      headers.begin(), headers.end(), start,
-      [&](std::size_t at, std::size_t k) { return at < found_[k].start; });
-  std::size_t looked_at = 0;
-  for (auto k = first_after; k != headers.end() && looked_at < kLengthCandidates; ++k, ++looked_at) {
-    scan_.touched_ += found_[*k].end - found_[*k].start;  // its header, read for this stream
-    // Only the object right after the data: no header stands between them and it.
-    std::optional<std::size_t> length = value_at(*k);
-    if (!length || *length > found_[*k].start - start ||
-        header_from(start + *length) != found_.begin() + static_cast<std::ptrdiff_t>(*k)) {
-      continue;
-    }
-    if (std::optional<Landing> landing = lands(length)) return landing;
-  }
-  looked_at = 0;
-  for (auto k = std::make_reverse_iterator(first_after);
-       k != headers.rend() && looked_at < kLengthCandidates; ++k, ++looked_at) {
-    scan_.touched_ += found_[*k].end - found_[*k].start;
-    if (scan_.in_stream_data(found_[*k].start)) continue;
-    if (std::optional<Landing> landing = lands(value_at(*k))) return landing;
-  }
-  return std::nullopt;
+  return length_by_reference(
+      it->second, start, [&](std::size_t k) { return found_[k].start; },
+      // Its header is read for this stream.
+      [&](std::size_t k) { scan_.touched_ += found_[k].end - found_[k].start; },
+      [&](std::size_t k) { return value_at(k); },
+      [&](std::size_t k) { return scan_.in_stream_data(found_[k].start); },
+      [&](std::size_t pos) { return static_cast<std::size_t>(header_from(pos) - found_.begin()); },
+      [&](std::size_t length) { return lands(length); });
 }
 
 std::optional<std::size_t> ObjectHeaderScan::Builder::endstream_at(std::size_t start,
